@@ -1,0 +1,68 @@
+# Helpers shared by every library folder.
+#
+# A folder holds one library: its *.cpp files, apart from *_test.cpp (tests, one binary per
+# folder) and *_bench.cpp (benchmarks, one binary per folder).
+
+set(QOR_DISPLAY_STATE ${CMAKE_BINARY_DIR}/xvfb)
+
+if(QOR_TESTS)
+    include(GoogleTest)
+    # One Xvfb serves all tests labelled "display" in a ctest run.
+    add_test(NAME xvfb_start COMMAND ${PROJECT_SOURCE_DIR}/cmake/xvfb-start ${QOR_DISPLAY_STATE})
+    add_test(NAME xvfb_stop COMMAND ${PROJECT_SOURCE_DIR}/cmake/xvfb-stop ${QOR_DISPLAY_STATE})
+    set_tests_properties(xvfb_start PROPERTIES FIXTURES_SETUP x11_display)
+    set_tests_properties(xvfb_stop PROPERTIES FIXTURES_CLEANUP x11_display)
+endif()
+
+# Every executable of the project links the throw hook, which a static library could drop.
+function(qor_link_throw_hook target)
+    target_link_libraries(${target} PRIVATE $<TARGET_NAME_IF_EXISTS:qor_throwhook>)
+endfunction()
+
+function(qor_executable name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+    qor_link_throw_hook(${name})
+endfunction()
+
+# qor_test(name SOURCES ... DEPENDS ... [LABELS display audio])
+#   "display" tests run with DISPLAY set to the shared Xvfb; every test runs with the
+#   null OpenAL driver so that no sound device is needed.
+function(qor_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    qor_executable(${name} SOURCES ${ARG_SOURCES} DEPENDS ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE QOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    set(properties LABELS "${ARG_LABELS}" ENVIRONMENT "ALSOFT_DRIVERS=null" TIMEOUT 300)
+    if("display" IN_LIST ARG_LABELS)
+        set_target_properties(${name} PROPERTIES
+            CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/cmake/with-display;${QOR_DISPLAY_STATE}")
+        list(APPEND properties FIXTURES_REQUIRED x11_display)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES ${properties})
+endfunction()
+
+# qor_library(name [DEPENDS public libs] [PRIVATE_DEPENDS libs] [TEST_DEPENDS libs]
+#             [TEST_LABELS labels])
+function(qor_library name)
+    cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;TEST_LABELS" ${ARGN})
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(FILTER sources EXCLUDE REGEX "_(test|bench)\\.cpp$")
+    file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+    file(GLOB benches CONFIGURE_DEPENDS ${dir}/*_bench.cpp)
+
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+
+    if(QOR_TESTS AND tests)
+        qor_test(${name}_test SOURCES ${tests} DEPENDS ${name} ${ARG_TEST_DEPENDS}
+                 LABELS ${ARG_TEST_LABELS})
+    endif()
+    if(QOR_BENCHMARKS AND benches)
+        qor_executable(${name}_bench SOURCES ${benches}
+                       DEPENDS ${name} benchmark::benchmark benchmark::benchmark_main)
+    endif()
+endfunction()

@@ -1,0 +1,150 @@
+#include "strings/fmt.h"
+
+#include "strings/format_error.h"
+
+#include <ostream>
+
+namespace Qor {
+
+namespace {
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+unsigned read_number(const char *&p)
+{
+    unsigned value = 0;
+    for (; is_digit(*p); ++p)
+        value = value * 10 + static_cast<unsigned>(*p - '0');
+    return value;
+}
+
+} // namespace
+
+void Fmt::parse(const char *spec)
+{
+    const char *p = spec;
+    if (*p == '%')
+        ++p;
+
+    for (;; ++p) {
+        if (*p == '#')
+            showbase_ = showpoint_ = true;
+        else if (*p == '0')
+            fill_ = '0';
+        else if (*p == '-')
+            align_ = LEFT;
+        else if (*p == '+')
+            showpos_ = true;
+        else
+            break;
+    }
+    if (align_ == LEFT)
+        fill_ = ' ';
+
+    width_ = read_number(p);
+    if (*p == '.') {
+        ++p;
+        precision_ = read_number(p);
+    }
+
+    type_ = NUMERIC;
+    switch (*p) {
+    case 'd':
+    case 'u':
+        base_ = 10;
+        break;
+    case 'i':
+        base_ = 0;
+        break;
+    case 'X':
+        uppercase_ = true;
+        [[fallthrough]];
+    case 'x':
+        base_ = 16;
+        break;
+    case 'o':
+        base_ = 8;
+        break;
+    case 'b':
+        base_ = 2;
+        break;
+    case 'P':
+        uppercase_ = true;
+        [[fallthrough]];
+    case 'p':
+        base_ = 16;
+        showbase_ = true;
+        break;
+    case 'E':
+        uppercase_ = true;
+        [[fallthrough]];
+    case 'e':
+        fmode_ = SCIENTIFIC;
+        break;
+    case 'F':
+        uppercase_ = true;
+        [[fallthrough]];
+    case 'f':
+        fmode_ = FIXED;
+        break;
+    case 'G':
+        uppercase_ = true;
+        [[fallthrough]];
+    case 'g':
+        fmode_ = GENERAL;
+        break;
+    case 'c':
+        type_ = CHARACTER;
+        break;
+    case 's':
+        type_ = STRING;
+        break;
+    default:
+        throw format_error(spec);
+    }
+
+    if (p[1] != '\0')
+        throw format_error(spec);
+}
+
+void Fmt::apply(std::ostream &stream) const
+{
+    std::ios_base::fmtflags flags{};
+    if (uppercase_)
+        flags |= std::ios_base::uppercase;
+    if (showpos_)
+        flags |= std::ios_base::showpos;
+    if (showpoint_)
+        flags |= std::ios_base::showpoint;
+    if (showbase_)
+        flags |= std::ios_base::showbase;
+
+    if (fill_ == '0')
+        flags |= std::ios_base::internal;
+    else if (align_ == LEFT)
+        flags |= std::ios_base::left;
+    else
+        flags |= std::ios_base::right;
+
+    if (fmode_ == SCIENTIFIC)
+        flags |= std::ios_base::scientific;
+    else if (fmode_ == FIXED)
+        flags |= std::ios_base::fixed;
+
+    if (base_ == 16)
+        flags |= std::ios_base::hex;
+    else if (base_ == 8)
+        flags |= std::ios_base::oct;
+    else
+        flags |= std::ios_base::dec;
+
+    stream.flags(flags);
+    stream.fill(fill_);
+    stream.width(width_);
+    stream.precision(precision_);
+}
+
+} // namespace Qor

@@ -1,0 +1,69 @@
+#ifndef QOR_STRINGS_FMT_H_
+#define QOR_STRINGS_FMT_H_
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+namespace Qor {
+
+// How one value is turned into text and read back: a printf-like conversion specification
+// ("%02X", "%-8.3f", "%#x") or fields set one by one.
+class Fmt {
+public:
+    enum FloatMode { FIXED, GENERAL, SCIENTIFIC };
+    enum Align { LEFT, RIGHT };
+    enum Type { NUMERIC, CHARACTER, STRING };
+
+    Fmt() = default;
+    Fmt(const char *spec) { parse(spec); }
+    Fmt(const std::string &spec) { parse(spec.c_str()); }
+
+    // Reads a specification, with or without its leading '%'. Throws format_error with the
+    // whole spec as message when the conversion letter is missing, unknown or not last.
+    void parse(const char *spec);
+
+    // Replaces the stream's flags, fill, width and precision by this format's.
+    void apply(std::ostream &stream) const;
+
+    unsigned get_width() const { return width_; }
+    unsigned get_precision() const { return precision_; }
+    bool get_showpos() const { return showpos_; }
+    char get_fill() const { return fill_; }
+    unsigned get_base() const { return base_; }
+    bool get_showbase() const { return showbase_; }
+    FloatMode get_fmode() const { return fmode_; }
+    bool get_showpoint() const { return showpoint_; }
+    Align get_align() const { return align_; }
+    bool get_uppercase() const { return uppercase_; }
+    Type get_type() const { return type_; }
+
+    Fmt &width(unsigned w) { width_ = w; return *this; }
+    Fmt &precision(unsigned p) { precision_ = p; return *this; }
+    Fmt &showpos(bool on = true) { showpos_ = on; return *this; }
+    Fmt &fill(char c) { fill_ = c; return *this; }
+    Fmt &base(unsigned b) { base_ = b; return *this; }
+    Fmt &showbase(bool on = true) { showbase_ = on; return *this; }
+    Fmt &fmode(FloatMode m) { fmode_ = m; return *this; }
+    Fmt &showpoint(bool on = true) { showpoint_ = on; return *this; }
+    Fmt &align(Align a) { align_ = a; return *this; }
+    Fmt &uppercase(bool on = true) { uppercase_ = on; return *this; }
+    Fmt &type(Type t) { type_ = t; return *this; }
+
+private:
+    std::uint32_t width_ = 0;
+    std::uint32_t precision_ = 6;
+    bool showpos_ = false;
+    char fill_ = ' ';
+    std::uint32_t base_ = 10;
+    bool showbase_ = false;
+    FloatMode fmode_ = GENERAL;
+    bool showpoint_ = false;
+    Align align_ = RIGHT;
+    bool uppercase_ = false;
+    Type type_ = STRING;
+};
+
+} // namespace Qor
+
+#endif
