@@ -6,14 +6,14 @@
 namespace Qor {
 
 system_error::system_error(const std::string &place, int code)
-    : std::runtime_error(place + ": " + get_message(code)), code_(code)
-{
-}
+    : std::runtime_error(place + ": " + get_message(code))
+    , code_(code)
+{}
 
 system_error::system_error(const std::string &place, const std::string &text)
-    : std::runtime_error(place + ": " + text), code_(no_code)
-{
-}
+    : std::runtime_error(place + ": " + text)
+    , code_(no_code)
+{}
 
 std::string system_error::get_message(int code)
 {

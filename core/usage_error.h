@@ -10,9 +10,9 @@ namespace Qor {
 class usage_error : public std::runtime_error {
 public:
     explicit usage_error(const std::string &what, const std::string &help = std::string())
-        : std::runtime_error(what), help_(help)
-    {
-    }
+        : std::runtime_error(what)
+        , help_(help)
+    {}
 
     const char *get_help() const { return help_.c_str(); }
 

@@ -38,17 +38,61 @@ public:
     bool get_uppercase() const { return uppercase_; }
     Type get_type() const { return type_; }
 
-    Fmt &width(unsigned w) { width_ = w; return *this; }
-    Fmt &precision(unsigned p) { precision_ = p; return *this; }
-    Fmt &showpos(bool on = true) { showpos_ = on; return *this; }
-    Fmt &fill(char c) { fill_ = c; return *this; }
-    Fmt &base(unsigned b) { base_ = b; return *this; }
-    Fmt &showbase(bool on = true) { showbase_ = on; return *this; }
-    Fmt &fmode(FloatMode m) { fmode_ = m; return *this; }
-    Fmt &showpoint(bool on = true) { showpoint_ = on; return *this; }
-    Fmt &align(Align a) { align_ = a; return *this; }
-    Fmt &uppercase(bool on = true) { uppercase_ = on; return *this; }
-    Fmt &type(Type t) { type_ = t; return *this; }
+    Fmt &width(unsigned w)
+    {
+        width_ = w;
+        return *this;
+    }
+    Fmt &precision(unsigned p)
+    {
+        precision_ = p;
+        return *this;
+    }
+    Fmt &showpos(bool on = true)
+    {
+        showpos_ = on;
+        return *this;
+    }
+    Fmt &fill(char c)
+    {
+        fill_ = c;
+        return *this;
+    }
+    Fmt &base(unsigned b)
+    {
+        base_ = b;
+        return *this;
+    }
+    Fmt &showbase(bool on = true)
+    {
+        showbase_ = on;
+        return *this;
+    }
+    Fmt &fmode(FloatMode m)
+    {
+        fmode_ = m;
+        return *this;
+    }
+    Fmt &showpoint(bool on = true)
+    {
+        showpoint_ = on;
+        return *this;
+    }
+    Fmt &align(Align a)
+    {
+        align_ = a;
+        return *this;
+    }
+    Fmt &uppercase(bool on = true)
+    {
+        uppercase_ = on;
+        return *this;
+    }
+    Fmt &type(Type t)
+    {
+        type_ = t;
+        return *this;
+    }
 
 private:
     std::uint32_t width_ = 0;

@@ -9,7 +9,9 @@ namespace Qor {
 // A malformed format string or conversion specification.
 class format_error : public std::logic_error {
 public:
-    explicit format_error(const std::string &message) : std::logic_error(message) {}
+    explicit format_error(const std::string &message)
+        : std::logic_error(message)
+    {}
 };
 
 } // namespace Qor

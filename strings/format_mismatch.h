@@ -8,7 +8,9 @@ namespace Qor {
 // The value type of a format does not suit the value being converted.
 class format_mismatch : public lexical_error {
 public:
-    explicit format_mismatch(const std::string &message) : lexical_error(message) {}
+    explicit format_mismatch(const std::string &message)
+        : lexical_error(message)
+    {}
 };
 
 } // namespace Qor

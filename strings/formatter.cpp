@@ -13,7 +13,8 @@ bool is_letter(char c)
 
 } // namespace
 
-Formatter::Formatter(const std::string &fmt) : fmt_(fmt)
+Formatter::Formatter(const std::string &fmt)
+    : fmt_(fmt)
 {
     advance();
 }

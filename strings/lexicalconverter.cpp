@@ -2,10 +2,11 @@
 
 #include "strings/format_mismatch.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#include <algorithm>
 
 namespace Qor {
 
@@ -142,6 +143,17 @@ long double decimal_mantissa(long double a, Fmt::FloatMode mode, long &e)
     return a * q;
 }
 
+// 10^n; exact up to 10^27, which covers every usual precision without the slow powl.
+long double power_of_ten(long n)
+{
+    if (n > 27)
+        return std::pow(10.0L, static_cast<long double>(n));
+    long double result = 1;
+    for (long i = 0; i < n; ++i)
+        result *= 10;
+    return result;
+}
+
 std::string float_text(long double value, const Fmt &fmt)
 {
     const Fmt::FloatMode mode = fmt.get_fmode();
@@ -178,7 +190,7 @@ std::string float_text(long double value, const Fmt &fmt)
         break;
     }
 
-    m += 5 / std::pow(10.0L, static_cast<long double>(N));
+    m += 5 / power_of_ten(N);
     if (m >= 10) {
         m /= 10;
         switch (mode) {

@@ -19,9 +19,15 @@ namespace Qor {
 class LexicalConverter {
 public:
     // An output converter, to be filled by an output operator.
-    explicit LexicalConverter(const Fmt &fmt) : fmt_(fmt) {}
+    explicit LexicalConverter(const Fmt &fmt)
+        : fmt_(fmt)
+    {}
     // An input converter over a text.
-    LexicalConverter(const std::string &text, const Fmt &fmt) : fmt_(fmt), filled_(true), text_(text) {}
+    LexicalConverter(const std::string &text, const Fmt &fmt)
+        : fmt_(fmt)
+        , filled_(true)
+        , text_(text)
+    {}
 
     const Fmt &get_fmt() const { return fmt_; }
 
@@ -59,13 +65,15 @@ void operator<<(LexicalConverter &conv, const void *value);
 namespace Detail {
 
 template <typename T>
-concept StreamWritable = requires(std::ostream &stream, const T &value) { stream << value; };
+concept StreamWritable = requires(std::ostream &stream, const T &value)
+{
+    stream << value;
+};
 
 // Character and untyped pointers have overloads of their own above; any other pointer type
 // would otherwise bind to the template below in preference to them.
 template <typename T>
-concept OwnPointerOverload =
-    std::is_pointer_v<T> &&
+concept OwnPointerOverload = std::is_pointer_v<T> &&
     (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char> ||
      std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, void>);
 
@@ -73,8 +81,8 @@ concept OwnPointerOverload =
 
 // Any other type with a stream output operator is written through a configured string stream.
 template <typename T>
-    requires Detail::StreamWritable<T> && (!Detail::OwnPointerOverload<T>)
-void operator<<(LexicalConverter &conv, const T &value)
+requires Detail::StreamWritable<T> &&(!Detail::OwnPointerOverload<T>)void
+operator<<(LexicalConverter &conv, const T &value)
 {
     std::ostringstream stream;
     conv.get_fmt().apply(stream);
@@ -83,7 +91,7 @@ void operator<<(LexicalConverter &conv, const T &value)
 }
 
 template <typename T>
-    requires Detail::OwnPointerOverload<T>
+requires Detail::OwnPointerOverload<T>
 void operator<<(LexicalConverter &conv, const T &value)
 {
     if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char>)
