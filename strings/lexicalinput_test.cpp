@@ -1,0 +1,200 @@
+#include "strings/format_mismatch.h"
+#include "strings/lexicalconverter.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace Qor {
+namespace {
+
+// The value read, in a plain decimal form, or the error message.
+template <typename T>
+std::string read(const std::string &text, const char *spec)
+{
+    try {
+        T value = lexical_cast<T>(text, spec ? Fmt(spec) : Fmt());
+        if constexpr (std::is_same_v<T, bool>)
+            return value ? "true" : "false";
+        else
+            return std::to_string(+value);
+    } catch (const lexical_error &e) {
+        return e.what();
+    }
+}
+
+struct Case {
+    std::string (*read)(const std::string &, const char *);
+    const char *text;
+    const char *spec;
+    const char *expected;
+};
+
+TEST(LexicalInput, IntegersBooleansAndCharacters)
+{
+    const Case cases[] = {
+        {read<int>, "2147483647", nullptr, "2147483647"},
+        {read<int>, "-2147483648", nullptr, "-2147483648"},
+        {read<int>, "2147483648", nullptr, "conversion of '2147483648' to 32-bit integer"},
+        {read<int>, "-2147483649", nullptr, "conversion of '-2147483649' to 32-bit integer"},
+        {read<int>, "+5", nullptr, "5"},
+        {read<int>, "", nullptr, "conversion of '' to integer"},
+        {read<int>, "-", nullptr, "conversion of '-' to integer"},
+        {read<int>, "+", nullptr, "conversion of '+' to integer"},
+        {read<int>, "--5", nullptr, "conversion of '--5' to integer (base-10)"},
+        {read<int>, " 5", nullptr, "conversion of ' 5' to integer (base-10)"},
+        {read<int>, "5 ", nullptr, "conversion of '5 ' to integer (base-10)"},
+        // Too large before the bad character: the range message wins.
+        {read<int>, "99999999999x", nullptr, "conversion of '99999999999x' to 32-bit integer"},
+        {read<int>, "0x1F", nullptr, "conversion of '0x1F' to integer (base-10)"},
+        {read<int>, "1F", "%x", "31"},
+        {read<int>, "1f", "%X", "31"},
+        {read<int>, "0x1F", "%x", "conversion of '0x1F' to integer (base-16)"},
+        {read<int>, "0x1F", "%i", "31"},
+        {read<int>, "-0x1F", "%i", "-31"},
+        {read<int>, "010", "%i", "8"},
+        {read<int>, "0b101", "%i", "5"},
+        {read<int>, "0B11", "%i", "3"},
+        {read<int>, "08", "%i", "conversion of '08' to integer (base-8)"},
+        {read<int>, "0", "%i", "0"},
+        {read<int>, "0x", "%i", "0"},
+        {read<int>, "0b", "%i", "0"},
+        {read<int>, "12", "%i", "12"},
+        {read<int>, "102", "%b", "conversion of '102' to integer (base-2)"},
+        {read<int>, "777", "%o", "511"},
+        {read<signed char>, "-128", nullptr, "-128"},
+        {read<signed char>, "128", nullptr, "conversion of '128' to 8-bit integer"},
+        {read<unsigned char>, "255", nullptr, "255"},
+        {read<unsigned char>, "256", nullptr, "conversion of '256' to 8-bit integer"},
+        {read<unsigned char>, "+7", nullptr, "7"},
+        {read<short>, "-32768", nullptr, "-32768"},
+        {read<unsigned short>, "65536", nullptr, "conversion of '65536' to 16-bit integer"},
+        {read<unsigned>, "4294967295", nullptr, "4294967295"},
+        {read<unsigned>, "4294967296", nullptr, "conversion of '4294967296' to 32-bit integer"},
+        {read<unsigned>, "-1", nullptr, "conversion of '-1' to unsigned integer"},
+        {read<unsigned>, "-0", nullptr, "conversion of '-0' to unsigned integer"},
+        {read<unsigned>, "ffffffff", "%x", "4294967295"},
+        {read<long>, "9223372036854775807", nullptr, "9223372036854775807"},
+        {read<long>, "-9223372036854775808", nullptr, "-9223372036854775808"},
+        {read<long>, "9223372036854775808", nullptr,
+         "conversion of '9223372036854775808' to 64-bit integer"},
+        {read<long long>, "-9223372036854775809", nullptr,
+         "conversion of '-9223372036854775809' to 64-bit integer"},
+        {read<unsigned long>, "18446744073709551615", nullptr, "18446744073709551615"},
+        {read<unsigned long>, "18446744073709551616", nullptr,
+         "conversion of '18446744073709551616' to 64-bit integer"},
+        // Wraps to a value below the limit if the magnitude is multiplied before the check.
+        {read<unsigned long>, "99999999999999999999", nullptr,
+         "conversion of '99999999999999999999' to 64-bit integer"},
+        {read<unsigned long long>, "FFFFFFFFFFFFFFFFF", "%x",
+         "conversion of 'FFFFFFFFFFFFFFFFF' to 64-bit integer"},
+        {read<long>, "-0x8000000000000000", "%i", "-9223372036854775808"},
+        {read<char>, "A", nullptr, "65"},
+        {read<char>, "A", "%c", "65"},
+        {read<char>, "AB", nullptr, "conversion of 'AB' to character"},
+        {read<char>, "", nullptr, "conversion of '' to character"},
+        {read<char>, "65", "%d", "65"},
+        {read<char>, "-128", "%d", "-128"},
+        {read<char>, "200", "%d", "conversion of '200' to 8-bit integer"},
+        {read<bool>, "on", nullptr, "true"},
+        {read<bool>, "off", nullptr, "false"},
+        {read<bool>, "1", nullptr, "true"},
+        {read<bool>, "no", nullptr, "false"},
+        {read<bool>, "true", "%d", "true"},
+        {read<bool>, "Yes", nullptr, "conversion of 'Yes' to boolean"},
+        {read<bool>, "", nullptr, "conversion of '' to boolean"},
+        {read<bool>, "1 ", nullptr, "conversion of '1 ' to boolean"},
+        // The text is an argument, never a format.
+        {read<int>, "%d%s", nullptr, "conversion of '%d%s' to integer (base-10)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.read(c.text, c.spec), c.expected)
+            << "text '" << c.text << "' under " << (c.spec ? c.spec : "the default format");
+}
+
+TEST(LexicalInput, FailureLeavesTargetUnchanged)
+{
+    int value = 42;
+    EXPECT_THROW(LexicalConverter("12x", Fmt()) >> value, lexical_error);
+    EXPECT_EQ(value, 42);
+    double d = 1.5;
+    EXPECT_THROW(LexicalConverter("1e", Fmt()) >> d, lexical_error);
+    EXPECT_EQ(d, 1.5);
+}
+
+TEST(LexicalInput, FloatingPointValues)
+{
+    const struct {
+        const char *text;
+        double expected;
+    } cases[] = {
+        {"-2.5", -2.5},    {".5", 0.5},   {"5.", 5.0},
+        {"1.5E-2", 0.015}, {"1e3", 1000}, {"+1e+3", 1000},
+        {"12.5e-1", 1.25}, {".", 0},      {"-.", 0},
+        {"e5", 0},         {"0.1", 0.1},  {"123456789012345678", 123456789012345678.0},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(lexical_cast<double>(c.text), c.expected) << c.text;
+    EXPECT_FLOAT_EQ(lexical_cast<float>("3.25"), 3.25f);
+    EXPECT_EQ(lexical_cast<long double>("0.5"), 0.5L);
+    EXPECT_TRUE(std::signbit(lexical_cast<double>("-0")));
+}
+
+TEST(LexicalInput, HugeExponentsSaturateAtOnce)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(lexical_cast<double>("1e2147483647"), inf);
+    EXPECT_EQ(lexical_cast<double>("-1e2147483647"), -inf);
+    EXPECT_EQ(lexical_cast<double>("1e-2147483648"), 0);
+    EXPECT_EQ(lexical_cast<double>("0e2147483647"), 0);
+    // The digits after the point and the exponent together pass the range of an int.
+    EXPECT_EQ(lexical_cast<double>("0.5e-2147483648"), 0);
+    EXPECT_EQ(lexical_cast<double>("5e400"), inf);
+    EXPECT_EQ(lexical_cast<float>("1e39"), std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(std::isfinite(lexical_cast<long double>("1e4000")));
+}
+
+TEST(LexicalInput, FloatingPointErrors)
+{
+    const struct {
+        const char *text;
+        const char *message;
+    } cases[] = {
+        {"", "conversion of '' to floating-point"},
+        {"-", "conversion of '-' to floating-point"},
+        {"1.2.3", "conversion of '1.2.3' to floating-point"},
+        {"inf", "conversion of 'inf' to floating-point"},
+        {"nan", "conversion of 'nan' to floating-point"},
+        {" 1", "conversion of ' 1' to floating-point"},
+        {"0x10", "conversion of '0x10' to floating-point"},
+        {"1e", "conversion of '' to integer"},
+        {"1e-", "conversion of '-' to integer"},
+        {"1e5.5", "conversion of '5.5' to integer (base-10)"},
+        {"1e2147483648", "conversion of '2147483648' to 32-bit integer"},
+    };
+    for (const auto &c : cases) {
+        try {
+            lexical_cast<double>(c.text);
+            ADD_FAILURE() << "no error for '" << c.text << "'";
+        } catch (const lexical_error &e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
+TEST(LexicalInput, Strings)
+{
+    std::string value;
+    LexicalConverter(" any text ", Fmt()) >> value;
+    EXPECT_EQ(value, " any text ");
+    LexicalConverter("", Fmt("%s")) >> value;
+    EXPECT_EQ(value, "");
+    value = "kept";
+    EXPECT_THROW(LexicalConverter("12", Fmt("%d")) >> value, format_mismatch);
+    EXPECT_EQ(value, "kept");
+}
+
+} // namespace
+} // namespace Qor
