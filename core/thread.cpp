@@ -1,0 +1,115 @@
+#include "core/thread.h"
+
+#include "core/demangle.h"
+#include "core/system_error.h"
+#include "strings/formatter.h"
+
+#include <cstdio>
+#include <cxxabi.h>
+#include <exception>
+#include <stdexcept>
+#include <typeinfo>
+
+namespace Qor {
+
+namespace {
+
+// An exception must not leave a thread's entry, where it would end the process.
+void report_uncaught(const std::string &thread_name, const std::string &type,
+                     const std::string &what)
+{
+    try {
+        std::string text = format("Thread \"%s\" ended by an uncaught exception: %s: %s\n",
+                                  thread_name, type, what);
+        std::fputs(text.c_str(), stderr);
+    } catch (...) {
+        std::fputs("A thread ended by an uncaught exception.\n", stderr);
+    }
+}
+
+} // namespace
+
+Thread::Thread(const std::string &name)
+    : name_(name)
+{}
+
+Thread::~Thread()
+{
+    if (is_current()) {
+        // Destroyed by its own body: nobody is left to join it.
+        pthread_detach(handle_);
+        return;
+    }
+    kill();
+    join();
+}
+
+void Thread::launch()
+{
+    // Running is stored before the thread exists, so that a body that ends at once is not
+    // marked running again after it finished.
+    State expected = created;
+    if (!state_.compare_exchange_strong(expected, running))
+        throw std::logic_error("already launched");
+    if (int result = pthread_create(&handle_, nullptr, &Thread::entry, this)) {
+        state_ = created;
+        throw system_error("pthread_create", result);
+    }
+}
+
+void Thread::join()
+{
+    State state = state_.load();
+    if (state == created || state == joined || is_current())
+        return;
+    pthread_join(handle_, nullptr);
+    state_ = joined;
+}
+
+void Thread::kill()
+{
+    State expected = running;
+    if (state_.compare_exchange_strong(expected, killed))
+        pthread_cancel(handle_);
+}
+
+bool Thread::is_current() const
+{
+    State state = state_.load();
+    return state != created && state != joined && pthread_equal(handle_, pthread_self());
+}
+
+void *Thread::entry(void *self)
+{
+    static_cast<Thread *>(self)->run();
+    return nullptr;
+}
+
+// The cancellation exception has no object; binding it to the handler's reference is sound but
+// trips the sanitizer's null check.
+__attribute__((no_sanitize("null"))) void Thread::run()
+{
+    // Marks the end also when the body leaves through pthread_exit.
+    struct Finish {
+        std::atomic<State> &state;
+        ~Finish()
+        {
+            State expected = running;
+            state.compare_exchange_strong(expected, finished);
+        }
+    } finish{state_};
+
+    if (!name_.empty())
+        pthread_setname_np(pthread_self(), name_.c_str());
+    try {
+        main();
+    } catch (abi::__forced_unwind &) {
+        throw; // cancellation must unwind to the end of the thread
+    } catch (const std::exception &e) {
+        report_uncaught(name_, Debug::demangle(typeid(e)), e.what());
+    } catch (...) {
+        report_uncaught(name_, "unknown exception", "");
+    }
+}
+
+} // namespace Qor

@@ -1,0 +1,188 @@
+#include "core/thread.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace Qor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HasSubstr;
+
+// Polls until the condition holds; false when it does not within the limit.
+bool eventually(const std::function<bool()> &condition)
+{
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// Runs a function as its body and joins in its own destructor, as subclasses should.
+class FunctionThread : public Thread {
+public:
+    explicit FunctionThread(std::function<void()> body, const std::string &name = "")
+        : Thread(name)
+        , body_(std::move(body))
+    {}
+    ~FunctionThread() override { join(); }
+
+protected:
+    void main() override { body_(); }
+
+private:
+    std::function<void()> body_;
+};
+
+TEST(Thread, GoesThroughItsStatesAndRunsTheBodyOnce)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> runs = 0;
+    FunctionThread thread([&] {
+        ++runs;
+        released.wait();
+    });
+    EXPECT_EQ(thread.get_state(), Thread::created);
+    thread.join();
+    thread.kill();
+    EXPECT_EQ(thread.get_state(), Thread::created);
+
+    thread.launch();
+    EXPECT_EQ(thread.get_state(), Thread::running);
+    EXPECT_THROW(
+        {
+            try {
+                thread.launch();
+            } catch (const std::logic_error &e) {
+                EXPECT_STREQ(e.what(), "already launched");
+                throw;
+            }
+        },
+        std::logic_error);
+
+    release.set_value();
+    EXPECT_TRUE(eventually([&] { return thread.get_state() == Thread::finished; }));
+    thread.kill();
+    EXPECT_EQ(thread.get_state(), Thread::finished);
+    thread.join();
+    EXPECT_EQ(thread.get_state(), Thread::joined);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(Thread, GivesItsNameToTheSystem)
+{
+    std::string seen;
+    FunctionThread thread(
+        [&] {
+            char name[16] = {};
+            pthread_getname_np(pthread_self(), name, sizeof(name));
+            seen = name;
+        },
+        "qor-worker");
+    thread.launch();
+    thread.join();
+    EXPECT_EQ(seen, "qor-worker");
+}
+
+// Short bodies often end before launch returns; each must still end up finished, never running.
+TEST(Thread, ManyShortLivedThreadsFinishAndAreDestroyed)
+{
+    std::atomic<int> runs = 0;
+    for (int i = 0; i < 300; ++i) {
+        auto thread = std::make_unique<FunctionThread>([&] { ++runs; });
+        thread->launch();
+        if (i % 2 == 0) {
+            ASSERT_TRUE(eventually([&] { return thread->get_state() == Thread::finished; }))
+                << "iteration " << i;
+        }
+    }
+    EXPECT_EQ(runs, 300);
+}
+
+TEST(Thread, AnExceptionFromTheBodyIsReportedAndEndsOnlyTheThread)
+{
+    struct Case {
+        std::function<void()> body;
+        const char *report;
+    };
+    const Case cases[] = {
+        {[] { throw std::runtime_error("disk on fire"); }, "std::runtime_error: disk on fire"},
+        {[] { throw 42; }, "unknown exception"},
+    };
+    for (const Case &c : cases) {
+        testing::internal::CaptureStderr();
+        FunctionThread thread(c.body, "thrower");
+        thread.launch();
+        EXPECT_TRUE(eventually([&] { return thread.get_state() == Thread::finished; }));
+        thread.join();
+        std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_THAT(report, HasSubstr("\"thrower\""));
+        EXPECT_THAT(report, HasSubstr(c.report));
+    }
+}
+
+// A body blocked for good: the owner's only way out is to stop it.
+class BlockedThread : public Thread {
+public:
+    explicit BlockedThread(std::atomic<bool> &unwound)
+        : unwound_(unwound)
+    {}
+
+    std::promise<void> started;
+
+protected:
+    void main() override
+    {
+        struct Unwound {
+            std::atomic<bool> &flag;
+            ~Unwound() { flag = true; }
+        } guard{unwound_};
+        started.set_value();
+        for (;;)
+            std::this_thread::sleep_for(1h);
+    }
+
+private:
+    std::atomic<bool> &unwound_;
+};
+
+TEST(Thread, KillStopsABlockedBodyWithoutEndingTheProcess)
+{
+    std::atomic<bool> unwound = false;
+    BlockedThread thread(unwound);
+    auto started = thread.started.get_future();
+    thread.launch();
+    started.wait();
+    thread.kill();
+    EXPECT_EQ(thread.get_state(), Thread::killed);
+    thread.join();
+    EXPECT_EQ(thread.get_state(), Thread::joined);
+    EXPECT_TRUE(unwound);
+}
+
+TEST(Thread, DestroyingARunningThreadStopsAndJoinsIt)
+{
+    std::atomic<bool> unwound = false;
+    {
+        auto thread = std::make_unique<BlockedThread>(unwound);
+        auto started = thread->started.get_future();
+        thread->launch();
+        started.wait();
+    }
+    EXPECT_TRUE(unwound);
+}
+
+} // namespace
+} // namespace Qor
