@@ -1,0 +1,75 @@
+#include "io/base.h"
+
+#include "core/mutex.h"
+#include "io/invalid_access.h"
+
+namespace Qor::IO {
+
+Base::Base() = default;
+
+Base::~Base()
+{
+    signal_deleted.emit();
+}
+
+unsigned Base::put(char c)
+{
+    return do_write(&c, 1);
+}
+
+int Base::get()
+{
+    char byte;
+    if (do_read(&byte, 1) == 0)
+        return -1;
+    return static_cast<unsigned char>(byte);
+}
+
+bool Base::getline(std::string &line)
+{
+    line.clear();
+    if (eof())
+        return false;
+    for (;;) {
+        int c = get();
+        if (c == -1 || c == '\n')
+            break;
+        line += static_cast<char>(c);
+        if (eof())
+            return true;
+    }
+    return !eof() || !line.empty();
+}
+
+void Base::check_access(Mode m) const
+{
+    if ((m & mode_) == 0)
+        throw invalid_access(m);
+}
+
+void Base::set_eof()
+{
+    if (eof_)
+        return;
+    eof_ = true;
+    signal_end_of_file.emit();
+}
+
+Mutex &Base::get_mutex()
+{
+    std::call_once(mutex_created_, [this] { mutex_ = std::make_unique<Mutex>(); });
+    return *mutex_;
+}
+
+Base::Synchronize::Synchronize(Base &stream)
+    : mutex_(stream.get_mutex())
+{
+    mutex_.lock();
+}
+
+Base::Synchronize::~Synchronize()
+{
+    mutex_.unlock();
+}
+
+} // namespace Qor::IO

@@ -1,0 +1,133 @@
+#ifndef QOR_IO_BASE_H_
+#define QOR_IO_BASE_H_
+
+#include "core/noncopyable.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <sigc++/signal.h>
+
+namespace Qor {
+
+class Mutex;
+
+namespace IO {
+
+class Handle;
+
+// Access bits of a stream.
+enum Mode : std::uint32_t {
+    M_READ = 1,
+    M_WRITE = 2,
+    M_RDWR = M_READ | M_WRITE,
+    M_APPEND = 4,
+    M_NONBLOCK = 8,
+    M_INHERIT = 16,
+};
+
+constexpr Mode operator|(Mode a, Mode b)
+{
+    return Mode(std::uint32_t(a) | std::uint32_t(b));
+}
+
+constexpr Mode operator&(Mode a, Mode b)
+{
+    return Mode(std::uint32_t(a) & std::uint32_t(b));
+}
+
+constexpr Mode operator~(Mode m)
+{
+    return Mode(~std::uint32_t(m));
+}
+
+constexpr Mode &operator|=(Mode &a, Mode b)
+{
+    return a = a | b;
+}
+
+constexpr Mode &operator&=(Mode &a, Mode b)
+{
+    return a = a & b;
+}
+
+enum SeekType {
+    S_BEG = 0,
+    S_CUR = 1,
+    S_END = 2,
+};
+
+using SeekOffset = std::int64_t;
+
+// The byte stream behind every reader and writer.
+//
+// A read returns how many bytes it delivered, possibly fewer than asked; 0 (or -1 from get)
+// means nothing more came, and eof() tells whether the end was reached.
+class Base : private NonCopyable {
+public:
+    // Emitted once per transition into the end-of-stream state.
+    sigc::signal<void> signal_end_of_file;
+    // Emitted just before the stream moves its position or hands its data to the system, so
+    // that wrappers write out what they hold or remember to restore their position.
+    sigc::signal<void> signal_flush_required;
+    // Emitted as the last act of destruction; listeners must not call the stream.
+    sigc::signal<void> signal_deleted;
+
+    virtual ~Base();
+
+    virtual void set_block(bool block) = 0;
+    virtual void set_inherit(bool inherit) = 0;
+
+    unsigned read(char *data, unsigned size) { return do_read(data, size); }
+    unsigned write(const char *data, unsigned size) { return do_write(data, size); }
+
+    virtual unsigned put(char c);
+    // Reads up to a newline, which is consumed and not stored; false when nothing was left.
+    virtual bool getline(std::string &line);
+    // The next byte as 0 to 255, or -1 when none was read.
+    virtual int get();
+
+    virtual const Handle &get_handle(Mode m) = 0;
+
+    bool eof() const { return eof_; }
+    Mode get_mode() const { return mode_; }
+
+protected:
+    // Holds the lock of a stream, which is created on first use.
+    class Synchronize : private NonCopyable {
+    public:
+        explicit Synchronize(Base &stream);
+        ~Synchronize();
+
+    private:
+        Mutex &mutex_;
+    };
+
+    Base();
+
+    virtual unsigned do_write(const char *data, unsigned size) = 0;
+    virtual unsigned do_read(char *data, unsigned size) = 0;
+
+    // Throws invalid_access when m and the stream's mode share no bit.
+    void check_access(Mode m) const;
+    void set_mode(Mode mode) { mode_ = mode; }
+    // Sets the flag and emits signal_end_of_file when it was clear.
+    void set_eof();
+    // Assigns the flag without a signal.
+    void set_eof_flag(bool eof) { eof_ = eof; }
+
+private:
+    Mutex &get_mutex();
+
+    Mode mode_ = M_READ;
+    bool eof_ = false;
+    std::once_flag mutex_created_;
+    std::unique_ptr<Mutex> mutex_;
+};
+
+} // namespace IO
+} // namespace Qor
+
+#endif

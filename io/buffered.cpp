@@ -1,0 +1,182 @@
+#include "io/buffered.h"
+
+#include "io/seekable.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include <algorithm>
+
+namespace Qor::IO {
+
+namespace {
+
+// memcpy must not see the null pointer that an empty transfer may carry.
+void copy(char *to, const char *from, unsigned size)
+{
+    if (size != 0)
+        std::memcpy(to, from, size);
+}
+
+} // namespace
+
+Buffered::Buffered(Base &below, unsigned capacity)
+    : below_(below)
+    , seekable_below_(dynamic_cast<Seekable *>(&below))
+    , capacity_(capacity)
+    , buffer_(new char[capacity])
+    , begin_(buffer_.get())
+    , end_(buffer_.get())
+{
+    set_mode(below.get_mode());
+    below.signal_flush_required.connect(sigc::mem_fun(*this, &Buffered::flush));
+}
+
+Buffered::~Buffered()
+{
+    try {
+        flush();
+    } catch (...) {
+    }
+}
+
+void Buffered::set_block(bool)
+{
+    throw std::logic_error("Buffered::set_block");
+}
+
+void Buffered::set_inherit(bool)
+{
+    throw std::logic_error("Buffered::set_inherit");
+}
+
+const Handle &Buffered::get_handle(Mode)
+{
+    throw std::logic_error("Buffered::get_handle");
+}
+
+void Buffered::flush()
+{
+    if (op_ == M_WRITE)
+        write_pending();
+    else if (op_ == M_READ) {
+        begin_ = end_ = buffer_.get();
+        // Below is about to move, so its end is no longer known to be reached.
+        set_eof_flag(false);
+    }
+}
+
+void Buffered::write_pending()
+{
+    while (begin_ != end_) {
+        const unsigned n = below_.write(begin_, end_ - begin_);
+        if (n == 0) {
+            // Keep what below did not take at the buffer start, where new output follows it.
+            const unsigned rest = end_ - begin_;
+            std::memmove(buffer_.get(), begin_, rest);
+            begin_ = buffer_.get();
+            end_ = begin_ + rest;
+            throw std::runtime_error("Couldn't flush all data");
+        }
+        begin_ += n;
+    }
+    begin_ = end_ = buffer_.get();
+}
+
+// Below has read ahead of the reader; a writer must continue where the reader stopped.
+void Buffered::drop_read_ahead()
+{
+    const SeekOffset unread = end_ - begin_;
+    begin_ = end_ = buffer_.get();
+    if (unread != 0 && seekable_below_)
+        seekable_below_->seek(-unread, S_CUR);
+}
+
+void Buffered::set_op(Mode op)
+{
+    if (op == op_)
+        return;
+    if (op_ == M_READ)
+        drop_read_ahead();
+    else
+        flush();
+    op_ = op;
+}
+
+unsigned Buffered::do_write(const char *data, unsigned size)
+{
+    set_op(M_WRITE);
+    if (size < SeekOffset(limit() - end_)) {
+        copy(end_, data, size);
+        end_ += size;
+        return size;
+    }
+    flush();
+    if (size < capacity_) {
+        copy(end_, data, size);
+        end_ += size;
+        return size;
+    }
+    return below_.write(data, size);
+}
+
+unsigned Buffered::do_read(char *data, unsigned size)
+{
+    set_op(M_READ);
+    unsigned count;
+    if (size <= unsigned(end_ - begin_)) {
+        copy(data, begin_, size);
+        begin_ += size;
+        count = size;
+    } else {
+        const unsigned head = end_ - begin_;
+        copy(data, begin_, head);
+        begin_ = end_ = buffer_.get();
+        const unsigned rest = size - head;
+        if (rest < capacity_) {
+            end_ = begin_ + below_.read(begin_, capacity_);
+            const unsigned taken = std::min<unsigned>(rest, end_ - begin_);
+            copy(data + head, begin_, taken);
+            begin_ += taken;
+            count = head + taken;
+        } else {
+            count = head + below_.read(data + head, rest);
+        }
+    }
+    set_eof_flag(below_.eof() && begin_ == end_);
+    return count;
+}
+
+unsigned Buffered::put(char c)
+{
+    set_op(M_WRITE);
+    if (end_ < limit()) {
+        *end_++ = c;
+        return 1;
+    }
+    return do_write(&c, 1);
+}
+
+int Buffered::get()
+{
+    set_op(M_READ);
+    if (begin_ < end_)
+        return static_cast<unsigned char>(*begin_++);
+    char byte;
+    if (do_read(&byte, 1) == 0)
+        return -1;
+    return static_cast<unsigned char>(byte);
+}
+
+bool Buffered::getline(std::string &line)
+{
+    set_op(M_READ);
+    char *newline = std::find(begin_, end_, '\n');
+    if (newline == end_)
+        return Base::getline(line);
+    line.assign(begin_, newline);
+    begin_ = newline + 1;
+    return true;
+}
+
+} // namespace Qor::IO

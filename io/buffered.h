@@ -1,0 +1,58 @@
+#ifndef QOR_IO_BUFFERED_H_
+#define QOR_IO_BUFFERED_H_
+
+#include "io/base.h"
+
+#include <memory>
+
+#include <sigc++/trackable.h>
+
+namespace Qor::IO {
+
+class Seekable;
+
+// A buffer in front of another stream that turns many small transfers into few large ones.
+// It holds either read-ahead or pending output; every change of direction flushes.
+class Buffered : public Base, public sigc::trackable {
+public:
+    Buffered(Base &below, unsigned capacity);
+    // Writes out pending output; errors are lost.
+    ~Buffered() override;
+
+    void set_block(bool block) override;
+    void set_inherit(bool inherit) override;
+    const Handle &get_handle(Mode m) override;
+
+    unsigned put(char c) override;
+    bool getline(std::string &line) override;
+    int get() override;
+
+    // Writes out pending output, or drops the read-ahead. Called whenever below is about to
+    // move or hand its data to the system. Output that below did not take stays buffered and
+    // "Couldn't flush all data" is thrown.
+    void flush();
+    unsigned get_current_size() const { return end_ - begin_; }
+
+protected:
+    unsigned do_write(const char *data, unsigned size) override;
+    unsigned do_read(char *data, unsigned size) override;
+
+private:
+    void set_op(Mode op);
+    void write_pending();
+    void drop_read_ahead();
+    char *limit() const { return buffer_.get() + capacity_; }
+
+    Base &below_;
+    // Set when below can be put back to the position the reader has reached.
+    Seekable *seekable_below_;
+    unsigned capacity_;
+    std::unique_ptr<char[]> buffer_;
+    char *begin_;
+    char *end_;
+    Mode op_ = Mode(0);
+};
+
+} // namespace Qor::IO
+
+#endif
