@@ -53,7 +53,8 @@ constexpr Mode &operator&=(Mode &a, Mode b)
     return a = a & b;
 }
 
-enum SeekType {
+// Fixed underlying type: any integer value is representable and reaches the checks.
+enum SeekType : int {
     S_BEG = 0,
     S_CUR = 1,
     S_END = 2,
