@@ -1,0 +1,64 @@
+#include "core/key_error.h"
+#include "strings/lexicalconverter.h"
+
+#include <string>
+#include <typeinfo>
+
+#include <gtest/gtest.h>
+
+namespace Qor {
+namespace {
+
+enum class Scoped : unsigned char { one = 1, two };
+enum Plain { zero, first };
+
+struct Unprintable {};
+
+// A type whose own output conversion fails.
+struct Refusing {};
+void operator<<(LexicalConverter &, const Refusing &)
+{
+    throw lexical_error("no text");
+}
+
+template <typename Key>
+std::string message(const Key &key)
+{
+    return key_error(key).what();
+}
+
+TEST(KeyError, StringKeysAreQuotedAndEscaped)
+{
+    EXPECT_EQ(message(std::string("ab\"c\n")), "\"ab\\\"c\\n\"");
+    EXPECT_EQ(message(std::string("tab\there\x01\xc8\\")), "\"tab\\there\\001\\310\\\\\"");
+    EXPECT_EQ(message(std::string()), "\"\"");
+}
+
+TEST(KeyError, OtherKeysShowTypeAndText)
+{
+    EXPECT_EQ(message(7u), "unsigned int(7)");
+    EXPECT_EQ(message(-3), "int(-3)");
+    EXPECT_EQ(message('k'), "char(k)");
+    EXPECT_EQ(message(Plain::first), "Qor::(anonymous namespace)::Plain(1)");
+    EXPECT_EQ(message(Scoped::two), "Qor::(anonymous namespace)::Scoped(2)");
+}
+
+TEST(KeyError, KeysWithoutTextSaySo)
+{
+    EXPECT_EQ(message(typeid(int)), "std::type_info(<cannot display value>)");
+    EXPECT_EQ(message(Unprintable()),
+              "Qor::(anonymous namespace)::Unprintable(<cannot display value>)");
+    EXPECT_EQ(message(Refusing()), "Qor::(anonymous namespace)::Refusing(<cannot display value>)");
+}
+
+TEST(KeyError, PointerKeysShowTypeAndAddress)
+{
+    Unprintable item;
+    const Unprintable *key = &item;
+    EXPECT_EQ(message(key), "Qor::(anonymous namespace)::Unprintable const*(" +
+                                lexical_cast<std::string>(static_cast<const void *>(key), "%p") +
+                                ")");
+}
+
+} // namespace
+} // namespace Qor
