@@ -74,13 +74,17 @@ T parse_integer(const std::string &text, unsigned base)
     // The most negative value's magnitude is one more than the largest value's.
     const Magnitude largest = std::numeric_limits<T>::max();
     const Magnitude limit = negative ? static_cast<Magnitude>(largest + 1u) : largest;
+    const Magnitude limit_before_last_digit = limit / base;
+    const unsigned last_digit_limit = static_cast<unsigned>(limit % base);
     Magnitude magnitude = 0;
     for (; pos < text.size(); ++pos) {
         int digit = digit_value(text[pos]);
         if (digit < 0 || static_cast<unsigned>(digit) >= base)
             throw lexical_error(format("conversion of '%s' to integer (base-%d)", text, base));
         // Compared before multiplying, so that a 64-bit magnitude never wraps.
-        if (magnitude > (limit - static_cast<Magnitude>(digit)) / base)
+        if (magnitude > limit_before_last_digit ||
+            (magnitude == limit_before_last_digit &&
+             static_cast<unsigned>(digit) > last_digit_limit))
             throw lexical_error(format("conversion of '%s' to %d-bit integer", text, bits));
         magnitude = static_cast<Magnitude>(magnitude * base + static_cast<Magnitude>(digit));
     }
