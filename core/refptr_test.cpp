@@ -1,0 +1,112 @@
+#include "core/refptr.h"
+
+#include <memory>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+namespace Qor {
+namespace {
+
+// Counts its live instances.
+struct Counted {
+    static inline int alive = 0;
+    Counted() { ++alive; }
+    virtual ~Counted() { --alive; }
+};
+
+struct Derived : Counted {
+    int extra = 5;
+};
+
+class RefPtrTest : public testing::Test {
+protected:
+    void SetUp() override { Counted::alive = 0; }
+    void TearDown() override { EXPECT_EQ(Counted::alive, 0); }
+};
+
+TEST_F(RefPtrTest, TheLastOfItsCopiesDeletesTheObject)
+{
+    auto first = std::make_unique<RefPtr<Counted>>(new Counted);
+    RefPtr<Counted> second(*first);
+    RefPtr<Counted> third;
+    third = second;
+    EXPECT_EQ(first->get(), third.get());
+    first.reset();
+    second = RefPtr<Counted>();
+    EXPECT_EQ(Counted::alive, 1);
+    third = nullptr;
+    EXPECT_EQ(Counted::alive, 0);
+    EXPECT_FALSE(third);
+}
+
+TEST_F(RefPtrTest, AssigningTheSameObjectKeepsIt)
+{
+    RefPtr<Counted> only(new Counted);
+    Counted *object = only.get();
+    const RefPtr<Counted> &self = only;
+    only = self;
+    EXPECT_EQ(only.get(), object);
+
+    RefPtr<Counted> other(only);
+    only = other;
+    other = only;
+    only = object; // its own raw pointer
+    EXPECT_EQ(only.get(), object);
+    other = RefPtr<Counted>();
+    EXPECT_EQ(Counted::alive, 1);
+    only = new Counted;
+    EXPECT_EQ(Counted::alive, 1);
+    EXPECT_NE(only.get(), object);
+}
+
+TEST_F(RefPtrTest, ReleasedObjectsOutliveEveryReference)
+{
+    Counted *object;
+    {
+        RefPtr<Counted> first(new Counted);
+        RefPtr<Counted> second(first);
+        object = first.release();
+        EXPECT_EQ(object, first.get());
+        RefPtr<Counted> third(second);
+    }
+    EXPECT_EQ(Counted::alive, 1);
+    delete object;
+
+    // The form used for objects that live elsewhere.
+    Counted outside;
+    {
+        RefPtr<Counted> reference(&outside);
+        reference.release();
+        RefPtr<Counted> copy(reference);
+    }
+    EXPECT_EQ(Counted::alive, 1);
+}
+
+TEST_F(RefPtrTest, ConvertsToBaseAndConstAndDeletesThroughTheBase)
+{
+    RefPtr<Derived> derived(new Derived);
+    RefPtr<Counted> base(derived);
+    RefPtr<const Derived> constant(derived);
+    EXPECT_EQ(constant->extra, 5);
+    EXPECT_EQ(base.get(), derived.get());
+    derived = RefPtr<Derived>();
+    constant = RefPtr<const Derived>();
+    EXPECT_EQ(Counted::alive, 1);
+    base = RefPtr<Derived>(new Derived);
+    EXPECT_EQ(Counted::alive, 1);
+    RefPtr<Counted> moved(std::move(base));
+    EXPECT_FALSE(base);
+    EXPECT_TRUE(moved);
+}
+
+TEST_F(RefPtrTest, NullPointersHaveNoCount)
+{
+    RefPtr<Counted> empty(static_cast<Counted *>(nullptr));
+    RefPtr<Counted> copy(empty);
+    EXPECT_FALSE(copy);
+    EXPECT_EQ(copy.release(), nullptr);
+}
+
+} // namespace
+} // namespace Qor
