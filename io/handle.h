@@ -1,6 +1,10 @@
 #ifndef QOR_IO_HANDLE_H_
 #define QOR_IO_HANDLE_H_
 
+#include "io/base.h"
+
+#include <optional>
+
 namespace Qor::IO {
 
 // A descriptor number, -1 meaning none. Copies share the number; the handle never closes it.
@@ -18,6 +22,21 @@ public:
 private:
     int fd_ = -1;
 };
+
+// The system calls that files and the console share. Interrupted calls are repeated; other
+// failures throw Qor::system_error naming the call.
+
+void sys_set_blocking(const Handle &handle, bool block);
+void sys_set_inherit(const Handle &handle, bool inherit);
+// One read; 0 bytes is the end of the data. Nothing (std::nullopt) when a non-blocking
+// descriptor has no data yet.
+std::optional<unsigned> sys_read(const Handle &handle, char *data, unsigned size);
+// Writes until every byte is written; fewer only when a non-blocking descriptor is full.
+unsigned sys_write(const Handle &handle, const char *data, unsigned size);
+// A position the system refuses (EINVAL) throws bad_seek with the offset and origin asked for.
+SeekOffset sys_seek(const Handle &handle, SeekOffset offset, SeekType type);
+// Closes a valid handle and makes it invalid.
+void sys_close(Handle &handle);
 
 } // namespace Qor::IO
 

@@ -27,6 +27,7 @@ public:
     unsigned reads = 0;
     unsigned writes = 0;
     unsigned seeks = 0;
+    unsigned largest_write = 0;
     // Most bytes that one call transfers.
     unsigned max_read = ~0u;
     unsigned max_write = ~0u;
@@ -58,6 +59,7 @@ protected:
     {
         check_access(M_WRITE);
         ++writes;
+        largest_write = std::max(largest_write, size);
         const unsigned n = std::min(size, max_write);
         if (SeekOffset(data.size()) < position + n)
             data.resize(position + n);

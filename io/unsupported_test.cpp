@@ -1,6 +1,9 @@
 #include "io/buffered.h"
+#include "io/bufferedfile.h"
 #include "io/memory.h"
 #include "io/slice.h"
+#include "io/testdir.h"
+#include "io/zlibcompressed.h"
 
 #include <functional>
 #include <stdexcept>
@@ -18,6 +21,9 @@ TEST(UnsupportedTest, OperationsThrowTheirQualifiedName)
     Memory memory(data, 4u, M_RDWR);
     Buffered buffered(memory, 8);
     Slice slice(memory, 0, 4);
+    ZlibCompressed compressed(memory, M_WRITE, 9);
+    TestDir dir;
+    BufferedFile file(dir.path("file"), M_WRITE);
 
     struct Case {
         const char *message;

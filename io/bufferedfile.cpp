@@ -1,0 +1,117 @@
+#include "io/bufferedfile.h"
+
+#include "core/system_error.h"
+#include "io/bad_seek.h"
+
+#include <cerrno>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace Qor::IO {
+
+BufferedFile::BufferedFile(const std::string &path, Mode mode, CreateMode create)
+    : file_(path, mode, create)
+    , buffered_(file_, buffer_size)
+{
+    set_mode(mode);
+    file_.signal_end_of_file.connect([this] { set_eof(); });
+}
+
+void BufferedFile::set_block(bool block)
+{
+    file_.set_block(block);
+}
+
+void BufferedFile::set_inherit(bool)
+{
+    throw std::logic_error("BufferedFile::set_inherit");
+}
+
+const Handle &BufferedFile::get_handle(Mode)
+{
+    throw std::logic_error("BufferedFile::get_handle");
+}
+
+void BufferedFile::start_writing()
+{
+    if (!(get_mode() & M_APPEND) || appending_)
+        return;
+    // Output still buffered from before went out when the direction or position last changed.
+    struct stat status;
+    if (fstat(file_.get_handle(M_WRITE).get_fd(), &status) == -1)
+        throw system_error("fstat", errno);
+    position_ = status.st_size;
+    appending_ = true;
+}
+
+unsigned BufferedFile::do_write(const char *data, unsigned size)
+{
+    start_writing();
+    const unsigned n = buffered_.write(data, size);
+    position_ += n;
+    return n;
+}
+
+unsigned BufferedFile::put(char c)
+{
+    start_writing();
+    const unsigned n = buffered_.put(c);
+    position_ += n;
+    return n;
+}
+
+unsigned BufferedFile::do_read(char *data, unsigned size)
+{
+    appending_ = false;
+    const unsigned n = buffered_.read(data, size);
+    position_ += n;
+    return n;
+}
+
+int BufferedFile::get()
+{
+    appending_ = false;
+    const int c = buffered_.get();
+    if (c >= 0)
+        ++position_;
+    return c;
+}
+
+bool BufferedFile::getline(std::string &line)
+{
+    appending_ = false;
+    if (!buffered_.getline(line))
+        return false;
+    // Only the end of the file ends a line without a newline.
+    position_ += line.size() + (buffered_.eof() ? 0 : 1);
+    return true;
+}
+
+SeekOffset BufferedFile::seek(SeekOffset offset, SeekType type)
+{
+    if (type == S_CUR) {
+        SeekOffset target;
+        if (__builtin_add_overflow(position_, offset, &target))
+            throw bad_seek(offset, S_CUR);
+        offset = target;
+        type = S_BEG;
+    }
+    signal_flush_required.emit();
+    SeekOffset position;
+    try {
+        position = file_.seek(offset, type);
+    } catch (...) {
+        // The file has dropped the read-ahead; put the descriptor back where reading stopped.
+        try {
+            file_.seek(position_, S_BEG);
+        } catch (...) {
+        }
+        throw;
+    }
+    set_eof_flag(false);
+    position_ = position;
+    appending_ = false;
+    return position;
+}
+
+} // namespace Qor::IO

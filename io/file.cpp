@@ -1,0 +1,137 @@
+#include "io/file.h"
+
+#include "core/system_error.h"
+#include "io/file_already_exists.h"
+#include "io/file_not_found.h"
+#include "strings/formatter.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace Qor::IO {
+
+namespace {
+
+int open_flags(Mode mode, CreateMode create)
+{
+    int flags = (mode & M_RDWR) == M_RDWR ? O_RDWR : (mode & M_WRITE) ? O_WRONLY : O_RDONLY;
+    if (mode & M_WRITE) {
+        if (create & C_CREATE)
+            flags |= O_CREAT;
+        if (create & C_TRUNCATE)
+            flags |= O_TRUNC;
+        if (create & C_EXCLUSIVE)
+            flags |= O_EXCL;
+    }
+    if (mode & M_APPEND)
+        flags |= O_APPEND;
+    if (mode & M_NONBLOCK)
+        flags |= O_NONBLOCK;
+    if (!(mode & M_INHERIT))
+        flags |= O_CLOEXEC;
+    return flags;
+}
+
+int open_file(const std::string &path, int flags)
+{
+    for (;;) {
+        const int fd = ::open(path.c_str(), flags, 0666);
+        if (fd != -1)
+            return fd;
+        switch (errno) {
+        case EINTR:
+            continue;
+        case ENOENT:
+            throw file_not_found(path);
+        case EEXIST:
+            throw file_already_exists(path);
+        default:
+            throw system_error(format("open(%s)", path), errno);
+        }
+    }
+}
+
+} // namespace
+
+File::File(const std::string &path, Mode mode, CreateMode create)
+{
+    if (!(mode & M_RDWR))
+        throw std::invalid_argument("File::File mode");
+    const bool exclusive = create & C_EXCLUSIVE;
+    if (create > 7 || (exclusive && (!(create & C_CREATE) || (create & C_TRUNCATE))))
+        throw std::invalid_argument("File::File create");
+    set_mode(mode);
+    handle_.set_fd(open_file(path, open_flags(mode, create)));
+}
+
+File::~File()
+{
+    // A buffer above that cannot write out its data must not stop the descriptor's release.
+    try {
+        signal_flush_required.emit();
+    } catch (...) {
+    }
+    sys_close(handle_);
+}
+
+void File::set_block(bool block)
+{
+    set_mode(block ? get_mode() & ~M_NONBLOCK : get_mode() | M_NONBLOCK);
+    sys_set_blocking(handle_, block);
+}
+
+void File::set_inherit(bool inherit)
+{
+    set_mode(inherit ? get_mode() | M_INHERIT : get_mode() & ~M_INHERIT);
+    sys_set_inherit(handle_, inherit);
+}
+
+const Handle &File::get_handle(Mode m)
+{
+    check_access(m);
+    return handle_;
+}
+
+unsigned File::do_write(const char *data, unsigned size)
+{
+    check_access(M_WRITE);
+    if (size == 0)
+        return 0;
+    return sys_write(handle_, data, size);
+}
+
+unsigned File::do_read(char *data, unsigned size)
+{
+    check_access(M_READ);
+    if (size == 0)
+        return 0;
+    const std::optional<unsigned> n = sys_read(handle_, data, size);
+    if (!n)
+        return 0;
+    if (*n == 0)
+        set_eof();
+    return *n;
+}
+
+SeekOffset File::seek(SeekOffset offset, SeekType type)
+{
+    signal_flush_required.emit();
+    const SeekOffset position = sys_seek(handle_, offset, type);
+    set_eof_flag(false);
+    return position;
+}
+
+SeekOffset File::tell() const
+{
+    return sys_seek(handle_, 0, S_CUR);
+}
+
+void File::sync()
+{
+    signal_flush_required.emit();
+    fsync(handle_.get_fd());
+}
+
+} // namespace Qor::IO

@@ -1,0 +1,59 @@
+#ifndef QOR_IO_ZLIBCOMPRESSED_H_
+#define QOR_IO_ZLIBCOMPRESSED_H_
+
+#include "io/base.h"
+
+#include <memory>
+
+#include <sigc++/trackable.h>
+
+struct z_stream_s;
+
+namespace Qor::IO {
+
+// Compresses what is written to it, or decompresses what is read from it, in the zlib format
+// over another stream. One object works in one direction only.
+class ZlibCompressed : public Base, public sigc::trackable {
+public:
+    // Reads or writes as below allows; below must allow exactly one of the two.
+    ZlibCompressed(Base &below, int level);
+    // mode is M_READ or M_WRITE, and below must allow it.
+    ZlibCompressed(Base &below, Mode mode, int level);
+    // A mode without a level would otherwise pass for a level.
+    ZlibCompressed(Base &below, Mode mode) = delete;
+    // A writer finishes the compressed stream; errors are lost.
+    ~ZlibCompressed() override;
+
+    void set_block(bool block) override;
+    void set_inherit(bool inherit) override;
+    const Handle &get_handle(Mode m) override;
+
+    // A writer pushes everything written so far through to below; called when below is about
+    // to move or hand its data to the system.
+    void flush();
+
+protected:
+    unsigned do_write(const char *data, unsigned size) override;
+    // Compressed data that ends before its proper end throws zlib_error "inflate".
+    unsigned do_read(char *data, unsigned size) override;
+
+private:
+    static constexpr unsigned buffer_size = 1024;
+
+    void start(int level);
+    bool write_pending_output();
+    bool compress(int flush_mode);
+
+    Base &below_;
+    // Writing: compressed bytes not yet taken by below. Reading: compressed bytes from below.
+    std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<z_stream_s> stream_;
+    // The compressed data has ended: deflate or inflate reported its end.
+    bool stream_end_ = false;
+    // Below ended before the compressed data did.
+    bool truncated_ = false;
+};
+
+} // namespace Qor::IO
+
+#endif
