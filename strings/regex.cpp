@@ -1,0 +1,967 @@
+#include "strings/regex.h"
+
+#include "strings/bad_regex.h"
+#include "strings/formatter.h"
+
+#include <array>
+#include <cstddef>
+#include <limits>
+#include <memory_resource>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include <algorithm>
+
+namespace Qor {
+
+namespace {
+
+using Byte = unsigned char;
+
+constexpr std::size_t npos = std::string::npos;
+constexpr unsigned unbounded = 65535;
+constexpr unsigned max_group = 65535;
+constexpr std::size_t jump_size = 3;
+// Nested bounded repetitions multiply their code; this keeps them from demanding gigabytes.
+constexpr std::size_t max_code_size = std::size_t(1) << 20;
+// Compilation recurses once per level of parentheses.
+constexpr std::size_t max_nesting = 250;
+
+// Length of the instruction with opcode op, or 0 for an invalid opcode.
+std::size_t instruction_length(Byte op)
+{
+    switch (op) {
+    case Regex::JUMP:
+    case Regex::ND_JUMP:
+    case Regex::GROUP_BEGIN:
+    case Regex::GROUP_END:
+    case Regex::MATCH_RANGE:
+        return 3;
+    case Regex::NEGATE:
+    case Regex::MATCH_BEGIN:
+    case Regex::MATCH_END:
+    case Regex::MATCH_ANY:
+        return 1;
+    case Regex::MATCH_CHAR:
+        return 2;
+    case Regex::MATCH_MASK:
+        return 33;
+    default:
+        return 0;
+    }
+}
+
+unsigned read_u16(const std::string &code, std::size_t at)
+{
+    return Byte(code[at]) | Byte(code[at + 1]) << 8;
+}
+
+// Where the jump at pc continues.
+std::size_t jump_target(const std::string &code, std::size_t pc)
+{
+    return pc + jump_size + static_cast<std::int16_t>(read_u16(code, pc + 1));
+}
+
+bool fits_jump(long long offset)
+{
+    return offset >= std::numeric_limits<std::int16_t>::min() &&
+           offset <= std::numeric_limits<std::int16_t>::max();
+}
+
+void put_u16(std::string &code, unsigned value)
+{
+    code += char(value & 0xFF);
+    code += char(value >> 8 & 0xFF);
+}
+
+void put_jump(std::string &code, Regex::Instruction op, long long offset)
+{
+    code += char(op);
+    put_u16(code, static_cast<std::uint16_t>(offset));
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+// Translates a pattern into byte code. Parentheses are paired by a scan of the whole pattern
+// first, so their errors win over any error inside the pattern.
+class Regex::Compiler {
+public:
+    explicit Compiler(const std::string &pattern)
+        : pattern_(pattern)
+    {}
+
+    // The code of the whole pattern; groups receives the group count, group 0 included.
+    std::string compile(std::uint32_t &groups)
+    {
+        pair_parentheses();
+        std::string code = expression(0, pattern_.size(), 0, 0);
+        groups = last_group_ + 1;
+        return code;
+    }
+
+private:
+    [[noreturn]] void fail(const char *message, std::size_t where) const
+    {
+        throw bad_regex(message, pattern_, pattern_.begin() + where);
+    }
+
+    void check_size(std::size_t size, std::size_t where) const
+    {
+        if (size > max_code_size)
+            fail("pattern too large", where);
+    }
+
+    void check_jump(long long offset, std::size_t where) const
+    {
+        if (!fits_jump(offset))
+            fail("pattern too large", where);
+    }
+
+    // The position just past the "]" closing the set that opens at open, or npos. The first
+    // member may be "]" itself.
+    std::size_t bracket_end(std::size_t open) const
+    {
+        std::size_t first = open + 1;
+        if (first < pattern_.size() && pattern_[first] == '^')
+            ++first;
+        if (first >= pattern_.size())
+            return npos;
+        std::size_t close = pattern_.find(']', first + 1);
+        return close == npos ? npos : close + 1;
+    }
+
+    void pair_parentheses()
+    {
+        close_.assign(pattern_.size(), npos);
+        std::vector<std::size_t> open;
+        std::size_t too_deep = npos;
+        for (std::size_t i = 0; i < pattern_.size();) {
+            char c = pattern_[i];
+            if (c == '\\') {
+                i += 2;
+                continue;
+            }
+            if (c == '[') {
+                i = bracket_end(i);
+                if (i == npos)
+                    break;
+                continue;
+            }
+            if (c == '(') {
+                open.push_back(i);
+                if (open.size() > max_nesting && too_deep == npos)
+                    too_deep = i;
+            } else if (c == ')') {
+                if (open.empty())
+                    fail("unmatched ')'", i);
+                close_[open.back()] = i;
+                open.pop_back();
+            }
+            ++i;
+        }
+        if (!open.empty())
+            fail("unmatched '('", open.back());
+        if (too_deep != npos)
+            fail("nesting too deep", too_deep);
+    }
+
+    // The alternatives of [begin, end) as ranges, split at the "|" outside groups and sets.
+    std::vector<std::pair<std::size_t, std::size_t>> alternatives(std::size_t begin,
+                                                                  std::size_t end) const
+    {
+        std::vector<std::pair<std::size_t, std::size_t>> result;
+        std::size_t start = begin;
+        for (std::size_t i = begin; i < end;) {
+            switch (pattern_[i]) {
+            case '\\':
+                i += 2;
+                break;
+            case '[':
+                i = std::min(bracket_end(i), end);
+                break;
+            case '(':
+                i = close_[i] + 1;
+                break;
+            case '|':
+                result.emplace_back(start, i);
+                start = ++i;
+                break;
+            default:
+                ++i;
+            }
+        }
+        result.emplace_back(start, end);
+        return result;
+    }
+
+    // GROUP_BEGIN group, the alternatives of [begin, end), GROUP_END group; where is the
+    // position errors about the whole expression point at.
+    std::string expression(std::size_t begin, std::size_t end, unsigned group, std::size_t where)
+    {
+        std::vector<std::string> branches;
+        std::size_t size = 0;
+        for (auto [first, last] : alternatives(begin, end)) {
+            branches.push_back(sequence(first, last));
+            size += branches.back().size();
+            check_size(size, where);
+        }
+        std::string body =
+            branches.size() == 1 ? std::move(branches[0]) : alternation(branches, where);
+        check_size(body.size() + 2 * jump_size, where);
+
+        std::string code;
+        code.reserve(body.size() + 2 * jump_size);
+        code += char(GROUP_BEGIN);
+        put_u16(code, group);
+        code += body;
+        code += char(GROUP_END);
+        put_u16(code, group);
+        return code;
+    }
+
+    // One ND_JUMP to each alternative but the first up front; each alternative but the last
+    // jumps to the end.
+    std::string alternation(const std::vector<std::string> &branches, std::size_t where) const
+    {
+        const long long k = static_cast<long long>(branches.size());
+        long long total = 2 * jump_size * (k - 1);
+        for (const std::string &branch : branches)
+            total += branch.size();
+        check_size(total, where);
+
+        std::string code;
+        code.reserve(total);
+        long long before = 0;
+        for (long long j = 0; j + 1 < k; ++j) {
+            before += branches[j].size();
+            long long offset = jump_size * (k - 1) + before;
+            check_jump(offset, where);
+            put_jump(code, ND_JUMP, offset);
+        }
+        long long after = total - 2 * jump_size * (k - 1);
+        for (long long i = 0; i < k; ++i) {
+            code += branches[i];
+            after -= branches[i].size();
+            if (i + 1 < k) {
+                long long offset = after + jump_size * (k - 2 - i);
+                check_jump(offset, where);
+                put_jump(code, JUMP, offset);
+            }
+        }
+        return code;
+    }
+
+    std::string sequence(std::size_t begin, std::size_t end)
+    {
+        std::string code;
+        for (std::size_t pos = begin; pos < end;) {
+            std::size_t atom_pos = pos;
+            std::string code_of_atom = atom(pos, end);
+            unsigned min = 1, max = 1;
+            std::size_t quantifier_pos = pos;
+            if (pos < end)
+                quantifier(pos, end, min, max);
+            std::string repeated = repeat(code_of_atom, min, max, quantifier_pos);
+            check_size(code.size() + repeated.size(), atom_pos);
+            code += repeated;
+        }
+        return code;
+    }
+
+    std::string atom(std::size_t &pos, std::size_t end)
+    {
+        const char c = pattern_[pos];
+        switch (c) {
+        case '(': {
+            if (last_group_ == max_group)
+                fail("too many groups", pos);
+            std::size_t close = close_[pos];
+            std::string code = expression(pos + 1, close, ++last_group_, pos);
+            pos = close + 1;
+            return code;
+        }
+        case '[':
+            return bracket(pos);
+        case '.':
+            ++pos;
+            return std::string(1, char(MATCH_ANY));
+        case '^':
+            ++pos;
+            return std::string(1, char(MATCH_BEGIN));
+        case '$':
+            ++pos;
+            return std::string(1, char(MATCH_END));
+        case '\\':
+            if (pos + 1 >= end)
+                fail("stray backslash", pos);
+            pos += 2;
+            return {char(MATCH_CHAR), pattern_[pos - 1]};
+        case ')':
+        case '*':
+        case '+':
+        case '?':
+        case '{':
+        case '|':
+        case '}':
+            fail("invalid atom", pos);
+        default:
+            ++pos;
+            return {char(MATCH_CHAR), c};
+        }
+    }
+
+    std::string bracket(std::size_t &pos)
+    {
+        const std::size_t end = bracket_end(pos);
+        if (end == npos)
+            fail("unmatched '['", pos);
+        std::size_t i = pos + 1;
+        const bool negate = pattern_[i] == '^';
+        if (negate)
+            ++i;
+        const std::size_t last = end - 1; // the closing "]"
+        pos = end;
+
+        struct Member {
+            Byte low, high;
+            bool range;
+        };
+        std::vector<Member> members;
+        while (i < last) {
+            Byte low = pattern_[i];
+            if (i + 2 < last && pattern_[i + 1] == '-') {
+                Byte high = pattern_[i + 2];
+                i += 3;
+                // Further "-x" extend the range from its start.
+                while (i + 1 < last && pattern_[i] == '-') {
+                    high = pattern_[i + 1];
+                    i += 2;
+                }
+                members.push_back({low, high, true});
+            } else {
+                members.push_back({low, low, false});
+                ++i;
+            }
+        }
+
+        std::string code;
+        if (negate)
+            code += char(NEGATE);
+        if (members.size() == 1 && !members[0].range) {
+            code += char(MATCH_CHAR);
+            code += char(members[0].low);
+        } else if (members.size() == 1) {
+            // A reversed range written alone matches nothing.
+            code += char(MATCH_RANGE);
+            code += char(members[0].low);
+            code += char(members[0].high);
+        } else {
+            std::array<Byte, 32> mask{};
+            for (const Member &member : members) {
+                // Among several members a reversed range stands for its start only.
+                unsigned high = std::max(member.low, member.high);
+                for (unsigned b = member.low; b <= high; ++b)
+                    mask[b >> 3] |= Byte(1u << (b & 7));
+            }
+            code += char(MATCH_MASK);
+            code.append(mask.begin(), mask.end());
+        }
+        return code;
+    }
+
+    // Decimal digits, wrapping modulo 65536; 0 when there are none.
+    unsigned number(std::size_t &pos, std::size_t end) const
+    {
+        unsigned value = 0;
+        for (; pos < end && is_digit(pattern_[pos]); ++pos)
+            value = (value * 10 + (pattern_[pos] - '0')) & 0xFFFF;
+        return value;
+    }
+
+    // Reads the quantifier at pos, if there is one.
+    void quantifier(std::size_t &pos, std::size_t end, unsigned &min, unsigned &max) const
+    {
+        switch (pattern_[pos]) {
+        case '*':
+            min = 0;
+            max = unbounded;
+            break;
+        case '+':
+            min = 1;
+            max = unbounded;
+            break;
+        case '?':
+            min = 0;
+            max = 1;
+            break;
+        case '{': {
+            const std::size_t open = pos++;
+            min = number(pos, end);
+            max = min;
+            if (pos < end && pattern_[pos] == ',') {
+                ++pos;
+                max = pos < end && is_digit(pattern_[pos]) ? number(pos, end) : unbounded;
+            }
+            if (pos >= end || pattern_[pos] != '}' || max < min)
+                fail("invalid bound", open);
+            break;
+        }
+        default:
+            return;
+        }
+        ++pos;
+    }
+
+    std::string repeat(const std::string &atom, unsigned min, unsigned max, std::size_t where) const
+    {
+        if (max == 0)
+            return {};
+        const long long step = atom.size() + jump_size;
+        std::string code;
+        if (max == unbounded) {
+            const unsigned copies = std::max(min, 1u);
+            const std::size_t size = copies * atom.size() + (min == 0 ? 2 : 1) * jump_size;
+            check_size(size, where);
+            check_jump(step, where);
+            check_jump(-step, where);
+            code.reserve(size);
+            if (min == 0)
+                put_jump(code, ND_JUMP, step);
+            for (unsigned i = 0; i < copies; ++i)
+                code += atom;
+            put_jump(code, ND_JUMP, -step);
+            return code;
+        }
+        const std::size_t optional = max - min;
+        check_size(min * atom.size() + optional * step, where);
+        if (optional > 0)
+            check_jump(static_cast<long long>(optional) * step - jump_size, where);
+        code.reserve(min * atom.size() + optional * step);
+        for (unsigned i = 0; i < min; ++i)
+            code += atom;
+        for (std::size_t left = optional; left > 0; --left) {
+            put_jump(code, ND_JUMP, static_cast<long long>(left) * step - jump_size);
+            code += atom;
+        }
+        return code;
+    }
+
+    const std::string &pattern_;
+    // For each "(" the position of its ")".
+    std::vector<std::size_t> close_;
+    unsigned last_group_ = 0;
+};
+
+// Runs the byte code over a subject as a set of threads advancing together byte by byte.
+//
+// Threads from every start position run in one pass: the best match has the earliest start,
+// then the groups are compared one by one (matched before unmatched, earlier begin, later end).
+// A thread that meets an ND_JUMP or parks for the next byte where another thread already
+// stands is dropped when the other one does at least as well in every way the match can go
+// on. That keeps the number of threads polynomial and ends loops whose body matches empty.
+class Regex::Matcher {
+public:
+    Matcher(const std::string &code, std::uint32_t groups, const std::string &subject)
+        : code_(code)
+        , groups_(groups)
+        , subject_(subject)
+        , forks_(code.size(), &memory_)
+        , parked_(code.size(), &memory_)
+        , best_(groups, &memory_)
+    {
+        // A thread that starts anywhere first passes GROUP_BEGIN 0; what follows may rule
+        // out most start positions.
+        if (code_.size() > jump_size) {
+            const Byte first = code_[jump_size];
+            anchored_ = first == MATCH_BEGIN;
+            if (first == MATCH_CHAR)
+                first_byte_ = Byte(code_[jump_size + 1]);
+        }
+    }
+
+    RegMatch run()
+    {
+        const std::size_t size = subject_.size();
+        if (size == 0)
+            return {};
+        for (std::size_t pos = 0;; ++pos) {
+            if (current_.empty()) {
+                if (found_)
+                    break;
+                pos = next_start(pos);
+                if (pos == npos)
+                    break;
+            }
+            if (!found_ && can_start(pos))
+                current_.push_back({0, new_state()});
+            step(pos);
+            std::swap(current_, next_);
+            next_.clear();
+            parked_.clear();
+            if (pos == size)
+                break;
+        }
+        return found_ ? result() : RegMatch();
+    }
+
+private:
+    using StateId = std::uint32_t;
+    static constexpr StateId dead = std::numeric_limits<StateId>::max();
+
+    // One group: begin is npos until the group begins, end is npos until it has matched.
+    struct Slot {
+        std::size_t begin = npos;
+        std::size_t end = npos;
+        bool matched() const { return end != npos; }
+    };
+
+    struct Thread {
+        std::uint32_t pc;
+        StateId state;
+    };
+
+    // Values listed per program position, for the current position in the subject only.
+    class Records {
+    public:
+        // A thread may stand just past the last instruction.
+        Records(std::size_t code_size, std::pmr::memory_resource *memory)
+            : head_(code_size + 1, none, memory)
+            , touched_(memory)
+            , entries_(memory)
+        {}
+
+        template <typename F>
+        bool any_of(std::size_t pc, F &&pred) const
+        {
+            for (std::uint32_t e = head_[pc]; e != none; e = entries_[e].next)
+                if (pred(entries_[e].value))
+                    return true;
+            return false;
+        }
+
+        void add(std::size_t pc, std::uint32_t value)
+        {
+            if (head_[pc] == none)
+                touched_.push_back(pc);
+            entries_.push_back({value, head_[pc]});
+            head_[pc] = static_cast<std::uint32_t>(entries_.size() - 1);
+        }
+
+        template <typename F>
+        void clear(F &&each)
+        {
+            for (const Entry &entry : entries_)
+                each(entry.value);
+            for (std::size_t pc : touched_)
+                head_[pc] = none;
+            touched_.clear();
+            entries_.clear();
+        }
+
+        void clear()
+        {
+            clear([](std::uint32_t) {});
+        }
+
+    private:
+        static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+        struct Entry {
+            std::uint32_t value;
+            std::uint32_t next;
+        };
+        std::pmr::vector<std::uint32_t> head_;
+        std::pmr::vector<std::size_t> touched_;
+        std::pmr::vector<Entry> entries_;
+    };
+
+    Slot *slots(StateId state) { return slots_.data() + std::size_t(state) * groups_; }
+
+    StateId allocate()
+    {
+        StateId state;
+        if (!free_.empty()) {
+            state = free_.back();
+            free_.pop_back();
+        } else {
+            state = static_cast<StateId>(refs_.size());
+            refs_.push_back(0);
+            slots_.resize(slots_.size() + groups_);
+        }
+        refs_[state] = 1;
+        return state;
+    }
+
+    StateId new_state()
+    {
+        StateId state = allocate();
+        std::fill_n(slots(state), groups_, Slot());
+        return state;
+    }
+
+    StateId share(StateId state)
+    {
+        ++refs_[state];
+        return state;
+    }
+
+    void release(StateId state)
+    {
+        if (--refs_[state] == 0)
+            free_.push_back(state);
+    }
+
+    // States are shared between threads and records; a change goes to a private copy.
+    StateId writable(StateId state)
+    {
+        if (refs_[state] == 1)
+            return state;
+        StateId copy = allocate();
+        std::copy_n(slots(state), groups_, slots(copy));
+        --refs_[state];
+        return copy;
+    }
+
+    // Whether a thread in state a does at least as well as one in state b, both at the same
+    // instruction and position pos, however the match goes on. Groups compare in order, so
+    // the first group that decides settles it.
+    bool dominates(StateId a, StateId b, std::size_t pos)
+    {
+        if (a == b)
+            return true;
+        const Slot *x = slots(a);
+        const Slot *y = slots(b);
+        // Group 0 is open in every running thread and began where the thread started.
+        if (x[0].begin != y[0].begin)
+            return x[0].begin < y[0].begin;
+        for (std::uint32_t g = 1; g < groups_; ++g) {
+            if (x[g].matched() && y[g].matched()) {
+                if (x[g].begin != y[g].begin)
+                    return x[g].begin < y[g].begin;
+                if (x[g].end != y[g].end)
+                    return x[g].end > y[g].end;
+            } else if (x[g].matched()) {
+                // b's group can still match, beginning where it began or, if it has not
+                // begun, anywhere from here on.
+                return x[g].begin < std::min(y[g].begin, pos);
+            } else if (y[g].matched()) {
+                return false;
+            } else if (x[g].begin > y[g].begin) {
+                // Both open: should the group end, the earlier begin wins; else they tie.
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Whether groups a beat groups b in the final comparison.
+    static bool better(const Slot *a, const Slot *b, std::uint32_t groups)
+    {
+        for (std::uint32_t g = 0; g < groups; ++g) {
+            if (a[g].matched() != b[g].matched())
+                return a[g].matched();
+            if (!a[g].matched())
+                continue;
+            if (a[g].begin != b[g].begin)
+                return a[g].begin < b[g].begin;
+            if (a[g].end != b[g].end)
+                return a[g].end > b[g].end;
+        }
+        return false;
+    }
+
+    void offer(StateId state)
+    {
+        const Slot *groups = slots(state);
+        if (found_ && !better(groups, best_.data(), groups_))
+            return;
+        std::copy_n(groups, groups_, best_.begin());
+        found_ = true;
+    }
+
+    // Records the thread at the ND_JUMP at pc, unless a thread that does as well was there.
+    bool first_at_fork(std::size_t pc, StateId state, std::size_t pos)
+    {
+        if (forks_.any_of(pc, [&](StateId seen) { return dominates(seen, state, pos); }))
+            return false;
+        forks_.add(pc, share(state));
+        return true;
+    }
+
+    // Queues the thread for the next position, keeping only the better of equal threads.
+    void park(std::size_t pc, StateId state, std::size_t pos)
+    {
+        bool beaten = parked_.any_of(pc, [&](std::uint32_t index) {
+            Thread &other = next_[index];
+            if (other.state == dead)
+                return false;
+            if (dominates(other.state, state, pos))
+                return true;
+            if (dominates(state, other.state, pos)) {
+                release(other.state);
+                other.state = dead;
+            }
+            return false;
+        });
+        if (beaten) {
+            release(state);
+            return;
+        }
+        parked_.add(pc, static_cast<std::uint32_t>(next_.size()));
+        next_.push_back({static_cast<std::uint32_t>(pc), state});
+    }
+
+    // The position just past the last byte is never a start.
+    bool can_start(std::size_t pos) const
+    {
+        if (pos >= subject_.size() || (anchored_ && pos > 0))
+            return false;
+        return first_byte_ < 0 || Byte(subject_[pos]) == first_byte_;
+    }
+
+    // The first position from pos on where a new thread can get anywhere, or npos.
+    std::size_t next_start(std::size_t pos) const
+    {
+        if (anchored_)
+            return pos == 0 ? 0 : npos;
+        if (first_byte_ >= 0)
+            return subject_.find(char(first_byte_), pos);
+        return pos < subject_.size() ? pos : npos;
+    }
+
+    bool test(std::size_t pc, Byte c) const
+    {
+        switch (Byte(code_[pc])) {
+        case MATCH_CHAR:
+            return Byte(code_[pc + 1]) == c;
+        case MATCH_RANGE:
+            return Byte(code_[pc + 1]) <= c && c <= Byte(code_[pc + 2]);
+        case MATCH_MASK:
+            return Byte(code_[pc + 1 + (c >> 3)]) >> (c & 7) & 1;
+        default: // MATCH_ANY
+            return true;
+        }
+    }
+
+    // Runs one thread until it consumes the byte at pos, parks or dies.
+    void run_thread(Thread thread, std::size_t pos)
+    {
+        std::size_t pc = thread.pc;
+        StateId state = thread.state;
+        bool negate = false;
+        const bool at_end = pos == subject_.size();
+        for (;;) {
+            if (pc >= code_.size()) {
+                release(state);
+                return;
+            }
+            const Byte op = code_[pc];
+            switch (op) {
+            case JUMP:
+                pc = jump_target(code_, pc);
+                break;
+            case ND_JUMP:
+                if (!first_at_fork(pc, state, pos)) {
+                    release(state);
+                    return;
+                }
+                stack_.push_back(
+                    {static_cast<std::uint32_t>(jump_target(code_, pc)), share(state)});
+                pc += jump_size;
+                break;
+            case GROUP_BEGIN: {
+                const unsigned g = read_u16(code_, pc + 1);
+                const Slot &slot = slots(state)[g];
+                if (!slot.matched() && slot.begin != pos) {
+                    state = writable(state);
+                    slots(state)[g].begin = pos;
+                }
+                pc += jump_size;
+                break;
+            }
+            case GROUP_END: {
+                const unsigned g = read_u16(code_, pc + 1);
+                if (!slots(state)[g].matched()) {
+                    state = writable(state);
+                    slots(state)[g].end = pos;
+                    if (g == 0)
+                        offer(state);
+                }
+                pc += jump_size;
+                break;
+            }
+            case NEGATE:
+                negate = true;
+                ++pc;
+                break;
+            case MATCH_BEGIN:
+            case MATCH_END:
+                if (((op == MATCH_BEGIN ? pos == 0 : at_end)) == negate) {
+                    release(state);
+                    return;
+                }
+                negate = false;
+                ++pc;
+                break;
+            case MATCH_CHAR:
+            case MATCH_RANGE:
+            case MATCH_MASK:
+            case MATCH_ANY:
+                // Nothing is left to consume at the end, negated or not.
+                if (at_end || test(pc, Byte(subject_[pos])) == negate)
+                    release(state);
+                else
+                    park(pc + instruction_length(op), state, pos + 1);
+                return;
+            default:
+                throw std::logic_error("invalid instruction in regex bytecode");
+            }
+        }
+    }
+
+    void step(std::size_t pos)
+    {
+        for (const Thread &thread : current_) {
+            if (thread.state == dead)
+                continue;
+            if (found_ && slots(thread.state)[0].begin > best_[0].begin) {
+                release(thread.state);
+                continue;
+            }
+            stack_.push_back(thread);
+            while (!stack_.empty()) {
+                Thread next = stack_.back();
+                stack_.pop_back();
+                run_thread(next, pos);
+            }
+        }
+        current_.clear();
+        forks_.clear([this](StateId state) { release(state); });
+    }
+
+    RegMatch result() const
+    {
+        std::vector<RegMatch::Group> groups(groups_);
+        for (std::uint32_t g = 0; g < groups_; ++g) {
+            const Slot &slot = best_[g];
+            if (!slot.matched())
+                continue;
+            RegMatch::Group &group = groups[g];
+            group.match = true;
+            group.begin = slot.begin;
+            group.end = slot.end;
+            group.length = slot.end - slot.begin;
+            group.str = subject_.substr(slot.begin, slot.end - slot.begin);
+        }
+        return RegMatch(std::move(groups));
+    }
+
+    const std::string &code_;
+    const std::uint32_t groups_;
+    const std::string &subject_;
+
+    // Most matches need no memory beyond this.
+    std::array<std::byte, 4096> buffer_;
+    std::pmr::monotonic_buffer_resource memory_{buffer_.data(), buffer_.size()};
+
+    // Group slots of every state, groups_ a state, with reference counts.
+    std::pmr::vector<Slot> slots_{&memory_};
+    std::pmr::vector<std::uint32_t> refs_{&memory_};
+    std::pmr::vector<StateId> free_{&memory_};
+
+    std::pmr::vector<Thread> current_{&memory_};
+    std::pmr::vector<Thread> next_{&memory_};
+    std::pmr::vector<Thread> stack_{&memory_};
+    Records forks_;
+    Records parked_;
+
+    std::pmr::vector<Slot> best_;
+    bool found_ = false;
+
+    bool anchored_ = false;
+    int first_byte_ = -1;
+};
+
+Regex::Regex(const std::string &pattern)
+    : groups_(0)
+{
+    code_ = Compiler(pattern).compile(groups_);
+}
+
+RegMatch Regex::match(const std::string &subject) const
+{
+    return Matcher(code_, groups_, subject).run();
+}
+
+namespace {
+
+std::string instruction_text(const std::string &code, std::size_t pc)
+{
+    const Byte op = code[pc];
+    switch (op) {
+    case Regex::JUMP:
+    case Regex::ND_JUMP:
+        return format(op == Regex::JUMP ? "JUMP %+d (%d)" : "ND_JUMP %+d (%d)",
+                      static_cast<std::int16_t>(read_u16(code, pc + 1)), jump_target(code, pc));
+    case Regex::GROUP_BEGIN:
+        return format("GROUP_BEGIN %d", read_u16(code, pc + 1));
+    case Regex::GROUP_END:
+        return format("GROUP_END %d", read_u16(code, pc + 1));
+    case Regex::NEGATE:
+        return "NEGATE";
+    case Regex::MATCH_BEGIN:
+        return "MATCH_BEGIN";
+    case Regex::MATCH_END:
+        return "MATCH_END";
+    case Regex::MATCH_CHAR: {
+        const Byte c = code[pc + 1];
+        return c >= 32 && c <= 126 ? format("MATCH_CHAR '%c'", char(c))
+                                   : format("MATCH_CHAR %d", unsigned(c));
+    }
+    case Regex::MATCH_RANGE:
+        return format("MATCH_RANGE %d-%d", unsigned(Byte(code[pc + 1])),
+                      unsigned(Byte(code[pc + 2])));
+    case Regex::MATCH_MASK: {
+        std::string text = "MATCH_MASK";
+        for (std::size_t i = 1; i <= 32; ++i)
+            text += format(" %02X", unsigned(Byte(code[pc + i])));
+        return text;
+    }
+    default: // MATCH_ANY
+        return "MATCH_ANY";
+    }
+}
+
+} // namespace
+
+std::string Regex::disassemble() const
+{
+    std::string listing;
+    for (std::size_t pc = 0; pc < code_.size();) {
+        const Byte op = code_[pc];
+        std::size_t length = instruction_length(op);
+        std::string text;
+        if (length == 0 || pc + length > code_.size()) {
+            length = 1;
+            text = format("UNKNOWN %d", unsigned(op));
+        } else {
+            text = instruction_text(code_, pc);
+        }
+        std::string dump;
+        for (std::size_t i = 0; i < length; ++i)
+            dump += format(" %02X", unsigned(Byte(code_[pc + i])));
+        listing += format("%3d:%-9s  ", pc, dump);
+        if (dump.size() > 9)
+            listing += "\n" + std::string(15, ' ');
+        listing += text + "\n";
+        pc += length;
+    }
+    return listing;
+}
+
+} // namespace Qor

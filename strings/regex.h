@@ -1,0 +1,54 @@
+#ifndef QOR_STRINGS_REGEX_H_
+#define QOR_STRINGS_REGEX_H_
+
+#include "strings/regmatch.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Qor {
+
+// A regular expression over bytes, compiled once into a compact byte code.
+//
+// Dialect: alternation "|", groups "(...)", ".", the anchors "^" and "$" (start and end of the
+// subject), bracket sets "[...]" and "[^...]" with ranges, "\" making the next byte literal, and
+// the quantifiers "*", "+", "?", "{n}", "{n,}", "{n,m}", "{,m}". A match is the leftmost one,
+// and of those the longest; groups inside a repetition report their first iteration.
+//
+// match() keeps all of its state in the call, so one Regex serves several threads at once.
+class Regex {
+public:
+    enum Instruction : std::uint8_t {
+        JUMP = 1,    // signed 16-bit offset
+        ND_JUMP,     // signed 16-bit offset: fork
+        GROUP_BEGIN, // unsigned 16-bit group number
+        GROUP_END,   // unsigned 16-bit group number
+        NEGATE,      // inverts the next test
+        MATCH_BEGIN, // start of the subject
+        MATCH_END,   // end of the subject
+        MATCH_CHAR,  // one byte
+        MATCH_RANGE, // low and high byte
+        MATCH_MASK,  // 32-byte bit set
+        MATCH_ANY,
+    };
+
+    // Throws bad_regex for a syntax error, and for patterns whose code would be too large.
+    explicit Regex(const std::string &pattern);
+
+    // The groups of the leftmost-longest match, or an empty RegMatch when there is none.
+    RegMatch match(const std::string &subject) const;
+
+    // A listing of the byte code, one instruction a line.
+    std::string disassemble() const;
+
+private:
+    class Compiler;
+    class Matcher;
+
+    std::string code_;
+    std::uint32_t groups_;
+};
+
+} // namespace Qor
+
+#endif

@@ -1,0 +1,661 @@
+#include "strings/bad_regex.h"
+#include "strings/regex.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Qor::bad_regex;
+using Qor::Regex;
+using Qor::RegMatch;
+
+const char *const type_pattern = "^(void|float|int|bool|[ib]?vec[234]|mat[234](x[234])?|"
+                                 "sampler((1D|2D|Cube)(Array)?(Shadow)?|3D))$";
+const char *const identifier_pattern = "^[a-zA-Z_][a-zA-Z0-9_]*$";
+const char *const driver_error_pattern =
+    "^(([0-9]+)\\(([0-9]+)\\) :|ERROR: ([0-9]+):([0-9]+):) (.*)$";
+const char *const logo_pattern = "<text x=\"([0-9]+)\" y=\"([0-9]+)\">([^<]+)</text>";
+
+// "begin-end" per group, "-" for a group without a match; nullopt when nothing matched. Also
+// checks that each group's length and text agree with its offsets.
+std::optional<std::string> describe(const RegMatch &m, const std::string &subject)
+{
+    if (m.empty())
+        return std::nullopt;
+    std::string text;
+    for (const RegMatch::Group &g : m) {
+        if (!text.empty())
+            text += ' ';
+        if (!g.match) {
+            EXPECT_TRUE(g.str.empty());
+            text += '-';
+            continue;
+        }
+        EXPECT_EQ(g.length, g.end - g.begin);
+        EXPECT_EQ(g.str, subject.substr(g.begin, g.end - g.begin));
+        text += std::to_string(g.begin) + '-' + std::to_string(g.end);
+    }
+    return text;
+}
+
+std::optional<std::string> match(const std::string &pattern, const std::string &subject)
+{
+    return describe(Regex(pattern).match(subject), subject);
+}
+
+std::string error_of(const std::string &pattern)
+{
+    try {
+        Regex re(pattern);
+    } catch (const bad_regex &e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+TEST(Regex, DisassemblesTheByteCode)
+{
+    EXPECT_EQ(Regex("a(b|c)*").disassemble(), "  0: 03 00 00  GROUP_BEGIN 0\n"
+                                              "  3: 08 61     MATCH_CHAR 'a'\n"
+                                              "  5: 02 13 00  ND_JUMP +19 (27)\n"
+                                              "  8: 03 01 00  GROUP_BEGIN 1\n"
+                                              " 11: 02 05 00  ND_JUMP +5 (19)\n"
+                                              " 14: 08 62     MATCH_CHAR 'b'\n"
+                                              " 16: 01 02 00  JUMP +2 (21)\n"
+                                              " 19: 08 63     MATCH_CHAR 'c'\n"
+                                              " 21: 04 01 00  GROUP_END 1\n"
+                                              " 24: 02 ED FF  ND_JUMP -19 (8)\n"
+                                              " 27: 04 00 00  GROUP_END 0\n");
+    EXPECT_EQ(Regex("").disassemble(), "  0: 03 00 00  GROUP_BEGIN 0\n"
+                                       "  3: 04 00 00  GROUP_END 0\n");
+    EXPECT_EQ(Regex("^a|[b-d]+|c").disassemble(), "  0: 03 00 00  GROUP_BEGIN 0\n"
+                                                  "  3: 02 09 00  ND_JUMP +9 (15)\n"
+                                                  "  6: 02 0F 00  ND_JUMP +15 (24)\n"
+                                                  "  9: 06        MATCH_BEGIN\n"
+                                                  " 10: 08 61     MATCH_CHAR 'a'\n"
+                                                  " 12: 01 0B 00  JUMP +11 (26)\n"
+                                                  " 15: 09 62 64  MATCH_RANGE 98-100\n"
+                                                  " 18: 02 FA FF  ND_JUMP -6 (15)\n"
+                                                  " 21: 01 02 00  JUMP +2 (26)\n"
+                                                  " 24: 08 63     MATCH_CHAR 'c'\n"
+                                                  " 26: 04 00 00  GROUP_END 0\n");
+    EXPECT_EQ(Regex("[^ab]x{1,3}\xE9.$").disassemble(),
+              "  0: 03 00 00  GROUP_BEGIN 0\n"
+              "  3: 05        NEGATE\n"
+              "  4: 0A 00 00 00 00 00 00 00 00 00 00 00 00 06 00 00 00 00 00 00 00 00 00 00 00 00 "
+              "00 00 00 00 00 00 00  \n"
+              "               MATCH_MASK 00 00 00 00 00 00 00 00 00 00 00 00 06 00 00 00 00 00 00 "
+              "00 00 00 00 00 00 00 00 00 00 00 00 00\n"
+              " 37: 08 78     MATCH_CHAR 'x'\n"
+              " 39: 02 07 00  ND_JUMP +7 (49)\n"
+              " 42: 08 78     MATCH_CHAR 'x'\n"
+              " 44: 02 02 00  ND_JUMP +2 (49)\n"
+              " 47: 08 78     MATCH_CHAR 'x'\n"
+              " 49: 08 E9     MATCH_CHAR 233\n"
+              " 51: 0B        MATCH_ANY\n"
+              " 52: 07        MATCH_END\n"
+              " 53: 04 00 00  GROUP_END 0\n");
+}
+
+struct MatchCase {
+    const char *pattern;
+    std::string subject;
+    std::optional<std::string> groups;
+};
+
+TEST(Regex, MatchesLeftmostLongestWithGroups)
+{
+    const std::optional<std::string> none;
+    const MatchCase cases[] = {
+        // Empty pattern and subject, anchors.
+        {"", "abc", "0-0"},
+        {"", "", none},
+        {"^$", "", none},
+        {"$", "abc", none},
+        {"x*$", "abc", none},
+        {"c$", "abc", "2-3"},
+        {"a$", "aba", "2-3"},
+        {"^a", "ba", none},
+        {"a^b", "ab", none},
+        {"\\.qdc$", "pack.qdc", "4-8"},
+        {"\\.qdc$", "pack.qdcx", none},
+        {"\\.qdc$", "pack_qdc", none},
+        {"^([0-9]+)x([0-9]+)$", "1280x720", "0-8 0-4 5-8"},
+        {"^([0-9]+)x([0-9]+)$", "0x0", "0-3 0-1 2-3"},
+        {"^([0-9]+)x([0-9]+)$", "x720", none},
+        {"^([0-9]+)x([0-9]+)$", "1280X720", none},
+        // Escapes, bracket sets.
+        {"\\n", "n", "0-1"},
+        {"a.c", "xabc", "1-4"},
+        {"[]a]", "]", "0-1"},
+        {"[]a]", "xa", "1-2"},
+        {"[^]a]", "]ab", "2-3"},
+        {"[a-]", "x-", "1-2"},
+        {"[-a]", "-", "0-1"},
+        {"[\\]", "\\", "0-1"},
+        {"[z-a]", "az", none},
+        {"[^z-a]", "a", "0-1"},
+        {"[z-ax]", "ab", none},
+        {"[z-ax]", "az", "1-2"},
+        {"[a-c-e]", "d", "0-1"},
+        {"[a-c-e]", "f", none},
+        {"[^a-z]", "ab1", "2-3"},
+        {"[ab]+", "xabba", "1-5"},
+        // Bytes above 127.
+        {"\xE9", "caf\xE9", "3-4"},
+        {"[\xE0-\xEF]", "a\xE9", "1-2"},
+        {"[\xE9x]", "\xE9", "0-1"},
+        {".", "\xFF", "0-1"},
+        {"[^a]", "a\x80", "1-2"},
+        {"[^\x80-\xFF]",
+         "\x80"
+         "a",
+         "1-2"},
+        // Alternation: the longest match wins, then the better groups.
+        {"a|ab", "abc", "0-2"},
+        {"cat|dog", "hotdog", "3-6"},
+        {"a|", "b", "0-0"},
+        {"|a", "a", "0-1"},
+        {"(a|ab)(c|bcd)", "abcd", "0-4 0-1 1-4"},
+        {"(a|ab)(c|bcd)(d*)", "abcd", "0-4 0-2 2-3 3-4"},
+        // Repeated and optional groups report their first iteration.
+        {"(a)+", "aaa", "0-3 0-1"},
+        {"(ab)*", "ababx", "0-4 0-2"},
+        {"(a|b)*c", "abac", "0-4 0-1"},
+        {"(a*)b", "aab", "0-3 0-2"},
+        {"a(b)?c", "ac", "0-2 -"},
+        {"a(b)?c", "abc", "0-3 1-2"},
+        {"(a)|b", "b", "0-1 -"},
+        // Bounds.
+        {"a{2,3}", "aaaa", "0-3"},
+        {"a{2}", "a", none},
+        {"a{,2}b", "aaab", "1-4"},
+        {"a{2,}", "aaaaa", "0-5"},
+        {"a{,}b", "aab", "0-3"},
+        {"a{}b", "ab", "1-2"},
+        {"ab{0}c", "ac", "0-2"},
+        {"(x){0}y", "y", "0-1 -"},
+        {"a{65537}b", "aab", "1-3"},
+        // The system's own patterns.
+        {type_pattern, "mat2x3", "0-6 0-6 4-6 - - - -"},
+        {type_pattern, "ivec4", "0-5 0-5 - - - - -"},
+        {type_pattern, "sampler2DArrayShadow", "0-20 0-20 - 7-20 7-9 9-14 14-20"},
+        {type_pattern, "sampler3D", "0-9 0-9 - 7-9 - - -"},
+        {type_pattern, "uint", none},
+        {type_pattern, "uvec2", none},
+        {type_pattern, "dmat4", none},
+        {type_pattern, "sampler2DRect", none},
+        {type_pattern, "samplerBuffer", none},
+        {type_pattern, "isampler2D", none},
+        {identifier_pattern, "if", "0-2"},
+        {identifier_pattern, "_x1", "0-3"},
+        {identifier_pattern, "1x", none},
+        {identifier_pattern, "a-b", none},
+        {driver_error_pattern, "0(12) : error C0000: syntax error", "0-33 0-7 0-1 2-4 - - 8-33"},
+        {driver_error_pattern, "ERROR: 0:12: 'x' : undeclared", "0-29 0-12 - - 7-8 9-11 13-29"},
+        {driver_error_pattern, "WARNING: 0:12: unused", none},
+        {logo_pattern, "  <text x=\"12\" y=\"345\">Hi there</text>", "2-38 11-13 18-21 23-31"},
+    };
+    for (const MatchCase &c : cases)
+        EXPECT_EQ(match(c.pattern, c.subject), c.groups)
+            << "pattern '" << c.pattern << "' on '" << c.subject << "'";
+}
+
+TEST(Regex, TerminatesOnLoopsThatMatchEmpty)
+{
+    const std::optional<std::string> none;
+    const std::string many_a(2000, 'a');
+    const MatchCase cases[] = {
+        {"(a*)*", "aab", "0-2 0-2"},
+        {"()*", "ab", "0-0 0-0"},
+        {"^*", "ab", "0-0"},
+        {"^*a", "ba", "1-2"},
+        {"(a|)*b", "aab", "0-3 0-1"},
+        {"(a*)+$", "aa", "0-2 0-2"},
+        {"(()|a)+b", "aab", "0-3 0-1 1-1"},
+        {"((a*)*)*x", "aaa", none},
+        {"(a*)*b", many_a, none},
+        {"(a*)*", many_a, "0-2000 0-2000"},
+    };
+    for (const MatchCase &c : cases)
+        EXPECT_EQ(match(c.pattern, c.subject), c.groups) << "pattern '" << c.pattern << "'";
+}
+
+// Without merging equal threads these double with every byte of the subject.
+TEST(Regex, KeepsThreadsPolynomialOnAmbiguousPatterns)
+{
+    const std::string many_a(5000, 'a');
+    EXPECT_EQ(match("(a|a)*", many_a), "0-5000 0-1");
+    EXPECT_EQ(match("(a|a)*b", many_a), std::nullopt);
+    EXPECT_EQ(match("((a|aa)(a|aa))*$", many_a), "0-5000 0-4 0-2 2-4");
+
+    std::string optional_then_required;
+    for (int i = 0; i < 40; ++i)
+        optional_then_required += "a?";
+    optional_then_required += std::string(40, 'a');
+    EXPECT_EQ(match(optional_then_required, std::string(40, 'a')), "0-40");
+}
+
+struct ErrorCase {
+    std::string pattern;
+    std::string message;
+};
+
+TEST(Regex, ReportsSyntaxErrorsWithACaret)
+{
+    const ErrorCase cases[] = {
+        {"a{3,2}", "invalid bound\na{3,2}\n ^"},
+        {"a{2", "invalid bound\na{2\n ^"},
+        {"a{x}", "invalid bound\na{x}\n ^"},
+        {"a{2,3x}", "invalid bound\na{2,3x}\n ^"},
+        {"(a{2)}", "invalid bound\n(a{2)}\n  ^"},
+        {"*a", "invalid atom\n*a\n^"},
+        {"a**", "invalid atom\na**\n  ^"},
+        {"a{2}{3}", "invalid atom\na{2}{3}\n    ^"},
+        {"a+?", "invalid atom\na+?\n  ^"},
+        {"a}", "invalid atom\na}\n ^"},
+        {"a|*", "invalid atom\na|*\n  ^"},
+        {"(*)", "invalid atom\n(*)\n ^"},
+        {"a\\", "stray backslash\na\\\n ^"},
+        {"(a))", "unmatched ')'\n(a))\n   ^"},
+        {"\\()", "unmatched ')'\n\\()\n  ^"},
+        {"((a)", "unmatched '('\n((a)\n^"},
+        {"a(b", "unmatched '('\na(b\n ^"},
+        {"(a(b)(c", "unmatched '('\n(a(b)(c\n     ^"},
+        {"(a[)]", "unmatched '('\n(a[)]\n^"},
+        {"[abc", "unmatched '['\n[abc\n^"},
+        {"[]", "unmatched '['\n[]\n^"},
+        {"x[^]", "unmatched '['\nx[^]\n ^"},
+        // The pairing of parentheses is checked before anything else.
+        {"*(", "unmatched '('\n*(\n ^"},
+        {"a**)", "unmatched ')'\na**)\n   ^"},
+        {"a\\(a[b", "unmatched '['\na\\(a[b\n    ^"},
+    };
+    for (const ErrorCase &c : cases)
+        EXPECT_EQ(error_of(c.pattern), c.message) << "pattern '" << c.pattern << "'";
+}
+
+TEST(Regex, ErrorWindowScrollsPastFortyBytes)
+{
+    struct Case {
+        std::size_t offset, size, window_start;
+    } cases[] = {{100, 200, 60}, {40, 70, 0}, {41, 70, 1}, {3, 4, 0}};
+    for (const Case &c : cases) {
+        std::string pattern =
+            std::string(c.offset, 'a') + ")" + std::string(c.size - c.offset - 1, 'b');
+        std::size_t column = c.offset - c.window_start;
+        EXPECT_EQ(error_of(pattern), "unmatched ')'\n" + pattern.substr(c.window_start, 60) + "\n" +
+                                         std::string(column, ' ') + "^")
+            << "offset " << c.offset;
+    }
+}
+
+std::string repeated(const std::string &text, std::size_t count)
+{
+    std::string result;
+    for (std::size_t i = 0; i < count; ++i)
+        result += text;
+    return result;
+}
+
+bool starts_with(const std::string &text, const std::string &prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+TEST(Regex, RejectsCodeBeyondItsLimits)
+{
+    Regex most_groups(repeated("()", 65535));
+    EXPECT_EQ(most_groups.match("x").size(), 65536u);
+    EXPECT_TRUE(starts_with(error_of(repeated("()", 65536)), "too many groups\n"));
+
+    // A loop jumps back over its body plus the jump: 16379 is the largest that fits.
+    Regex longest_loop("(a{16379})*");
+    EXPECT_EQ(longest_loop.match(std::string(16379, 'a')).group(1).length, 16379u);
+    EXPECT_EQ(error_of("(a{16380})*"), "pattern too large\n(a{16380})*\n          ^");
+    EXPECT_TRUE(starts_with(error_of("(a{10000}){0,5}"), "pattern too large\n"));
+    EXPECT_TRUE(starts_with(error_of("a{40000}|b"), "pattern too large\n"));
+    // Needs no jump at all, but would take gigabytes.
+    EXPECT_TRUE(starts_with(error_of("((a{1000}){1000}){1000}"), "pattern too large\n"));
+
+    EXPECT_NO_THROW(Regex(std::string(250, '(') + std::string(250, ')')));
+    EXPECT_TRUE(
+        starts_with(error_of(std::string(251, '(') + std::string(251, ')')), "nesting too deep\n"));
+}
+
+TEST(RegMatch, GroupIndexOutOfRangeThrows)
+{
+    RegMatch m = Regex("(a)b").match("ab");
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m.group(1).str, "a");
+    EXPECT_THROW(m.group(2), std::out_of_range);
+    RegMatch none = Regex("(a)b").match("x");
+    EXPECT_TRUE(none.empty());
+    try {
+        none.group(0);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::out_of_range &e) {
+        EXPECT_STREQ(e.what(), "RegMatch::group");
+    }
+}
+
+TEST(Regex, OneRegexServesSeveralThreads)
+{
+    const Regex re(driver_error_pattern);
+    auto work = [&re](const std::string &line, const std::string &expected, bool &ok) {
+        ok = true;
+        for (int i = 0; i < 2000 && ok; ++i)
+            ok = describe(re.match(line), line) == expected;
+    };
+    bool first_ok = false, second_ok = false;
+    std::thread first(work, "0(12) : error C0000: syntax error", "0-33 0-7 0-1 2-4 - - 8-33",
+                      std::ref(first_ok));
+    std::thread second(work, "ERROR: 0:12: 'x' : undeclared", "0-29 0-12 - - 7-8 9-11 13-29",
+                       std::ref(second_ok));
+    first.join();
+    second.join();
+    EXPECT_TRUE(first_ok);
+    EXPECT_TRUE(second_ok);
+}
+
+TEST(Regex, ArbitraryPatternsCompileOrFailCleanly)
+{
+    const std::string bytes = "ab()[]^$|*+?{}\\-.,019\xE9";
+    std::mt19937 random(11);
+    for (int i = 0; i < 5000; ++i) {
+        std::string pattern, subject;
+        for (std::size_t n = random() % 14; n > 0; --n)
+            pattern += bytes[random() % bytes.size()];
+        for (std::size_t n = random() % 8; n > 0; --n)
+            subject += bytes[random() % bytes.size()];
+        try {
+            Regex re(pattern);
+            RegMatch m = re.match(subject);
+            if (!m.empty()) {
+                EXPECT_LE(m.group(0).end, subject.size()) << pattern;
+            }
+        } catch (const bad_regex &) {
+        }
+    }
+}
+
+// The matcher compared with a plain run of the byte code: every start position on its own,
+// every thread kept with its own groups, the best groups chosen at each GROUP_END 0.
+class Reference {
+public:
+    struct Group {
+        bool match = false;
+        std::size_t begin = 0, end = 0;
+    };
+
+    Reference(const Regex &re, std::size_t groups)
+        : code_(code_of(re))
+        , groups_(groups)
+    {}
+
+    // Nothing when the run needs more threads than the limit (loops that match empty).
+    std::optional<std::optional<std::vector<Group>>> match(const std::string &subject) const
+    {
+        for (std::size_t start = 0; start < subject.size(); ++start) {
+            std::vector<Group> best(groups_);
+            bool matched = false;
+            if (!run(subject, start, best, matched))
+                return std::nullopt;
+            if (matched)
+                return best;
+        }
+        return std::optional<std::vector<Group>>();
+    }
+
+private:
+    struct Thread {
+        std::size_t pc;
+        std::vector<Group> groups;
+    };
+
+    // The byte code, read back from the hex dump of the listing.
+    static std::string code_of(const Regex &re)
+    {
+        std::istringstream listing(re.disassemble());
+        std::string code, line;
+        while (std::getline(listing, line)) {
+            std::size_t colon = line.find(':');
+            if (line.empty() || (line[0] == ' ' && line.find_first_not_of(' ') >= 15))
+                continue;
+            std::istringstream dump(line.substr(colon + 1, line.find("  ", colon) - colon - 1));
+            unsigned byte;
+            while (dump >> std::hex >> byte)
+                code += char(byte);
+        }
+        return code;
+    }
+
+    unsigned u16(std::size_t at) const
+    {
+        return static_cast<unsigned char>(code_[at]) | static_cast<unsigned char>(code_[at + 1])
+                                                           << 8;
+    }
+
+    std::size_t target(std::size_t pc) const
+    {
+        return pc + 3 + static_cast<std::int16_t>(u16(pc + 1));
+    }
+
+    static bool better(const std::vector<Group> &a, const std::vector<Group> &b)
+    {
+        for (std::size_t g = 0; g < a.size(); ++g) {
+            if (a[g].match != b[g].match)
+                return a[g].match;
+            if (!a[g].match)
+                continue;
+            if (a[g].begin != b[g].begin)
+                return a[g].begin < b[g].begin;
+            if (a[g].end != b[g].end)
+                return a[g].end > b[g].end;
+        }
+        return false;
+    }
+
+    bool run(const std::string &subject, std::size_t start, std::vector<Group> &best,
+             bool &matched) const
+    {
+        std::vector<Thread> threads{{0, std::vector<Group>(groups_)}};
+        for (std::size_t pos = start;; ++pos) {
+            std::vector<Thread> next;
+            for (std::size_t i = 0; i < threads.size(); ++i) {
+                if (threads.size() > 1000)
+                    return false;
+                Thread t = threads[i];
+                bool negate = false, alive = true;
+                while (alive && t.pc < code_.size()) {
+                    unsigned char op = code_[t.pc];
+                    bool consumed = false;
+                    auto consume = [&](bool outcome, std::size_t length) {
+                        alive = pos < subject.size() && outcome != negate;
+                        t.pc += length;
+                        consumed = true;
+                    };
+                    unsigned char c = pos < subject.size() ? subject[pos] : 0;
+                    switch (op) {
+                    case Regex::JUMP:
+                        t.pc = target(t.pc);
+                        break;
+                    case Regex::ND_JUMP:
+                        threads.push_back({target(t.pc), t.groups});
+                        t.pc += 3;
+                        break;
+                    case Regex::GROUP_BEGIN:
+                        if (!t.groups[u16(t.pc + 1)].match)
+                            t.groups[u16(t.pc + 1)].begin = pos;
+                        t.pc += 3;
+                        break;
+                    case Regex::GROUP_END: {
+                        Group &g = t.groups[u16(t.pc + 1)];
+                        if (!g.match) {
+                            g.match = true;
+                            g.end = pos;
+                            if (u16(t.pc + 1) == 0) {
+                                if (better(t.groups, best))
+                                    best = t.groups;
+                                matched = true;
+                            }
+                        }
+                        t.pc += 3;
+                        break;
+                    }
+                    case Regex::NEGATE:
+                        negate = true;
+                        ++t.pc;
+                        break;
+                    case Regex::MATCH_BEGIN:
+                    case Regex::MATCH_END:
+                        alive = ((op == Regex::MATCH_BEGIN ? pos == 0 : pos == subject.size()) !=
+                                 negate);
+                        negate = false;
+                        ++t.pc;
+                        break;
+                    case Regex::MATCH_CHAR:
+                        consume(c == static_cast<unsigned char>(code_[t.pc + 1]), 2);
+                        break;
+                    case Regex::MATCH_RANGE:
+                        consume(static_cast<unsigned char>(code_[t.pc + 1]) <= c &&
+                                    c <= static_cast<unsigned char>(code_[t.pc + 2]),
+                                3);
+                        break;
+                    case Regex::MATCH_MASK:
+                        consume(static_cast<unsigned char>(code_[t.pc + 1 + c / 8]) >> (c % 8) & 1,
+                                33);
+                        break;
+                    case Regex::MATCH_ANY:
+                        consume(true, 1);
+                        break;
+                    default:
+                        ADD_FAILURE() << "opcode " << int(op);
+                        return true;
+                    }
+                    if (consumed)
+                        break;
+                }
+                if (alive && t.pc < code_.size())
+                    next.push_back(t);
+            }
+            if (pos == subject.size() || next.empty())
+                return true;
+            threads = std::move(next);
+        }
+    }
+
+    std::string code_;
+    std::size_t groups_;
+};
+
+// Random patterns over a small alphabet, with the number of groups they hold.
+class PatternMaker {
+public:
+    explicit PatternMaker(unsigned seed)
+        : random_(seed)
+    {}
+
+    std::string make(std::size_t &groups)
+    {
+        groups_ = 1;
+        std::string pattern = expression(0);
+        groups = groups_;
+        return pattern;
+    }
+
+private:
+    std::size_t pick(std::size_t n)
+    {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_);
+    }
+
+    std::string expression(int depth)
+    {
+        std::string text = sequence(depth);
+        for (std::size_t n = pick(3); n > 0 && pick(2) == 0; --n)
+            text += "|" + sequence(depth);
+        return text;
+    }
+
+    std::string sequence(int depth)
+    {
+        static const char *const quantifiers[] = {"*",     "+",   "?",    "{0}",
+                                                  "{1,2}", "{2}", "{,2}", "{1,}"};
+        std::string text;
+        for (std::size_t n = pick(4); n > 0; --n) {
+            text += atom(depth);
+            if (pick(3) == 0)
+                text += quantifiers[pick(std::size(quantifiers))];
+        }
+        return text;
+    }
+
+    std::string atom(int depth)
+    {
+        static const char *const simple[] = {"a", "b", ".", "[ab]", "[^a]", "[b-c]", "^", "$"};
+        if (depth < 3 && pick(3) == 0) {
+            ++groups_;
+            return "(" + expression(depth + 1) + ")";
+        }
+        return simple[pick(std::size(simple))];
+    }
+
+    std::mt19937 random_;
+    std::size_t groups_ = 1;
+};
+
+TEST(Regex, AgreesWithAPlainRunOfTheByteCode)
+{
+    PatternMaker maker(20240607);
+    std::mt19937 random(7);
+    int compared = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::size_t groups;
+        const std::string pattern = maker.make(groups);
+        const Regex re(pattern);
+        const Reference reference(re, groups);
+        for (int j = 0; j < 4; ++j) {
+            std::string subject;
+            for (std::size_t n = random() % 7; n > 0; --n)
+                subject += "abc"[random() % 3];
+            auto expected = reference.match(subject);
+            if (!expected)
+                continue;
+            ++compared;
+            RegMatch m = re.match(subject);
+            ASSERT_EQ(m.empty(), !*expected) << "'" << pattern << "' on '" << subject << "'";
+            if (m.empty())
+                continue;
+            ASSERT_EQ(m.size(), groups);
+            for (unsigned g = 0; g < groups; ++g) {
+                const auto &want = (**expected)[g];
+                const RegMatch::Group &got = m.group(g);
+                ASSERT_EQ(got.match, want.match)
+                    << "'" << pattern << "' on '" << subject << "' group " << g;
+                if (want.match) {
+                    ASSERT_EQ(got.begin, want.begin)
+                        << "'" << pattern << "' on '" << subject << "' group " << g;
+                    ASSERT_EQ(got.end, want.end)
+                        << "'" << pattern << "' on '" << subject << "' group " << g;
+                }
+            }
+        }
+    }
+    // Loops that match empty make the plain run give up; most cases must still be compared.
+    EXPECT_GT(compared, 8000) << compared;
+}
+
+} // namespace
