@@ -1,0 +1,40 @@
+#include "datafile/argumentstore.h"
+
+namespace Qor::DataFile {
+
+ArgumentStore::ArgumentStore(const StatementInfo &i)
+    : info(i)
+    , buffer_(new std::byte[i.size])
+{
+    for (unsigned n = 0; n < info.signature.size(); ++n) {
+        std::byte *slot = buffer_.get() + info.offsets[n];
+        switch (info.signature[n]) {
+        case 'b':
+            new (slot) bool(false);
+            break;
+        case 'i':
+            new (slot) long(0);
+            break;
+        case 'f':
+            new (slot) double(0.0);
+            break;
+        case 's':
+        case 'e':
+            new (slot) std::string();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+ArgumentStore::~ArgumentStore()
+{
+    for (unsigned n = 0; n < info.signature.size(); ++n) {
+        char letter = info.signature[n];
+        if (letter == 's' || letter == 'e')
+            text(n).~basic_string();
+    }
+}
+
+} // namespace Qor::DataFile
