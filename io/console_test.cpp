@@ -31,10 +31,10 @@ TEST(ConsoleTest, Instances)
             EXPECT_STREQ("Console::instance", e.what());
         }
     }
-    EXPECT_TRUE(&Console::instance(1) == &Console::instance(1));
-    EXPECT_TRUE(&Console::instance(0) == &cin);
-    EXPECT_TRUE(&Console::instance(1) == &cout);
-    EXPECT_TRUE(&Console::instance(2) == &cerr);
+    EXPECT_EQ(&Console::instance(1), &Console::instance(1));
+    EXPECT_EQ(&Console::instance(0), &cin);
+    EXPECT_EQ(&Console::instance(1), &cout);
+    EXPECT_EQ(&Console::instance(2), &cerr);
     EXPECT_EQ(M_READ, cin.get_mode());
     EXPECT_EQ(M_WRITE, cout.get_mode());
     EXPECT_EQ(M_WRITE, cerr.get_mode());

@@ -71,18 +71,23 @@ concept StreamWritable = requires(std::ostream &stream, const T &value)
 };
 
 // Character and untyped pointers have overloads of their own above; any other pointer type
-// would otherwise bind to the template below in preference to them.
+// would otherwise bind to the stream template below in preference to them.
 template <typename T>
-concept OwnPointerOverload = std::is_pointer_v<T> &&
+concept CharOrVoidPointer = std::is_pointer_v<T> &&
     (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char> ||
      std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, void>);
 
+template <typename T>
+concept WrittenThroughStream = StreamWritable<T> && !CharOrVoidPointer<T>;
+
 } // namespace Detail
 
+// The converter is a constrained template parameter, checked first, so that looking for a
+// stream operator (std::ostream << T) never starts checking the stream constraint again.
+
 // Any other type with a stream output operator is written through a configured string stream.
-template <typename T>
-requires Detail::StreamWritable<T> &&(!Detail::OwnPointerOverload<T>)void
-operator<<(LexicalConverter &conv, const T &value)
+template <std::same_as<LexicalConverter> Converter, Detail::WrittenThroughStream T>
+void operator<<(Converter &conv, const T &value)
 {
     std::ostringstream stream;
     conv.get_fmt().apply(stream);
@@ -90,9 +95,8 @@ operator<<(LexicalConverter &conv, const T &value)
     conv.result(stream.str());
 }
 
-template <typename T>
-requires Detail::OwnPointerOverload<T>
-void operator<<(LexicalConverter &conv, const T &value)
+template <std::same_as<LexicalConverter> Converter, Detail::CharOrVoidPointer T>
+void operator<<(Converter &conv, const T &value)
 {
     if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char>)
         conv << static_cast<const char *>(value);
