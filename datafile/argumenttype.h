@@ -1,0 +1,132 @@
+#ifndef QOR_DATAFILE_ARGUMENTTYPE_H_
+#define QOR_DATAFILE_ARGUMENTTYPE_H_
+
+#include "datafile/argumentstore.h"
+#include "datafile/symbol.h"
+#include "datafile/value.h"
+#include "strings/lexical_error.h"
+
+#include <concepts>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace Qor::DataFile {
+
+namespace Detail {
+
+// The error of an integer argument that the parameter's type cannot hold, worded as the
+// lexical conversion of the same text would be.
+lexical_error integer_out_of_range(long value, bool unsigned_target, unsigned bits);
+
+template <std::integral T>
+T narrow(long value)
+{
+    using Limits = std::numeric_limits<T>;
+    if constexpr (std::is_unsigned_v<T>) {
+        if (value < 0)
+            throw integer_out_of_range(value, true, Limits::digits);
+        if (static_cast<unsigned long>(value) > static_cast<unsigned long>(Limits::max()))
+            throw integer_out_of_range(value, false, Limits::digits);
+    } else {
+        if (value < static_cast<long>(Limits::min()) || value > static_cast<long>(Limits::max()))
+            throw integer_out_of_range(value, false, Limits::digits + 1);
+    }
+    return static_cast<T>(value);
+}
+
+} // namespace Detail
+
+// How a loader action's parameter of type T takes its argument: the signature letter it accepts
+// and the conversions from a statement's argument and from an argument store.
+//
+// Types without a row of their own are named values: the argument is an identifier ('e') read
+// by the lexical input operator of T, as enumerations are.
+template <typename T>
+struct ArgumentType {
+    static std::string signature() { return "e"; }
+    static T from(const Value &arg) { return lexical_cast<T>(arg.value.value<Symbol>().name); }
+    static T from(const ArgumentStore &args, unsigned n) { return lexical_cast<T>(args.text(n)); }
+};
+
+// Integers take 'i'; a value outside the type's range is an error, not a wrapped number.
+template <typename T>
+requires std::integral<T> &&(!std::same_as<T, bool>)struct ArgumentType<T> {
+    static std::string signature() { return "i"; }
+    static T from(const Value &arg) { return Detail::narrow<T>(arg.value.value<long>()); }
+    static T from(const ArgumentStore &args, unsigned n)
+    {
+        return Detail::narrow<T>(args.integer(n));
+    }
+};
+
+// Floating point takes 'f', and integers where the signature allowed them.
+template <std::floating_point T>
+struct ArgumentType<T> {
+    static std::string signature() { return "f"; }
+    static T from(const Value &arg)
+    {
+        if (arg.signature == 'i')
+            return static_cast<T>(arg.value.value<long>());
+        return static_cast<T>(arg.value.value<double>());
+    }
+    static T from(const ArgumentStore &args, unsigned n)
+    {
+        if (args.info.signature[n] == 'i')
+            return static_cast<T>(args.integer(n));
+        return static_cast<T>(args.real(n));
+    }
+};
+
+template <>
+struct ArgumentType<bool> {
+    static std::string signature() { return "b"; }
+    static bool from(const Value &arg) { return arg.value.value<bool>(); }
+    static bool from(const ArgumentStore &args, unsigned n) { return args.boolean(n); }
+};
+
+template <>
+struct ArgumentType<std::string> {
+    static std::string signature() { return "s"; }
+    static const std::string &from(const Value &arg) { return arg.value.value<std::string>(); }
+    static const std::string &from(const ArgumentStore &args, unsigned n) { return args.text(n); }
+};
+
+// A list takes any number of arguments of its element's letter ("X*"), each converted as X.
+template <typename X>
+struct ArgumentType<std::vector<X>> {
+    static std::string signature() { return ArgumentType<X>::signature() + "*"; }
+    static std::vector<X> from(const std::vector<Value> &args)
+    {
+        std::vector<X> list;
+        list.reserve(args.size());
+        for (const Value &arg : args)
+            list.push_back(ArgumentType<X>::from(arg));
+        return list;
+    }
+    static std::vector<X> from(const ArgumentStore &args)
+    {
+        std::vector<X> list;
+        list.reserve(args.info.signature.size());
+        for (unsigned n = 0; n < args.info.signature.size(); ++n)
+            list.push_back(ArgumentType<X>::from(args, n));
+        return list;
+    }
+};
+
+// A pointer names an item of the loader's collection ('s'); data members only, since the
+// lookup needs the loader (see LoadValue).
+template <typename Item>
+struct ArgumentType<Item *> {
+    static std::string signature() { return "s"; }
+};
+
+template <typename T>
+inline constexpr bool is_list_argument = false;
+template <typename X>
+inline constexpr bool is_list_argument<std::vector<X>> = true;
+
+} // namespace Qor::DataFile
+
+#endif

@@ -1,0 +1,117 @@
+#ifndef QOR_DATAFILE_LOADER_H_
+#define QOR_DATAFILE_LOADER_H_
+
+#include "core/noncopyable.h"
+#include "datafile/actionkey.h"
+#include "datafile/loaderaction.h"
+#include "datafile/loaderfunc.h"
+#include "datafile/loadvalue.h"
+
+#include <concepts>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace Qor::DataFile {
+
+class Parser;
+struct Statement;
+
+// Reads statements into an object. Each keyword is bound to actions whose argument signatures
+// follow from the parameter types; a statement runs the action that fits its arguments best.
+// A data-described class derives its nested Loader from ObjectLoader and binds its keywords in
+// the constructor:
+//
+//     add("name", &Thing::name);               // a data member
+//     add("size", &Thing::width, &Thing::height);
+//     add("color", &Loader::color);            // a member function of the loader
+//
+// Errors of text loading reach the caller as data_error naming the statement's file and line.
+class Loader : private NonCopyable {
+public:
+    Loader();
+    virtual ~Loader();
+
+    // Binds an action, which the loader then owns; a null action accepts the keyword with any
+    // arguments and ignores it. An action with the same keyword and signature is replaced.
+    void add(const std::string &keyword, LoaderAction *action);
+
+    // Binds a member function of the loader class.
+    template <typename L, typename... A>
+    requires std::derived_from<L, Loader>
+    void add(const std::string &keyword, void (L::*fn)(A...))
+    {
+        add(keyword, new LoaderFunc<L, A...>(fn));
+    }
+
+    // Binds one or two data members of the loaded class T, reached through T::Loader.
+    template <typename T, typename V0>
+    requires(!std::is_function_v<V0>) void add(const std::string &keyword, V0 T::*member)
+    {
+        add(keyword, new LoadValue<T, V0>(member));
+    }
+    template <typename T, typename V0, typename V1>
+    requires(!std::is_function_v<V0> &&
+             !std::is_function_v<V1>) void add(const std::string &keyword, V0 T::*first,
+                                               V1 T::*second)
+    {
+        add(keyword, new LoadValue<T, V0, V1>(first, second));
+    }
+
+    // Loads every statement of the parser, then finishes.
+    void load(Parser &parser);
+    // Loads the sub-statements of st, then finishes.
+    void load(const Statement &st);
+
+    // For actions: loads the current statement's block into another loader.
+    void load_sub(Loader &sub);
+
+    // The source and keyword of the statement whose action runs; std::logic_error "no current
+    // statement" outside an action and in direct loading.
+    const std::string &get_source() const;
+    const std::string &get_keyword() const;
+
+    // A loader consulted for statements that this one has no action for; not owned.
+    void add_auxiliary_loader(Loader *other);
+
+protected:
+    // Completes the object after its statements.
+    virtual void finish() {}
+
+    // With the check on, an action that leaves its statement's block unloaded is an error.
+    void set_sub_statement_check(bool on) { sub_statement_check_ = on; }
+
+private:
+    using ActionMap = std::map<ActionKey, std::unique_ptr<LoaderAction>>;
+
+    bool has_action(const std::string &keyword, const std::string &signature) const;
+    // The best action for a statement; null for a keyword accepted and ignored.
+    const LoaderAction *find_action(const std::string &keyword, const std::string &signature) const;
+    ActionMap::const_iterator best_match(const std::string &keyword, const std::string &signature,
+                                         int &score) const;
+    void load_statement(const Statement &st);
+    void load_direct(Parser &parser, unsigned level);
+    // A direct load from the top of a file; its errors name the file.
+    void load_direct_top(Parser &parser);
+
+    // How well an action's signature takes a statement's arguments: 4 exactly, 3 a list of the
+    // same letter, 2 exactly but integers for floats, 1 a list of floats given integers, 0 not.
+    static int match_signature(const std::string &statement_signature,
+                               const std::string &action_signature);
+
+    ActionMap actions_;
+    Parser *current_parser_ = nullptr;
+    std::uint32_t current_level_ = 0;
+    const Statement *current_statement_ = nullptr;
+    bool subs_loaded_ = false;
+    bool direct_mode_ = false;
+    std::vector<Loader *> auxiliary_loaders_;
+    bool sub_statement_check_ = false;
+};
+
+} // namespace Qor::DataFile
+
+#endif
