@@ -115,10 +115,8 @@ const LoaderAction *Loader::find_action(const std::string &keyword,
 void Loader::load(Parser &parser)
 {
     while (parser) {
-        if (parser.peek(0)) {
-            load_direct_top(parser);
+        if (load_direct_top(parser))
             continue;
-        }
         if (!parser)
             break;
         Statement st = parser.parse(true);
@@ -162,11 +160,14 @@ void Loader::load_statement(const Statement &st)
     }
 }
 
-void Loader::load_direct_top(Parser &parser)
+bool Loader::load_direct_top(Parser &parser)
 {
     // A binary file has no lines, but its errors still name the file.
     try {
+        if (!parser.peek(0))
+            return false;
         load_direct(parser, 0);
+        return true;
     } catch (const data_error &) {
         throw;
     } catch (const std::exception &e) {

@@ -94,8 +94,9 @@ private:
                                          int &score) const;
     void load_statement(const Statement &st);
     void load_direct(Parser &parser, unsigned level);
-    // A direct load from the top of a file; its errors name the file.
-    void load_direct_top(Parser &parser);
+    // Loads the statements that the parser can hand over directly (binary form), if any; the
+    // errors name the file.
+    bool load_direct_top(Parser &parser);
 
     // How well an action's signature takes a statement's arguments: 4 exactly, 3 a list of the
     // same letter, 2 exactly but integers for floats, 1 a list of floats given integers, 0 not.

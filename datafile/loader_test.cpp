@@ -7,6 +7,7 @@
 #include "datafile/loader.h"
 #include "datafile/objectloader.h"
 #include "datafile/parser.h"
+#include "datafile/testwriter.h"
 #include "io/memory.h"
 #include "strings/formatter.h"
 #include "strings/lexical_error.h"
@@ -447,6 +448,14 @@ TEST(LoaderTest, ItemsFromTheCollection)
 
     EXPECT_EQ(load_text(loader, "thing \"sofa\";"), "t:1: Qor::key_error (\"sofa\")");
     EXPECT_EQ(user.thing->count, 9);
+
+    User direct;
+    User::Loader direct_loader(direct, shelf);
+    EXPECT_EQ(
+        load_text(direct_loader,
+                  TestWriter().define(1, "thing", "s").integer(1).string("lamp").integer(0).bytes),
+        "");
+    EXPECT_EQ(direct.thing, user.thing);
 
     User lonely;
     User::Loader without(lonely);

@@ -1,6 +1,7 @@
 #include "datafile/parser.h"
 
 #include "core/type_mismatch.h"
+#include "datafile/binaryparser.h"
 #include "datafile/data_error.h"
 #include "datafile/textparser.h"
 #include "strings/formatter.h"
@@ -85,7 +86,10 @@ bool Parser::parse_and_load(unsigned level, Loader &loader, const LoaderAction &
 void Parser::process_control_statement(const Statement &st)
 {
     if (st.keyword == "__bin") {
-        throw std::runtime_error("the binary form is not supported");
+        mode_ = std::make_unique<BinaryParser>(in_, current_source_);
+        // The binary data may begin on the next line.
+        while (in_.peek() == '\n')
+            in_.get();
     } else if (st.keyword == "__text") {
         mode_ = std::make_unique<TextParser>(in_, current_source_);
     } else if (st.keyword == "__z") {

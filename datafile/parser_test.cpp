@@ -41,6 +41,13 @@ std::vector<Statement> parse_all(Parser &parser)
     }
 }
 
+std::vector<Statement> statements_of(const std::string &text, const std::string &source = "t")
+{
+    IO::Memory memory(text.data(), text.size());
+    Parser parser(memory, source);
+    return parse_all(parser);
+}
+
 // The shapes of every statement of a text, then "!" and the error's text if one ended it.
 std::string parse_text(const std::string &text)
 {
@@ -114,10 +121,7 @@ TEST(ParserTest, ArgumentValues)
 
 TEST(ParserTest, LinesOfStatementsAndErrors)
 {
-    std::string text = "\n\na\n1\n2 {\n b; c\n;\n};\n// note\nd;\n";
-    IO::Memory memory(text.data(), text.size());
-    Parser parser(memory, "t");
-    std::vector<Statement> all = parse_all(parser);
+    std::vector<Statement> all = statements_of("\n\na\n1\n2 {\n b; c\n;\n};\n// note\nd;\n");
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].line, 3u); // the keyword's line, not where the arguments end
     EXPECT_EQ(all[0].sub.front().line, 6u);
@@ -178,10 +182,8 @@ TEST(ParserTest, DeepNestingIsRejected)
 
 TEST(ParserTest, SourceRenaming)
 {
-    std::string text = "__src \"part2\"; a; __src \"x\"; b;\n__src \"\"; c;";
-    IO::Memory memory(text.data(), text.size());
-    Parser parser(memory, "pack.bin");
-    std::vector<Statement> all = parse_all(parser);
+    std::vector<Statement> all =
+        statements_of("__src \"part2\"; a; __src \"x\"; b;\n__src \"\"; c;", "pack.bin");
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0].source, "pack.bin[part2]");
     EXPECT_EQ(all[1].source, "pack.bin[x]");
@@ -235,10 +237,8 @@ std::string compressed(const std::string &text)
 
 TEST(ParserTest, CompressedRest)
 {
-    std::string text = "a 1;\n__z;\n" + compressed("b 2;\nc {\n d;\n};\n") + "ignored";
-    IO::Memory memory(text.data(), text.size());
-    Parser parser(memory, "t");
-    std::vector<Statement> all = parse_all(parser);
+    std::vector<Statement> all =
+        statements_of("a 1;\n__z;\n" + compressed("b 2;\nc {\n d;\n};\n") + "ignored");
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(shape(all[1]) + shape(all[2]), "b(i)c(){d()}");
     EXPECT_EQ(all[2].sub.front().line, 5u);
@@ -248,10 +248,8 @@ TEST(ParserTest, CompressedRest)
     EXPECT_EQ(parse_text(twice), "a() b() ");
 }
 
-TEST(ParserTest, FormsNotReadYet)
+TEST(ParserTest, JsonNotReadYet)
 {
-    EXPECT_EQ(parse_text("__bin;\n"),
-              "!t:1: std::runtime_error (the binary form is not supported)");
     std::string json = "{\"a\": 1}";
     IO::Memory memory(json.data(), json.size());
     EXPECT_THROW(Parser(memory, "t"), data_error);

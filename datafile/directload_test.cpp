@@ -1,0 +1,259 @@
+#include "datafile/data_error.h"
+#include "datafile/objectloader.h"
+#include "datafile/parser.h"
+#include "datafile/testwriter.h"
+#include "io/memory.h"
+#include "strings/formatter.h"
+#include "strings/lexical_error.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace Qor::DataFile {
+namespace {
+
+enum class Kind { PLAIN, FANCY };
+
+void operator>>(const LexicalConverter &conv, Kind &kind)
+{
+    if (conv.get() == "plain")
+        kind = Kind::PLAIN;
+    else if (conv.get() == "fancy")
+        kind = Kind::FANCY;
+    else
+        throw lexical_error(format("conversion of '%s' to Kind", conv.get()));
+}
+
+struct Part {
+    std::string name;
+    int count = 0;
+    double weight = 0;
+    bool on = false;
+    Kind kind = Kind::PLAIN;
+    std::vector<float> values;
+    std::string note;
+    std::vector<Part> children;
+    int finished = 0;
+
+    bool operator==(const Part &) const = default;
+
+    class Loader : public ObjectLoader<Part> {
+    public:
+        explicit Loader(Part &p)
+            : ObjectLoader<Part>(p)
+        {
+            add("name", &Part::name);
+            add("count", &Part::count);
+            add("weight", &Part::weight);
+            add("size", &Part::count, &Part::weight);
+            add("on", &Part::on);
+            add("kind", &Part::kind);
+            add("values", &Loader::values);
+            add("note", &Loader::set_note);
+            add("child", &Loader::child);
+            add("skip", &Loader::skip);
+            add("ignored", nullptr);
+            add("where", &Loader::where);
+        }
+
+    private:
+        void finish() override { ++obj->finished; }
+        void values(const std::vector<float> &v) { obj->values = v; }
+        void set_note(const std::string &text, int n, float f, bool b, Kind k)
+        {
+            obj->note = format("%s %d %s %s %d", text, n, f, b, static_cast<int>(k));
+        }
+        void child(const std::string &name)
+        {
+            Part part;
+            part.name = name;
+            Loader sub(part);
+            load_sub(sub);
+            obj->children.push_back(part);
+        }
+        void skip() {}
+        void where() { obj->note = get_source(); }
+    };
+};
+
+const char *const text_fixture = R"(
+name "root";
+count 3;
+weight 2;
+on true;
+kind fancy;
+values 1 2.5 -3;
+note "n" 4 0.5 false plain;
+skip { count 99; child "x" { count 98; }; };
+ignored 1 "a" { whatever 1; };
+child "a" {
+    count 1;
+    skip { name "no"; skip { name "no"; }; };
+    child "b" { weight 0.5; values; };
+    kind plain;
+};
+size 7 1.25;
+)";
+
+std::string binary_fixture()
+{
+    TestWriter w;
+    w.define(1, "name", "s").define(2, "count", "i").define(3, "weight", "i");
+    w.define(4, "on", "b").define(5, "kind", "e").define(6, "values", "ifi");
+    w.define(7, "note", "sifbe").define(8, "skip", "").define(9, "child", "s");
+    w.define(10, "ignored", "is").define(11, "whatever", "i").define(12, "weight", "f");
+    w.define(13, "values", "").define(14, "size", "if");
+    w.entry(1, "fancy").entry(2, "plain").entry(3, "no");
+
+    w.integer(1).string("root").integer(0);
+    w.integer(2).integer(3).integer(0);
+    w.integer(3).integer(2).integer(0);
+    w.integer(4).boolean(true).integer(0);
+    w.integer(5).integer(1).integer(0);
+    w.integer(6).integer(1).real(2.5).integer(-3).integer(0);
+    w.integer(7).string("n").integer(4).real(0.5).boolean(false).integer(2).integer(0);
+    w.integer(8).integer(2);
+    /**/ w.integer(2).integer(99).integer(0);
+    /**/ w.integer(9).string("x").integer(1).integer(2).integer(98).integer(0);
+    w.integer(10).integer(1).string("a").integer(1).integer(11).integer(1).integer(0);
+    w.integer(9).string("a").integer(4);
+    /**/ w.integer(2).integer(1).integer(0);
+    /**/ w.integer(8).integer(2);
+    /**/ /**/ w.integer(1).integer(-3).integer(0);
+    /**/ /**/ w.integer(8).integer(1).integer(1).integer(-3).integer(0);
+    /**/ w.integer(9).string("b").integer(2).integer(12).real(0.5).integer(0);
+    /**/ /**/ w.integer(13).integer(0);
+    /**/ w.integer(5).integer(2).integer(0);
+    w.integer(14).integer(7).real(1.25).integer(0);
+    return w.bytes;
+}
+
+Part load_directly(const std::string &data)
+{
+    IO::Memory memory(data.data(), data.size());
+    Parser parser(memory, "t");
+    Part part;
+    Part::Loader loader(part);
+    loader.load(parser);
+    return part;
+}
+
+Part load_by_statements(const std::string &data)
+{
+    IO::Memory memory(data.data(), data.size());
+    Parser parser(memory, "t");
+    Statement root;
+    for (Statement st = parser.parse(); st.valid; st = parser.parse())
+        root.sub.push_back(st);
+    Part part;
+    Part::Loader loader(part);
+    loader.load(root);
+    return part;
+}
+
+TEST(DirectLoadTest, TextAndBinaryFormsLoadAlike)
+{
+    Part from_text = load_directly(text_fixture);
+    EXPECT_EQ(from_text.name, "root");
+    EXPECT_EQ(from_text.count, 7);
+    EXPECT_EQ(from_text.weight, 1.25);
+    EXPECT_TRUE(from_text.on);
+    EXPECT_EQ(from_text.kind, Kind::FANCY);
+    EXPECT_EQ(from_text.values, (std::vector<float>{1, 2.5, -3}));
+    EXPECT_EQ(from_text.note, "n 4 0.5 false 0");
+    EXPECT_EQ(from_text.finished, 1);
+    ASSERT_EQ(from_text.children.size(), 1u);
+    const Part &a = from_text.children[0];
+    EXPECT_EQ(a.name, "a");
+    EXPECT_EQ(a.count, 1);
+    EXPECT_EQ(a.finished, 1);
+    ASSERT_EQ(a.children.size(), 1u);
+    EXPECT_EQ(a.children[0].weight, 0.5);
+    EXPECT_EQ(a.kind, Kind::PLAIN);
+
+    std::string binary = binary_fixture();
+    EXPECT_EQ(load_directly(binary), from_text);
+    EXPECT_EQ(load_by_statements(binary), from_text);
+}
+
+// The error of loading a text or binary file, or empty.
+std::string load_error(const std::string &data)
+{
+    try {
+        load_directly(data);
+        return "";
+    } catch (const data_error &e) {
+        return e.what();
+    }
+}
+
+TEST(DirectLoadTest, ErrorsNameTheFile)
+{
+    TestWriter w;
+    w.define(1, "pas", "").define(2, "count", "s").define(3, "where", "").define(4, "child", "s");
+    w.define(5, "on", "b").define(6, "__end", "");
+    const struct {
+        std::string bytes;
+        std::string expected;
+    } cases[] = {
+        {TestWriter(w).integer(1).integer(0).bytes, "t: Qor::DataFile::unknown_keyword (pas)"},
+        {TestWriter(w).integer(2).string("x").integer(0).bytes,
+         "t: Qor::DataFile::invalid_signature (count s)"},
+        {TestWriter(w).integer(3).integer(0).bytes, "t: std::logic_error (no current statement)"},
+        {TestWriter(w).integer(4).string("c").integer(1).integer(1).integer(0).bytes,
+         "t: Qor::DataFile::unknown_keyword (pas)"},
+        {TestWriter(w).integer(4).string("c").integer(2).integer(5).boolean(true).integer(0).bytes,
+         "t: Qor::DataFile::syntax_error (at end of input)"},
+        {TestWriter(w).integer(4).string("c").integer(1).integer(9).integer(0).bytes,
+         "t: Qor::key_error (int(9))"},
+        {TestWriter(w).integer(9).bytes, "t: Qor::key_error (int(9))"},
+        // Inside a block, a control keyword is an ordinary one.
+        {TestWriter(w).integer(4).string("c").integer(1).integer(6).integer(0).bytes,
+         "t: Qor::DataFile::unknown_keyword (__end)"},
+        {TestWriter(w).integer(4).string("c").integer(-1).bytes,
+         "t: Qor::DataFile::binary_error (negative count)"},
+        // The data before the error was read.
+        {TestWriter(w).integer(4).string("c").integer(0).integer(4).bytes,
+         "t: Qor::DataFile::syntax_error (at end of input)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(load_error(c.bytes), c.expected) << testing::PrintToString(c.bytes);
+}
+
+TEST(DirectLoadTest, DeepNestingIsRejected)
+{
+    auto nested = [](unsigned depth) {
+        TestWriter w;
+        w.define(1, "child", "s");
+        for (unsigned n = 0; n < depth; ++n)
+            w.integer(1).string("c").integer(1);
+        w.integer(1).string("c").integer(0);
+        return w.bytes;
+    };
+    EXPECT_EQ(load_error(nested(ParserMode::max_nesting)), "");
+    EXPECT_EQ(load_error(nested(ParserMode::max_nesting + 1)),
+              "t: Qor::DataFile::syntax_error (blocks nested deeper than 256)");
+}
+
+TEST(DirectLoadTest, FormsSwitchInOneFile)
+{
+    TestWriter w("count 1;\n__bin;\n");
+    w.define(1, "name", "s").define(2, "__text", "").define(3, "__end", "");
+    w.integer(1).string("bin").integer(0).integer(2).integer(0);
+    w.bytes += "weight 0.5; __bin;\n";
+    w.define(1, "on", "b").define(2, "__end", "");
+    w.integer(1).boolean(true).integer(0).integer(2).integer(0);
+    w.bytes += "garbage that is never read";
+
+    Part part = load_directly(w.bytes);
+    EXPECT_EQ(part.count, 1);
+    EXPECT_EQ(part.name, "bin");
+    EXPECT_EQ(part.weight, 0.5);
+    EXPECT_TRUE(part.on);
+    EXPECT_EQ(part.finished, 1);
+}
+
+} // namespace
+} // namespace Qor::DataFile
