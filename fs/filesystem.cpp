@@ -1,0 +1,317 @@
+#include "fs/filesystem.h"
+
+#include "core/system_error.h"
+#include "fs/not_a_directory.h"
+#include "fs/pathutils.h"
+#include "strings/formatter.h"
+#include "strings/regex.h"
+#include "strings/utils.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <dirent.h>
+#include <optional>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Qor::FS {
+
+namespace {
+
+constexpr unsigned max_links = 64;
+
+FileType file_type(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return REGULAR;
+    if (S_ISDIR(mode))
+        return DIRECTORY;
+    if (S_ISLNK(mode))
+        return SYMLINK;
+    return OTHER;
+}
+
+// Works on the raw text so that callers holding names from a directory (which may contain
+// backslashes) reach exactly that file.
+Stat status(const std::string &text, bool follow)
+{
+    struct stat st;
+    if ((follow ? ::stat(text.c_str(), &st) : ::lstat(text.c_str(), &st)) == -1) {
+        if (errno == ENOENT)
+            return Stat();
+        int code = errno;
+        throw system_error(format(follow ? "stat(%s)" : "lstat(%s)", text), code);
+    }
+    Stat result(Stat::OwnerInfo{st.st_uid, st.st_gid});
+    result.type = file_type(st.st_mode);
+    result.size = st.st_size;
+    result.alloc_size = static_cast<std::int64_t>(st.st_blocks) * 512;
+    result.mtime = Time::TimeStamp(static_cast<std::int64_t>(st.st_mtime) * 1000000);
+    return result;
+}
+
+class Directory {
+public:
+    explicit Directory(const std::string &text)
+        : dir_(::opendir(text.c_str()))
+    {
+        if (!dir_)
+            throw system_error("opendir");
+    }
+    ~Directory() { ::closedir(dir_); }
+    Directory(const Directory &) = delete;
+    Directory &operator=(const Directory &) = delete;
+
+    // The next name but "." and "..", or nothing at the end.
+    std::optional<std::string> next()
+    {
+        for (;;) {
+            errno = 0;
+            const dirent *entry = ::readdir(dir_);
+            if (!entry) {
+                if (errno != 0)
+                    throw system_error("readdir");
+                return std::nullopt;
+            }
+            std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                return name;
+        }
+    }
+
+private:
+    DIR *dir_;
+};
+
+std::list<std::string> list_names(const std::string &text)
+{
+    Directory dir(text);
+    std::list<std::string> names;
+    while (std::optional<std::string> name = dir.next())
+        names.push_back(*name);
+    return names;
+}
+
+void remove_tree(const std::string &text)
+{
+    for (const std::string &name : list_names(text)) {
+        std::string entry = text + "/" + name;
+        if (status(entry, false).type == DIRECTORY)
+            remove_tree(entry);
+        else if (::unlink(entry.c_str()) == -1)
+            throw system_error("unlink");
+    }
+    if (::rmdir(text.c_str()) == -1)
+        throw system_error("rmdir");
+}
+
+// The entry of dir named like name apart from case, preferring the exact spelling.
+std::optional<std::string> find_ignoring_case(const Path &dir, const std::string &name)
+{
+    std::optional<std::string> found;
+    for (const std::string &entry : list_files(dir)) {
+        if (entry == name)
+            return entry;
+        if (!found && strcasecmp(entry, name) == 0)
+            found = entry;
+    }
+    return found;
+}
+
+std::list<Path> search_path()
+{
+    std::list<Path> dirs;
+    if (const char *value = std::getenv("PATH"))
+        for (const std::string &dir : split(value, ':', -1))
+            dirs.emplace_back(dir);
+    return dirs;
+}
+
+void check(int result, const char *place)
+{
+    if (result == -1)
+        throw system_error(place);
+}
+
+} // namespace
+
+Stat stat(const Path &path)
+{
+    return status(path.str(), true);
+}
+
+Stat lstat(const Path &path)
+{
+    return status(path.str(), false);
+}
+
+bool exists(const Path &path)
+{
+    return ::access(path.str().c_str(), F_OK) == 0;
+}
+
+void mkdir(const Path &path, int mode)
+{
+    check(::mkdir(path.str().c_str(), mode), "mkdir");
+}
+
+void rmdir(const Path &path)
+{
+    check(::rmdir(path.str().c_str()), "rmdir");
+}
+
+void unlink(const Path &path)
+{
+    check(::unlink(path.str().c_str()), "unlink");
+}
+
+void rename(const Path &from, const Path &to)
+{
+    check(std::rename(from.str().c_str(), to.str().c_str()), "rename");
+}
+
+void chdir(const Path &path)
+{
+    check(::chdir(path.str().c_str()), "chdir");
+}
+
+Path readlink(const Path &path)
+{
+    std::vector<char> buffer(4096);
+    for (;;) {
+        ssize_t length = ::readlink(path.str().c_str(), buffer.data(), buffer.size());
+        if (length == -1)
+            throw system_error("readlink");
+        if (static_cast<std::size_t>(length) < buffer.size())
+            return Path(std::string(buffer.data(), length));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+Path getcwd()
+{
+    std::vector<char> buffer(1024);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE)
+            throw system_error("getcwd");
+        buffer.resize(buffer.size() * 2);
+    }
+    return Path(buffer.data());
+}
+
+void mkpath(const Path &path, int mode)
+{
+    Path built;
+    for (const std::string &component : path) {
+        built /= Path(component);
+        Stat st = stat(built);
+        if (!st.exists)
+            mkdir(built, mode);
+        else if (st.type != DIRECTORY)
+            throw not_a_directory(built.str());
+    }
+}
+
+void rmtree(const Path &path)
+{
+    // Listing a linked directory would empty the directory it points to.
+    if (lstat(path).type == SYMLINK)
+        throw system_error("rmdir", ENOTDIR);
+    remove_tree(path.str());
+}
+
+std::list<std::string> list_filtered(const Path &dir, const std::string &pattern)
+{
+    Regex regex(pattern);
+    std::list<std::string> names = list_names(dir.str());
+    names.remove_if([&regex](const std::string &name) { return regex.match(name).empty(); });
+    return names;
+}
+
+std::list<std::string> list_files(const Path &dir)
+{
+    return list_names(dir.str());
+}
+
+Path realpath(const Path &path)
+{
+    std::deque<std::string> queue(path.begin(), path.end());
+    if (!path.is_absolute()) {
+        Path cwd = getcwd();
+        queue.insert(queue.begin(), cwd.begin(), cwd.end());
+    }
+
+    Path result;
+    unsigned links = 0;
+    while (!queue.empty()) {
+        Path candidate = result / Path(queue.front());
+        queue.pop_front();
+        if (lstat(candidate).type != SYMLINK) {
+            result = candidate;
+            continue;
+        }
+        if (++links > max_links)
+            throw std::runtime_error("too many symbolic links");
+        Path target = readlink(candidate);
+        queue.insert(queue.begin(), target.begin(), target.end());
+    }
+    return result;
+}
+
+Path fix_case(const Path &path)
+{
+    Path result;
+    bool searching = true;
+    for (const std::string &component : path) {
+        bool needs_search = result.size() > 0 || (component != "/" && component != ".");
+        if (searching && needs_search) {
+            std::optional<std::string> found =
+                find_ignoring_case(result.size() > 0 ? result : Path("."), component);
+            if (found) {
+                result /= Path(*found);
+                continue;
+            }
+            searching = false;
+        }
+        result /= Path(component);
+    }
+    return result;
+}
+
+Path path_lookup(const std::string &name, const std::list<Path> &dirs)
+{
+    for (const Path &dir : dirs) {
+        Path candidate = dir / name;
+        if (exists(candidate))
+            return realpath(candidate);
+    }
+    return Path();
+}
+
+Path path_lookup(const std::string &name)
+{
+    return path_lookup(name, search_path());
+}
+
+const Path &get_bin_dir(const std::string &command)
+{
+    static std::string cached_command;
+    static Path cached_dir;
+    if (command == cached_command)
+        return cached_dir;
+
+    Path program;
+    if (command.find('/') == std::string::npos)
+        program = path_lookup(command);
+    if (program.size() == 0)
+        program = realpath(command);
+    cached_dir = dirname(program);
+    cached_command = command;
+    return cached_dir;
+}
+
+} // namespace Qor::FS
