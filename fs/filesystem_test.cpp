@@ -1,7 +1,7 @@
 #include "core/system_error.h"
 #include "fs/filesystem.h"
 #include "fs/not_a_directory.h"
-#include "strings/regex.h"
+#include "strings/bad_regex.h"
 
 #include <cerrno>
 #include <cstdlib>
