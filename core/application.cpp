@@ -1,0 +1,176 @@
+#include "core/application.h"
+
+#include "core/demangle.h"
+#include "core/errorreporter.h"
+#include "core/system_error.h"
+#include "core/usage_error.h"
+#include "fs/filesystem.h"
+#include "fs/path.h"
+#include "fs/pathutils.h"
+#include "io/console.h"
+#include "io/print.h"
+
+#include <atomic>
+#include <csignal>
+#include <memory>
+#include <stdexcept>
+#include <typeinfo>
+
+namespace Qor {
+
+namespace {
+
+constexpr int usage_status = 1;
+constexpr int uncaught_status = 124;
+constexpr int unregistered_status = 126;
+
+constinit Application::Starter *registered_starter = nullptr;
+// Read by the signal handler.
+constinit std::atomic<Application *> running_instance = nullptr;
+
+std::string application_name;
+FS::Path startup_path;
+const char *startup_command = nullptr;
+void *startup_data = nullptr;
+
+// The error console is the last place to report to: when writing there fails, the exit
+// status still tells what happened.
+template <typename... Args>
+void print_error(const std::string &fmt, const Args &...args)
+{
+    try {
+        IO::print(IO::cerr, fmt, args...);
+    } catch (const std::exception &) {
+    }
+}
+
+void report_uncaught(const std::exception &e)
+{
+    try {
+        if (Debug::ErrorReporter *reporter = Debug::ErrorReporter::get_innermost())
+            if (reporter->report_uncaught_exception(e))
+                return;
+    } catch (const std::exception &) {
+        // A reporter that fails leaves the report to the console.
+    }
+    print_error("An uncaught exception occurred.\n");
+    print_error("  type:   %s\n", Debug::demangle(typeid(e)));
+    print_error("  what(): %s\n", e.what());
+}
+
+// The program's file: a bare name is looked up in PATH, anything else is resolved against
+// the working directory.
+FS::Path resolve_program(const std::string &command)
+{
+    try {
+        FS::Path path;
+        if (command.find('/') == std::string::npos)
+            path = FS::path_lookup(command);
+        if (path.size() == 0)
+            path = FS::realpath(command);
+        return path;
+    } catch (const std::exception &) {
+        // Without PATH or a readable working directory the program still starts, under the
+        // name it was started with.
+        return FS::Path(command);
+    }
+}
+
+} // namespace
+
+Application::Starter::Starter()
+{
+    if (registered_starter)
+        throw std::logic_error("Can't create more than one Starter instance");
+    registered_starter = this;
+}
+
+Application::Application(const std::string &name)
+{
+    if (running_instance)
+        throw std::logic_error("instance already exists");
+    if (!name.empty())
+        application_name = name;
+    else
+        application_name = FS::basename(FS::Path(startup_command ? startup_command : ""));
+}
+
+int Application::main()
+{
+    done_ = false;
+    do
+        tick();
+    while (!done_);
+    return exit_code_;
+}
+
+void Application::exit(int code)
+{
+    done_ = true;
+    exit_code_ = code;
+}
+
+void Application::catch_signal(int signum)
+{
+    if (std::signal(signum, &Application::handle_signal) == SIG_ERR)
+        throw system_error("signal");
+}
+
+void Application::handle_signal(int signum)
+{
+    if (Application *app = running_instance)
+        app->sighandler(signum);
+}
+
+int Application::run(int argc, char **argv, void *data, void (*created)(void *))
+{
+    if (!registered_starter) {
+        print_error("Application::run called with no RegisteredApplication class!\n");
+        return unregistered_status;
+    }
+    set_startup_info(argc > 0 && argv ? argv[0] : nullptr, data);
+
+    std::unique_ptr<Application> app;
+    try {
+        try {
+            app.reset(registered_starter->create_app(argc, argv));
+        } catch (const usage_error &e) {
+            print_error("%s\n%s\n", e.what(), e.get_help());
+            return usage_status;
+        }
+        running_instance = app.get();
+        if (created)
+            created(data);
+        const int status = app->main();
+        running_instance = nullptr;
+        app.reset();
+        return status;
+    } catch (const std::exception &e) {
+        // The application still exists while the error is reported.
+        report_uncaught(e);
+        running_instance = nullptr;
+        app.reset();
+        return uncaught_status;
+    }
+}
+
+void Application::set_startup_info(const char *argv0, void *data)
+{
+    if (startup_command)
+        throw std::logic_error("startup info already set");
+    startup_path = resolve_program(argv0 && *argv0 ? argv0 : "./application");
+    startup_command = startup_path.str().c_str();
+    startup_data = data;
+}
+
+const std::string &Application::get_name()
+{
+    return application_name;
+}
+
+const char *Application::get_startup_command()
+{
+    return startup_command;
+}
+
+} // namespace Qor

@@ -1,0 +1,284 @@
+#include "core/application.h"
+#include "core/system_error.h"
+#include "core/testchild.h"
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char **environ;
+
+namespace Qor {
+namespace {
+
+using Testing::ChildResult;
+using Testing::run_in_child;
+
+class Ticker : public Application {
+public:
+    Ticker(int exit_at, int code)
+        : exit_at_(exit_at)
+        , code_(code)
+    {}
+
+    int ticks = 0;
+
+protected:
+    void tick() override
+    {
+        if (++ticks == exit_at_)
+            exit(code_);
+    }
+
+private:
+    int exit_at_;
+    int code_;
+};
+
+TEST(Application, MainTicksUntilExitIsCalled)
+{
+    Ticker once(1, 3);
+    EXPECT_EQ(once.main(), 3);
+    EXPECT_EQ(once.ticks, 1);
+
+    // An exit before main only sets the code; main starts the loop afresh.
+    Ticker early(4, 5);
+    early.exit(7);
+    EXPECT_EQ(early.main(), 5);
+    EXPECT_EQ(early.ticks, 4);
+}
+
+TEST(Application, IsNamedWithoutStartUp)
+{
+    // Outside run there is no startup command to take a name from.
+    Application unnamed;
+    EXPECT_EQ(Application::get_name(), "");
+    EXPECT_EQ(Application::get_startup_command(), nullptr);
+    Application named("given");
+    EXPECT_EQ(Application::get_name(), "given");
+}
+
+TEST(Application, RejectsAnUnknownSignal)
+{
+    Application app;
+    EXPECT_THROW(app.catch_signal(-1), system_error);
+}
+
+// Runs in a child: the test binary must keep its process-wide start-up state untouched.
+TEST(Application, RunWithoutRegisteredClassExits126)
+{
+    const ChildResult result = run_in_child([] {
+        char name[] = "prog";
+        char *argv[] = {name, nullptr};
+        const int status = Application::run(1, argv);
+        // The start-up information is left alone.
+        return Application::get_startup_command() ? 1 : status;
+    });
+    EXPECT_EQ(result.status, 126);
+    EXPECT_EQ(result.err, "Application::run called with no RegisteredApplication class!\n");
+}
+
+TEST(Application, AllowsOneStarterAndOneStartUp)
+{
+    struct NoStarter : Application::Starter {
+        Application *create_app(int, char **) override { return nullptr; }
+    };
+    const ChildResult result = run_in_child([] {
+        NoStarter first;
+        try {
+            NoStarter second;
+        } catch (const std::logic_error &e) {
+            std::fprintf(stdout, "%s\n", e.what());
+        }
+        Application::set_startup_info("/bin/sh", nullptr);
+        try {
+            Application::set_startup_info("/bin/sh", nullptr);
+        } catch (const std::logic_error &e) {
+            std::fprintf(stdout, "%s\n", e.what());
+        }
+        std::fflush(stdout);
+        return 0;
+    });
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out,
+              "Can't create more than one Starter instance\nstartup info already set\n");
+}
+
+std::string make_temp_dir()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qor-app-XXXXXX";
+    return mkdtemp(pattern.data()) ? pattern : "";
+}
+
+std::string real_path(const std::string &path)
+{
+    char buffer[PATH_MAX];
+    return ::realpath(path.c_str(), buffer) ? buffer : "";
+}
+
+struct Launch {
+    std::string argv0 = QOR_APP_PROBE;
+    std::vector<std::string> args = {};
+    // Unset when empty.
+    std::string path = "";
+    std::string cwd = "";
+    bool remove_cwd = false;
+    bool close_stderr = false;
+};
+
+ChildResult launch_probe(const Launch &launch)
+{
+    return run_in_child([&] {
+        std::vector<std::string> environment;
+        for (char **entry = environ; *entry; ++entry)
+            if (std::strncmp(*entry, "PATH=", 5) != 0)
+                environment.emplace_back(*entry);
+        if (!launch.path.empty())
+            environment.push_back("PATH=" + launch.path);
+        std::vector<std::string> words = {launch.argv0};
+        words.insert(words.end(), launch.args.begin(), launch.args.end());
+
+        const auto pointers = [](std::vector<std::string> &texts) {
+            std::vector<char *> result;
+            for (std::string &text : texts)
+                result.push_back(text.data());
+            result.push_back(nullptr);
+            return result;
+        };
+        std::vector<char *> argv = pointers(words);
+        std::vector<char *> envp = pointers(environment);
+        if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0)
+            return 200;
+        if (launch.remove_cwd && rmdir(launch.cwd.c_str()) != 0)
+            return 201;
+        if (launch.close_stderr)
+            close(2);
+        execve(QOR_APP_PROBE, argv.data(), envp.data());
+        return 202;
+    });
+}
+
+TEST(Application, EndsWithTheStatusAndReportOfEachExitPath)
+{
+    const std::string probe = QOR_APP_PROBE;
+    const std::string deleted = "deleted after 1 ticks\n";
+    const std::string uncaught = "An uncaught exception occurred.\n"
+                                 "  type:   std::runtime_error\n"
+                                 "  what(): boom\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--mode=exit"}, 0, "", "deleted after 3 ticks\n"},
+        {{"--mode=exit", "--code=3"}, 3, "", "deleted after 3 ticks\n"},
+        {{"--mode=signal", "--code=5"}, 5, "", deleted},
+        {{"--mode=usage"}, 1, "", "bad\nhelp\n"},
+        {{"--bogus"},
+         1,
+         "",
+         "Unknown option --bogus\nUsage: " + probe + " [--help] [-m|--mode=MODE] [-c|--code=N]\n"},
+        {{"--help"},
+         1,
+         "",
+         "Help for " + probe + ":\n" + "\nUsage:\n  " + probe + " [options]\n\n" +
+             "Options:\n"
+             "      --help       Displays this help\n"
+             "  -m, --mode=MODE  What to do\n"
+             "  -c, --code=N     Exit code\n\n"},
+        {{"--mode=throw"}, 124, "", uncaught + deleted},
+        {{"--mode=create-fails"},
+         124,
+         "",
+         "An uncaught exception occurred.\n"
+         "  type:   std::runtime_error\n"
+         "  what(): cannot create\n"},
+        {{"--mode=second"},
+         124,
+         "",
+         "An uncaught exception occurred.\n"
+         "  type:   std::logic_error\n"
+         "  what(): instance already exists\n" +
+             deleted},
+        // Only the innermost reporter is asked.
+        {{"--mode=reported"}, 124, "inner reporter: boom\n", deleted},
+        {{"--mode=unreported"}, 124, "inner reporter: boom\n", uncaught + deleted},
+    };
+    for (const Case &c : cases) {
+        const ChildResult result = launch_probe({.args = c.args});
+        EXPECT_EQ(result.status, c.status) << c.args[0];
+        EXPECT_EQ(result.out, c.out) << c.args[0];
+        EXPECT_EQ(result.err, c.err) << c.args[0];
+    }
+}
+
+TEST(Application, KeepsTheStatusWhenTheErrorConsoleIsClosed)
+{
+    EXPECT_EQ(launch_probe({.args = {"--mode=throw"}, .close_stderr = true}).status, 124);
+    EXPECT_EQ(launch_probe({.args = {"--bogus"}, .close_stderr = true}).status, 1);
+}
+
+class ProgramName : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = real_path(make_temp_dir());
+        ASSERT_FALSE(dir.empty());
+        ASSERT_EQ(symlink(QOR_APP_PROBE, (dir + "/alias").c_str()), 0);
+    }
+
+    void TearDown() override
+    {
+        unlink((dir + "/alias").c_str());
+        rmdir(dir.c_str());
+    }
+
+    // The application name and the startup command that the probe prints.
+    static std::string started(const Launch &launch)
+    {
+        Launch named = launch;
+        named.args = {"--mode=name"};
+        const ChildResult result = launch_probe(named);
+        EXPECT_EQ(result.status, 0) << result.err;
+        return result.out;
+    }
+
+    std::string dir;
+    const std::string probe = real_path(QOR_APP_PROBE);
+    const std::string probe_started = "qor_app_probe\n" + probe + "\n";
+};
+
+TEST_F(ProgramName, IsTheResolvedProgramFile)
+{
+    EXPECT_EQ(started({.argv0 = probe}), probe_started);
+    EXPECT_EQ(started({.argv0 = dir + "/alias"}), probe_started);
+    EXPECT_EQ(started({.argv0 = "./alias", .cwd = dir}), probe_started);
+    EXPECT_EQ(started({.argv0 = "alias", .path = "/nonexistent:" + dir}), probe_started);
+}
+
+TEST_F(ProgramName, FallsBackToTheCommandAsGiven)
+{
+    // Not found in PATH: resolved against the working directory.
+    EXPECT_EQ(started({.argv0 = "alias", .path = "/nonexistent", .cwd = dir}), probe_started);
+    // No PATH and no working directory: nothing can be resolved, yet the program starts.
+    const std::string removed = make_temp_dir();
+    ASSERT_FALSE(removed.empty());
+    EXPECT_EQ(started({.argv0 = "alias", .cwd = removed, .remove_cwd = true}), "alias\n./alias\n");
+    rmdir(removed.c_str());
+    // An empty argv[0] stands for "./application".
+    EXPECT_EQ(started({.argv0 = "", .cwd = dir}), "application\n" + dir + "/application\n");
+}
+
+} // namespace
+} // namespace Qor

@@ -1,0 +1,6 @@
+#include "core/application.h"
+
+int main(int argc, char **argv)
+{
+    return Qor::Application::run(argc, argv, nullptr, nullptr);
+}

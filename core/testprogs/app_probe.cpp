@@ -1,0 +1,108 @@
+// An application whose behaviour the command line chooses, for the tests of the start-up and
+// exit paths. Its main comes from the library.
+
+#include "core/errorreporter.h"
+#include "core/getopt.h"
+#include "core/registeredapplication.h"
+#include "core/usage_error.h"
+#include "io/console.h"
+#include "io/print.h"
+
+#include <csignal>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+class Reporter : public Qor::Debug::ErrorReporter {
+public:
+    Reporter(const char *name, bool handles)
+        : name_(name)
+        , handles_(handles)
+    {}
+
+    bool report_uncaught_exception(const std::exception &e) override
+    {
+        Qor::IO::print(Qor::IO::cout, "%s reporter: %s\n", name_, e.what());
+        return handles_;
+    }
+
+private:
+    const char *name_;
+    bool handles_;
+};
+
+class Probe : public Qor::RegisteredApplication<Probe> {
+public:
+    // Defined in the class and called only by the starter: the registration must still
+    // happen.
+    Probe(int argc, char **argv)
+    {
+        Qor::GetOpt getopt;
+        getopt
+            .add_option('m', "mode", Qor::GetOpt::SimpleStore<std::string>(mode_),
+                        Qor::GetOpt::REQUIRED_ARG)
+            .set_help("What to do", "MODE");
+        getopt
+            .add_option('c', "code", Qor::GetOpt::SimpleStore<int>(code_),
+                        Qor::GetOpt::REQUIRED_ARG)
+            .set_help("Exit code", "N");
+        getopt(argc, argv);
+
+        if (mode_ == "usage")
+            throw Qor::usage_error("bad", "help");
+        if (mode_ == "create-fails")
+            throw std::runtime_error("cannot create");
+        if (mode_ == "reported") {
+            outer_ = std::make_unique<Reporter>("outer", false);
+            inner_ = std::make_unique<Reporter>("inner", true);
+        }
+        if (mode_ == "unreported") {
+            outer_ = std::make_unique<Reporter>("outer", true);
+            inner_ = std::make_unique<Reporter>("inner", false);
+        }
+        // Too early: main starts the loop afresh.
+        exit(99);
+    }
+
+    // On the error console, to show that the object outlives the report of an error.
+    ~Probe() override
+    {
+        try {
+            Qor::IO::print(Qor::IO::cerr, "deleted after %d ticks\n", ticks_);
+        } catch (const std::exception &) {
+        }
+    }
+
+protected:
+    void tick() override
+    {
+        ++ticks_;
+        if (mode_ == "name") {
+            Qor::IO::print(Qor::IO::cout, "%s\n%s\n", get_name(), get_startup_command());
+            exit(0);
+        } else if (mode_ == "exit") {
+            if (ticks_ == 3)
+                exit(code_);
+        } else if (mode_ == "signal") {
+            catch_signal(SIGUSR1);
+            std::raise(SIGUSR1);
+        } else if (mode_ == "second") {
+            Qor::Application second;
+        } else {
+            throw std::runtime_error("boom");
+        }
+    }
+
+    void sighandler(int signum) override { exit(signum == SIGUSR1 ? code_ : -1); }
+
+private:
+    std::string mode_;
+    int code_ = 0;
+    int ticks_ = 0;
+    std::unique_ptr<Reporter> outer_;
+    std::unique_ptr<Reporter> inner_;
+};
+
+} // namespace

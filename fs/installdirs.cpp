@@ -1,0 +1,69 @@
+#include "fs/installdirs.h"
+
+#include "core/application.h"
+#include "fs/filesystem.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace Qor::FS {
+
+namespace {
+
+const Path &program_dir()
+{
+    const char *command = Application::get_startup_command();
+    if (!command)
+        throw std::logic_error("no startup command");
+    return get_bin_dir(command);
+}
+
+std::string last_component(const Path &path)
+{
+    return path.size() > 0 ? path[-1] : std::string();
+}
+
+bool is_unix_bin(const Path &dir)
+{
+    const std::string last = last_component(dir);
+    return last == "bin" || last == "sbin";
+}
+
+bool is_bundle(const Path &dir)
+{
+    return last_component(dir) == "MacOS";
+}
+
+} // namespace
+
+Path get_sys_conf_dir()
+{
+    const Path &dir = program_dir();
+    if (!is_unix_bin(dir))
+        return dir;
+    Path prefix = dir / "..";
+    // Programs in /usr/bin are configured in /etc.
+    if (last_component(prefix) == "usr")
+        prefix /= "..";
+    return prefix / "etc";
+}
+
+Path get_sys_data_dir()
+{
+    const Path &dir = program_dir();
+    if (is_unix_bin(dir))
+        return dir / ".." / "share" / Application::get_name();
+    if (is_bundle(dir))
+        return dir / ".." / "Resources";
+    return dir;
+}
+
+Path get_sys_lib_dir()
+{
+    const Path &dir = program_dir();
+    if (is_unix_bin(dir))
+        return dir / ".." / "lib" / Application::get_name();
+    return dir;
+}
+
+} // namespace Qor::FS
