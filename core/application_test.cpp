@@ -214,6 +214,7 @@ TEST(Application, EndsWithTheStatusAndReportOfEachExitPath)
         // Only the innermost reporter is asked.
         {{"--mode=reported"}, 124, "inner reporter: boom\n", deleted},
         {{"--mode=unreported"}, 124, "inner reporter: boom\n", uncaught + deleted},
+        {{"--mode=failing-reporter"}, 124, "inner reporter: boom\n", uncaught + deleted},
     };
     for (const Case &c : cases) {
         const ChildResult result = launch_probe({.args = c.args});

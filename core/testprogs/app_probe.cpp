@@ -54,14 +54,12 @@ public:
             throw Qor::usage_error("bad", "help");
         if (mode_ == "create-fails")
             throw std::runtime_error("cannot create");
-        if (mode_ == "reported") {
-            outer_ = std::make_unique<Reporter>("outer", false);
-            inner_ = std::make_unique<Reporter>("inner", true);
-        }
-        if (mode_ == "unreported") {
-            outer_ = std::make_unique<Reporter>("outer", true);
-            inner_ = std::make_unique<Reporter>("inner", false);
-        }
+        if (mode_ == "reported")
+            add_reporters(Reporter::DECLINES, Reporter::HANDLES);
+        if (mode_ == "unreported")
+            add_reporters(Reporter::HANDLES, Reporter::DECLINES);
+        if (mode_ == "failing-reporter")
+            add_reporters(Reporter::HANDLES, Reporter::FAILS);
         // Too early: main starts the loop afresh.
         exit(99);
     }
@@ -98,6 +96,12 @@ protected:
     void sighandler(int signum) override { exit(signum == SIGUSR1 ? code_ : -1); }
 
 private:
+    void add_reporters(Reporter::Answer outer, Reporter::Answer inner)
+    {
+        outer_ = std::make_unique<Reporter>("outer", outer);
+        inner_ = std::make_unique<Reporter>("inner", inner);
+    }
+
     std::string mode_;
     int code_ = 0;
     int ticks_ = 0;
