@@ -17,20 +17,24 @@ namespace {
 
 class Reporter : public Qor::Debug::ErrorReporter {
 public:
-    Reporter(const char *name, bool handles)
+    enum Answer { DECLINES, HANDLES, FAILS };
+
+    Reporter(const char *name, Answer answer)
         : name_(name)
-        , handles_(handles)
+        , answer_(answer)
     {}
 
     bool report_uncaught_exception(const std::exception &e) override
     {
         Qor::IO::print(Qor::IO::cout, "%s reporter: %s\n", name_, e.what());
-        return handles_;
+        if (answer_ == FAILS)
+            throw std::runtime_error("reporter failed");
+        return answer_ == HANDLES;
     }
 
 private:
     const char *name_;
-    bool handles_;
+    Answer answer_;
 };
 
 class Probe : public Qor::RegisteredApplication<Probe> {
