@@ -59,11 +59,10 @@ void Buffered::flush()
 {
     if (op_ == M_WRITE)
         write_pending();
-    else if (op_ == M_READ) {
+    else if (op_ == M_READ)
         begin_ = end_ = buffer_.get();
-        // Below is about to move, so its end is no longer known to be reached.
-        set_eof_flag(false);
-    }
+    // Below is about to move, or has been written to: its end is no longer known to be reached.
+    set_eof_flag(false);
 }
 
 void Buffered::write_pending()
@@ -92,8 +91,10 @@ void Buffered::drop_read_ahead()
         seekable_below_->seek(-unread, S_CUR);
 }
 
+// Checks access up front: output that below refuses would otherwise be lost at the next flush.
 void Buffered::set_op(Mode op)
 {
+    check_access(op);
     if (op == op_)
         return;
     if (op_ == M_READ)

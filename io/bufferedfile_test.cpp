@@ -1,6 +1,7 @@
 #include "io/bad_seek.h"
 #include "io/bufferedfile.h"
 #include "io/file_not_found.h"
+#include "io/invalid_access.h"
 #include "io/testdir.h"
 
 #include <string>
@@ -115,6 +116,35 @@ TEST_F(BufferedFileTest, ReadWriteWithSeekBetween)
     EXPECT_EQ('4', file.get());
     file.seek(0, S_BEG);
     EXPECT_EQ("012X456789", dir.content("file"));
+}
+
+TEST_F(BufferedFileTest, ReadToEndWriteOnAndSeekBack)
+{
+    BufferedFile file(dir.create("file", "ab\n"), M_RDWR, CreateMode(0));
+    std::string line;
+    EXPECT_TRUE(file.getline(line));
+    EXPECT_FALSE(file.getline(line));
+    EXPECT_EQ(3u, file.write("cd\n", 3));
+    EXPECT_EQ(0, file.seek(0, S_BEG));
+    EXPECT_TRUE(file.getline(line));
+    EXPECT_EQ("ab", line);
+    EXPECT_TRUE(file.getline(line)) << "the end seen before writing is forgotten";
+    EXPECT_EQ("cd", line);
+    EXPECT_FALSE(file.getline(line));
+}
+
+TEST_F(BufferedFileTest, WritingReadOnlyFileIsRefused)
+{
+    BufferedFile file(dir.create("file", "abc"));
+    try {
+        file.write("x", 1);
+        ADD_FAILURE() << "no invalid_access: the byte would be lost when the buffer writes out";
+    } catch (const invalid_access &e) {
+        EXPECT_STREQ("write", e.what());
+    }
+    EXPECT_THROW(file.put('x'), invalid_access);
+    EXPECT_EQ(0, file.tell());
+    EXPECT_EQ('a', file.get());
 }
 
 TEST_F(BufferedFileTest, AppendingKeepsTellAtEnd)

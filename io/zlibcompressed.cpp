@@ -134,14 +134,20 @@ unsigned ZlibCompressed::do_write(const char *data, unsigned size)
     if (size == 0)
         return 0;
     z_stream &z = *stream_;
+    // The caller's bytes must not be reached after this call, also when below throws: the
+    // next flush or the destructor would deflate them.
+    struct Release {
+        z_stream &z;
+        ~Release()
+        {
+            z.next_in = nullptr;
+            z.avail_in = 0;
+        }
+    } release{z};
     z.next_in = bytes(const_cast<char *>(data));
     z.avail_in = size;
     compress(Z_NO_FLUSH);
-    const unsigned taken = size - z.avail_in;
-    // The caller's bytes must not be reached after this call.
-    z.next_in = nullptr;
-    z.avail_in = 0;
-    return taken;
+    return size - z.avail_in;
 }
 
 unsigned ZlibCompressed::do_read(char *data, unsigned size)

@@ -7,6 +7,7 @@
 #include "io/zlibcompressed.h"
 
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -169,6 +170,32 @@ TEST(ZlibCompressedTest, BelowThatStopsTakingOutput)
         EXPECT_LT(writer.write(text.data(), text.size()), text.size());
         EXPECT_EQ(0u, writer.write(text.data(), text.size()));
     });
+}
+
+TEST(ZlibCompressedTest, WriteThatBelowFailsKeepsNoneOfTheCallersBytes)
+{
+    struct Failing : TestStream {
+        bool fail = true;
+        unsigned do_write(const char *bytes, unsigned size) override
+        {
+            if (fail)
+                throw std::runtime_error("disk full");
+            return TestStream::do_write(bytes, size);
+        }
+    };
+    Failing below;
+    const std::string text = noise(200000);
+    std::string memory = text;
+    {
+        ZlibCompressed writer(below, M_WRITE, 9);
+        EXPECT_THROW(writer.write(memory.data(), memory.size()), std::runtime_error);
+        // The caller reuses its memory; the writer must not compress it later.
+        memory.assign(memory.size(), 'Z');
+        below.fail = false;
+    }
+    const std::string delivered = decompress(below.data);
+    EXPECT_LT(delivered.size(), text.size());
+    EXPECT_TRUE(text.starts_with(delivered));
 }
 
 TEST(ZlibCompressedTest, Modes)
