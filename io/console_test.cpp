@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -282,35 +283,53 @@ void report(const std::string &text)
     EXPECT_EQ(ssize_t(text.size()), write(fd, text.data(), text.size()));
 }
 
-TEST(ConsoleScenario, Run)
-{
-    const char *scenario = std::getenv(scenario_variable);
-    if (!scenario)
-        GTEST_SKIP() << "run by the terminal tests";
-    const std::string name = scenario;
-    termios t;
-    if (name == "line-mode") {
-        cin.set_local_echo(false);
-        tcgetattr(0, &t);
-        report(format("echo=%d ", (t.c_lflag & ECHO) != 0));
-        cin.set_line_buffer(false);
-        tcgetattr(0, &t);
-        report(format("icanon=%d vmin=%d vtime=%d ", (t.c_lflag & ICANON) != 0, int(t.c_cc[VMIN]),
-                      int(t.c_cc[VTIME])));
-        report("ready ");
-        report(format("get=%c ", char(cin.get())));
-        t.c_cc[VEOF] = 1;
-        tcsetattr(0, TCSANOW, &t);
-        cin.set_line_buffer(true);
-        tcgetattr(0, &t);
-        report(format("icanon=%d veof=%d", (t.c_lflag & ICANON) != 0, int(t.c_cc[VEOF])));
-    } else if (name == "untouched") {
-        tcgetattr(0, &t);
-        t.c_lflag &= ~ECHO;
-        tcsetattr(0, TCSANOW, &t);
-        report("done");
+class ConsoleScenario : public testing::Test {
+public:
+    explicit ConsoleScenario(std::string name)
+        : name_(std::move(name))
+    {}
+
+    void TestBody() override
+    {
+        termios t;
+        if (name_ == "line-mode") {
+            cin.set_local_echo(false);
+            tcgetattr(0, &t);
+            report(format("echo=%d ", (t.c_lflag & ECHO) != 0));
+            cin.set_line_buffer(false);
+            tcgetattr(0, &t);
+            report(format("icanon=%d vmin=%d vtime=%d ", (t.c_lflag & ICANON) != 0,
+                          int(t.c_cc[VMIN]), int(t.c_cc[VTIME])));
+            report("ready ");
+            report(format("get=%c ", char(cin.get())));
+            t.c_cc[VEOF] = 1;
+            tcsetattr(0, TCSANOW, &t);
+            cin.set_line_buffer(true);
+            tcgetattr(0, &t);
+            report(format("icanon=%d veof=%d", (t.c_lflag & ICANON) != 0, int(t.c_cc[VEOF])));
+        } else if (name_ == "untouched") {
+            tcgetattr(0, &t);
+            t.c_lflag &= ~ECHO;
+            tcsetattr(0, TCSANOW, &t);
+            report("done");
+        } else {
+            ADD_FAILURE() << "unknown scenario " << name_;
+        }
     }
-}
+
+private:
+    std::string name_;
+};
+
+// Exists only in the child that a terminal test starts, so ordinary runs neither list nor skip it.
+[[maybe_unused]] const bool scenario_registered = [] {
+    const char *name = std::getenv(scenario_variable);
+    if (name)
+        testing::RegisterTest(
+            "ConsoleScenario", "Run", nullptr, nullptr, __FILE__, __LINE__,
+            [scenario = std::string(name)] { return new ConsoleScenario(scenario); });
+    return name != nullptr;
+}();
 
 class TerminalTest : public testing::Test {
 protected:
