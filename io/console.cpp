@@ -35,8 +35,8 @@ Console &Console::instance(int n)
 }
 
 Console::Console(int n)
-    : stream_(n)
-    , handle_(n)
+    : DescriptorStream(n)
+    , stream_(n)
 {
     set_mode(n == 0 ? M_READ : M_WRITE);
     if (n == 0) {
@@ -49,44 +49,6 @@ Console::~Console()
 {
     if (stream_ == 0 && startup_saved && attributes_changed)
         tcsetattr(0, TCSADRAIN, &startup_attributes);
-}
-
-void Console::set_block(bool block)
-{
-    set_mode(block ? get_mode() & ~M_NONBLOCK : get_mode() | M_NONBLOCK);
-    sys_set_blocking(handle_, block);
-}
-
-void Console::set_inherit(bool inherit)
-{
-    set_mode(inherit ? get_mode() | M_INHERIT : get_mode() & ~M_INHERIT);
-    sys_set_inherit(handle_, inherit);
-}
-
-const Handle &Console::get_handle(Mode m)
-{
-    check_access(m);
-    return handle_;
-}
-
-unsigned Console::do_write(const char *data, unsigned size)
-{
-    check_access(M_WRITE);
-    return sys_write(handle_, data, size);
-}
-
-unsigned Console::do_read(char *data, unsigned size)
-{
-    check_access(M_READ);
-    // Reading nothing says nothing about the end of the input.
-    if (size == 0)
-        return 0;
-    const std::optional<unsigned> n = sys_read(handle_, data, size);
-    if (!n)
-        return 0;
-    if (*n == 0)
-        set_eof();
-    return *n;
 }
 
 void Console::set_local_echo(bool on)

@@ -1,14 +1,14 @@
 #ifndef QOR_IO_CONSOLE_H_
 #define QOR_IO_CONSOLE_H_
 
+#include "io/descriptorstream.h"
 #include "io/eventobject.h"
-#include "io/handle.h"
 
 namespace Qor::IO {
 
 // The process's standard input (0), output (1) and error (2) as streams. The three exist once
 // and live until the process exits.
-class Console : public EventObject {
+class Console : public DescriptorStream<EventObject> {
 public:
     // Creates all three on the first call; n other than 0, 1, 2 throws std::invalid_argument.
     static Console &instance(int n);
@@ -16,9 +16,6 @@ public:
     // Restores the input terminal's attributes if this program changed them.
     ~Console() override;
 
-    void set_block(bool block) override;
-    void set_inherit(bool inherit) override;
-    const Handle &get_handle(Mode m) override;
     const Handle &get_event_handle() override { return handle_; }
 
     // Terminal control of the input; echo errors are ignored.
@@ -31,15 +28,10 @@ public:
     // Makes this console's descriptor a duplicate of other's.
     void redirect(Base &other);
 
-protected:
-    unsigned do_write(const char *data, unsigned size) override;
-    unsigned do_read(char *data, unsigned size) override;
-
 private:
     explicit Console(int n);
 
     int stream_;
-    Handle handle_;
 };
 
 // Bound before main; during static initialisation use Console::instance.

@@ -76,45 +76,6 @@ File::~File()
     sys_close(handle_);
 }
 
-void File::set_block(bool block)
-{
-    set_mode(block ? get_mode() & ~M_NONBLOCK : get_mode() | M_NONBLOCK);
-    sys_set_blocking(handle_, block);
-}
-
-void File::set_inherit(bool inherit)
-{
-    set_mode(inherit ? get_mode() | M_INHERIT : get_mode() & ~M_INHERIT);
-    sys_set_inherit(handle_, inherit);
-}
-
-const Handle &File::get_handle(Mode m)
-{
-    check_access(m);
-    return handle_;
-}
-
-unsigned File::do_write(const char *data, unsigned size)
-{
-    check_access(M_WRITE);
-    if (size == 0)
-        return 0;
-    return sys_write(handle_, data, size);
-}
-
-unsigned File::do_read(char *data, unsigned size)
-{
-    check_access(M_READ);
-    if (size == 0)
-        return 0;
-    const std::optional<unsigned> n = sys_read(handle_, data, size);
-    if (!n)
-        return 0;
-    if (*n == 0)
-        set_eof();
-    return *n;
-}
-
 SeekOffset File::seek(SeekOffset offset, SeekType type)
 {
     signal_flush_required.emit();

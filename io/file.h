@@ -1,7 +1,7 @@
 #ifndef QOR_IO_FILE_H_
 #define QOR_IO_FILE_H_
 
-#include "io/handle.h"
+#include "io/descriptorstream.h"
 #include "io/seekable.h"
 
 #include <cstdint>
@@ -23,7 +23,7 @@ constexpr CreateMode operator|(CreateMode a, CreateMode b)
 }
 
 // A seekable stream on a file descriptor, open from construction to destruction.
-class File : public Seekable {
+class File : public DescriptorStream<Seekable> {
 public:
     // Throws file_not_found, file_already_exists, or system_error "open(<path>)"; a mode without
     // access or a bad creation mode throws std::invalid_argument.
@@ -32,22 +32,11 @@ public:
     // Lets a buffer above write out what it holds, then closes the descriptor.
     ~File() override;
 
-    void set_block(bool block) override;
-    void set_inherit(bool inherit) override;
-    const Handle &get_handle(Mode m) override;
-
     SeekOffset seek(SeekOffset offset, SeekType type) override;
     // The descriptor's position.
     SeekOffset tell() const override;
     // Hands everything written so far to the system.
     virtual void sync();
-
-protected:
-    unsigned do_write(const char *data, unsigned size) override;
-    unsigned do_read(char *data, unsigned size) override;
-
-private:
-    Handle handle_;
 };
 
 } // namespace Qor::IO

@@ -5,16 +5,24 @@
 #include "io/testdir.h"
 #include "io/zlibcompressed.h"
 
-#include <functional>
 #include <stdexcept>
-#include <string>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace Qor::IO {
 namespace {
 
-// Streams without a descriptor refuse the descriptor operations, naming class and operation.
+using testing::StrEq;
+using testing::ThrowsMessage;
+
+auto refused(const char *operation)
+{
+    return ThrowsMessage<std::logic_error>(StrEq(operation));
+}
+
+// Streams without a descriptor of their own refuse the descriptor operations, naming class and
+// operation.
 TEST(UnsupportedTest, OperationsThrowTheirQualifiedName)
 {
     char data[4] = {};
@@ -25,56 +33,20 @@ TEST(UnsupportedTest, OperationsThrowTheirQualifiedName)
     TestDir dir;
     BufferedFile file(dir.path("file"), M_WRITE);
 
-    struct Case {
-        const char *message;
-        std::function<void()> call;
-    };
-    const Case cases[] = {
-        {"Memory::set_block",
-         [&] {
-             memory.set_block(true);
-         }},
-        {"Memory::set_inherit",
-         [&] {
-             memory.set_inherit(false);
-         }},
-        {"Memory::get_handle",
-         [&] {
-             memory.get_handle(M_READ);
-         }},
-        {"Buffered::set_block",
-         [&] {
-             buffered.set_block(false);
-         }},
-        {"Buffered::set_inherit",
-         [&] {
-             buffered.set_inherit(true);
-         }},
-        {"Buffered::get_handle",
-         [&] {
-             buffered.get_handle(M_WRITE);
-         }},
-        {"Slice::set_block",
-         [&] {
-             slice.set_block(true);
-         }},
-        {"Slice::set_inherit",
-         [&] {
-             slice.set_inherit(true);
-         }},
-        {"Slice::get_handle",
-         [&] {
-             slice.get_handle(M_READ);
-         }},
-    };
-    for (const Case &c : cases) {
-        try {
-            c.call();
-            ADD_FAILURE() << "no error for " << c.message;
-        } catch (const std::logic_error &e) {
-            EXPECT_STREQ(c.message, e.what());
-        }
-    }
+    EXPECT_THAT([&] { memory.set_block(true); }, refused("Memory::set_block"));
+    EXPECT_THAT([&] { memory.set_inherit(false); }, refused("Memory::set_inherit"));
+    EXPECT_THAT([&] { memory.get_handle(M_READ); }, refused("Memory::get_handle"));
+    EXPECT_THAT([&] { buffered.set_block(false); }, refused("Buffered::set_block"));
+    EXPECT_THAT([&] { buffered.set_inherit(true); }, refused("Buffered::set_inherit"));
+    EXPECT_THAT([&] { buffered.get_handle(M_WRITE); }, refused("Buffered::get_handle"));
+    EXPECT_THAT([&] { slice.set_block(true); }, refused("Slice::set_block"));
+    EXPECT_THAT([&] { slice.set_inherit(true); }, refused("Slice::set_inherit"));
+    EXPECT_THAT([&] { slice.get_handle(M_READ); }, refused("Slice::get_handle"));
+    EXPECT_THAT([&] { compressed.set_block(true); }, refused("ZlibCompressed::set_block"));
+    EXPECT_THAT([&] { compressed.set_inherit(true); }, refused("ZlibCompressed::set_inherit"));
+    EXPECT_THAT([&] { compressed.get_handle(M_WRITE); }, refused("ZlibCompressed::get_handle"));
+    EXPECT_THAT([&] { file.set_inherit(true); }, refused("BufferedFile::set_inherit"));
+    EXPECT_THAT([&] { file.get_handle(M_WRITE); }, refused("BufferedFile::get_handle"));
 }
 
 } // namespace
