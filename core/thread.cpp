@@ -14,6 +14,9 @@ namespace Qor {
 
 namespace {
 
+// The thread object whose body runs on this thread, until the body destroys that object.
+thread_local Thread *current_thread = nullptr;
+
 // An exception must not leave a thread's entry, where it would end the process.
 void report_uncaught(const std::string &thread_name, const std::string &type,
                      const std::string &what)
@@ -36,7 +39,9 @@ Thread::Thread(const std::string &name)
 Thread::~Thread()
 {
     if (is_current()) {
-        // Destroyed by its own body: nobody is left to join it.
+        // Destroyed by its own body: nobody is left to join it, and the entry must leave the
+        // object alone once the body returns.
+        current_thread = nullptr;
         pthread_detach(handle_);
         return;
     }
@@ -89,26 +94,30 @@ void *Thread::entry(void *self)
 // trips the sanitizer's null check.
 __attribute__((no_sanitize("null"))) void Thread::run()
 {
+    current_thread = this;
     // Marks the end also when the body leaves through pthread_exit.
     struct Finish {
-        std::atomic<State> &state;
+        Thread &thread;
         ~Finish()
         {
+            if (current_thread != &thread)
+                return; // the body destroyed the object
             State expected = running;
-            state.compare_exchange_strong(expected, finished);
+            thread.state_.compare_exchange_strong(expected, finished);
         }
-    } finish{state_};
+    } finish{*this};
 
-    if (!name_.empty())
-        pthread_setname_np(pthread_self(), name_.c_str());
+    const std::string name = name_;
+    if (!name.empty())
+        pthread_setname_np(pthread_self(), name.c_str());
     try {
         main();
     } catch (abi::__forced_unwind &) {
         throw; // cancellation must unwind to the end of the thread
     } catch (const std::exception &e) {
-        report_uncaught(name_, Debug::demangle(typeid(e)), e.what());
+        report_uncaught(name, Debug::demangle(typeid(e)), e.what());
     } catch (...) {
-        report_uncaught(name_, "unknown exception", "");
+        report_uncaught(name, "unknown exception", "");
     }
 }
 

@@ -11,8 +11,9 @@ namespace Qor {
 
 // A system thread that runs the virtual main() of a subclass.
 //
-// The object must outlive its body. A subclass whose body uses its own members tells the body to
-// stop and joins in its own destructor: by the time ~Thread runs, those members are gone.
+// The object must outlive its body, or be destroyed by the body itself (the thread is then
+// detached). A subclass whose body uses its own members tells the body to stop and joins in its
+// own destructor: by the time ~Thread runs, those members are gone.
 // ~Thread is the last resort for a body still running: it cancels the body and waits for it to
 // unwind, which never ends the process but waits as long as the body takes to reach its next
 // cancellation point (a blocking wait, sleep or read).

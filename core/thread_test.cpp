@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -130,6 +131,52 @@ TEST(Thread, AnExceptionFromTheBodyIsReportedAndEndsOnlyTheThread)
         std::string report = testing::internal::GetCapturedStderr();
         EXPECT_THAT(report, HasSubstr("\"thrower\""));
         EXPECT_THAT(report, HasSubstr(c.report));
+    }
+}
+
+// A body that destroys its own object, returning or throwing afterwards: the thread must not
+// touch the object again, and a report still names the thread.
+class SelfDestroying : public Thread {
+public:
+    SelfDestroying(std::promise<void> &ended, bool throws)
+        : Thread("self-destroying")
+        , ended_(ended)
+        , throws_(throws)
+    {}
+
+protected:
+    void main() override
+    {
+        // Destroyed when the thread ends, after its entry has returned.
+        thread_local struct AtExit {
+            std::promise<void> *ended = nullptr;
+            ~AtExit() { ended->set_value(); }
+        } at_exit;
+        at_exit.ended = &ended_;
+        bool throws = throws_;
+        delete this;
+        if (throws)
+            throw std::runtime_error("after the end");
+    }
+
+private:
+    std::promise<void> &ended_;
+    bool throws_;
+};
+
+TEST(Thread, ABodyMayDestroyItsOwnObject)
+{
+    for (bool throws : {false, true}) {
+        testing::internal::CaptureStderr();
+        std::promise<void> ended;
+        auto ended_future = ended.get_future();
+        (new SelfDestroying(ended, throws))->launch();
+        ended_future.wait();
+        std::string report = testing::internal::GetCapturedStderr();
+        if (throws)
+            EXPECT_THAT(report, HasSubstr("\"self-destroying\""));
+        else
+            EXPECT_EQ(report, "");
     }
 }
 
