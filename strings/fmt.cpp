@@ -3,6 +3,7 @@
 #include "strings/format_error.h"
 
 #include <ostream>
+#include <stdexcept>
 
 namespace Qor {
 
@@ -108,6 +109,15 @@ void Fmt::parse(const char *spec)
 
     if (p[1] != '\0')
         throw format_error(spec);
+}
+
+Fmt &Fmt::base(unsigned b)
+{
+    // The integer writer has digits up to base 16, and base 1 would never finish.
+    if (b != 0 && b != 2 && b != 8 && b != 10 && b != 16)
+        throw std::invalid_argument("Fmt::base");
+    base_ = b;
+    return *this;
 }
 
 void Fmt::apply(std::ostream &stream) const

@@ -58,11 +58,8 @@ public:
         fill_ = c;
         return *this;
     }
-    Fmt &base(unsigned b)
-    {
-        base_ = b;
-        return *this;
-    }
+    // 10, 16, 8, 2, or 0 for automatic; throws std::invalid_argument "Fmt::base" otherwise.
+    Fmt &base(unsigned b);
     Fmt &showbase(bool on = true)
     {
         showbase_ = on;

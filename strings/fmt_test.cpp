@@ -2,6 +2,7 @@
 #include "strings/format_error.h"
 
 #include <sstream>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,20 @@ TEST(FmtTest, Precision)
     EXPECT_EQ(Fmt(".f").get_fmode(), Fmt::FIXED);
     EXPECT_EQ(Fmt("%f").get_precision(), 6u);
     EXPECT_EQ(Fmt("%.12g").get_precision(), 12u);
+}
+
+TEST(FmtTest, BaseSetterTakesOnlyTheKnownBases)
+{
+    for (unsigned base : {0u, 2u, 8u, 10u, 16u})
+        EXPECT_EQ(Fmt().base(base).get_base(), base);
+    for (unsigned base : {1u, 3u, 17u, 36u}) {
+        try {
+            Fmt().base(base);
+            ADD_FAILURE() << "accepted base " << base;
+        } catch (const std::invalid_argument &e) {
+            EXPECT_STREQ(e.what(), "Fmt::base");
+        }
+    }
 }
 
 TEST(FmtTest, ParseNeverClearsUpperCase)
