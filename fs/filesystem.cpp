@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <deque>
 #include <dirent.h>
+#include <fcntl.h>
 #include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -35,16 +36,17 @@ FileType file_type(mode_t mode)
     return OTHER;
 }
 
-// Works on the raw text so that callers holding names from a directory (which may contain
-// backslashes) reach exactly that file.
-Stat status(const std::string &text, bool follow)
+// The status of name in the directory open as dir_fd (AT_FDCWD: the working directory). Works
+// on the raw name so that a name read from a directory (which may contain backslashes) reaches
+// exactly that file; shown is the path that a failure names.
+Stat status(int dir_fd, const std::string &name, const std::string &shown, bool follow)
 {
     struct stat st;
-    if ((follow ? ::stat(text.c_str(), &st) : ::lstat(text.c_str(), &st)) == -1) {
+    if (::fstatat(dir_fd, name.c_str(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) == -1) {
         if (errno == ENOENT)
             return Stat();
         int code = errno;
-        throw system_error(format(follow ? "stat(%s)" : "lstat(%s)", text), code);
+        throw system_error(format(follow ? "stat(%s)" : "lstat(%s)", shown), code);
     }
     Stat result(Stat::OwnerInfo{st.st_uid, st.st_gid});
     result.type = file_type(st.st_mode);
@@ -54,17 +56,50 @@ Stat status(const std::string &text, bool follow)
     return result;
 }
 
+// An open directory stream, owning its descriptor.
 class Directory {
 public:
     explicit Directory(const std::string &text)
-        : dir_(::opendir(text.c_str()))
+        : Directory(::opendir(text.c_str()))
+    {}
+    ~Directory() { ::closedir(dir_); }
+    Directory(const Directory &) = delete;
+    Directory &operator=(const Directory &) = delete;
+
+    // Opens the directory name in the directory open as dir_fd without following a symbolic
+    // link, even for the last component.
+    static Directory open_unfollowed(int dir_fd, const std::string &name)
+    {
+        int fd = ::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd == -1)
+            throw system_error("opendir");
+        DIR *dir = ::fdopendir(fd);
+        if (!dir) {
+            int code = errno;
+            ::close(fd);
+            throw system_error("opendir", code);
+        }
+        return Directory(dir);
+    }
+
+    int fd() const { return ::dirfd(dir_); }
+
+    // Every remaining name but "." and "..".
+    std::list<std::string> names()
+    {
+        std::list<std::string> names;
+        while (std::optional<std::string> name = next())
+            names.push_back(*name);
+        return names;
+    }
+
+private:
+    explicit Directory(DIR *dir)
+        : dir_(dir)
     {
         if (!dir_)
             throw system_error("opendir");
     }
-    ~Directory() { ::closedir(dir_); }
-    Directory(const Directory &) = delete;
-    Directory &operator=(const Directory &) = delete;
 
     // The next name but "." and "..", or nothing at the end.
     std::optional<std::string> next()
@@ -83,30 +118,36 @@ public:
         }
     }
 
-private:
     DIR *dir_;
 };
 
 std::list<std::string> list_names(const std::string &text)
 {
-    Directory dir(text);
-    std::list<std::string> names;
-    while (std::optional<std::string> name = dir.next())
-        names.push_back(*name);
-    return names;
+    return Directory(text).names();
 }
 
-void remove_tree(const std::string &text)
+void check(int result, const char *place)
 {
-    for (const std::string &name : list_names(text)) {
-        std::string entry = text + "/" + name;
-        if (status(entry, false).type == DIRECTORY)
-            remove_tree(entry);
-        else if (::unlink(entry.c_str()) == -1)
-            throw system_error("unlink");
+    if (result == -1)
+        throw system_error(place);
+}
+
+// Removes the directory name in the directory open as parent_fd, with everything below it;
+// text is its path for messages. Entries are reached through the descriptors of their
+// directories, and directories are opened without following links: a directory swapped for a
+// link while the tree is removed never leads out of the tree, and the depth is not limited by
+// the length of a path.
+void remove_tree(int parent_fd, const std::string &name, const std::string &text)
+{
+    Directory dir = Directory::open_unfollowed(parent_fd, name);
+    for (const std::string &entry : dir.names()) {
+        const std::string entry_text = text + "/" + entry;
+        if (status(dir.fd(), entry, entry_text, false).type == DIRECTORY)
+            remove_tree(dir.fd(), entry, entry_text);
+        else
+            check(::unlinkat(dir.fd(), entry.c_str(), 0), "unlink");
     }
-    if (::rmdir(text.c_str()) == -1)
-        throw system_error("rmdir");
+    check(::unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR), "rmdir");
 }
 
 // The entry of dir named like name apart from case, preferring the exact spelling.
@@ -131,22 +172,16 @@ std::list<Path> search_path()
     return dirs;
 }
 
-void check(int result, const char *place)
-{
-    if (result == -1)
-        throw system_error(place);
-}
-
 } // namespace
 
 Stat stat(const Path &path)
 {
-    return status(path.str(), true);
+    return status(AT_FDCWD, path.str(), path.str(), true);
 }
 
 Stat lstat(const Path &path)
 {
-    return status(path.str(), false);
+    return status(AT_FDCWD, path.str(), path.str(), false);
 }
 
 bool exists(const Path &path)
@@ -218,10 +253,7 @@ void mkpath(const Path &path, int mode)
 
 void rmtree(const Path &path)
 {
-    // Listing a linked directory would empty the directory it points to.
-    if (lstat(path).type == SYMLINK)
-        throw system_error("rmdir", ENOTDIR);
-    remove_tree(path.str());
+    remove_tree(AT_FDCWD, path.str(), path.str());
 }
 
 std::list<std::string> list_filtered(const Path &dir, const std::string &pattern)
@@ -284,6 +316,9 @@ Path fix_case(const Path &path)
 
 Path path_lookup(const std::string &name, const std::list<Path> &dirs)
 {
+    // These would name a directory of the list, never a program in it.
+    if (name.empty() || name == "." || name == "..")
+        return Path();
     for (const Path &dir : dirs) {
         Path candidate = dir / name;
         if (exists(candidate))

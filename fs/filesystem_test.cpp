@@ -237,6 +237,14 @@ TEST_F(FileSystemTest, ReadsTheWorkingDirectoryAtAnyDepth)
     ASSERT_GT(expected.str().size(), 1800u);
     EXPECT_EQ(getcwd(), expected);
     EXPECT_EQ(realpath("x"), expected / "x");
+
+    // A removed working directory is an error of the call, for realpath too.
+    mkdir("gone", 0755);
+    chdir("gone");
+    rmdir(expected / "gone");
+    EXPECT_EQ(message_of<system_error>([] { getcwd(); }),
+              "getcwd: " + system_error::get_message(ENOENT));
+    EXPECT_THROW(realpath("x"), system_error);
 }
 
 TEST_F(FileSystemTest, ListsEntriesWithHiddenOnesAndFilters)
@@ -300,11 +308,28 @@ TEST_F(FileSystemTest, RemovesTreesWithoutFollowingLinks)
     // Naming a linked directory removes nothing behind it.
     stdfs::create_symlink("outside", "toplink");
     EXPECT_EQ(message_of<system_error>([] { rmtree("toplink"); }),
-              "rmdir: " + system_error::get_message(ENOTDIR));
+              "opendir: " + system_error::get_message(ENOTDIR));
     EXPECT_TRUE(exists("outside/keep/file"));
+    EXPECT_EQ(lstat("toplink").type, SYMLINK);
 
     EXPECT_EQ(message_of<system_error>([] { rmtree("missing"); }),
               "opendir: " + system_error::get_message(ENOENT));
+}
+
+TEST_F(FileSystemTest, RemovesTreesDeeperThanAPathCanName)
+{
+    mkdir("deep", 0755);
+    chdir("deep");
+    const std::string name(200, 'd');
+    for (int i = 0; i < 25; ++i) {
+        mkdir(name, 0755);
+        chdir(name);
+    }
+    write_file("file");
+    chdir(root_.string());
+
+    rmtree("deep");
+    EXPECT_FALSE(exists("deep"));
 }
 
 TEST_F(FileSystemTest, ResolvesLinks)
@@ -399,6 +424,11 @@ TEST_F(FileSystemTest, LooksUpProgramsInPath)
     EXPECT_EQ(path_lookup("prog", {"bin1", "bin2"}).str(), base + "/real/prog");
     EXPECT_EQ(path_lookup("none", {"bin1", "bin2"}).str(), "");
     EXPECT_EQ(path_lookup("tool", {}).str(), "");
+    // No program is named like a directory of the list itself.
+    for (const char *name : {"", ".", ".."}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(path_lookup(name, {"bin1"}).str(), "");
+    }
 
     {
         ScopedEnv path("PATH", (":" + base + "/bin1::bin2:").c_str());

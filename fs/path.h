@@ -17,10 +17,12 @@ namespace Qor::FS {
 // as separators.
 class Path {
 public:
-    // Walks the components, first to last.
+    // Walks the components, first to last, and steps back with --. A dereference gives the
+    // iterator's own copy of the component, which lives only as long as the iterator, so it
+    // is declared an input iterator: std::reverse_iterator over it would read a dead copy.
     class Iterator {
     public:
-        using iterator_category = std::bidirectional_iterator_tag;
+        using iterator_category = std::input_iterator_tag;
         using value_type = std::string;
         using difference_type = std::ptrdiff_t;
         using pointer = const std::string *;
