@@ -120,7 +120,10 @@ void Loader::load(Parser &parser)
         if (!parser)
             break;
         Statement st = parser.parse(true);
-        if (st.valid && !st.control)
+        // The end of the statements, also when the stream cannot tell that it has ended.
+        if (!st.valid)
+            break;
+        if (!st.control)
             load_statement(st);
     }
     finish();

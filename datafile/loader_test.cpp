@@ -8,6 +8,7 @@
 #include "datafile/objectloader.h"
 #include "datafile/parser.h"
 #include "datafile/testwriter.h"
+#include "io/base.h"
 #include "io/memory.h"
 #include "strings/formatter.h"
 #include "strings/lexical_error.h"
@@ -18,6 +19,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace Qor::DataFile {
@@ -177,6 +179,7 @@ struct Thing {
     class Loader : public ObjectLoader<Thing> {
     public:
         int finished = 0;
+        int count_when_finished = -1;
         std::string where;
 
         explicit Loader(Thing &t)
@@ -196,7 +199,11 @@ struct Thing {
         }
 
     private:
-        void finish() override { ++finished; }
+        void finish() override
+        {
+            ++finished;
+            count_when_finished = obj->count;
+        }
         void set_list(const std::vector<unsigned> &l) { obj->list = l; }
         void child()
         {
@@ -228,6 +235,7 @@ TEST(LoaderTest, ArgumentConversions)
     EXPECT_EQ(thing.height, 2.5);
     EXPECT_TRUE(thing.list.empty());
     EXPECT_EQ(loader.finished, 1);
+    EXPECT_EQ(loader.count_when_finished, 7);
 
     EXPECT_EQ(load_text(loader, "list 3 1 2;"), "");
     EXPECT_EQ(thing.list, (std::vector<unsigned>{3, 1, 2}));
@@ -319,6 +327,42 @@ TEST(LoaderTest, CurrentStatement)
     }
     Thing::Loader sub(thing);
     EXPECT_THROW(loader.load_sub(sub), std::logic_error);
+}
+
+// Delivers its text, then has nothing more without reaching its end, as a non-blocking pipe.
+class OpenEnded : public IO::Base {
+public:
+    explicit OpenEnded(std::string text)
+        : text_(std::move(text))
+    {}
+    void set_block(bool) override {}
+    void set_inherit(bool) override {}
+    const IO::Handle &get_handle(IO::Mode) override { throw std::logic_error("no handle"); }
+
+protected:
+    unsigned do_write(const char *, unsigned) override { return 0; }
+    unsigned do_read(char *data, unsigned size) override
+    {
+        unsigned n = std::min<std::size_t>(size, text_.size() - taken_);
+        text_.copy(data, n, taken_);
+        taken_ += n;
+        return n;
+    }
+
+private:
+    std::string text_;
+    std::size_t taken_ = 0;
+};
+
+TEST(LoaderTest, LoadingEndsWithTheStatements)
+{
+    OpenEnded stream("count 3;");
+    Parser parser(stream, "pipe");
+    Thing thing;
+    Thing::Loader loader(thing);
+    loader.load(parser);
+    EXPECT_EQ(thing.count, 3);
+    EXPECT_EQ(loader.finished, 1);
 }
 
 class Checked : public Loader {

@@ -59,6 +59,8 @@ public:
 private:
     static constexpr bool takes_list = (is_list_argument<std::remove_cvref_t<A>> || ...);
     static_assert(!takes_list || sizeof...(A) == 1, "a list must be the only parameter");
+    static_assert((!std::is_pointer_v<std::remove_cvref_t<A>> && ...),
+                  "collection items are looked up into data members only");
 
     // The arguments are converted in order (braced initialisation), before the call.
     template <typename Source, std::size_t... I>

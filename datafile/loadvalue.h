@@ -45,7 +45,7 @@ public:
     }
 
 private:
-    using ObjectLoader = typename T::Loader;
+    using OwnerLoader = typename T::Loader;
 
     static_assert((!is_list_argument<V> && ...), "lists are taken by member functions only");
 
@@ -53,14 +53,14 @@ private:
     template <typename Source, std::size_t... I>
     void store(Loader &loader, const Source &source, std::index_sequence<I...>) const
     {
-        ObjectLoader &owner = dynamic_cast<ObjectLoader &>(loader);
+        OwnerLoader &owner = dynamic_cast<OwnerLoader &>(loader);
         std::tuple<V...> values{convert<V>(owner, source, I)...};
         T &obj = owner.get_object();
         ((obj.*std::get<I>(members_) = std::move(std::get<I>(values))), ...);
     }
 
     template <typename M>
-    static M convert(ObjectLoader &owner, const std::vector<Value> &args, std::size_t n)
+    static M convert(OwnerLoader &owner, const std::vector<Value> &args, std::size_t n)
     {
         if constexpr (std::is_pointer_v<M>)
             return item<M>(owner, args[n].value.value<std::string>());
@@ -69,7 +69,7 @@ private:
     }
 
     template <typename M>
-    static M convert(ObjectLoader &owner, const ArgumentStore &args, std::size_t n)
+    static M convert(OwnerLoader &owner, const ArgumentStore &args, std::size_t n)
     {
         if constexpr (std::is_pointer_v<M>)
             return item<M>(owner, args.text(n));
@@ -78,7 +78,7 @@ private:
     }
 
     template <typename M>
-    static M item(ObjectLoader &owner, const std::string &name)
+    static M item(OwnerLoader &owner, const std::string &name)
     {
         return &owner.get_collection().template get<std::remove_pointer_t<M>>(name);
     }
