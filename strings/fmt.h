@@ -7,7 +7,7 @@
 
 namespace Qor {
 
-// How one value is turned into text and read back: a printf-like conversion specification
+// How one value is turned into text and read back: a printf-like conversion spec
 // ("%02X", "%-8.3f", "%#x") or fields set one by one.
 class Fmt {
 public:
@@ -19,7 +19,7 @@ public:
     Fmt(const char *spec) { parse(spec); }
     Fmt(const std::string &spec) { parse(spec.c_str()); }
 
-    // Reads a specification, with or without its leading '%'. Throws format_error with the
+    // Reads a conversion spec, with or without its leading '%'. Throws format_error with the
     // whole spec as message when the conversion letter is missing, unknown or not last.
     void parse(const char *spec);
 

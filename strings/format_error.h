@@ -6,7 +6,7 @@
 
 namespace Qor {
 
-// A malformed format string or conversion specification.
+// A malformed format string or conversion spec.
 class format_error : public std::logic_error {
 public:
     explicit format_error(const std::string &message)

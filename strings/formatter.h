@@ -34,7 +34,7 @@ public:
 
     // Copies literal text into the result up to the next conversion, or to the end.
     void advance();
-    // Takes the specification of the conversion at the read position.
+    // Takes the spec of the conversion at the read position.
     Fmt get_conversion();
 
 private:
