@@ -3,6 +3,7 @@
 #include "strings/format_mismatch.h"
 #include "strings/formatter.h"
 #include "strings/lexicalconverter.h"
+#include "strings/utils.h"
 
 #include <cstdint>
 #include <limits>
@@ -15,17 +16,6 @@ namespace {
 [[noreturn]] void fail(const char *message, const std::string &text)
 {
     throw lexical_error(format(message, text));
-}
-
-int digit_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Resolves the automatic base from the prefix at pos and skips the prefix.
@@ -78,7 +68,7 @@ T parse_integer(const std::string &text, unsigned base)
     const unsigned last_digit_limit = static_cast<unsigned>(limit % base);
     Magnitude magnitude = 0;
     for (; pos < text.size(); ++pos) {
-        int digit = digit_value(text[pos]);
+        int digit = hex_digit_value(text[pos]);
         if (digit < 0 || static_cast<unsigned>(digit) >= base)
             throw lexical_error(format("conversion of '%s' to integer (base-%d)", text, base));
         // Compared before multiplying, so that a 64-bit magnitude never wraps.

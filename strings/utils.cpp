@@ -34,17 +34,6 @@ std::string map_bytes(const std::string &s, Map map)
     return result;
 }
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool is_octal_digit(char c)
 {
     return c >= '0' && c <= '7';
@@ -141,6 +130,17 @@ bool isalnum(const std::string &s)
     return all_bytes(s, [](unsigned char c) { return std::isalnum(c); });
 }
 
+int hex_digit_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 std::string strip(const std::string &s)
 {
     static const char blanks[] = " \t\r\n";
@@ -217,8 +217,8 @@ std::string c_unescape(const std::string &s)
         case 'x': {
             if (s.size() - i < 3)
                 throw bad_escape();
-            int high = hex_digit(s[i + 1]);
-            int low = hex_digit(s[i + 2]);
+            int high = hex_digit_value(s[i + 1]);
+            int low = hex_digit_value(s[i + 2]);
             if (high < 0 || low < 0)
                 throw bad_escape();
             result += static_cast<char>(high * 16 + low);

@@ -20,6 +20,9 @@ bool isdigit(const std::string &s);
 bool isalpha(const std::string &s);
 bool isalnum(const std::string &s);
 
+// The value of a hexadecimal digit of either case, or -1 for any other byte.
+int hex_digit_value(char c);
+
 // s without leading and trailing blanks, tabs, carriage returns and line feeds.
 std::string strip(const std::string &s);
 
