@@ -1,7 +1,8 @@
 # Helpers shared by every library folder.
 #
 # A folder holds one library: its *.cpp files, apart from *_test.cpp (tests, one binary per
-# folder) and *_bench.cpp (benchmarks, one binary per folder).
+# folder), *_bench.cpp (benchmarks, one binary per folder) and *_fuzz.cpp (fuzz targets, one
+# binary each).
 
 set(QOR_DISPLAY_STATE ${CMAKE_BINARY_DIR}/xvfb)
 
@@ -52,7 +53,7 @@ function(qor_library name)
     cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;TEST_LABELS" ${ARGN})
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-    list(FILTER sources EXCLUDE REGEX "_(test|bench)\\.cpp$")
+    list(FILTER sources EXCLUDE REGEX "_(test|bench|fuzz)\\.cpp$")
     file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
     file(GLOB benches CONFIGURE_DEPENDS ${dir}/*_bench.cpp)
 
