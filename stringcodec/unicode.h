@@ -21,6 +21,23 @@ constexpr bool is_valid_code_point(unichar c)
     return value <= 0x10FFFF && !is_surrogate(value) && (value & 0xFFFE) != 0xFFFE;
 }
 
+// The length of the UTF-8 sequence a lead byte (0xC0 and up) starts, counting the obsolete
+// forms of five to eight bytes.
+constexpr int utf8_sequence_length(unsigned char lead)
+{
+    if (lead < 0xE0)
+        return 2;
+    if (lead < 0xF0)
+        return 3;
+    if (lead < 0xF8)
+        return 4;
+    if (lead < 0xFC)
+        return 5;
+    if (lead < 0xFE)
+        return 6;
+    return lead == 0xFE ? 7 : 8;
+}
+
 } // namespace Qor::StringCodec
 
 #endif

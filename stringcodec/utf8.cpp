@@ -2,6 +2,7 @@
 
 #include "stringcodec/unicode.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Qor::StringCodec {
@@ -10,34 +11,19 @@ namespace {
 
 constexpr const char *name = "UTF-8";
 
-struct Lead {
-    int length;
-    std::uint32_t payload_mask;
-};
-
-// The sequence length a lead byte (0xC0 and up) announces, and its payload bits.
-Lead lead_of(unsigned char byte)
+// The value bits of a lead byte that starts a sequence of the given length.
+std::uint32_t payload_mask(int length)
 {
-    if (byte < 0xE0)
-        return {2, 0x1F};
-    if (byte < 0xF0)
-        return {3, 0x0F};
-    if (byte < 0xF8)
-        return {4, 0x07};
-    if (byte < 0xFC)
-        return {5, 0x03};
-    if (byte < 0xFE)
-        return {6, 0x01};
-    return {byte == 0xFE ? 7 : 8, 0};
+    return length >= 7 ? 0 : (std::uint32_t{1} << (7 - length)) - 1;
 }
 
-// Values below this need fewer bytes than a sequence of the given length (2 to 8); eight
-// bytes never hold a shortest form.
+// Whether `value` fits into fewer bytes than the sequence of `length` (2 to 8) that held it;
+// eight bytes never hold a shortest form.
 bool denormalized(std::uint32_t value, int length)
 {
     if (length == 8)
         return true;
-    return value < (std::uint32_t{1} << (5 * length - 4));
+    return value < 0x80 || value < (std::uint32_t{1} << (5 * length - 4));
 }
 
 bool is_continuation(unsigned char byte)
@@ -98,8 +84,8 @@ unichar Utf8::Decoder::decode_char(const std::string &in, std::string::const_ite
     if (lead < 0xC0)
         return fail(first, pos, "stray UTF-8 head byte");
 
-    const auto [length, mask] = lead_of(lead);
-    std::uint32_t value = lead & mask;
+    const int length = utf8_sequence_length(lead);
+    std::uint32_t value = lead & payload_mask(length);
     for (int i = 1; i < length; ++i) {
         if (pos == in.end() || !is_continuation(static_cast<unsigned char>(*pos)))
             return fail(first, pos, "incomplete UTF-8 character");
@@ -114,16 +100,27 @@ unichar Utf8::Decoder::decode_char(const std::string &in, std::string::const_ite
 
 void Utf8::Decoder::decode(const std::string &in, ustring &out)
 {
-    out.reserve(out.size() + in.size());
+    // Never more code points than bytes: write into room made beforehand, then trim.
+    const std::size_t start = out.size();
+    out.resize(start + in.size());
+    unichar *next = out.data() + start;
     for (auto pos = in.begin(); pos != in.end();) {
-        if (static_cast<unsigned char>(*pos) < 0x80) {
-            out += static_cast<unsigned char>(*pos++);
+        const auto byte = static_cast<unsigned char>(*pos);
+        if (byte < 0x80) {
+            *next++ = byte;
+            ++pos;
             continue;
         }
-        unichar c = Utf8::Decoder::decode_char(in, pos);
-        if (c != -1)
-            out += c;
+        try {
+            const unichar c = Utf8::Decoder::decode_char(in, pos);
+            if (c != -1)
+                *next++ = c;
+        } catch (...) {
+            out.resize(next - out.data());
+            throw;
+        }
     }
+    out.resize(next - out.data());
 }
 
 } // namespace Qor::StringCodec

@@ -37,6 +37,7 @@ TEST(Utf8, DecodeErrors)
         {"\xE2\x82", "E2 82 (incomplete UTF-8 character)", "-1@2"},
         {"\xE2\x82\xE2\x82\xAC", "E2 82 (incomplete UTF-8 character)", "-1@2 U+20AC@5"},
         {"\xC0\x80", "C0 80 (denormalized UTF-8 sequence)", "-1@2"},
+        {"\xC1\xBF", "C1 BF (denormalized UTF-8 sequence)", "-1@2"},
         {"\xE0\x9F\xBF", "E0 9F BF (denormalized UTF-8 sequence)", "-1@3"},
         {"\xF0\x8F\xBF\xBF", "F0 8F BF BF (denormalized UTF-8 sequence)", "-1@4"},
         {"\xED\xA0\x80", "ED A0 80 (undefined UTF-8 character)", "-1@3"},
