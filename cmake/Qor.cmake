@@ -15,6 +15,11 @@ if(QOR_TESTS)
     set_tests_properties(xvfb_stop PROPERTIES FIXTURES_CLEANUP x11_display)
 endif()
 
+if(QOR_FUZZ)
+    # Builds just the fuzz targets.
+    add_custom_target(qor_fuzz)
+endif()
+
 # Every executable of the project links the throw hook, which a static library could drop.
 function(qor_link_throw_hook target)
     target_link_libraries(${target} PRIVATE $<TARGET_NAME_IF_EXISTS:qor_throwhook>)
@@ -47,6 +52,33 @@ function(qor_test name)
                          PROPERTIES ${properties})
 endfunction()
 
+# qor_fuzz_target(name SOURCE file.cpp DEPENDS ... SEEDS dir DICT file)
+#   A libFuzzer binary in <build>/fuzz, and a test labelled "fuzz" that runs it briefly on its
+#   seeds. Every target is listed in <build>/fuzz/targets (name, binary, seeds, dictionary;
+#   tab-separated; seeds and dictionary need not exist), which tools/fuzz reads.
+function(qor_fuzz_target name)
+    cmake_parse_arguments(ARG "" "SOURCE;SEEDS;DICT" "DEPENDS" ${ARGN})
+    qor_executable(${name} SOURCES ${ARG_SOURCE} DEPENDS ${ARG_DEPENDS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(qor_fuzz ${name})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    add_test(NAME ${name}
+             COMMAND ${PROJECT_SOURCE_DIR}/cmake/fuzz-brief $<TARGET_FILE:${name}>
+                     ${CMAKE_BINARY_DIR}/fuzz/brief/${name} "${ARG_SEEDS}" "${ARG_DICT}")
+    set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+    set_property(GLOBAL APPEND PROPERTY QOR_FUZZ_TARGETS
+                 "${name}\t$<TARGET_FILE:${name}>\t${ARG_SEEDS}\t${ARG_DICT}")
+endfunction()
+
+function(qor_write_fuzz_targets)
+    get_property(targets GLOBAL PROPERTY QOR_FUZZ_TARGETS)
+    list(JOIN targets "\n" lines)
+    if(lines)
+        string(APPEND lines "\n")
+    endif()
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz/targets CONTENT "${lines}")
+endfunction()
+
 # qor_library(name [DEPENDS public libs] [PRIVATE_DEPENDS libs] [TEST_DEPENDS libs]
 #             [TEST_LABELS labels])
 function(qor_library name)
@@ -56,6 +88,7 @@ function(qor_library name)
     list(FILTER sources EXCLUDE REGEX "_(test|bench|fuzz)\\.cpp$")
     file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
     file(GLOB benches CONFIGURE_DEPENDS ${dir}/*_bench.cpp)
+    file(GLOB fuzzers CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
 
     if(sources)
         add_library(${name} STATIC ${sources})
@@ -74,5 +107,13 @@ function(qor_library name)
     if(QOR_BENCHMARKS AND benches)
         qor_executable(${name}_bench SOURCES ${benches}
                        DEPENDS ${name} benchmark::benchmark benchmark::benchmark_main)
+    endif()
+    if(QOR_FUZZ)
+        foreach(fuzzer IN LISTS fuzzers)
+            get_filename_component(stem ${fuzzer} NAME_WE)
+            string(REGEX REPLACE "_fuzz$" "" parser ${stem})
+            qor_fuzz_target(${name}_${stem} SOURCE ${fuzzer} DEPENDS ${name} ${ARG_TEST_DEPENDS}
+                            SEEDS ${dir}/fuzz/${parser} DICT ${dir}/fuzz/${parser}.dict)
+        endforeach()
     endif()
 endfunction()

@@ -126,7 +126,8 @@ TEST(PathTest, Joins)
     EXPECT_EQ(joined[-2], "b");
 
     Path self("./a/b");
-    self /= self;
+    const Path &alias = self;
+    self /= alias;
     EXPECT_EQ(self.str(), "./a/b/a/b");
 }
 

@@ -10,6 +10,14 @@
 #include <typeinfo>
 
 #if defined(__SANITIZE_ADDRESS__)
+#define QOR_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QOR_ASAN 1
+#endif
+#endif
+
+#if defined(QOR_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -44,7 +52,7 @@ extern "C" void __cxa_throw(void *object, std::type_info *type, void (*destroy)(
 {
     Qor::Debug::Detail::note_throw();
     if (ThrowEntry entry = runtime_throw()) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QOR_ASAN)
         // What the sanitizer's own interceptor, passed over above, would do: the frames that
         // the exception unwinds must not stay poisoned.
         __asan_handle_no_return();
