@@ -10,8 +10,11 @@ namespace Qor {
 
 // Inlined into a caller that holds two references to one object, the release of one reads to
 // GCC as freeing the count word that the other still uses; the count keeps that from happening.
+// Clang has no such warning and refuses to ignore an unknown one.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
 
 // A pointer whose object is shared through a separately allocated count word. The object is
 // deleted with its last reference, unless release() gave up ownership: then only the count word
@@ -138,7 +141,9 @@ private:
     std::uint32_t *count_ = nullptr;
 };
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 } // namespace Qor
 
