@@ -1,0 +1,39 @@
+// Decodes the input after its first byte, which picks the codec and the error mode.
+#include "stringcodec/create_codec.h"
+#include "stringcodec/invalid_sequence.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+
+namespace {
+
+const char *const codec_names[] = {
+    "ascii", "iso-8859-1", "iso-8859-15", "iso-646-fi", "jis-x0201", "utf-8",
+    "utf-16", "utf-16be", "utf-16le", "windows-1252",
+};
+
+const char *const mode_suffixes[] = {":throw", ":ignore", ":trans"};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    using namespace Qor::StringCodec;
+    if (size == 0)
+        return 0;
+    const std::size_t codec = data[0] % std::size(codec_names);
+    const std::size_t mode = (data[0] / std::size(codec_names)) % std::size(mode_suffixes);
+    const std::string input(reinterpret_cast<const char *>(data) + 1, size - 1);
+
+    const auto decoder =
+        create_codec(std::string(codec_names[codec]) + mode_suffixes[mode])->create_decoder();
+    try {
+        decoder->decode_string(input);
+    } catch (const invalid_sequence &) {
+        if (decoder->error_mode() != THROW_ON_ERROR)
+            __builtin_trap(); // the lenient modes never throw
+    }
+    return 0;
+}
