@@ -19,11 +19,11 @@ using namespace Test;
 
 class EightBitCodecs : public ::testing::Test {
 protected:
-    const Iso88591 latin1;
-    const Iso885915 latin9;
-    const Iso646Fi finnish;
-    const Windows1252 windows;
-    const JisX0201 jis;
+    const Iso88591 latin1{};
+    const Iso885915 latin9{};
+    const Iso646Fi finnish{};
+    const Windows1252 windows{};
+    const JisX0201 jis{};
 };
 
 TEST(EightBit, Translate)
@@ -49,7 +49,8 @@ TEST_F(EightBitCodecs, Decoding)
          u({0x20AC, 0xA5, 0x160, 0x161, 0x17D, 0x17E, 0x152, 0x153, 0x178, 0xFF})},
         {finnish, "\x5B\x41\x5C\x5D\x5E\x60\x7B\x7C\x7D\x7E",
          u({0xC4, 'A', 0xD6, 0xC5, 0xDC, 0xE9, 0xE4, 0xF6, 0xE5, 0xFC})},
-        {windows, "\x80\x8A\x99\x9F\xA0\xE9\x7F", u({0x20AC, 0x160, 0x2122, 0x178, 0xA0, 0xE9, 0x7F})},
+        {windows, "\x80\x8A\x99\x9F\xA0\xE9\x7F",
+         u({0x20AC, 0x160, 0x2122, 0x178, 0xA0, 0xE9, 0x7F})},
         {jis, "\x5C\x7E\x41\xA1\xB1\xDF", u({0xA5, 0x203E, 'A', 0xFF61, 0xFF71, 0xFF9F})},
     };
     for (const auto &c : cases)
