@@ -1,10 +1,12 @@
 #include "stringcodec/create_codec.h"
 
 #include "stringcodec/ascii.h"
+#include "stringcodec/iso2022jp.h"
 #include "stringcodec/iso646fi.h"
 #include "stringcodec/iso88591.h"
 #include "stringcodec/iso885915.h"
 #include "stringcodec/jisx0201.h"
+#include "stringcodec/jisx0208.h"
 #include "stringcodec/utf16.h"
 #include "stringcodec/utf8.h"
 #include "stringcodec/windows1252.h"
@@ -53,6 +55,8 @@ std::unique_ptr<Codec> create_codec(const std::string &name)
 
     if (key == "ascii")
         return std::make_unique<Ascii>(mode);
+    if (key == "iso2022jp")
+        return std::make_unique<Iso2022Jp>(mode);
     if (key == "iso646fi")
         return std::make_unique<Iso646Fi>(mode);
     if (key == "iso88591" || key == "latin1")
@@ -61,6 +65,8 @@ std::unique_ptr<Codec> create_codec(const std::string &name)
         return std::make_unique<Iso885915>(mode);
     if (key == "jisx0201")
         return std::make_unique<JisX0201>(mode);
+    if (key == "jisx0208")
+        return std::make_unique<JisX0208>(mode);
     if (key == "utf8")
         return std::make_unique<Utf8>(mode);
     if (key == "utf16")

@@ -33,6 +33,8 @@ TEST(CreateCodec, NamesAndAliases)
         {"ISO_8859-15", "ISO-8859-15"},
         {"Latin 9", "ISO-8859-15"},
         {"JIS X 0201", "JIS X 0201"},
+        {"jisx0208", "JIS X 0208"},
+        {"ISO-2022-JP", "ISO-2022-JP"},
         {"UTF-8", "UTF-8"},
         {"utf8", "UTF-8"},
         {"U.T.F.8", "UTF-8"},

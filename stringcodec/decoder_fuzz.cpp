@@ -11,7 +11,7 @@ namespace {
 
 const char *const codec_names[] = {
     "ascii", "iso-8859-1", "iso-8859-15", "iso-646-fi", "jis-x0201", "utf-8",
-    "utf-16", "utf-16be", "utf-16le", "windows-1252",
+    "utf-16", "utf-16be", "utf-16le", "windows-1252", "jis-x0208", "iso-2022-jp",
 };
 
 const char *const mode_suffixes[] = {":throw", ":ignore", ":trans"};
