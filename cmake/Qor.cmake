@@ -32,11 +32,12 @@ function(qor_executable name)
     qor_link_throw_hook(${name})
 endfunction()
 
-# qor_test(name SOURCES ... DEPENDS ... [LABELS display audio])
-#   "display" tests run with DISPLAY set to the shared Xvfb; every test runs with the
-#   null OpenAL driver so that no sound device is needed.
+# qor_test(name SOURCES ... DEPENDS ... [LABELS display audio] [FOCUS])
+#   "display" tests run with DISPLAY set to the shared Xvfb; FOCUS tests, which move the input
+#   focus or the pointer or type keys there, run one at a time; every test runs with the null
+#   OpenAL driver so that no sound device is needed.
 function(qor_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "FOCUS" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
     qor_executable(${name} SOURCES ${ARG_SOURCES} DEPENDS ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE QOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     set(properties ENVIRONMENT "ALSOFT_DRIVERS=null" TIMEOUT 300)
@@ -47,6 +48,9 @@ function(qor_test name)
         set_target_properties(${name} PROPERTIES
             CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/cmake/with-display;${QOR_DISPLAY_STATE}")
         list(APPEND properties FIXTURES_REQUIRED x11_display)
+    endif()
+    if(ARG_FOCUS)
+        list(APPEND properties RESOURCE_LOCK x11_focus)
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES ${properties})
@@ -80,9 +84,10 @@ function(qor_write_fuzz_targets)
 endfunction()
 
 # qor_library(name [DEPENDS public libs] [PRIVATE_DEPENDS libs] [TEST_DEPENDS libs]
-#             [TEST_LABELS labels])
+#             [TEST_LABELS labels] [TEST_FOCUS])
 function(qor_library name)
-    cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;TEST_LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "TEST_FOCUS" "" "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;TEST_LABELS"
+                          ${ARGN})
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     list(FILTER sources EXCLUDE REGEX "_(test|bench|fuzz)\\.cpp$")
@@ -101,8 +106,12 @@ function(qor_library name)
     endif()
 
     if(QOR_TESTS AND tests)
+        set(focus "")
+        if(ARG_TEST_FOCUS)
+            set(focus FOCUS)
+        endif()
         qor_test(${name}_test SOURCES ${tests} DEPENDS ${name} ${ARG_TEST_DEPENDS}
-                 LABELS ${ARG_TEST_LABELS})
+                 LABELS ${ARG_TEST_LABELS} ${focus})
     endif()
     if(QOR_BENCHMARKS AND benches)
         qor_executable(${name}_bench SOURCES ${benches}

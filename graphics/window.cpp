@@ -195,8 +195,10 @@ void Window::reconfigure(const WindowOptions &options)
     ::Display *connection = display_.get_private().get();
     if (fullscreen_changed) {
         if (visible_) {
+            const bool viewable = is_viewable();
             hide();
-            wait_for_unmap();
+            if (viewable)
+                wait_for_unmap();
         }
         // The window manager reads override-redirect when the window is mapped.
         XSetWindowAttributes attributes{};
@@ -222,6 +224,13 @@ void Window::reconfigure(const WindowOptions &options)
         show();
 }
 
+bool Window::is_viewable() const
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display_.get_private().get(), priv_->xid, &attributes) &&
+           attributes.map_state == IsViewable;
+}
+
 // Waits, at most a second, until the UnmapNotify of this window is queued; it stays queued.
 void Window::wait_for_unmap()
 {
@@ -237,10 +246,6 @@ void Window::wait_for_unmap()
     };
 
     ::Display *connection = display_.get_private().get();
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(connection, priv_->xid, &attributes) ||
-        attributes.map_state != IsViewable)
-        return;
     for (int tries = 0; tries < 100; ++tries) {
         XSync(connection, False);
         XEvent ignored;

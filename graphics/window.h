@@ -61,6 +61,7 @@ private:
     void release() noexcept;
     void set_size_hints();
     void switch_fullscreen_mode();
+    bool is_viewable() const;
     void wait_for_unmap();
     void configure_notify(const Event &event);
 
