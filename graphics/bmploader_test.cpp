@@ -113,8 +113,8 @@ TEST(BmpLoaderTest, RefusesWhatItCannotRead)
         {{.height = INT32_MIN, .rows = rows}, "invalid image dimensions"},
         {{.width = INT32_MAX, .bits_per_pixel = 32, .rows = rows}, "image too large"},
         {{.width = 65536, .height = -65536, .rows = rows}, "image too large"},
-        // 400 MB promised by a file of 78 bytes: it ends long before.
-        {{.width = 20000, .height = 20000, .bits_per_pixel = 8, .rows = rows},
+        // 100 MB promised by a file of 78 bytes: it ends long before.
+        {{.width = 10000, .height = 10000, .bits_per_pixel = 8, .rows = rows},
          "premature end of file"},
     };
     for (const auto &c : bad) {

@@ -20,8 +20,8 @@ class ImageLoader;
 // The fields are public: loaders fill them and the texture code reads them directly.
 class Image {
 public:
-    // Larger pixel buffers are refused as damaged data (a 16384 x 16384 RGBA picture fits).
-    static constexpr std::uint64_t max_buffer_size = std::uint64_t(1) << 30;
+    // Larger pixel buffers are refused as damaged data (an 8192 x 8192 RGBA picture fits).
+    static constexpr std::uint64_t max_buffer_size = std::uint64_t(1) << 28;
 
     PixelFormat format = RGB;
     unsigned width = 0;

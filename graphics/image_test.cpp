@@ -180,8 +180,8 @@ TEST(ImageTest, CopiesOwnTheirPixels)
 
 TEST(ImageTest, RefusesHugeBuffers)
 {
-    EXPECT_EQ(Image::max_buffer_size, Image::buffer_size(1u << 15, 1u << 15));
-    EXPECT_THROW(Image::buffer_size((1u << 15) + 1, 1u << 15), bad_image_data);
+    EXPECT_EQ(Image::max_buffer_size, Image::buffer_size(8192, 8192 * 4));
+    EXPECT_THROW(Image::buffer_size(8193, 8192 * 4), bad_image_data);
     EXPECT_THROW(Image::buffer_size(~0u, ~0u), bad_image_data);
 }
 

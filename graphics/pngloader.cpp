@@ -108,6 +108,9 @@ PngLoader::PngLoader(IO::Base &io, unsigned signature_bytes)
     }
     png_set_read_fn(record_->png, record_.get(), on_read<Record>);
     png_set_sig_bytes(record_->png, int(signature_bytes));
+    // The samples are taken as stored, so no ancillary chunk but tRNS matters: skipping them
+    // also spares the buffers that libpng would allocate at their declared sizes.
+    png_set_keep_unknown_chunks(record_->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
 }
 
 PngLoader::~PngLoader()

@@ -95,6 +95,17 @@ TEST(PngLoaderTest, InterlacedEqualsNonInterlaced)
     EXPECT_EQ(memory(plain), memory(load(interlaced, 5))) << "short reads";
 }
 
+TEST(PngLoaderTest, AncillaryChunksChangeNothing)
+{
+    PngSpec spec{.color_type = PNG_COLOR_TYPE_RGB, .rows = pattern(18)};
+    const Image plain = load(png_file(spec));
+    spec.ancillary = true;
+    const std::string file = png_file(spec);
+    ASSERT_NE(std::string::npos, file.find("zTXt"));
+    ASSERT_NE(std::string::npos, file.find("gAMA"));
+    EXPECT_EQ(memory(plain), memory(load(file)));
+}
+
 TEST(PngLoaderTest, RefusesOtherDepths)
 {
     EXPECT_EQ("depth!=8",

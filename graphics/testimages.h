@@ -21,6 +21,8 @@ struct PngSpec {
     int color_type = PNG_COLOR_TYPE_RGB;
     int bit_depth = 8;
     bool interlaced = false;
+    // Adds a text chunk and a gamma chunk.
+    bool ancillary = false;
     // height rows of packed samples; 16-bit samples big-endian.
     std::string rows;
 };
@@ -49,6 +51,14 @@ inline std::string png_file(const PngSpec &spec)
         for (unsigned i = 0; i < palette.size(); ++i)
             palette[i] = {png_byte(i), png_byte(255 - i), png_byte(i / 2)};
         png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    }
+    if (spec.ancillary) {
+        png_text text{};
+        text.compression = PNG_TEXT_COMPRESSION_zTXt;
+        text.key = const_cast<char *>("Comment");
+        text.text = const_cast<char *>("a picture");
+        png_set_text(png, info, &text, 1);
+        png_set_gAMA(png, info, 0.5);
     }
     png_write_info(png, info);
     const std::size_t row_size = spec.rows.size() / spec.height;

@@ -1,0 +1,20 @@
+#include "graphics/bad_image_data.h"
+#include "graphics/image.h"
+#include "graphics/jpegloader.h"
+#include "io/memory.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    using namespace Qor::Graphics;
+    Qor::IO::Memory io(reinterpret_cast<const char *>(data), unsigned(size));
+    try {
+        JpegLoader loader(io);
+        Image image;
+        loader.load(image);
+    } catch (const bad_image_data &) {
+    }
+    return 0;
+}
