@@ -18,20 +18,17 @@ using namespace std::string_literals;
 
 using TestImages::bmp_file;
 using TestImages::BmpSpec;
+using TestImages::memory;
 
 Image load(const std::string &file, unsigned max_read = ~0u)
 {
-    IO::TestStream io(file);
-    io.max_read = max_read;
-    BmpLoader loader(io);
-    Image image;
-    loader.load(image);
-    return image;
+    return TestImages::load<BmpLoader>(file, max_read);
 }
 
-std::string memory(const Image &image)
+template <typename Error>
+std::string error_of(const std::string &file)
 {
-    return std::string(image.pixels, std::size_t(image.height) * image.stride);
+    return TestImages::error_of<BmpLoader, Error>(file);
 }
 
 // Two rows of three BGR pixels, each padded to 12 bytes, in file order.
@@ -80,18 +77,6 @@ TEST(BmpLoaderTest, ContinuesAfterConsumedSignature)
     loader.load(image);
     EXPECT_EQ(row0 + row1, memory(image));
     EXPECT_THROW(BmpLoader(io, 11), std::invalid_argument);
-}
-
-template <typename Error>
-std::string error_of(const std::string &file)
-{
-    try {
-        load(file);
-    } catch (const Error &e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no error";
-    return {};
 }
 
 struct ErrorCase {

@@ -1,6 +1,7 @@
 #include "graphics/jpegloader.h"
 
 #include "graphics/bad_image_data.h"
+#include "graphics/callbackerror.h"
 #include "graphics/image.h"
 #include "io/seekable.h"
 
@@ -40,23 +41,14 @@ Record &record_of(j_common_ptr cinfo)
     return *static_cast<Record *>(cinfo->client_data);
 }
 
-// Keeps a text on a path that must not throw.
-void keep(std::string &target, const char *text) noexcept
-{
-    try {
-        target = text;
-    } catch (...) {
-        // Out of memory for the text: the error still ends the decoding.
-    }
-}
-
 template <typename Record>
 void on_error_exit(j_common_ptr cinfo)
 {
     auto &record = record_of<Record>(cinfo);
     char text[JMSG_LENGTH_MAX];
     cinfo->err->format_message(cinfo, text);
-    keep(record.message, record.stream_error.empty() ? text : record.stream_error.c_str());
+    Detail::keep_text(record.message,
+                      record.stream_error.empty() ? text : record.stream_error.c_str());
     std::longjmp(record.jump, 1);
 }
 
@@ -76,17 +68,9 @@ boolean on_fill_input_buffer(j_decompress_ptr cinfo)
     auto &record = record_of<Record>(reinterpret_cast<j_common_ptr>(cinfo));
     // Stream exceptions must not cross libjpeg's C frames: they become libjpeg errors.
     unsigned n = 0;
-    bool failed = false;
-    try {
-        n = record.io->read(reinterpret_cast<char *>(record.buffer), Record::buffer_size);
-    } catch (const std::exception &e) {
-        keep(record.stream_error, e.what());
-        failed = true;
-    } catch (...) {
-        keep(record.stream_error, "read error");
-        failed = true;
-    }
-    if (failed)
+    if (!Detail::catch_as_text(record.stream_error, [&] {
+            n = record.io->read(reinterpret_cast<char *>(record.buffer), Record::buffer_size);
+        }))
         ERREXIT(cinfo, JERR_FILE_READ);
     if (n == 0) {
         // libjpeg is never handed an empty buffer: end the picture where the data ends.
@@ -112,17 +96,8 @@ void on_skip_input_data(j_decompress_ptr cinfo, long count)
         return;
     }
     auto &record = record_of<Record>(reinterpret_cast<j_common_ptr>(cinfo));
-    bool failed = false;
-    try {
-        record.io->seek(IO::SeekOffset(count) - IO::SeekOffset(source.bytes_in_buffer), IO::S_CUR);
-    } catch (const std::exception &e) {
-        keep(record.stream_error, e.what());
-        failed = true;
-    } catch (...) {
-        keep(record.stream_error, "seek error");
-        failed = true;
-    }
-    if (failed)
+    const IO::SeekOffset ahead = IO::SeekOffset(count) - IO::SeekOffset(source.bytes_in_buffer);
+    if (!Detail::catch_as_text(record.stream_error, [&] { record.io->seek(ahead, IO::S_CUR); }))
         ERREXIT(cinfo, JERR_FILE_READ);
     source.next_input_byte = record.buffer;
     source.bytes_in_buffer = 0;

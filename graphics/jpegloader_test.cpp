@@ -15,29 +15,14 @@ namespace {
 
 using TestImages::jpeg_file;
 
-Image load(IO::Seekable &io)
-{
-    JpegLoader loader(io);
-    Image image;
-    loader.load(image);
-    return image;
-}
-
 Image load(const std::string &file)
 {
-    IO::Memory io(file.data(), unsigned(file.size()));
-    return load(io);
+    return TestImages::load<JpegLoader>(file);
 }
 
 std::string bad_data_message(IO::Seekable &io)
 {
-    try {
-        load(io);
-    } catch (const bad_image_data &e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no error";
-    return {};
+    return TestImages::error_of<JpegLoader>(io);
 }
 
 bool near(int expected, char actual)

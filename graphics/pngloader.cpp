@@ -1,6 +1,7 @@
 #include "graphics/pngloader.h"
 
 #include "graphics/bad_image_data.h"
+#include "graphics/callbackerror.h"
 #include "graphics/image.h"
 #include "graphics/unsupported_image_format.h"
 #include "io/base.h"
@@ -9,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include <algorithm>
 #include <png.h>
 
 namespace Qor::Graphics {
@@ -27,19 +29,9 @@ struct PngLoader::Record {
 
 namespace {
 
-// Keeps a text on a path that must not throw.
-void keep(std::string &target, const char *text) noexcept
-{
-    try {
-        target = text;
-    } catch (...) {
-        // Out of memory for the text: the error still ends the decoding.
-    }
-}
-
 void on_error(png_structp png, png_const_charp message)
 {
-    keep(*static_cast<std::string *>(png_get_error_ptr(png)), message);
+    Detail::keep_text(*static_cast<std::string *>(png_get_error_ptr(png)), message);
     png_longjmp(png, 1);
 }
 
@@ -49,27 +41,17 @@ template <typename Record>
 void on_read(png_structp png, png_bytep data, png_size_t length)
 {
     auto &record = *static_cast<Record *>(png_get_io_ptr(png));
-    bool failed = false;
-    try {
+    const bool read = Detail::catch_as_text(record.stream_error, [&] {
         while (length > 0) {
-            const unsigned piece = length < (1u << 30) ? unsigned(length) : 1u << 30;
-            const unsigned n = record.io->read(reinterpret_cast<char *>(data), piece);
-            if (n == 0) {
-                keep(record.stream_error, "premature end of file");
-                failed = true;
-                break;
-            }
+            const unsigned n = record.io->read(reinterpret_cast<char *>(data),
+                                               unsigned(std::min<png_size_t>(length, 1u << 30)));
+            if (n == 0)
+                throw bad_image_data("premature end of file");
             data += n;
             length -= n;
         }
-    } catch (const std::exception &e) {
-        keep(record.stream_error, e.what());
-        failed = true;
-    } catch (...) {
-        keep(record.stream_error, "read error");
-        failed = true;
-    }
-    if (failed)
+    });
+    if (!read)
         png_error(png, record.stream_error.c_str());
 }
 

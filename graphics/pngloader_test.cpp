@@ -13,35 +13,19 @@
 namespace Qor::Graphics {
 namespace {
 
+using TestImages::memory;
 using TestImages::png_file;
 using TestImages::PngSpec;
 
 Image load(const std::string &file, unsigned max_read = ~0u)
 {
-    IO::TestStream io(file);
-    io.max_read = max_read;
-    PngLoader loader(io);
-    Image image;
-    loader.load(image);
-    return image;
-}
-
-// The image's memory, row after row.
-std::string memory(const Image &image)
-{
-    return std::string(image.pixels, std::size_t(image.height) * image.stride);
+    return TestImages::load<PngLoader>(file, max_read);
 }
 
 template <typename Error>
 std::string error_of(const std::string &file)
 {
-    try {
-        load(file);
-    } catch (const Error &e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no error";
-    return {};
+    return TestImages::error_of<PngLoader, Error>(file);
 }
 
 struct ColorTypeCase {
@@ -156,14 +140,7 @@ protected:
 TEST(PngLoaderTest, StreamErrorsBecomeBadData)
 {
     FailingStream io(png_file({.rows = pattern(18)}));
-    PngLoader loader(io);
-    Image image;
-    try {
-        loader.load(image);
-        FAIL() << "no error";
-    } catch (const bad_image_data &e) {
-        EXPECT_STREQ("device lost", e.what());
-    }
+    EXPECT_EQ("device lost", TestImages::error_of<PngLoader>(io));
 }
 
 TEST(PngLoaderTest, ContinuesAfterConsumedSignature)

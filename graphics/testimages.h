@@ -1,8 +1,13 @@
 #ifndef QOR_GRAPHICS_TESTIMAGES_H_
 #define QOR_GRAPHICS_TESTIMAGES_H_
 
-// Small image files for the tests, encoded with libpng and libjpeg or, for BMP, by hand.
-// Pixels are given top row first, as the files' readers see the picture.
+// Small image files for the tests, encoded with libpng and libjpeg or, for BMP, by hand, and
+// the decoding helpers of the loader tests. Pixels are given top row first, as the files'
+// readers see the picture.
+
+#include "graphics/bad_image_data.h"
+#include "graphics/image.h"
+#include "io/teststream.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -153,6 +159,50 @@ inline std::string bmp_header(const BmpSpec &spec)
 inline std::string bmp_file(const BmpSpec &spec)
 {
     return bmp_header(spec) + spec.rows;
+}
+
+// The image's memory, row after row.
+inline std::string memory(const Image &image)
+{
+    return std::string(image.pixels, std::size_t(image.height) * image.stride);
+}
+
+template <typename Loader>
+Image load(IO::Seekable &io)
+{
+    Loader loader(io);
+    Image image;
+    loader.load(image);
+    return image;
+}
+
+// Decodes from a stream that delivers at most max_read bytes per read.
+template <typename Loader>
+Image load(const std::string &file, unsigned max_read = ~0u)
+{
+    IO::TestStream io(file);
+    io.max_read = max_read;
+    return load<Loader>(io);
+}
+
+// The message of the error that decoding gives.
+template <typename Loader, typename Error = bad_image_data>
+std::string error_of(IO::Seekable &io)
+{
+    try {
+        load<Loader>(io);
+    } catch (const Error &e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "no error";
+    return {};
+}
+
+template <typename Loader, typename Error = bad_image_data>
+std::string error_of(const std::string &file)
+{
+    IO::TestStream io(file);
+    return error_of<Loader, Error>(io);
 }
 
 } // namespace Qor::Graphics::TestImages
