@@ -102,8 +102,7 @@ void PackSource::add_pack_io(IO::Seekable &io, const std::string &path)
     add_pack(&io, path, std::string());
 }
 
-void PackSource::add_pack_io(IO::Seekable &io, const std::string &path,
-                             const std::string &filter)
+void PackSource::add_pack_io(IO::Seekable &io, const std::string &path, const std::string &filter)
 {
     add_pack(&io, path, filter);
 }
@@ -170,8 +169,7 @@ std::list<std::string> PackSource::get_names(const CollectionItemTypeBase &type)
 {
     std::list<std::string> names;
     for (const auto &[name, object] : objects_) {
-        if (object->keyword.empty() ? type.match_name(name)
-                                    : object->keyword == type.get_keyword())
+        if (object->keyword.empty() ? type.match_name(name) : object->keyword == type.get_keyword())
             names.push_back(name);
     }
     return names;

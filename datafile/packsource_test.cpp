@@ -1,7 +1,6 @@
-#include "datafile/packsource.h"
-
 #include "core/key_error.h"
 #include "datafile/data_error.h"
+#include "datafile/packsource.h"
 #include "datafile/testitems.h"
 #include "io/file_not_found.h"
 #include "io/memory.h"
@@ -146,9 +145,9 @@ TEST_F(PackSourceTest, LaterNamesWin)
 
 TEST_F(PackSourceTest, FiltersAddUpAndTheIndexIsReadOnce)
 {
-    std::string path =
-        dir.create("p.pack", make_pack({{"a.image", "size 1;"}, {"b.cub", "size 2;"},
-                                        {"c.image", "size 3;"}}));
+    std::string path = dir.create(
+        "p.pack",
+        make_pack({{"a.image", "size 1;"}, {"b.cub", "size 2;"}, {"c.image", "size 3;"}}));
     EXPECT_THROW(source.add_pack_file(path, "(unclosed"), bad_regex);
     EXPECT_TRUE(source.list_files().empty());
 
