@@ -23,8 +23,7 @@ void BuiltinSource::add_object(const std::string &name, const char *text)
     add_object(name, text, static_cast<unsigned>(size));
 }
 
-bool BuiltinSource::is_name_available(const CollectionItemTypeBase &,
-                                      const std::string &name) const
+bool BuiltinSource::is_name_available(const CollectionItemTypeBase &, const std::string &name) const
 {
     return objects_.count(name) > 0;
 }

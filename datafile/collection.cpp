@@ -4,7 +4,6 @@
 #include "datafile/collectionsource.h"
 #include "io/seekable.h"
 
-#include <algorithm>
 #include <set>
 
 namespace Qor::DataFile {

@@ -1,8 +1,7 @@
-#include "datafile/collection.h"
-
 #include "core/key_error.h"
 #include "core/type_mismatch.h"
 #include "datafile/builtinsource.h"
+#include "datafile/collection.h"
 #include "datafile/data_error.h"
 #include "datafile/invalid_signature.h"
 #include "datafile/load.h"
@@ -11,13 +10,13 @@
 #include "io/file_not_found.h"
 #include "io/memory.h"
 
-#include <algorithm>
 #include <list>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace Qor::DataFile {
@@ -222,7 +221,8 @@ TEST_F(CollectionTest, CollectionFilesDefineManyItems)
               "items:2: Qor::key_error (\"four\")");
     EXPECT_NO_THROW(resources.get<Image>("four"));
     EXPECT_THROW(resources.get<Image>("five"), key_error);
-    EXPECT_EQ(load_collection_file(resources, "image \"one\";"), "items:1: Qor::key_error (\"one\")");
+    EXPECT_EQ(load_collection_file(resources, "image \"one\";"),
+              "items:1: Qor::key_error (\"one\")");
     EXPECT_EQ(load_collection_file(resources, "texture \"t\";"),
               "items:1: Qor::DataFile::unknown_keyword (texture)");
 }

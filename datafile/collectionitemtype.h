@@ -83,10 +83,7 @@ public:
         return dynamic_cast<const CollectionItemType *>(&other) != nullptr;
     }
 
-    bool check_item_type(const Variant &var) const override
-    {
-        return var.check_type<RefPtr<T>>();
-    }
+    bool check_item_type(const Variant &var) const override { return var.check_type<RefPtr<T>>(); }
 
     void add_to_loader(Loader &loader) const override
     {

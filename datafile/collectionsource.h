@@ -34,8 +34,7 @@ public:
 protected:
     // The keys of a name-ordered map whose endings the type accepts.
     template <typename Map>
-    static std::list<std::string> names_matching(const Map &map,
-                                                 const CollectionItemTypeBase &type)
+    static std::list<std::string> names_matching(const Map &map, const CollectionItemTypeBase &type)
     {
         std::list<std::string> names;
         for (const auto &entry : map)

@@ -1,8 +1,7 @@
-#include "datafile/directorysource.h"
-
 #include "core/system_error.h"
 #include "datafile/builtinsource.h"
 #include "datafile/data_error.h"
+#include "datafile/directorysource.h"
 #include "datafile/testitems.h"
 #include "io/file_not_found.h"
 #include "io/testdir.h"
@@ -61,8 +60,7 @@ TEST_F(DirectorySourceTest, NamesForATypeBySuffix)
     source.add_directory(dir.path("one"), true);
     source.add_directory(dir.path("two"), true);
     const CollectionItemTypeBase &image = *resources.get_type<Image>("");
-    EXPECT_EQ(source.get_names(image),
-              (std::list<std::string>{"a.image", "b.image", "sub.image"}));
+    EXPECT_EQ(source.get_names(image), (std::list<std::string>{"a.image", "b.image", "sub.image"}));
     EXPECT_EQ(source.get_names(*resources.get_type<Cube>("")), std::list<std::string>{"c.cub"});
     EXPECT_TRUE(source.get_names(*resources.get_type<Material>("")).empty());
     EXPECT_TRUE(source.is_name_available(image, "c.cub"));

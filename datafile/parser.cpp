@@ -3,6 +3,7 @@
 #include "core/type_mismatch.h"
 #include "datafile/binaryparser.h"
 #include "datafile/data_error.h"
+#include "datafile/jsonparser.h"
 #include "datafile/textparser.h"
 #include "strings/formatter.h"
 
@@ -18,8 +19,9 @@ Parser::Parser(IO::Base &in, const std::string &source)
 {
     int first = in_.peek();
     if (first == '[' || first == '{')
-        throw data_error(source_, 0, "JSON input is not supported");
-    mode_ = std::make_unique<TextParser>(in_, current_source_);
+        mode_ = std::make_unique<JsonParser>(in_, current_source_);
+    else
+        mode_ = std::make_unique<TextParser>(in_, current_source_);
 }
 
 Parser::~Parser() = default;

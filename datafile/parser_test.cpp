@@ -248,11 +248,10 @@ TEST(ParserTest, CompressedRest)
     EXPECT_EQ(parse_text(twice), "a() b() ");
 }
 
-TEST(ParserTest, JsonNotReadYet)
+TEST(ParserTest, BracesFirstMakeJson)
 {
-    std::string json = "{\"a\": 1}";
-    IO::Memory memory(json.data(), json.size());
-    EXPECT_THROW(Parser(memory, "t"), data_error);
+    EXPECT_EQ(parse_text("{\"a\": 1}"), "a(i) ");
+    EXPECT_EQ(parse_text("[1]"), "[](i) ");
     // A blank first makes it text, which fails there.
     EXPECT_EQ(parse_text(" {\"a\": 1}"), "!t:1: Qor::DataFile::syntax_error (at '{')");
 }

@@ -1,0 +1,207 @@
+#include "datafile/packsource.h"
+
+#include "datafile/collection.h"
+#include "datafile/parser.h"
+#include "io/bufferedfile.h"
+#include "io/slice.h"
+#include "strings/formatter.h"
+#include "strings/regex.h"
+
+#include <optional>
+#include <stdexcept>
+
+namespace Qor::DataFile {
+
+namespace {
+
+// Holds the file that a slice reads, so that it closes with the slice.
+struct FileHolder {
+    explicit FileHolder(const std::string &path)
+        : file(path)
+    {}
+    IO::BufferedFile file;
+};
+
+class FileSlice : private FileHolder, public IO::Slice {
+public:
+    FileSlice(const std::string &path, IO::SeekOffset start, IO::SeekOffset length)
+        : FileHolder(path)
+        , IO::Slice(file, start, length)
+    {}
+};
+
+} // namespace
+
+PackSource::Pack::Loader::Loader(Pack &p)
+    : ObjectLoader<Pack>(p)
+{
+    add("file", &Loader::file);
+    add("base_offset", &Pack::base_offset);
+}
+
+void PackSource::Pack::Loader::file(const std::string &name)
+{
+    Pack &pack = get_object();
+    File &added = pack.files.emplace_back();
+    added.pack = &pack;
+    added.name = name;
+    File::Loader loader(added);
+    load_sub(loader);
+}
+
+PackSource::File::Loader::Loader(File &f)
+    : ObjectLoader<File>(f)
+{
+    add("slice", &File::offset, &File::length);
+    add("object", &Loader::object);
+}
+
+void PackSource::File::Loader::object(const std::string &name, const std::string &keyword)
+{
+    File &file = get_object();
+    file.objects.push_back(Object{&file, name, keyword});
+    file.collection = true;
+}
+
+void PackSource::File::Loader::finish()
+{
+    File &file = get_object();
+    if (!file.collection)
+        file.objects.push_back(Object{&file, file.name, ""});
+}
+
+std::unique_ptr<IO::Seekable> PackSource::File::open() const
+{
+    IO::SeekOffset start;
+    if (__builtin_add_overflow(pack->base_offset, offset, &start))
+        throw std::invalid_argument("Slice");
+    if (pack->io)
+        return std::make_unique<IO::Slice>(*pack->io, start, length);
+    // Checked before the file is opened.
+    if (start < 0 || length < 0)
+        throw std::invalid_argument("Slice");
+    return std::make_unique<FileSlice>(pack->path, start, length);
+}
+
+PackSource::PackSource() = default;
+
+PackSource::~PackSource() = default;
+
+void PackSource::add_pack_file(const std::string &path)
+{
+    add_pack(nullptr, path, std::string());
+}
+
+void PackSource::add_pack_file(const std::string &path, const std::string &filter)
+{
+    add_pack(nullptr, path, filter);
+}
+
+void PackSource::add_pack_io(IO::Seekable &io, const std::string &path)
+{
+    add_pack(&io, path, std::string());
+}
+
+void PackSource::add_pack_io(IO::Seekable &io, const std::string &path, const std::string &filter)
+{
+    add_pack(&io, path, filter);
+}
+
+void PackSource::add_pack(IO::Seekable *io, const std::string &path, const std::string &filter)
+{
+    // A bad filter fails before anything is read or registered.
+    std::optional<Regex> regex;
+    if (!filter.empty())
+        regex.emplace(filter);
+    const Pack &pack = find_or_read_pack(io, path);
+
+    std::map<std::string, const File *> selected;
+    for (const File &file : pack.files)
+        if (!regex || !regex->match(file.name).empty())
+            selected[file.name] = &file;
+    for (const auto &[name, file] : selected) {
+        files_[name] = file;
+        for (const Object &object : file->objects)
+            objects_[object.name] = &object;
+    }
+}
+
+PackSource::Pack &PackSource::find_or_read_pack(IO::Seekable *io, const std::string &path)
+{
+    for (Pack &pack : packs_)
+        if (pack.path == path || (io && pack.io == io))
+            return pack;
+    Pack &pack = packs_.emplace_back();
+    pack.path = path;
+    pack.io = io;
+    try {
+        read_index(pack);
+    } catch (...) {
+        // Forgotten, so that adding it again reads the index again and fails again.
+        packs_.pop_back();
+        throw;
+    }
+    return pack;
+}
+
+void PackSource::read_index(Pack &pack)
+{
+    Pack::Loader loader(pack);
+    if (pack.io) {
+        Parser parser(*pack.io, pack.path);
+        loader.load(parser);
+    } else {
+        IO::BufferedFile file(pack.path);
+        Parser parser(file, pack.path);
+        loader.load(parser);
+    }
+}
+
+bool PackSource::is_name_available(const CollectionItemTypeBase &type,
+                                   const std::string &name) const
+{
+    auto it = objects_.find(name);
+    return it != objects_.end() &&
+           (it->second->keyword.empty() || it->second->keyword == type.get_keyword());
+}
+
+std::list<std::string> PackSource::get_names(const CollectionItemTypeBase &type) const
+{
+    std::list<std::string> names;
+    for (const auto &[name, object] : objects_) {
+        if (object->keyword.empty() ? type.match_name(name) : object->keyword == type.get_keyword())
+            names.push_back(name);
+    }
+    return names;
+}
+
+void PackSource::load(Collection &coll, const CollectionItemTypeBase &type,
+                      const std::string &name) const
+{
+    auto it = objects_.find(name);
+    if (it == objects_.end())
+        return;
+    const File &file = *it->second->file;
+    std::unique_ptr<IO::Seekable> stream = file.open();
+    Parser parser(*stream, format("%s/%s", file.pack->path, file.name));
+    if (file.collection)
+        Collection::Loader(coll).load(parser);
+    else
+        type.load_item(coll, parser, name);
+}
+
+IO::Seekable *PackSource::open(const std::string &name) const
+{
+    auto it = files_.find(name);
+    return it == files_.end() ? nullptr : it->second->open().release();
+}
+
+std::list<PackSource::FileInfo> PackSource::list_files() const
+{
+    std::list<FileInfo> infos;
+    for (const auto &[name, file] : files_)
+        infos.push_back(FileInfo{name, file->length});
+    return infos;
+}
+
+} // namespace Qor::DataFile

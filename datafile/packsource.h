@@ -1,0 +1,121 @@
+#ifndef QOR_DATAFILE_PACKSOURCE_H_
+#define QOR_DATAFILE_PACKSOURCE_H_
+
+#include "datafile/collectionsource.h"
+#include "datafile/objectloader.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Qor::IO {
+class Seekable;
+}
+
+namespace Qor::DataFile {
+
+// Serves the files of pack files: an index of statements ended by "__end", then the files'
+// bytes, each one contiguous slice of the pack:
+//
+//     base_offset 512;
+//     file "wood.image" { slice 0 120; };
+//     file "scene.coll" { slice 120 800; object "floor" "mesh"; object "wall" "mesh"; };
+//     __end
+//
+// Files open by their file names; items load by the names of their objects. A file without
+// object statements is one item named like the file; a file with them is a collection file,
+// which loads all its items at once.
+class PackSource : public CollectionSource {
+public:
+    struct File;
+
+    struct Object {
+        const File *file = nullptr;
+        std::string name;
+        // Empty for the one item of a file without object statements.
+        std::string keyword;
+    };
+
+    struct Pack {
+        class Loader : public ObjectLoader<Pack> {
+        public:
+            explicit Loader(Pack &p);
+
+        private:
+            void file(const std::string &name);
+        };
+
+        // Identifies the pack.
+        std::string path;
+        // The stream the pack was given on, not owned; null when it is read from path.
+        IO::Seekable *io = nullptr;
+        std::int64_t base_offset = 0;
+        std::list<File> files;
+    };
+
+    struct File {
+        class Loader : public ObjectLoader<File> {
+        public:
+            explicit Loader(File &f);
+
+        private:
+            void object(const std::string &name, const std::string &keyword);
+            void finish() override;
+        };
+
+        const Pack *pack = nullptr;
+        std::string name;
+        // From the pack's base_offset.
+        std::int64_t offset = 0;
+        std::int64_t length = 0;
+        bool collection = false;
+        std::list<Object> objects;
+
+        // A new stream over the file's bytes. std::invalid_argument "Slice" for a window that
+        // starts below 0 or beyond the largest offset, or has a negative length.
+        std::unique_ptr<IO::Seekable> open() const;
+    };
+
+    struct FileInfo {
+        std::string name;
+        std::int64_t size = 0;
+    };
+
+    PackSource();
+    ~PackSource() override;
+
+    void add_pack_file(const std::string &path);
+    void add_pack_file(const std::string &path, const std::string &filter);
+    // The stream must outlive the source; its index is read from the current position.
+    void add_pack_io(IO::Seekable &io, const std::string &path);
+    void add_pack_io(IO::Seekable &io, const std::string &path, const std::string &filter);
+    // Reads the index of a pack not seen before (by path, or by io when given), then registers
+    // the files whose names the regular expression filter matches (all for an empty filter),
+    // over those of earlier packs. A pack whose index fails to load is forgotten.
+    void add_pack(IO::Seekable *io, const std::string &path, const std::string &filter);
+
+    bool is_name_available(const CollectionItemTypeBase &type,
+                           const std::string &name) const override;
+    std::list<std::string> get_names(const CollectionItemTypeBase &type) const override;
+    void load(Collection &coll, const CollectionItemTypeBase &type,
+              const std::string &name) const override;
+    IO::Seekable *open(const std::string &name) const override;
+
+    // The registered files in name order.
+    std::list<FileInfo> list_files() const;
+
+private:
+    Pack &find_or_read_pack(IO::Seekable *io, const std::string &path);
+    static void read_index(Pack &pack);
+    void register_files(const Pack &pack, const std::string &filter);
+
+    std::list<Pack> packs_;
+    std::map<std::string, const File *> files_;
+    std::map<std::string, const Object *> objects_;
+};
+
+} // namespace Qor::DataFile
+
+#endif

@@ -1,0 +1,82 @@
+// Pack files from outside: the index is read from the input, then every registered file is
+// opened and read and every listed item loaded. Errors of the index and of the items'
+// statements are data_error, windows outside the offsets std::invalid_argument, a window
+// that starts past the end of the memory stream bad_seek, and an item that its file does not
+// define key_error.
+
+#include "core/key_error.h"
+#include "datafile/collection.h"
+#include "datafile/data_error.h"
+#include "datafile/objectloader.h"
+#include "datafile/packsource.h"
+#include "io/bad_seek.h"
+#include "io/memory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using namespace Qor::DataFile;
+
+struct Item {
+    long value = 0;
+    std::string text;
+
+    class Loader : public ObjectLoader<Item> {
+    public:
+        explicit Loader(Item &item)
+            : ObjectLoader<Item>(item)
+        {
+            add("value", &Item::value);
+            add("text", &Item::text);
+        }
+    };
+};
+
+void read_all(Qor::IO::Seekable *stream)
+{
+    std::unique_ptr<Qor::IO::Seekable> owned(stream);
+    char buffer[512];
+    while (owned->read(buffer, sizeof buffer) > 0) {
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > std::numeric_limits<unsigned>::max())
+        return 0;
+    Qor::IO::Memory io(reinterpret_cast<const char *>(data), static_cast<unsigned>(size));
+    PackSource source;
+    try {
+        source.add_pack_io(io, "fuzz");
+    } catch (const data_error &) {
+        return 0;
+    }
+    for (const PackSource::FileInfo &info : source.list_files()) {
+        try {
+            read_all(source.open(info.name));
+        } catch (const std::invalid_argument &) {
+        } catch (const Qor::IO::bad_seek &) {
+        }
+    }
+    Collection coll;
+    const CollectionItemTypeBase &type = coll.add_type<Item>().keyword("item").suffix("");
+    coll.add_source(source);
+    for (const std::string &name : source.get_names(type)) {
+        try {
+            coll.get<Item>(name);
+        } catch (const data_error &) {
+        } catch (const std::invalid_argument &) {
+        } catch (const Qor::IO::bad_seek &) {
+        } catch (const Qor::key_error &) {
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,214 @@
+#include "core/key_error.h"
+#include "datafile/data_error.h"
+#include "datafile/packsource.h"
+#include "datafile/testitems.h"
+#include "io/file_not_found.h"
+#include "io/memory.h"
+#include "io/testdir.h"
+#include "strings/bad_regex.h"
+
+#include <cstdio>
+#include <list>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace Qor::DataFile {
+namespace {
+
+using namespace Test;
+
+struct PackedFile {
+    std::string name;
+    std::string content;
+    // Further statements of the file, such as objects.
+    std::string statements = "";
+};
+
+// A pack of files placed one after another in its data area, which starts right after the
+// index; extra goes into the index after the file statements.
+std::string make_pack(const std::vector<PackedFile> &files, const std::string &extra = "")
+{
+    std::string statements;
+    std::string data;
+    for (const PackedFile &file : files) {
+        statements += "file \"" + file.name + "\" { slice " + std::to_string(data.size()) + " " +
+                      std::to_string(file.content.size()) + "; " + file.statements + " };\n";
+        data += file.content;
+    }
+    // The base offset's own digits move the data: repeat until the index length settles.
+    std::string index;
+    std::size_t base = 0;
+    while (true) {
+        index = "base_offset " + std::to_string(base) + ";\n" + statements + extra + "__end;\n";
+        if (index.size() == base)
+            break;
+        base = index.size();
+    }
+    return index + data;
+}
+
+class PackSourceTest : public ::testing::Test {
+protected:
+    const CollectionItemTypeBase &image() const { return *resources.get_type<Image>(""); }
+    const CollectionItemTypeBase &cube() const { return *resources.get_type<Cube>(""); }
+
+    IO::TestDir dir;
+    Resources resources;
+    PackSource source;
+};
+
+TEST_F(PackSourceTest, FilesAndSingleItems)
+{
+    std::string pack = make_pack({{"a.image", "size 1;"}, {"b.cub", "size 2;"}});
+    IO::Memory io(pack.data(), pack.size());
+    source.add_pack_io(io, "mem");
+    resources.add_source(source);
+
+    EXPECT_EQ(read_all(source.open("a.image")), "size 1;");
+    EXPECT_EQ(source.open("c"), nullptr);
+    EXPECT_EQ(resources.get<Image>("a.image").size, 1);
+    EXPECT_EQ(resources.get<Cube>("b.cub").size, 2);
+
+    // Single items are available to every type but listed by suffix.
+    EXPECT_TRUE(source.is_name_available(cube(), "a.image"));
+    EXPECT_EQ(source.get_names(image()), std::list<std::string>{"a.image"});
+    EXPECT_EQ(source.get_names(cube()), std::list<std::string>{"b.cub"});
+    auto infos = source.list_files();
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_EQ(infos.front().name, "a.image");
+    EXPECT_EQ(infos.back().size, 7);
+}
+
+TEST_F(PackSourceTest, OffsetsWithoutAndAfterBaseOffset)
+{
+    // Without base_offset the offsets count from the start of the pack.
+    std::string index = "file \"a.image\" { slice 100 7; };\n__end;\n";
+    std::string pack = index + std::string(100 - index.size(), ' ') + "size 3;";
+    std::string path = dir.create("plain.pack", pack);
+    source.add_pack_file(path);
+    EXPECT_EQ(read_all(source.open("a.image")), "size 3;");
+
+    std::string late = "file \"b.image\" { slice 2 7; };\nbase_offset 100;\n__end;\n";
+    late += std::string(102 - late.size(), ' ') + "size 4;";
+    IO::Memory io(late.data(), late.size());
+    source.add_pack_io(io, "late");
+    EXPECT_EQ(read_all(source.open("b.image")), "size 4;");
+}
+
+TEST_F(PackSourceTest, CollectionFilesLoadWhole)
+{
+    std::string pack =
+        make_pack({{"scene.coll", "image \"floor\" { size 5; };\ncube \"wall\" { size 6; };",
+                    "object \"floor\" \"image\"; object \"wall\" \"cube\";"},
+                   {"broken.coll", "image \"x\";\nimage \"floor\";", "object \"x\" \"image\";"}});
+    IO::Memory io(pack.data(), pack.size());
+    source.add_pack_io(io, "mem");
+    resources.add_source(source);
+
+    EXPECT_TRUE(source.is_name_available(image(), "floor"));
+    EXPECT_FALSE(source.is_name_available(cube(), "floor"));
+    EXPECT_EQ(source.get_names(cube()), std::list<std::string>{"wall"});
+    EXPECT_EQ(source.get_names(image()), (std::list<std::string>{"floor", "x"}));
+    EXPECT_EQ(source.open("floor"), nullptr);
+
+    EXPECT_EQ(resources.get<Image>("floor").size, 5);
+    EXPECT_EQ(resources.get_status("wall", cube()), 1);
+    EXPECT_EQ(resources.get<Cube>("wall").size, 6);
+    // A collection file naming a stored item: the items before it stay.
+    EXPECT_EQ(error_of<data_error>([&] { resources.get<Image>("x"); }),
+              "mem/broken.coll:2: Qor::key_error (\"floor\")");
+    EXPECT_NO_THROW(resources.get<Image>("x"));
+}
+
+TEST_F(PackSourceTest, LaterNamesWin)
+{
+    // Object names: the file later in name order wins, whatever the index order.
+    std::string first = make_pack({}, "file \"b\" { object \"o\" \"cube\"; };"
+                                      "file \"a\" { object \"o\" \"image\"; };"
+                                      "file \"c\" { slice 0 1; }; file \"c\" { slice 0 2; };");
+    IO::Memory first_io(first.data(), first.size());
+    source.add_pack_io(first_io, "first");
+    EXPECT_TRUE(source.is_name_available(cube(), "o"));
+    EXPECT_FALSE(source.is_name_available(image(), "o"));
+    EXPECT_EQ(source.list_files().back().size, 2);
+
+    // A file name of two packs: the pack added later.
+    std::string second = make_pack({{"c", "x"}});
+    IO::Memory second_io(second.data(), second.size());
+    source.add_pack_io(second_io, "second");
+    EXPECT_EQ(read_all(source.open("c")), "x");
+}
+
+TEST_F(PackSourceTest, FiltersAddUpAndTheIndexIsReadOnce)
+{
+    std::string path = dir.create(
+        "p.pack",
+        make_pack({{"a.image", "size 1;"}, {"b.cub", "size 2;"}, {"c.image", "size 3;"}}));
+    EXPECT_THROW(source.add_pack_file(path, "(unclosed"), bad_regex);
+    EXPECT_TRUE(source.list_files().empty());
+
+    source.add_pack_file(path, "^a");
+    EXPECT_EQ(source.list_files().size(), 1u);
+    // The file stays unread from now on; it is opened only for its files.
+    dir.create("p.pack", "not an index {");
+    source.add_pack_file(path, "cub$");
+    std::list<std::string> names;
+    for (const auto &info : source.list_files())
+        names.push_back(info.name);
+    EXPECT_EQ(names, (std::list<std::string>{"a.image", "b.cub"}));
+}
+
+TEST_F(PackSourceTest, FailedPacksAreForgotten)
+{
+    std::string path = dir.path("p.pack");
+    for (int n = 0; n < 2; ++n)
+        EXPECT_EQ(error_of<IO::file_not_found>([&] { source.add_pack_file(path); }), path);
+
+    dir.create("p.pack", "file \"a.image\";\nfile 5;\n__end;\n");
+    for (int n = 0; n < 2; ++n)
+        EXPECT_EQ(error_of<data_error>([&] { source.add_pack_file(path); }),
+                  path + ":2: Qor::DataFile::invalid_signature (file i)");
+    EXPECT_TRUE(source.list_files().empty());
+
+    dir.create("p.pack", make_pack({{"a.image", "size 1;"}}));
+    source.add_pack_file(path);
+    resources.add_source(source);
+    EXPECT_EQ(resources.get<Image>("a.image").size, 1);
+}
+
+TEST_F(PackSourceTest, ErrorsNameThePackAndFile)
+{
+    std::string path = dir.create("p.pack", make_pack({{"a.image", "size 1;\nsize x;"}}));
+    source.add_pack_file(path);
+    resources.add_source(source);
+    EXPECT_EQ(error_of<data_error>([&] { resources.get<Image>("a.image"); }),
+              path + "/a.image:2: Qor::DataFile::invalid_signature (size e)");
+}
+
+TEST_F(PackSourceTest, SlicesOutsideThePack)
+{
+    std::string pack = make_pack({}, "file \"below\" { slice -1000 3; };"
+                                     "file \"negative\" { slice 0 -1; };"
+                                     "file \"beyond\" { slice 0 1000; };");
+    std::string path = dir.create("p.pack", pack);
+    source.add_pack_file(path);
+    std::string huge = "base_offset 9223372036854775807; file \"far\" { slice 1 1; };"
+                       "file \"top\" { slice 0 1; }; __end;";
+    IO::Memory io(huge.data(), huge.size());
+    source.add_pack_io(io, "huge");
+
+    for (const char *name : {"below", "negative", "far", "top"})
+        EXPECT_EQ(error_of<std::invalid_argument>([&] { delete source.open(name); }), "Slice")
+            << name;
+    // Reads short at the end of the pack.
+    EXPECT_EQ(read_all(source.open("beyond")), "");
+    resources.add_source(source);
+    EXPECT_THROW(resources.get<Image>("far"), std::invalid_argument);
+}
+
+} // namespace
+} // namespace Qor::DataFile
