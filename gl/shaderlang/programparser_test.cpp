@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -434,6 +437,45 @@ TEST(ProgramParser, RejectsDeepNesting)
         std::string error = error_of("void f() {" + body + "}");
         EXPECT_NE(error.find("test.glsl:1: Nesting deeper than 256 levels"), std::string::npos)
             << body.substr(0, 40) << ": " << error;
+    }
+}
+
+std::vector<std::string> fuzz_seeds()
+{
+    std::vector<std::string> seeds;
+    for (const auto &entry :
+         std::filesystem::directory_iterator(QOR_SOURCE_DIR "/gl/shaderlang/fuzz/programparser")) {
+        std::ifstream file(entry.path());
+        std::ostringstream text;
+        text << file.rdbuf();
+        seeds.push_back(text.str());
+    }
+    return seeds;
+}
+
+TEST(ProgramParser, ParsesRealModules)
+{
+    std::vector<std::string> seeds = fuzz_seeds();
+    ASSERT_FALSE(seeds.empty());
+    for (const std::string &seed : seeds) {
+        ProgramParser parser;
+        EXPECT_NO_THROW(parser.parse(seed, "seed.glsl", 1)) << seed.substr(0, 60);
+    }
+}
+
+TEST(ProgramParser, SurvivesTruncatedAndMutatedModules)
+{
+    for (const std::string &seed : fuzz_seeds()) {
+        ProgramParser parser;
+        for (std::size_t size = 0; size < seed.size(); ++size) {
+            std::string damaged = seed.substr(0, size);
+            if (size % 3 == 0)
+                damaged += seed.substr(size + 1);
+            try {
+                parser.parse(damaged, "seed.glsl", 1);
+            } catch (const std::runtime_error &) {
+            }
+        }
     }
 }
 
