@@ -57,7 +57,7 @@ bool is_one_of(const std::string &token, std::initializer_list<std::string_view>
     return std::find(words.begin(), words.end(), token) != words.end();
 }
 
-const std::string legacy_marker = "//////";
+constexpr std::string_view legacy_marker = "//////";
 
 // Turns every line "//////name" into "#pragma QOR stage(name)". A marker inside the name is
 // rewritten too, so further markers on a line nest inside the parentheses; the line count stays
@@ -67,25 +67,21 @@ std::string rewrite_legacy_markers(const std::string &text)
     std::string result;
     result.reserve(text.size());
     std::size_t pos = 0;
-    std::size_t open = 0;
     while (pos < text.size()) {
         std::size_t line_end = std::min(text.find('\n', pos), text.size());
-        std::size_t marker = text.find(legacy_marker, pos);
-        if (marker < line_end) {
-            result.append(text, pos, marker - pos);
+        std::string_view line(text.data() + pos, line_end - pos);
+        std::size_t open = 0;
+        for (std::size_t marker; (marker = line.find(legacy_marker)) != line.npos; ++open) {
+            result.append(line.substr(0, marker));
             result += "#pragma QOR stage(";
-            ++open;
-            pos = marker + legacy_marker.size();
-        } else {
-            result.append(text, pos, line_end - pos);
-            result.append(open, ')');
-            open = 0;
-            pos = line_end;
-            if (pos < text.size())
-                result += text[pos++];
+            line.remove_prefix(marker + legacy_marker.size());
         }
+        result.append(line);
+        result.append(open, ')');
+        pos = line_end;
+        if (pos < text.size())
+            result += text[pos++];
     }
-    result.append(open, ')');
     return result;
 }
 
@@ -716,13 +712,19 @@ NodePtr<Statement> ProgramParser::parse_expression_statement()
     return statement;
 }
 
+NodePtr<Expression> ProgramParser::parse_condition(const std::string &keyword)
+{
+    expect(keyword);
+    expect("(");
+    NodePtr<Expression> condition = parse_expression();
+    expect(")");
+    return condition;
+}
+
 NodePtr<Statement> ProgramParser::parse_conditional()
 {
     NodePtr<Conditional> conditional = create_statement<Conditional>();
-    expect("if");
-    expect("(");
-    conditional->condition = parse_expression();
-    expect(")");
+    conditional->condition = parse_condition("if");
     parse_block(conditional->body, false);
     if (check("else"))
         parse_block(conditional->else_body, false);
@@ -757,10 +759,7 @@ NodePtr<Statement> ProgramParser::parse_for()
 NodePtr<Statement> ProgramParser::parse_while()
 {
     NodePtr<Iteration> iteration = create_statement<Iteration>();
-    expect("while");
-    expect("(");
-    iteration->condition = parse_expression();
-    expect(")");
+    iteration->condition = parse_condition("while");
     parse_block(iteration->body, false);
     return iteration;
 }

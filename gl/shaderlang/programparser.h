@@ -120,6 +120,8 @@ private:
     ProgramSyntax::NodePtr<ProgramSyntax::Statement> parse_statement();
     ProgramSyntax::NodePtr<ProgramSyntax::Statement> parse_jump();
     ProgramSyntax::NodePtr<ProgramSyntax::Statement> parse_expression_statement();
+    // The keyword of an if or while and its parenthesised condition.
+    ProgramSyntax::NodePtr<ProgramSyntax::Expression> parse_condition(const std::string &keyword);
     ProgramSyntax::NodePtr<ProgramSyntax::Statement> parse_conditional();
     ProgramSyntax::NodePtr<ProgramSyntax::Statement> parse_for();
     ProgramSyntax::NodePtr<ProgramSyntax::Statement> parse_while();

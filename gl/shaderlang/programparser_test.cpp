@@ -56,15 +56,16 @@ void PrintTo(const Case &c, std::ostream *os)
     *os << c.text;
 }
 
-class ExpressionTest : public testing::TestWithParam<Case> {};
+// Statements in a function body.
+class BodyTest : public testing::TestWithParam<Case> {};
 
-TEST_P(ExpressionTest, Dump)
+TEST_P(BodyTest, Dump)
 {
     EXPECT_EQ(dump_body(GetParam().text), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ProgramParser, ExpressionTest,
+    Expressions, BodyTest,
     testing::Values(
         // Precedence and associativity
         Case{"a = b = c;", "(set= a (set= b c));"},
@@ -113,15 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"x = 1.2.3;", "(set= x 1.2.3);"},
         Case{"x = true == false;", "(set= x (== true false));"}));
 
-class StatementTest : public testing::TestWithParam<Case> {};
-
-TEST_P(StatementTest, Dump)
-{
-    EXPECT_EQ(dump_body(GetParam().text), GetParam().expected);
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    ProgramParser, StatementTest,
+    Statements, BodyTest,
     testing::Values(
         // Blocks and braces
         Case{"if (x) y = 1;", "if x <(set= y 1);>"},
