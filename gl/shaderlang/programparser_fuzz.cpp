@@ -1,3 +1,7 @@
+// Shader module texts from outside: the parser reports every malformed module with a
+// std::runtime_error. Every accepted module is also copied and walked, which must stay within
+// the nesting the parser allows.
+
 #include "gl/shaderlang/module.h"
 #include "gl/shaderlang/programparser.h"
 #include "gl/shaderlang/traversingvisitor.h"
