@@ -1,6 +1,8 @@
 #include "core/key_error.h"
+#include "core/getitem.h"
 #include "strings/lexicalconverter.h"
 
+#include <map>
 #include <string>
 #include <typeinfo>
 
@@ -58,6 +60,26 @@ TEST(KeyError, PointerKeysShowTypeAndAddress)
     EXPECT_EQ(message(key), "Qor::(anonymous namespace)::Unprintable const*(" +
                                 lexical_cast<std::string>(static_cast<const void *>(key), "%p") +
                                 ")");
+}
+
+TEST(KeyError, GetItemFindsOrNamesTheKey)
+{
+    std::map<std::string, int> map{{"a", 1}};
+    get_item(map, std::string("a")) = 2;
+    EXPECT_EQ(map["a"], 2);
+    const std::map<int, std::string> numbers{{4, "four"}};
+    EXPECT_EQ(get_item(numbers, 4), "four");
+    EXPECT_THROW(
+        {
+            try {
+                get_item(map, std::string("b"));
+            } catch (const key_error &e) {
+                EXPECT_STREQ(e.what(), "\"b\"");
+                throw;
+            }
+        },
+        key_error);
+    EXPECT_THROW(get_item(numbers, 5), key_error);
 }
 
 } // namespace

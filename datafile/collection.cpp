@@ -1,0 +1,151 @@
+#include "datafile/collection.h"
+
+#include "core/key_error.h"
+#include "datafile/collectionsource.h"
+#include "io/seekable.h"
+
+#include <algorithm>
+#include <set>
+
+namespace Qor::DataFile {
+
+Collection::Loader::Loader(Collection &c)
+    : coll(&c)
+{
+    for (const auto &type : c.item_types_)
+        type->add_to_loader(*this);
+}
+
+Collection::Collection() = default;
+
+Collection::~Collection() = default;
+
+void Collection::add_source(CollectionSource &src)
+{
+    sources_.push_back(&src);
+}
+
+void Collection::set_fallback(Collection *fb)
+{
+    for (const Collection *c = fb; c; c = c->fallback_)
+        if (c == this)
+            throw std::invalid_argument("Collection::set_fallback");
+    fallback_ = fb;
+}
+
+const Variant &Collection::get_var(const std::string &name, const CollectionItemTypeBase *type)
+{
+    Collection *cur = this;
+    const CollectionItemTypeBase *t = type;
+    while (!cur->has(name) && t) {
+        if (t->can_create()) {
+            t->create_item(*cur, name);
+            if (cur->has(name))
+                break;
+        }
+        for (CollectionSource *source : cur->sources_) {
+            source->load(*cur, *t, name);
+            if (cur->has(name))
+                break;
+        }
+        if (cur->has(name) || !cur->fallback_)
+            break;
+        const CollectionItemTypeBase *t2 = cur->fallback_->find_equivalent_type(*t);
+        if (!t2 || cur->fallback_->get_status(name, *t2) == 0)
+            break;
+        cur = cur->fallback_;
+        t = t2;
+    }
+    auto it = cur->items_.find(name);
+    if (it == cur->items_.end())
+        throw key_error(name);
+    return it->second;
+}
+
+int Collection::get_status(const std::string &name, const CollectionItemTypeBase &type) const
+{
+    const Collection *cur = this;
+    const CollectionItemTypeBase *t = &type;
+    while (true) {
+        auto it = cur->items_.find(name);
+        if (it != cur->items_.end())
+            return t->check_item_type(it->second) ? 1 : 0;
+        for (const CollectionSource *source : cur->sources_)
+            if (source->is_name_available(*t, name))
+                return 2;
+        if (!cur->fallback_)
+            return 0;
+        t = cur->fallback_->find_equivalent_type(*t);
+        if (!t)
+            return 0;
+        cur = cur->fallback_;
+    }
+}
+
+CollectionItemTypeBase *Collection::find_equivalent_type(const CollectionItemTypeBase &other) const
+{
+    for (const auto &type : item_types_)
+        if (type->is_same_type(other))
+            return type.get();
+    return nullptr;
+}
+
+CollectionItemTypeBase *Collection::get_type_for_item(const Variant &var) const
+{
+    for (const auto &type : item_types_)
+        if (type->check_item_type(var))
+            return type.get();
+    return nullptr;
+}
+
+IO::Seekable *Collection::open_raw(const std::string &name) const
+{
+    for (const CollectionSource *source : sources_)
+        if (IO::Seekable *stream = source->open(name))
+            return stream;
+    return nullptr;
+}
+
+void Collection::load_all_items(const CollectionItemTypeBase &type)
+{
+    for (CollectionSource *source : sources_) {
+        for (const std::string &name : source->get_names(type)) {
+            if (has(name))
+                continue;
+            if (type.can_create()) {
+                type.create_item(*this, name);
+                if (has(name))
+                    continue;
+            }
+            source->load(*this, type, name);
+        }
+    }
+}
+
+void Collection::gather_items(std::vector<const Variant *> *vars, std::list<std::string> *names,
+                              const CollectionItemTypeBase &type, bool include_sources) const
+{
+    for (const auto &[name, var] : items_) {
+        if (!type.check_item_type(var))
+            continue;
+        if (vars)
+            vars->push_back(&var);
+        if (names)
+            names->push_back(name);
+    }
+    if (names && include_sources)
+        gather_names_from_sources(*names, type);
+}
+
+void Collection::gather_names_from_sources(std::list<std::string> &names,
+                                           const CollectionItemTypeBase &type) const
+{
+    std::set<std::string> found;
+    for (const CollectionSource *source : sources_)
+        for (const std::string &name : source->get_names(type))
+            if (!has(name))
+                found.insert(name);
+    names.insert(names.end(), found.begin(), found.end());
+}
+
+} // namespace Qor::DataFile

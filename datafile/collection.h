@@ -1,0 +1,204 @@
+#ifndef QOR_DATAFILE_COLLECTION_H_
+#define QOR_DATAFILE_COLLECTION_H_
+
+#include "core/key_error.h"
+#include "core/noncopyable.h"
+#include "core/refptr.h"
+#include "core/variant.h"
+#include "datafile/collectionitemtypebase.h"
+#include "datafile/loader.h"
+
+#include <concepts>
+#include <list>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace Qor::IO {
+class Seekable;
+}
+
+namespace Qor::DataFile {
+
+class CollectionSource;
+template <typename T>
+class CollectionItemType;
+
+// Named, shared items of registered types, filled on demand: get<T>(name) returns the item
+// held, else one the type's creator makes, else one the sources load, else one from the
+// fallback collection. Items belong to the collection and are never removed or replaced.
+//
+// An owner registers its item types, usually in its constructor:
+//
+//     add_type<Texture2D>().keyword("texture2d").base<Texture>();
+//     add_type<Mesh>().keyword("mesh").creator(&Resources::make_mesh);
+class Collection : private NonCopyable {
+public:
+    // The loader of collection files: each top-level statement names a type keyword and an
+    // item name, and its block holds the item's statements. Sees the item types registered
+    // before it was built.
+    class Loader : public DataFile::Loader {
+    public:
+        explicit Loader(Collection &c);
+
+        // The action of every type keyword.
+        template <typename T>
+        void item(const std::string &name);
+
+    protected:
+        Collection *coll;
+    };
+
+    // T's loader bound to an item being loaded, and to the collection when T's loader takes one.
+    template <typename T,
+              bool WithCollection = std::is_constructible_v<typename T::Loader, T &, Collection &>>
+    class ItemLoader : public T::Loader {
+    public:
+        ItemLoader(T &item, Collection &c)
+            : T::Loader(item, c)
+        {}
+    };
+    template <typename T>
+    class ItemLoader<T, false> : public T::Loader {
+    public:
+        ItemLoader(T &item, Collection &)
+            : T::Loader(item)
+        {}
+    };
+
+    Collection();
+    virtual ~Collection();
+
+    template <typename T>
+    CollectionItemType<T> &add_type();
+    // Sources are asked in the order added; they must outlive the collection.
+    void add_source(CollectionSource &src);
+    // Consulted for names that neither this collection nor its sources have. A chain of
+    // fallbacks that leads back here is refused with std::invalid_argument.
+    void set_fallback(Collection *fb);
+
+    // The item of class T (or a class derived from it) named name: key_error when no one has
+    // it, type_mismatch when it is stored with a type that cannot give a T.
+    template <typename T>
+    T &get(const std::string &name)
+    {
+        return *extract<T>(get_var(name, get_type<T>(name)));
+    }
+
+    // The type that serves T for the name: the type of class T, else among the types that
+    // give T as a base the first whose suffix the name has, else the last of them.
+    template <typename T>
+    CollectionItemTypeBase *get_type(const std::string &name) const;
+
+    template <typename T>
+    T *extract(const Variant &var) const;
+
+    // Stores a new item. key_error when the name is taken; on failure the caller keeps item.
+    template <typename T>
+    void add(const std::string &name, T *item);
+
+    // Finds, makes or loads the item; type may be null (then only stored items are found).
+    const Variant &get_var(const std::string &name, const CollectionItemTypeBase *type);
+    // 1 stored with that type, 2 obtainable from a source, 0 otherwise.
+    int get_status(const std::string &name, const CollectionItemTypeBase &type) const;
+    CollectionItemTypeBase *find_equivalent_type(const CollectionItemTypeBase &other) const;
+    CollectionItemTypeBase *get_type_for_item(const Variant &var) const;
+
+    // The raw bytes of a named file from the first source that has it, owned by the caller;
+    // null when none has it. The fallback is not asked.
+    IO::Seekable *open_raw(const std::string &name) const;
+
+    // Makes or loads every item of the type that a source lists.
+    void load_all_items(const CollectionItemTypeBase &type);
+    // The stored items of a type in name order; with include_sources, names also gets the
+    // names the sources could still supply.
+    void gather_items(std::vector<const Variant *> *vars, std::list<std::string> *names,
+                      const CollectionItemTypeBase &type, bool include_sources) const;
+    // Appends, sorted and once each, the names the sources list for the type that are not
+    // stored.
+    void gather_names_from_sources(std::list<std::string> &names,
+                                   const CollectionItemTypeBase &type) const;
+
+private:
+    bool has(const std::string &name) const { return items_.count(name) > 0; }
+
+    std::vector<std::unique_ptr<CollectionItemTypeBase>> item_types_;
+    std::map<std::string, Variant> items_;
+    std::vector<CollectionSource *> sources_;
+    Collection *fallback_ = nullptr;
+};
+
+template <typename T>
+CollectionItemType<T> &Collection::add_type()
+{
+    auto *type = new CollectionItemType<T>;
+    item_types_.emplace_back(type);
+    return *type;
+}
+
+template <typename T>
+CollectionItemTypeBase *Collection::get_type(const std::string &name) const
+{
+    for (const auto &type : item_types_)
+        if (dynamic_cast<const CollectionItemType<T> *>(type.get()))
+            return type.get();
+    CollectionItemTypeBase *last = nullptr;
+    for (const auto &type : item_types_) {
+        if (!type->template find_extractor<T>())
+            continue;
+        if (!name.empty() && type->match_name(name))
+            return type.get();
+        last = type.get();
+    }
+    return last;
+}
+
+template <typename T>
+T *Collection::extract(const Variant &var) const
+{
+    if (var.check_type<RefPtr<T>>())
+        return var.value<RefPtr<T>>().get();
+    if (const CollectionItemTypeBase *type = get_type_for_item(var)) {
+        if (auto *extractor = type->template find_extractor<T>()) {
+            if (T *item = extractor->extract(var))
+                return item;
+        }
+    }
+    // Reports the held type against RefPtr<T>.
+    return var.value<RefPtr<T>>().get();
+}
+
+template <typename T>
+void Collection::add(const std::string &name, T *item)
+{
+    if (!item)
+        throw std::invalid_argument("Collection::add(item)");
+    if (has(name))
+        throw key_error(name);
+    RefPtr<T> ref(item);
+    try {
+        items_.emplace(name, Variant(ref));
+    } catch (...) {
+        ref.release();
+        throw;
+    }
+}
+
+template <typename T>
+void Collection::Loader::item(const std::string &name)
+{
+    std::unique_ptr<T> obj(new T());
+    ItemLoader<T> loader(*obj, *coll);
+    load_sub(loader);
+    coll->add<T>(name, obj.get());
+    obj.release();
+}
+
+} // namespace Qor::DataFile
+
+#include "datafile/collectionitemtype.h"
+
+#endif

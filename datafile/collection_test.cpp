@@ -1,0 +1,282 @@
+#include "datafile/collection.h"
+
+#include "core/key_error.h"
+#include "core/type_mismatch.h"
+#include "datafile/builtinsource.h"
+#include "datafile/data_error.h"
+#include "datafile/invalid_signature.h"
+#include "datafile/load.h"
+#include "datafile/parser.h"
+#include "datafile/testitems.h"
+#include "io/file_not_found.h"
+#include "io/memory.h"
+
+#include <algorithm>
+#include <list>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace Qor::DataFile {
+namespace {
+
+using namespace Test;
+
+struct Note {
+    class Loader : public ObjectLoader<Note> {
+    public:
+        using ObjectLoader<Note>::ObjectLoader;
+    };
+};
+
+// A built-in source that counts what it is asked to load.
+class CountingSource : public BuiltinSource {
+public:
+    mutable std::vector<std::string> loads;
+
+    void load(Collection &coll, const CollectionItemTypeBase &type,
+              const std::string &name) const override
+    {
+        loads.push_back(name);
+        BuiltinSource::load(coll, type, name);
+    }
+};
+
+std::string load_collection_file(Collection &coll, const std::string &text)
+{
+    IO::Memory memory(text.data(), text.size());
+    Parser parser(memory, "items");
+    return error_of<data_error>([&] { Collection::Loader(coll).load(parser); });
+}
+
+class CollectionTest : public ::testing::Test {
+protected:
+    CollectionTest()
+    {
+        first.add_object("a.image", "size 1;");
+        first.add_object("gen.cub", "size 100;");
+        second.add_object("a.image", "size 2;");
+        second.add_object("b.image", "size 3;");
+        second.add_object("broken.image", "size 4;\nsize \"x\";");
+        resources.add_source(first);
+        resources.add_source(second);
+    }
+
+    CountingSource first;
+    CountingSource second;
+    Resources resources;
+};
+
+TEST_F(CollectionTest, HeldThenCreatorThenSourcesInOrder)
+{
+    Image &a = resources.get<Image>("a.image");
+    EXPECT_EQ(a.size, 1);
+    EXPECT_EQ(&resources.get<Image>("a.image"), &a);
+    EXPECT_EQ(first.loads, std::vector<std::string>{"a.image"});
+    EXPECT_TRUE(second.loads.empty());
+
+    EXPECT_EQ(resources.get<Image>("b.image").size, 3);
+    EXPECT_EQ(first.loads, (std::vector<std::string>{"a.image", "b.image"}));
+    EXPECT_EQ(second.loads, std::vector<std::string>{"b.image"});
+
+    // The creator comes before the sources, and its item is kept.
+    EXPECT_EQ(resources.get<Cube>("gen.cub").size, 7);
+    resources.get<Cube>("gen.cub");
+    EXPECT_EQ(resources.cubes_made, 1);
+    EXPECT_EQ(first.loads.size(), 2u);
+
+    EXPECT_EQ(error_of<key_error>([&] { resources.get<Image>("c.image"); }), "\"c.image\"");
+}
+
+TEST_F(CollectionTest, ErrorsPassThroughAndNameTheFile)
+{
+    EXPECT_EQ(error_of<data_error>([&] { resources.get<Image>("broken.image"); }),
+              "broken.image:2: Qor::DataFile::invalid_signature (size s)");
+    EXPECT_EQ(resources.get_status("broken.image", *resources.get_type<Image>("")), 2);
+    EXPECT_THROW(resources.get_var("broken.image", nullptr), key_error);
+}
+
+TEST_F(CollectionTest, FallbackIsAskedOnlyForItsTypesAndNames)
+{
+    Collection plain;
+    plain.add_type<Image>().keyword("image");
+    BuiltinSource own;
+    own.add_object("own.image", "size 9;");
+    plain.add_source(own);
+    plain.set_fallback(&resources);
+
+    Image &b = plain.get<Image>("b.image");
+    EXPECT_EQ(&resources.get<Image>("b.image"), &b);
+    EXPECT_EQ(plain.get_status("b.image", *plain.get_type<Image>("")), 1);
+    EXPECT_THROW(plain.get_var("b.image", nullptr), key_error);
+    EXPECT_EQ(plain.get<Image>("own.image").size, 9);
+
+    // A type the fallback does not have: it is not searched.
+    plain.add_type<Note>().keyword("note");
+    resources.add<Note>("n", new Note);
+    EXPECT_THROW(plain.get<Note>("n"), key_error);
+
+    // A name the fallback holds with another type.
+    resources.add<Cube>("shared.image", new Cube);
+    EXPECT_EQ(resources.get_status("shared.image", *resources.get_type<Image>("")), 0);
+    EXPECT_EQ(error_of<key_error>([&] { plain.get<Image>("shared.image"); }), "\"shared.image\"");
+}
+
+TEST_F(CollectionTest, FallbackCyclesAreRefused)
+{
+    Collection a, b, c;
+    b.set_fallback(&c);
+    c.set_fallback(&a);
+    EXPECT_EQ(error_of<std::invalid_argument>([&] { a.set_fallback(&a); }),
+              "Collection::set_fallback");
+    EXPECT_EQ(error_of<std::invalid_argument>([&] { a.set_fallback(&b); }),
+              "Collection::set_fallback");
+    a.set_fallback(nullptr);
+    c.set_fallback(nullptr);
+    a.set_fallback(&b);
+}
+
+TEST_F(CollectionTest, BaseClassPicksTypeBySuffix)
+{
+    EXPECT_EQ(resources.get_type<Texture>("x.image"), resources.get_type<Image>(""));
+    EXPECT_EQ(resources.get_type<Texture>("x.cub"), resources.get_type<Cube>(""));
+    // Unmatched, empty or a bare suffix: the last type with the base.
+    EXPECT_EQ(resources.get_type<Texture>("x.png"), resources.get_type<Cube>(""));
+    EXPECT_EQ(resources.get_type<Texture>(".image"), resources.get_type<Cube>(""));
+    EXPECT_EQ(resources.get_type<Texture>(""), resources.get_type<Cube>(""));
+    EXPECT_EQ(resources.get_type<std::string>("x.image"), nullptr);
+
+    Texture &b = resources.get<Texture>("b.image");
+    EXPECT_EQ(dynamic_cast<Image *>(&b), &resources.get<Image>("b.image"));
+    // Requested as a cube type by its name, but extracted through the image type.
+    resources.add<Image>("flat.cub", new Image);
+    EXPECT_EQ(dynamic_cast<Image *>(&resources.get<Texture>("flat.cub")),
+              &resources.get<Image>("flat.cub"));
+}
+
+TEST_F(CollectionTest, KeywordGivesTheFirstSuffixOnlyWhenNoneIsSet)
+{
+    Collection coll;
+    auto &keyword_first = coll.add_type<Image>().keyword("image").suffix(".img");
+    auto &suffix_first = coll.add_type<Cube>().suffix(".cub").keyword("cube");
+    EXPECT_EQ(keyword_first.get_suffixes(), (std::vector<std::string>{".image", ".img"}));
+    EXPECT_EQ(suffix_first.get_suffixes(), (std::vector<std::string>{".cub"}));
+    EXPECT_TRUE(suffix_first.match_name("a.cub"));
+    EXPECT_FALSE(suffix_first.match_name("a.cube"));
+    EXPECT_FALSE(suffix_first.match_name(".cub"));
+    EXPECT_FALSE(suffix_first.match_name("a.CUB"));
+}
+
+TEST_F(CollectionTest, TypeMismatchNamesBothTypes)
+{
+    resources.add<Material>("m", new Material);
+    EXPECT_EQ(error_of<type_mismatch>([&] { resources.get<Image>("m"); }),
+              "expected: Qor::RefPtr<Qor::DataFile::Test::Image>\n"
+              "actual: Qor::RefPtr<Qor::DataFile::Test::Material>");
+    EXPECT_EQ(error_of<type_mismatch>([&] { resources.get<Texture>("m"); }),
+              "expected: Qor::RefPtr<Qor::DataFile::Test::Texture>\n"
+              "actual: Qor::RefPtr<Qor::DataFile::Test::Material>");
+    EXPECT_EQ(error_of<type_mismatch>([&] { resources.extract<Image>(Variant()); }),
+              "expected: Qor::RefPtr<Qor::DataFile::Test::Image>\nactual: void");
+}
+
+TEST_F(CollectionTest, AddRefusesNullAndTakenNames)
+{
+    EXPECT_EQ(error_of<std::invalid_argument>([&] { resources.add<Image>("x", nullptr); }),
+              "Collection::add(item)");
+    auto *kept = new Image;
+    resources.add("x", kept);
+    Image second_item;
+    EXPECT_EQ(error_of<key_error>([&] { resources.add("x", &second_item); }), "\"x\"");
+    EXPECT_EQ(&resources.get<Image>("x"), kept);
+}
+
+TEST_F(CollectionTest, CreatorOfAnotherCollectionClass)
+{
+    Collection plain;
+    auto &type = plain.add_type<Cube>().creator(&Resources::make_cube);
+    EXPECT_TRUE(type.can_create());
+    EXPECT_THROW(plain.get<Cube>("gen"), std::bad_cast);
+    EXPECT_EQ(error_of<std::runtime_error>(
+                  [&] { resources.get_type<Image>("")->create_item(resources, "x"); }),
+              "no creator");
+}
+
+TEST_F(CollectionTest, CollectionFilesDefineManyItems)
+{
+    EXPECT_EQ(load_collection_file(resources, "image \"one\" { size 5; };\n"
+                                              "cube \"two\";\n"
+                                              "material \"three\" { texture \"one\"; color 7; };"),
+              "");
+    EXPECT_EQ(resources.get<Image>("one").size, 5);
+    EXPECT_EQ(resources.get<Cube>("two").size, 0);
+    Material &three = resources.get<Material>("three");
+    EXPECT_EQ(three.texture, &resources.get<Image>("one"));
+    EXPECT_EQ(three.color, 7);
+
+    // A name defined twice: the items before it stay.
+    EXPECT_EQ(load_collection_file(resources, "image \"four\";\nimage \"four\";\nimage \"five\";"),
+              "items:2: Qor::key_error (\"four\")");
+    EXPECT_NO_THROW(resources.get<Image>("four"));
+    EXPECT_THROW(resources.get<Image>("five"), key_error);
+    EXPECT_EQ(load_collection_file(resources, "image \"one\";"), "items:1: Qor::key_error (\"one\")");
+    EXPECT_EQ(load_collection_file(resources, "texture \"t\";"),
+              "items:1: Qor::DataFile::unknown_keyword (texture)");
+}
+
+TEST_F(CollectionTest, ItemPointerArgumentsAreLookedUp)
+{
+    EXPECT_EQ(load_collection_file(resources, "material \"m\" { texture \"b.image\"; };"), "");
+    EXPECT_EQ(resources.get<Material>("m").texture, &resources.get<Image>("b.image"));
+    EXPECT_EQ(load_collection_file(resources, "material \"n\" {\n texture \"none\"; };"),
+              "items:2: Qor::key_error (\"none\")");
+    EXPECT_EQ(load_collection_file(resources, "material \"n\" { texture 5; };"),
+              "items:1: Qor::DataFile::invalid_signature (texture i)");
+
+    Material lonely;
+    Material::Loader without(lonely);
+    EXPECT_THROW(without.get_collection(), no_collection);
+}
+
+TEST_F(CollectionTest, LoadOpensThroughTheSources)
+{
+    Image image;
+    load(resources, "b.image", Image::Loader(image));
+    EXPECT_EQ(image.size, 3);
+    EXPECT_EQ(read_all(resources.open_raw("a.image")), "size 1;");
+    EXPECT_EQ(resources.open_raw("none"), nullptr);
+    EXPECT_EQ(error_of<IO::file_not_found>([&] { load(resources, "none", Image::Loader(image)); }),
+              "none");
+}
+
+TEST_F(CollectionTest, ListingAndGathering)
+{
+    resources.add<Image>("z.image", new Image);
+    resources.add<Cube>("c.image", new Cube);
+    const CollectionItemTypeBase &image = *resources.get_type<Image>("");
+    std::vector<const Variant *> vars;
+    std::list<std::string> names;
+    resources.gather_items(&vars, &names, image, true);
+    EXPECT_EQ(names, (std::list<std::string>{"z.image", "a.image", "b.image", "broken.image"}));
+    ASSERT_EQ(vars.size(), 1u);
+    EXPECT_EQ(resources.extract<Image>(*vars[0]), &resources.get<Image>("z.image"));
+
+    EXPECT_THROW(resources.load_all_items(image), data_error);
+    EXPECT_EQ(resources.get<Image>("a.image").size, 1);
+    EXPECT_EQ(resources.get<Image>("b.image").size, 3);
+    names.clear();
+    resources.gather_items(nullptr, &names, image, true);
+    EXPECT_EQ(names, (std::list<std::string>{"a.image", "b.image", "z.image", "broken.image"}));
+
+    // The creator makes what it can before the source is asked.
+    const CollectionItemTypeBase &cube = *resources.get_type<Cube>("");
+    resources.load_all_items(cube);
+    EXPECT_EQ(resources.cubes_made, 1);
+    EXPECT_EQ(std::count(first.loads.begin(), first.loads.end(), "gen.cub"), 0);
+}
+
+} // namespace
+} // namespace Qor::DataFile

@@ -1,0 +1,28 @@
+#include "datafile/collectionitemtypebase.h"
+
+#include <algorithm>
+
+namespace Qor::DataFile {
+
+CollectionItemTypeBase::~CollectionItemTypeBase() = default;
+
+void CollectionItemTypeBase::set_keyword(const std::string &k)
+{
+    item_keyword = k;
+    if (suffixes.empty())
+        suffixes.push_back("." + k);
+}
+
+void CollectionItemTypeBase::add_suffix(const std::string &s)
+{
+    suffixes.push_back(s);
+}
+
+bool CollectionItemTypeBase::match_name(const std::string &name) const
+{
+    return std::any_of(suffixes.begin(), suffixes.end(), [&](const std::string &s) {
+        return s.size() < name.size() && name.ends_with(s);
+    });
+}
+
+} // namespace Qor::DataFile

@@ -1,0 +1,51 @@
+#include "datafile/directorysource.h"
+
+#include "datafile/collectionitemtypebase.h"
+#include "datafile/parser.h"
+#include "fs/filesystem.h"
+#include "io/bufferedfile.h"
+
+namespace Qor::DataFile {
+
+void DirectorySource::add_directory(const FS::Path &dir, bool replace)
+{
+    for (const std::string &name : FS::list_files(dir)) {
+        FS::Path path = dir / name;
+        if (replace)
+            files_.insert_or_assign(name, path);
+        else
+            files_.try_emplace(name, path);
+    }
+}
+
+bool DirectorySource::is_name_available(const CollectionItemTypeBase &,
+                                        const std::string &name) const
+{
+    return files_.count(name) > 0;
+}
+
+std::list<std::string> DirectorySource::get_names(const CollectionItemTypeBase &type) const
+{
+    return names_matching(files_, type);
+}
+
+void DirectorySource::load(Collection &coll, const CollectionItemTypeBase &type,
+                           const std::string &name) const
+{
+    auto it = files_.find(name);
+    if (it == files_.end())
+        return;
+    IO::BufferedFile file(it->second.str());
+    Parser parser(file, it->second.str());
+    type.load_item(coll, parser, name);
+}
+
+IO::Seekable *DirectorySource::open(const std::string &name) const
+{
+    auto it = files_.find(name);
+    if (it == files_.end())
+        return nullptr;
+    return new IO::BufferedFile(it->second.str());
+}
+
+} // namespace Qor::DataFile

@@ -1,0 +1,37 @@
+#ifndef QOR_DATAFILE_DIRECTORYSOURCE_H_
+#define QOR_DATAFILE_DIRECTORYSOURCE_H_
+
+#include "datafile/collectionsource.h"
+#include "fs/path.h"
+
+#include <map>
+#include <string>
+
+namespace Qor::DataFile {
+
+// Serves the entries of one or more directories by their names; a name is one file whichever
+// directory it came from.
+class DirectorySource : public CollectionSource {
+public:
+    DirectorySource() = default;
+
+    // Maps every entry of dir (sub-directories too, without recursion) to its path. A name
+    // already mapped keeps its path unless replace is set. Listing errors come before anything
+    // of dir is mapped.
+    void add_directory(const FS::Path &dir, bool replace);
+
+    bool is_name_available(const CollectionItemTypeBase &type,
+                           const std::string &name) const override;
+    std::list<std::string> get_names(const CollectionItemTypeBase &type) const override;
+    // Parses the file with the asking type's loader, whatever its ending.
+    void load(Collection &coll, const CollectionItemTypeBase &type,
+              const std::string &name) const override;
+    IO::Seekable *open(const std::string &name) const override;
+
+private:
+    std::map<std::string, FS::Path> files_;
+};
+
+} // namespace Qor::DataFile
+
+#endif

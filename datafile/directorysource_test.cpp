@@ -1,0 +1,107 @@
+#include "datafile/directorysource.h"
+
+#include "core/system_error.h"
+#include "datafile/builtinsource.h"
+#include "datafile/data_error.h"
+#include "datafile/testitems.h"
+#include "io/file_not_found.h"
+#include "io/testdir.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <list>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace Qor::DataFile {
+namespace {
+
+using namespace Test;
+
+class DirectorySourceTest : public ::testing::Test {
+protected:
+    DirectorySourceTest()
+    {
+        std::filesystem::create_directories(dir.path("one/sub.image"));
+        std::filesystem::create_directories(dir.path("two"));
+        dir.create("one/a.image", "size 1;");
+        dir.create("one/b.image", "size 2;\n\nsize;");
+        dir.create("one/.image", "size 3;");
+        dir.create("two/a.image", "size 4;");
+        dir.create("two/c.cub", "size 5;");
+    }
+
+    IO::TestDir dir;
+    Resources resources;
+};
+
+TEST_F(DirectorySourceTest, LaterDirectoryReplacesOnlyWhenAsked)
+{
+    DirectorySource replacing, keeping;
+    for (bool replace : {true, false}) {
+        DirectorySource &source = replace ? replacing : keeping;
+        source.add_directory(dir.path("one"), replace);
+        source.add_directory(dir.path("two"), replace);
+    }
+    EXPECT_EQ(read_all(replacing.open("a.image")), "size 4;");
+    EXPECT_EQ(read_all(keeping.open("a.image")), "size 1;");
+    EXPECT_EQ(read_all(keeping.open("c.cub")), "size 5;");
+    EXPECT_EQ(keeping.open("d.image"), nullptr);
+
+    resources.add_source(replacing);
+    EXPECT_EQ(resources.get<Image>("a.image").size, 4);
+    // The asking type's loader reads the file whatever its ending.
+    EXPECT_EQ(resources.get<Image>("c.cub").size, 5);
+}
+
+TEST_F(DirectorySourceTest, NamesForATypeBySuffix)
+{
+    DirectorySource source;
+    source.add_directory(dir.path("one"), true);
+    source.add_directory(dir.path("two"), true);
+    const CollectionItemTypeBase &image = *resources.get_type<Image>("");
+    EXPECT_EQ(source.get_names(image),
+              (std::list<std::string>{"a.image", "b.image", "sub.image"}));
+    EXPECT_EQ(source.get_names(*resources.get_type<Cube>("")), std::list<std::string>{"c.cub"});
+    EXPECT_TRUE(source.get_names(*resources.get_type<Material>("")).empty());
+    EXPECT_TRUE(source.is_name_available(image, "c.cub"));
+    EXPECT_TRUE(source.is_name_available(image, ".image"));
+    EXPECT_FALSE(source.is_name_available(image, "one"));
+}
+
+TEST_F(DirectorySourceTest, ErrorsNameThePath)
+{
+    DirectorySource source;
+    source.add_directory(dir.path("one"), true);
+    resources.add_source(source);
+    EXPECT_EQ(error_of<data_error>([&] { resources.get<Image>("b.image"); }),
+              dir.path("one/b.image") + ":3: Qor::DataFile::invalid_signature (size )");
+
+    std::remove(dir.path("one/a.image").c_str());
+    EXPECT_EQ(error_of<IO::file_not_found>([&] { resources.get<Image>("a.image"); }),
+              dir.path("one/a.image"));
+    EXPECT_THROW(source.open("a.image"), IO::file_not_found);
+    EXPECT_THROW(source.add_directory(dir.path("none"), true), system_error);
+}
+
+TEST(BuiltinSourceTest, ObjectsByName)
+{
+    BuiltinSource source;
+    source.add_object("x.image", "size 1;");
+    source.add_object("x.image", "size 6;size 7;", 7);
+    source.add_object("y.image", "size \"x\";");
+    EXPECT_EQ(read_all(source.open("x.image")), "size 6;");
+    EXPECT_EQ(source.open("z.image"), nullptr);
+
+    Resources resources;
+    resources.add_source(source);
+    EXPECT_EQ(resources.get<Image>("x.image").size, 6);
+    EXPECT_EQ(error_of<data_error>([&] { resources.get<Image>("y.image"); }),
+              "y.image:1: Qor::DataFile::invalid_signature (size s)");
+    EXPECT_EQ(source.get_names(*resources.get_type<Image>("")),
+              (std::list<std::string>{"x.image", "y.image"}));
+}
+
+} // namespace
+} // namespace Qor::DataFile
