@@ -23,6 +23,10 @@ constexpr std::size_t npos = std::string::npos;
 constexpr unsigned unbounded = 65535;
 constexpr unsigned max_group = 65535;
 constexpr std::size_t jump_size = 3;
+// Threads at one instruction that began at one position have the same future: they can differ
+// only in the groups they will report. Where neither does better, at most this many of them go
+// on, or patterns with many groups in nested repetitions make every byte cost thousands of them.
+constexpr unsigned max_alike = 8;
 // Nested bounded repetitions multiply their code; this keeps them from demanding gigabytes.
 constexpr std::size_t max_code_size = std::size_t(1) << 20;
 // Compilation recurses once per level of parentheses.
@@ -687,7 +691,12 @@ private:
     // Records the thread at the ND_JUMP at pc, unless a thread that does as well was there.
     bool first_at_fork(std::size_t pc, StateId state, std::size_t pos)
     {
-        if (forks_.any_of(pc, [&](StateId seen) { return dominates(seen, state, pos); }))
+        unsigned alike = 0;
+        const std::size_t begin = slots(state)[0].begin;
+        if (forks_.any_of(pc, [&](StateId seen) {
+                alike += slots(seen)[0].begin == begin;
+                return dominates(seen, state, pos) || alike >= max_alike;
+            }))
             return false;
         forks_.add(pc, share(state));
         return true;
@@ -696,6 +705,8 @@ private:
     // Queues the thread for the next position, keeping only the better of equal threads.
     void park(std::size_t pc, StateId state, std::size_t pos)
     {
+        unsigned alike = 0;
+        const std::size_t begin = slots(state)[0].begin;
         bool beaten = parked_.any_of(pc, [&](std::uint32_t index) {
             Thread &other = next_[index];
             if (other.state == dead)
@@ -705,8 +716,9 @@ private:
             if (dominates(state, other.state, pos)) {
                 release(other.state);
                 other.state = dead;
+                return false;
             }
-            return false;
+            return slots(other.state)[0].begin == begin && ++alike >= max_alike;
         });
         if (beaten) {
             release(state);
