@@ -28,6 +28,10 @@ constexpr unsigned max_repeat = 1000;
 constexpr std::size_t max_code_size = 32767;
 constexpr unsigned max_group = 65535;
 constexpr std::size_t jump_size = 3;
+// Threads at one instruction that began at one position have the same future: they can differ
+// only in the groups they will report. Where neither does better, at most this many of them go
+// on, or patterns with many groups in nested repetitions make every byte cost thousands of them.
+constexpr unsigned max_alike = 8;
 // Compilation recurses once per level of parentheses.
 constexpr std::size_t max_nesting = 250;
 
@@ -692,7 +696,12 @@ private:
     // Records the thread at the ND_JUMP at pc, unless a thread that does as well was there.
     bool first_at_fork(std::size_t pc, StateId state, std::size_t pos)
     {
-        if (forks_.any_of(pc, [&](StateId seen) { return dominates(seen, state, pos); }))
+        unsigned alike = 0;
+        const std::size_t begin = slots(state)[0].begin;
+        if (forks_.any_of(pc, [&](StateId seen) {
+                alike += slots(seen)[0].begin == begin;
+                return dominates(seen, state, pos) || alike >= max_alike;
+            }))
             return false;
         forks_.add(pc, share(state));
         return true;
@@ -701,6 +710,8 @@ private:
     // Queues the thread for the next position, keeping only the better of equal threads.
     void park(std::size_t pc, StateId state, std::size_t pos)
     {
+        unsigned alike = 0;
+        const std::size_t begin = slots(state)[0].begin;
         bool beaten = parked_.any_of(pc, [&](std::uint32_t index) {
             Thread &other = next_[index];
             if (other.state == dead)
@@ -710,8 +721,9 @@ private:
             if (dominates(state, other.state, pos)) {
                 release(other.state);
                 other.state = dead;
+                return false;
             }
-            return false;
+            return slots(other.state)[0].begin == begin && ++alike >= max_alike;
         });
         if (beaten) {
             release(state);

@@ -247,6 +247,15 @@ TEST(Regex, KeepsThreadsPolynomialOnAmbiguousPatterns)
         optional_then_required += "a?";
     optional_then_required += std::string(40, 'a');
     EXPECT_EQ(match(optional_then_required, std::string(40, 'a')), "0-40");
+
+    // Many groups in nested repetitions: threads that differ only in their groups, which no
+    // rule ranks, once grew without bound (seconds for a thousand bytes).
+    const std::string groups = "(x?x*()*()?()?)*(x*()?x*()?(x*()?x*())?x*()?)*";
+    const std::string many_x(1000, 'x');
+    EXPECT_EQ(match(groups + "z", many_x), std::nullopt);
+    std::optional<std::string> whole = match(groups + "z", many_x + "z");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->substr(0, whole->find(' ')), "0-1001");
 }
 
 struct ErrorCase {
