@@ -106,8 +106,9 @@ int Application::main()
 
 void Application::exit(int code)
 {
-    done_ = true;
+    // The code first: main returns it as soon as it sees done.
     exit_code_ = code;
+    done_ = true;
 }
 
 void Application::catch_signal(int signum)

@@ -3,6 +3,7 @@
 
 #include "core/noncopyable.h"
 
+#include <atomic>
 #include <string>
 
 namespace Qor {
@@ -36,7 +37,7 @@ public:
     // their own start-up first and then call this.
     virtual int main();
 
-    // Ends main after the running tick returns.
+    // Ends main after the running tick returns. Safe to call in a signal handler.
     void exit(int code);
 
     // Forwards the signal to sighandler of the running application.
@@ -61,8 +62,10 @@ protected:
 private:
     static void handle_signal(int signum);
 
-    bool done_ = false;
-    int exit_code_ = 0;
+    // exit may be called from a signal handler: both are lock-free atomics.
+    std::atomic<bool> done_ = false;
+    std::atomic<int> exit_code_ = 0;
+    static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 };
 
 } // namespace Qor

@@ -7,10 +7,19 @@
 #include <cstdio>
 #include <cxxabi.h>
 #include <exception>
+#include <sched.h>
 #include <stdexcept>
 #include <typeinfo>
 
 namespace Qor {
+
+// What the new thread needs to start, on the launcher's stack: the object may be destroyed as
+// soon as launch returns.
+struct Thread::Start {
+    Thread *thread;
+    // Set by the new thread just before it calls main, as its last access to this record.
+    std::atomic<bool> reached_main = false;
+};
 
 namespace {
 
@@ -56,10 +65,17 @@ void Thread::launch()
     State expected = created;
     if (!state_.compare_exchange_strong(expected, running))
         throw std::logic_error("already launched");
-    if (int result = pthread_create(&handle_, nullptr, &Thread::entry, this)) {
+    Start start{this};
+    if (int result = pthread_create(&handle_, nullptr, &Thread::entry, &start)) {
         state_ = created;
         throw system_error("pthread_create", result);
     }
+    // Until the new thread has called main, destroying the object would leave it the pure
+    // Thread::main to call. Spinning lets it signal with a plain store, after which it touches
+    // nothing of ours before the call; a blocking wait would need a wake-up call in between.
+    // The body may already have destroyed the object here: only the record is read.
+    while (!start.reached_main.load(std::memory_order_acquire))
+        sched_yield();
 }
 
 void Thread::join()
@@ -84,15 +100,16 @@ bool Thread::is_current() const
     return state != created && state != joined && pthread_equal(handle_, pthread_self());
 }
 
-void *Thread::entry(void *self)
+void *Thread::entry(void *start)
 {
-    static_cast<Thread *>(self)->run();
+    Start &record = *static_cast<Start *>(start);
+    record.thread->run(record);
     return nullptr;
 }
 
 // The cancellation exception has no object; binding it to the handler's reference is sound but
 // trips the sanitizer's null check.
-__attribute__((no_sanitize("null"))) void Thread::run()
+__attribute__((no_sanitize("null"))) void Thread::run(Start &start)
 {
     current_thread = this;
     // Marks the end also when the body leaves through pthread_exit.
@@ -111,6 +128,7 @@ __attribute__((no_sanitize("null"))) void Thread::run()
     if (!name.empty())
         pthread_setname_np(pthread_self(), name.c_str());
     try {
+        start.reached_main.store(true, std::memory_order_release);
         main();
     } catch (abi::__forced_unwind &) {
         throw; // cancellation must unwind to the end of the thread

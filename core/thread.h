@@ -32,8 +32,9 @@ public:
     explicit Thread(const std::string &name = std::string());
     virtual ~Thread();
 
-    // Starts main() in a new thread. Throws std::logic_error "already launched" after the first
-    // launch, system_error "pthread_create" when no thread can be made.
+    // Starts main() in a new thread and returns once that thread has reached it, so that the
+    // object may be destroyed at once. Throws std::logic_error "already launched" after the
+    // first launch, system_error "pthread_create" when no thread can be made.
     void launch();
     // Waits for a launched thread to end; does nothing before launch, after a join, or when
     // called from the thread itself.
@@ -48,8 +49,10 @@ protected:
     virtual void main() = 0;
 
 private:
-    static void *entry(void *self);
-    void run();
+    struct Start;
+
+    static void *entry(void *start);
+    void run(Start &start);
     bool is_current() const;
 
     pthread_t handle_{};

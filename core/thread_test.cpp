@@ -1,5 +1,7 @@
 #include "core/thread.h"
 
+#include "core/testchild.h"
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -229,6 +231,26 @@ TEST(Thread, DestroyingARunningThreadStopsAndJoinsIt)
         started.wait();
     }
     EXPECT_TRUE(unwound);
+}
+
+// A subclass that leaves stopping to ~Thread: by then its own part is gone.
+class Idle : public Thread {
+protected:
+    void main() override {}
+};
+
+TEST(Thread, DestroyingRightAfterLaunchNeverEndsTheProcess)
+{
+    // A new thread that reached the bare Thread::main would end its child with a signal. The
+    // race is narrow: a faulty launch fails here in some runs only.
+    for (int child = 0; child < 10; ++child) {
+        const Testing::ChildResult result = Testing::run_in_child([] {
+            for (int i = 0; i < 50; ++i)
+                Idle().launch();
+            return 0;
+        });
+        ASSERT_EQ(result.status, 0) << "child " << child << ": " << result.err;
+    }
 }
 
 } // namespace

@@ -4,10 +4,8 @@
 
 namespace Qor::DataFile::Detail {
 
-lexical_error integer_out_of_range(long value, bool unsigned_target, unsigned bits)
+lexical_error integer_out_of_range(long value, unsigned bits)
 {
-    if (unsigned_target)
-        return lexical_error(format("conversion of '%s' to unsigned integer", value));
     return lexical_error(format("conversion of '%s' to %d-bit integer", value, bits));
 }
 

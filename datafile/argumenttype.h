@@ -18,22 +18,22 @@ namespace Detail {
 
 // The error of an integer argument that the parameter's type cannot hold, worded as the
 // lexical conversion of the same text would be.
-lexical_error integer_out_of_range(long value, bool unsigned_target, unsigned bits);
+lexical_error integer_out_of_range(long value, unsigned bits);
 
+// Stored files write bit patterns: "color 0xFF8000FF;" into an int, "mask -1;" into an
+// unsigned. A value of T or of its counterpart with the other signedness is taken as its bit
+// pattern; anything wider is an error, not a wrapped number.
 template <std::integral T>
 T narrow(long value)
 {
-    using Limits = std::numeric_limits<T>;
-    if constexpr (std::is_unsigned_v<T>) {
-        if (value < 0)
-            throw integer_out_of_range(value, true, Limits::digits);
-        if (static_cast<unsigned long>(value) > static_cast<unsigned long>(Limits::max()))
-            throw integer_out_of_range(value, false, Limits::digits);
-    } else {
-        if (value < static_cast<long>(Limits::min()) || value > static_cast<long>(Limits::max()))
-            throw integer_out_of_range(value, false, Limits::digits + 1);
+    using Unsigned = std::make_unsigned_t<T>;
+    if constexpr (sizeof(T) < sizeof(long)) {
+        using Signed = std::make_signed_t<T>;
+        if (value < static_cast<long>(std::numeric_limits<Signed>::min()) ||
+            value > static_cast<long>(std::numeric_limits<Unsigned>::max()))
+            throw integer_out_of_range(value, std::numeric_limits<Unsigned>::digits);
     }
-    return static_cast<T>(value);
+    return static_cast<T>(static_cast<Unsigned>(value));
 }
 
 } // namespace Detail
@@ -50,7 +50,7 @@ struct ArgumentType {
     static T from(const ArgumentStore &args, unsigned n) { return lexical_cast<T>(args.text(n)); }
 };
 
-// Integers take 'i'; a value outside the type's range is an error, not a wrapped number.
+// Integers take 'i', checked by narrow.
 template <typename T>
 requires std::integral<T> &&(!std::same_as<T, bool>)struct ArgumentType<T> {
     static std::string signature() { return "i"; }

@@ -6,6 +6,7 @@
 #include "strings/formatter.h"
 #include "strings/lexical_error.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -198,28 +199,112 @@ TEST(DirectLoadTest, ErrorsNameTheFile)
         std::string bytes;
         std::string expected;
     } cases[] = {
-        {TestWriter(w).integer(1).integer(0).bytes, "t: Qor::DataFile::unknown_keyword (pas)"},
+        {TestWriter(w).integer(1).integer(0).bytes, "t:2: Qor::DataFile::unknown_keyword (pas)"},
         {TestWriter(w).integer(2).string("x").integer(0).bytes,
-         "t: Qor::DataFile::invalid_signature (count s)"},
-        {TestWriter(w).integer(3).integer(0).bytes, "t: std::logic_error (no current statement)"},
+         "t:2: Qor::DataFile::invalid_signature (count s)"},
+        {TestWriter(w).integer(3).integer(0).bytes, "t:2: std::logic_error (no current statement)"},
         {TestWriter(w).integer(4).string("c").integer(1).integer(1).integer(0).bytes,
-         "t: Qor::DataFile::unknown_keyword (pas)"},
+         "t:2: Qor::DataFile::unknown_keyword (pas)"},
         {TestWriter(w).integer(4).string("c").integer(2).integer(5).boolean(true).integer(0).bytes,
-         "t: Qor::DataFile::syntax_error (at end of input)"},
+         "t:2: Qor::DataFile::syntax_error (at end of input)"},
         {TestWriter(w).integer(4).string("c").integer(1).integer(9).integer(0).bytes,
-         "t: Qor::key_error (int(9))"},
-        {TestWriter(w).integer(9).bytes, "t: Qor::key_error (int(9))"},
+         "t:2: Qor::key_error (int(9))"},
+        {TestWriter(w).integer(9).bytes, "t:2: Qor::key_error (int(9))"},
         // Inside a block, a control keyword is an ordinary one.
         {TestWriter(w).integer(4).string("c").integer(1).integer(6).integer(0).bytes,
-         "t: Qor::DataFile::unknown_keyword (__end)"},
+         "t:2: Qor::DataFile::unknown_keyword (__end)"},
         {TestWriter(w).integer(4).string("c").integer(-1).bytes,
-         "t: Qor::DataFile::binary_error (negative count)"},
+         "t:2: Qor::DataFile::binary_error (negative count)"},
+        // Bytes of value 10 count as line breaks, as in the errors of Parser::parse.
+        {TestWriter(w).integer(4).string("a\n\n").integer(1).integer(1).integer(0).bytes,
+         "t:4: Qor::DataFile::unknown_keyword (pas)"},
         // The data before the error was read.
         {TestWriter(w).integer(4).string("c").integer(0).integer(4).bytes,
-         "t: Qor::DataFile::syntax_error (at end of input)"},
+         "t:2: Qor::DataFile::syntax_error (at end of input)"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(load_error(c.bytes), c.expected) << testing::PrintToString(c.bytes);
+}
+
+// One parameter of each width and signedness.
+struct Widths {
+    std::int8_t s8 = 0;
+    std::uint8_t u8 = 0;
+    std::uint16_t u16 = 0;
+    std::int32_t s32 = 0;
+    std::uint32_t u32 = 0;
+    std::uint64_t u64 = 0;
+
+    class Loader : public ObjectLoader<Widths> {
+    public:
+        explicit Loader(Widths &w)
+            : ObjectLoader<Widths>(w)
+        {
+            add("s8", &Widths::s8);
+            add("u8", &Widths::u8);
+            add("u16", &Widths::u16);
+            add("s32", &Widths::s32);
+            add("u32", &Widths::u32);
+            add("u64", &Widths::u64);
+        }
+    };
+};
+
+// Loads "keyword value" in the text and the binary form; the bit pattern stored, or the error.
+std::vector<std::string> load_width(const std::string &keyword, long value)
+{
+    TestWriter binary;
+    binary.define(1, keyword, "i").integer(1).integer(value).integer(0);
+    std::vector<std::string> results;
+    for (const std::string &data : {format("%s %d;", keyword, value), binary.bytes}) {
+        IO::Memory memory(data.data(), data.size());
+        Parser parser(memory, "t");
+        Widths widths;
+        Widths::Loader loader(widths);
+        try {
+            loader.load(parser);
+            const std::uint64_t bits = std::uint8_t(widths.s8) | widths.u8 | widths.u16 |
+                                       std::uint32_t(widths.s32) | widths.u32 | widths.u64;
+            results.push_back(format("%#x", bits));
+        } catch (const data_error &e) {
+            results.push_back(e.what());
+        }
+    }
+    return results;
+}
+
+TEST(DirectLoadTest, IntegersTakeTheBitPatternsOfTheirWidth)
+{
+    const struct {
+        const char *keyword;
+        long value;
+        std::string expected;
+    } cases[] = {
+        {"s32", 0xFF8000FF, "0xff8000ff"},
+        {"s32", -1, "0xffffffff"},
+        {"s32", 0xFFFFFFFF, "0xffffffff"},
+        {"u32", -1, "0xffffffff"},
+        {"u32", -2147483648, "0x80000000"},
+        {"s8", 255, "0xff"},
+        {"s8", -128, "0x80"},
+        {"u8", -1, "0xff"},
+        {"u16", -32768, "0x8000"},
+        {"u64", -1, "0xffffffffffffffff"},
+        {"s8", 256, "t:1: Qor::lexical_error (conversion of '256' to 8-bit integer)"},
+        {"u8", 300, "t:1: Qor::lexical_error (conversion of '300' to 8-bit integer)"},
+        {"s8", -129, "t:1: Qor::lexical_error (conversion of '-129' to 8-bit integer)"},
+        {"u16", 65536, "t:1: Qor::lexical_error (conversion of '65536' to 16-bit integer)"},
+        {"u32", 1L << 40, "t:1: Qor::lexical_error (conversion of '1099511627776' to 32-bit integer)"},
+        {"s32", -2147483649, "t:1: Qor::lexical_error (conversion of '-2147483649' to 32-bit integer)"},
+    };
+    for (const auto &c : cases) {
+        // The binary form counts the line break after "__bin;".
+        std::string binary = c.expected;
+        if (binary.compare(0, 4, "t:1:") == 0)
+            binary.replace(0, 4, "t:2:");
+        EXPECT_EQ(load_width(c.keyword, c.value), (std::vector<std::string>{c.expected, binary}))
+            << c.keyword << " " << c.value;
+    }
 }
 
 TEST(DirectLoadTest, DeepNestingIsRejected)
@@ -234,7 +319,7 @@ TEST(DirectLoadTest, DeepNestingIsRejected)
     };
     EXPECT_EQ(load_error(nested(ParserMode::max_nesting)), "");
     EXPECT_EQ(load_error(nested(ParserMode::max_nesting + 1)),
-              "t: Qor::DataFile::syntax_error (blocks nested deeper than 256)");
+              "t:2: Qor::DataFile::syntax_error (blocks nested deeper than 256)");
 }
 
 TEST(DirectLoadTest, FormsSwitchInOneFile)

@@ -165,7 +165,7 @@ void Loader::load_statement(const Statement &st)
 
 bool Loader::load_direct_top(Parser &parser)
 {
-    // A binary file has no lines, but its errors still name the file.
+    // Errors name the file and the input's line counter, as those of Parser::parse do.
     try {
         if (!parser.peek(0))
             return false;
@@ -174,7 +174,7 @@ bool Loader::load_direct_top(Parser &parser)
     } catch (const data_error &) {
         throw;
     } catch (const std::exception &e) {
-        throw data_error(parser.get_current_source(), 0, e);
+        throw data_error(parser.get_current_source(), parser.get_line(), e);
     }
 }
 

@@ -252,13 +252,15 @@ TEST(LoaderTest, ConversionErrors)
         {"list 1.5;", "t:1: Qor::DataFile::invalid_signature (list f)"},
         {"shape \"round\";", "t:1: Qor::DataFile::invalid_signature (shape s)"},
         {"shape hexagon;", "t:1: Qor::lexical_error (conversion of 'hexagon' to Shape)"},
-        {"limit -1;", "t:1: Qor::lexical_error (conversion of '-1' to unsigned integer)"},
+        {"limit -2147483649;",
+         "t:1: Qor::lexical_error (conversion of '-2147483649' to 32-bit integer)"},
         {"limit 4294967296;",
          "t:1: Qor::lexical_error (conversion of '4294967296' to 32-bit integer)"},
-        {"small 128;", "t:1: Qor::lexical_error (conversion of '128' to 8-bit integer)"},
+        {"small 256;", "t:1: Qor::lexical_error (conversion of '256' to 8-bit integer)"},
         {"count -2147483649;",
          "t:1: Qor::lexical_error (conversion of '-2147483649' to 32-bit integer)"},
-        {"list 1 -1;", "t:1: Qor::lexical_error (conversion of '-1' to unsigned integer)"},
+        {"list 1 4294967296;",
+         "t:1: Qor::lexical_error (conversion of '4294967296' to 32-bit integer)"},
         {"size 1 x;", "t:1: Qor::DataFile::invalid_signature (size ie)"},
     };
     for (const Case &c : cases) {

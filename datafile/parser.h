@@ -38,6 +38,8 @@ public:
     // The name given at construction, and the one written into statements and errors.
     const std::string &get_source() const { return source_; }
     const std::string &get_current_source() const { return current_source_; }
+    // 1 plus the line breaks read so far; in the binary form, the bytes of value 10.
+    std::uint32_t get_line() const { return in_.get_line(); }
 
 private:
     void process_control_statement(const Statement &st);

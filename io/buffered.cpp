@@ -68,10 +68,10 @@ void Buffered::flush()
 void Buffered::write_pending()
 {
     while (begin_ != end_) {
-        const unsigned n = below_.write(begin_, end_ - begin_);
+        const unsigned n = below_.write(begin_, held());
         if (n == 0) {
             // Keep what below did not take at the buffer start, where new output follows it.
-            const unsigned rest = end_ - begin_;
+            const unsigned rest = held();
             std::memmove(buffer_.get(), begin_, rest);
             begin_ = buffer_.get();
             end_ = begin_ + rest;
@@ -125,18 +125,18 @@ unsigned Buffered::do_read(char *data, unsigned size)
 {
     set_op(M_READ);
     unsigned count;
-    if (size <= unsigned(end_ - begin_)) {
+    if (size <= held()) {
         copy(data, begin_, size);
         begin_ += size;
         count = size;
     } else {
-        const unsigned head = end_ - begin_;
+        const unsigned head = held();
         copy(data, begin_, head);
         begin_ = end_ = buffer_.get();
         const unsigned rest = size - head;
         if (rest < capacity_) {
             end_ = begin_ + below_.read(begin_, capacity_);
-            const unsigned taken = std::min<unsigned>(rest, end_ - begin_);
+            const unsigned taken = std::min(rest, held());
             copy(data + head, begin_, taken);
             begin_ += taken;
             count = head + taken;

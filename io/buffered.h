@@ -31,7 +31,7 @@ public:
     // move or hand its data to the system. Output that below did not take stays buffered and
     // "Couldn't flush all data" is thrown.
     void flush();
-    unsigned get_current_size() const { return end_ - begin_; }
+    unsigned get_current_size() const { return held(); }
 
 protected:
     unsigned do_write(const char *data, unsigned size) override;
@@ -42,6 +42,8 @@ private:
     void write_pending();
     void drop_read_ahead();
     char *limit() const { return buffer_.get() + capacity_; }
+    // The bytes between begin and end: never more than the capacity, so they fit its type.
+    unsigned held() const { return static_cast<unsigned>(end_ - begin_); }
 
     Base &below_;
     // Set when below can be put back to the position the reader has reached.

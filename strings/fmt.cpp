@@ -14,11 +14,16 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-unsigned read_number(const char *&p)
+// Reads a width or precision; throws format_error with the spec as message when the number
+// exceeds the limit. Checked at each digit, so that a long number cannot wrap below it.
+std::uint32_t read_number(const char *&p, std::uint32_t limit, const char *spec)
 {
-    unsigned value = 0;
-    for (; is_digit(*p); ++p)
-        value = value * 10 + static_cast<unsigned>(*p - '0');
+    std::uint32_t value = 0;
+    for (; is_digit(*p); ++p) {
+        value = value * 10 + static_cast<std::uint32_t>(*p - '0');
+        if (value > limit)
+            throw format_error(spec);
+    }
     return value;
 }
 
@@ -45,10 +50,10 @@ void Fmt::parse(const char *spec)
     if (align_ == LEFT)
         fill_ = ' ';
 
-    width_ = read_number(p);
+    width_ = read_number(p, max_width, spec);
     if (*p == '.') {
         ++p;
-        precision_ = read_number(p);
+        precision_ = read_number(p, max_precision, spec);
     }
 
     type_ = NUMERIC;
@@ -109,6 +114,22 @@ void Fmt::parse(const char *spec)
 
     if (p[1] != '\0')
         throw format_error(spec);
+}
+
+Fmt &Fmt::width(unsigned w)
+{
+    if (w > max_width)
+        throw format_error("Fmt::width");
+    width_ = w;
+    return *this;
+}
+
+Fmt &Fmt::precision(unsigned p)
+{
+    if (p > max_precision)
+        throw format_error("Fmt::precision");
+    precision_ = p;
+    return *this;
 }
 
 Fmt &Fmt::base(unsigned b)

@@ -15,12 +15,18 @@ public:
     enum Align { LEFT, RIGHT };
     enum Type { NUMERIC, CHARACTER, STRING };
 
+    // The largest width and precision: a text may not make a conversion allocate or loop
+    // without end. More is a format_error.
+    static constexpr std::uint32_t max_width = 1000000;
+    static constexpr std::uint32_t max_precision = 1000000;
+
     Fmt() = default;
     Fmt(const char *spec) { parse(spec); }
     Fmt(const std::string &spec) { parse(spec.c_str()); }
 
     // Reads a conversion spec, with or without its leading '%'. Throws format_error with the
-    // whole spec as message when the conversion letter is missing, unknown or not last.
+    // whole spec as message when the conversion letter is missing, unknown or not last, or
+    // when the width or precision is above its maximum.
     void parse(const char *spec);
 
     // Replaces the stream's flags, fill, width and precision by this format's.
@@ -38,16 +44,9 @@ public:
     bool get_uppercase() const { return uppercase_; }
     Type get_type() const { return type_; }
 
-    Fmt &width(unsigned w)
-    {
-        width_ = w;
-        return *this;
-    }
-    Fmt &precision(unsigned p)
-    {
-        precision_ = p;
-        return *this;
-    }
+    // Above the maximum, these throw format_error "Fmt::width" and "Fmt::precision".
+    Fmt &width(unsigned w);
+    Fmt &precision(unsigned p);
     Fmt &showpos(bool on = true)
     {
         showpos_ = on;

@@ -92,6 +92,37 @@ TEST(FmtTest, BaseSetterTakesOnlyTheKnownBases)
     }
 }
 
+// A text must not make a conversion allocate gigabytes or loop for seconds.
+TEST(FmtTest, WidthAndPrecisionHaveAMaximum)
+{
+    const Fmt largest("%1000000.1000000f");
+    EXPECT_EQ(largest.get_width(), Fmt::max_width);
+    EXPECT_EQ(largest.get_precision(), Fmt::max_precision);
+    EXPECT_EQ(Fmt().width(Fmt::max_width).precision(Fmt::max_precision).get_width(), 1000000u);
+
+    // 4294967296 and 4294967297 would wrap to 0 and 1 in 32 bits.
+    for (const char *spec : {"%1000001d", "%4000000000d", "%4294967296d", "%.1000001f",
+                             "%.400000000f", "%.4294967297f", "%99999999999999999999s"}) {
+        try {
+            Fmt fmt(spec);
+            ADD_FAILURE() << "accepted '" << spec << "'";
+        } catch (const format_error &e) {
+            EXPECT_STREQ(e.what(), spec);
+        }
+    }
+    const auto setter_error = [](auto set) -> std::string {
+        try {
+            Fmt fmt;
+            set(fmt);
+        } catch (const format_error &e) {
+            return e.what();
+        }
+        return "accepted";
+    };
+    EXPECT_EQ(setter_error([](Fmt &f) { f.width(Fmt::max_width + 1); }), "Fmt::width");
+    EXPECT_EQ(setter_error([](Fmt &f) { f.precision(4000000000u); }), "Fmt::precision");
+}
+
 TEST(FmtTest, ParseNeverClearsUpperCase)
 {
     Fmt fmt;

@@ -54,6 +54,8 @@ TEST(FormatTest, MalformedFormatsAndArgumentCounts)
         {[] { return format("%ld", 1L); }, "l"},
         {[] { return format("% d", 1); }, " d"},
         {[] { return format("%Q", 1); }, "Q"},
+        {[] { return format("%4000000000d", 1); }, "4000000000d"},
+        {[] { return format("x%.400000000f", 1.0); }, ".400000000f"},
     };
     for (const auto &c : cases) {
         try {

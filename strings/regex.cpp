@@ -21,10 +21,13 @@ using Byte = unsigned char;
 
 constexpr std::size_t npos = std::string::npos;
 constexpr unsigned unbounded = 65535;
+// Matching costs at least the code size times the subject length, so both the counts and the
+// code that repetitions expand to are bounded, as in the common engines. Within the cap every
+// jump fits its 16-bit offset.
+constexpr unsigned max_repeat = 1000;
+constexpr std::size_t max_code_size = 32767;
 constexpr unsigned max_group = 65535;
 constexpr std::size_t jump_size = 3;
-// Nested bounded repetitions multiply their code; this keeps them from demanding gigabytes.
-constexpr std::size_t max_code_size = std::size_t(1) << 20;
 // Compilation recurses once per level of parentheses.
 constexpr std::size_t max_nesting = 250;
 
@@ -375,12 +378,12 @@ private:
         return code;
     }
 
-    // Decimal digits, wrapping modulo 65536; 0 when there are none.
+    // Decimal digits, 0 when there are none; any value above max_repeat reads as max_repeat + 1.
     unsigned number(std::size_t &pos, std::size_t end) const
     {
         unsigned value = 0;
         for (; pos < end && is_digit(pattern_[pos]); ++pos)
-            value = (value * 10 + (pattern_[pos] - '0')) & 0xFFFF;
+            value = std::min(value * 10 + (pattern_[pos] - '0'), max_repeat + 1);
         return value;
     }
 
@@ -410,6 +413,8 @@ private:
             }
             if (pos >= end || pattern_[pos] != '}' || max < min)
                 fail("invalid bound", open);
+            if (min > max_repeat || (max > max_repeat && max != unbounded))
+                fail("repeat count too large", open);
             break;
         }
         default:

@@ -187,7 +187,8 @@ TEST(Regex, MatchesLeftmostLongestWithGroups)
         {"a{}b", "ab", "1-2"},
         {"ab{0}c", "ac", "0-2"},
         {"(x){0}y", "y", "0-1 -"},
-        {"a{65537}b", "aab", "1-3"},
+        {"a{1000}", std::string(1000, 'a'), "0-1000"},
+        {"a{0,1000}b", std::string(1001, 'a') + "b", "1-1002"},
         // The system's own patterns.
         {type_pattern, "mat2x3", "0-6 0-6 4-6 - - - -"},
         {type_pattern, "ivec4", "0-5 0-5 - - - - -"},
@@ -282,6 +283,14 @@ TEST(Regex, ReportsSyntaxErrorsWithACaret)
         {"*(", "unmatched '('\n*(\n ^"},
         {"a**)", "unmatched ')'\na**)\n   ^"},
         {"a\\(a[b", "unmatched '['\na\\(a[b\n    ^"},
+        // Counts above 1000 are refused, also where they would wrap in 16 bits.
+        {"a{1001}", "repeat count too large\na{1001}\n ^"},
+        {"a{1001,}", "repeat count too large\na{1001,}\n ^"},
+        {"a{2,1001}", "repeat count too large\na{2,1001}\n ^"},
+        {"a{,65535}", "repeat count too large\na{,65535}\n ^"},
+        {"a{65537}", "repeat count too large\na{65537}\n ^"},
+        {"(a){99999999999999999999}", "repeat count too large\n(a){99999999999999999999}\n   ^"},
+        {"a{1001,2}", "invalid bound\na{1001,2}\n ^"},
     };
     for (const ErrorCase &c : cases)
         EXPECT_EQ(error_of(c.pattern), c.message) << "pattern '" << c.pattern << "'";
@@ -317,16 +326,23 @@ bool starts_with(const std::string &text, const std::string &prefix)
 
 TEST(Regex, RejectsCodeBeyondItsLimits)
 {
-    Regex most_groups(repeated("()", 65535));
-    EXPECT_EQ(most_groups.match("x").size(), 65536u);
-    EXPECT_TRUE(starts_with(error_of(repeated("()", 65536)), "too many groups\n"));
+    // Each "()" is six bytes of code; 5461 fill the 32767-byte cap with group 0 around them.
+    Regex most_groups(repeated("()", 5460));
+    EXPECT_EQ(most_groups.match("x").size(), 5461u);
+    EXPECT_TRUE(starts_with(error_of(repeated("()", 5461)), "pattern too large\n"));
+    // Groups repeated no time take no code, but keep their numbers.
+    EXPECT_EQ(Regex(repeated("(){0}", 65535)).match("x").size(), 65536u);
+    EXPECT_TRUE(starts_with(error_of(repeated("(){0}", 65536)), "too many groups\n"));
 
-    // A loop jumps back over its body plus the jump: 16379 is the largest that fits.
-    Regex longest_loop("(a{16379})*");
-    EXPECT_EQ(longest_loop.match(std::string(16379, 'a')).group(1).length, 16379u);
-    EXPECT_EQ(error_of("(a{16380})*"), "pattern too large\n(a{16380})*\n          ^");
-    EXPECT_TRUE(starts_with(error_of("(a{10000}){0,5}"), "pattern too large\n"));
-    EXPECT_TRUE(starts_with(error_of("a{40000}|b"), "pattern too large\n"));
+    // 16 groups of 2006 bytes, 664 bytes of "a" and group 0: 32766 bytes.
+    const Regex largest("(a{1000}){16}a{332}");
+    EXPECT_TRUE(largest.match(std::string(1000, 'a')).empty());
+    const std::string listing = largest.disassemble();
+    const std::string last_line = "32763: 04 00 00  GROUP_END 0\n";
+    EXPECT_EQ(listing.substr(listing.size() - last_line.size()), last_line);
+    EXPECT_TRUE(starts_with(error_of("(a{1000}){16}a{333}"), "pattern too large\n"));
+    EXPECT_TRUE(starts_with(error_of("(a{1000}){0,20}"), "pattern too large\n"));
+    EXPECT_TRUE(starts_with(error_of("(a{1000}){40}|b"), "pattern too large\n"));
     // Needs no jump at all, but would take gigabytes.
     EXPECT_TRUE(starts_with(error_of("((a{1000}){1000}){1000}"), "pattern too large\n"));
 
