@@ -1,6 +1,6 @@
 #include "fs/installdirs.h"
 
-#include "core/application.h"
+#include "core/startupinfo.h"
 #include "fs/filesystem.h"
 
 #include <stdexcept>
@@ -12,7 +12,7 @@ namespace {
 
 const Path &program_dir()
 {
-    const char *command = Application::get_startup_command();
+    const char *command = StartupInfo::get_command();
     if (!command)
         throw std::logic_error("no startup command");
     return get_bin_dir(command);
@@ -52,7 +52,7 @@ Path get_sys_data_dir()
 {
     const Path &dir = program_dir();
     if (is_unix_bin(dir))
-        return dir / ".." / "share" / Application::get_name();
+        return dir / ".." / "share" / StartupInfo::get_name();
     if (is_bundle(dir))
         return dir / ".." / "Resources";
     return dir;
@@ -62,7 +62,7 @@ Path get_sys_lib_dir()
 {
     const Path &dir = program_dir();
     if (is_unix_bin(dir))
-        return dir / ".." / "lib" / Application::get_name();
+        return dir / ".." / "lib" / StartupInfo::get_name();
     return dir;
 }
 

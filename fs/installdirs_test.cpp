@@ -1,6 +1,7 @@
-#include "core/application.h"
+#include "core/startupinfo.h"
 #include "core/testchild.h"
 #include "fs/installdirs.h"
+#include "fs/pathutils.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -40,8 +41,8 @@ TEST(InstallDirs, FollowTheProgramsDirectory)
     };
     for (const Case &c : cases) {
         const Testing::ChildResult result = Testing::run_in_child([&] {
-            Application::set_startup_info((root + c.program).c_str(), nullptr);
-            Application named_after_program;
+            StartupInfo::set_command(root + c.program);
+            StartupInfo::set_name(basename(Path(c.program)));
             std::printf("%s\n%s\n%s\n", get_sys_conf_dir().str().c_str(),
                         sys_data_dir().str().c_str(), get_sys_lib_dir().str().c_str());
             std::fflush(stdout);

@@ -4,7 +4,7 @@
 
 #include "graphics/window.h"
 
-#include "core/application.h"
+#include "app/application.h"
 #include "graphics/display.h"
 #include "graphics/displayprivate.h"
 #include "graphics/event.h"

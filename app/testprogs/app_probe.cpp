@@ -3,7 +3,7 @@
 
 #include "core/errorreporter.h"
 #include "core/getopt.h"
-#include "core/registeredapplication.h"
+#include "app/registeredapplication.h"
 #include "core/usage_error.h"
 #include "io/console.h"
 #include "io/print.h"

@@ -1,7 +1,8 @@
-#include "core/application.h"
+#include "app/application.h"
 
 #include "core/demangle.h"
 #include "core/errorreporter.h"
+#include "core/startupinfo.h"
 #include "core/system_error.h"
 #include "core/usage_error.h"
 #include "fs/filesystem.h"
@@ -28,9 +29,6 @@ constinit Application::Starter *registered_starter = nullptr;
 // Read by the signal handler.
 constinit std::atomic<Application *> running_instance = nullptr;
 
-std::string application_name;
-FS::Path startup_path;
-const char *startup_command = nullptr;
 void *startup_data = nullptr;
 
 // The error console is the last place to report to: when writing there fails, the exit
@@ -89,10 +87,12 @@ Application::Application(const std::string &name)
 {
     if (running_instance)
         throw std::logic_error("instance already exists");
-    if (!name.empty())
-        application_name = name;
-    else
-        application_name = FS::basename(FS::Path(startup_command ? startup_command : ""));
+    if (!name.empty()) {
+        StartupInfo::set_name(name);
+    } else {
+        const char *command = StartupInfo::get_command();
+        StartupInfo::set_name(FS::basename(FS::Path(command ? command : "")));
+    }
 }
 
 int Application::main()
@@ -157,21 +157,20 @@ int Application::run(int argc, char **argv, void *data, void (*created)(void *))
 
 void Application::set_startup_info(const char *argv0, void *data)
 {
-    if (startup_command)
+    if (StartupInfo::get_command())
         throw std::logic_error("startup info already set");
-    startup_path = resolve_program(argv0 && *argv0 ? argv0 : "./application");
-    startup_command = startup_path.str().c_str();
+    StartupInfo::set_command(resolve_program(argv0 && *argv0 ? argv0 : "./application").str());
     startup_data = data;
 }
 
 const std::string &Application::get_name()
 {
-    return application_name;
+    return StartupInfo::get_name();
 }
 
 const char *Application::get_startup_command()
 {
-    return startup_command;
+    return StartupInfo::get_command();
 }
 
 } // namespace Qor

@@ -1,7 +1,7 @@
 #ifndef QOR_CORE_REGISTEREDAPPLICATION_H_
 #define QOR_CORE_REGISTEREDAPPLICATION_H_
 
-#include "core/application.h"
+#include "app/application.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "core/application.h"
+#include "app/application.h"
 #include "core/system_error.h"
 #include "core/testchild.h"
 
