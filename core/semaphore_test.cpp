@@ -1,4 +1,5 @@
 #include "core/semaphore.h"
+#include "core/testblocked.h"
 #include "core/time.h"
 
 #include <atomic>
@@ -55,31 +56,48 @@ TEST(Semaphore, TimeoutsAtTheEdgesOfTheRange)
 TEST(Semaphore, WaitersAreWokenBySignals)
 {
     Semaphore semaphore(1);
+    const pid_t waiter = Testing::thread_id();
+    std::atomic<int> blocked = 0;
     std::thread signaller([&] {
-        Time::sleep(probe);
-        semaphore.signal();
-        Time::sleep(probe);
-        semaphore.signal();
+        // Each signal comes only once the waiter sleeps on the condition variable.
+        for (int i = 0; i < 2; ++i) {
+            blocked += Testing::wait_until_blocked(waiter, SYS_futex);
+            semaphore.signal();
+        }
     });
     semaphore.wait();
-    EXPECT_TRUE(semaphore.wait(10 * Time::sec));
+    EXPECT_TRUE(semaphore.wait(20 * Time::sec));
     signaller.join();
+    EXPECT_EQ(blocked, 2);
 }
 
 TEST(Semaphore, EachSignalReleasesOneWaiter)
 {
     Semaphore semaphore(4);
     std::atomic<int> passed = 0;
+    std::atomic<pid_t> ids[4] = {};
+    std::atomic<bool> through[4] = {};
     std::vector<std::thread> waiters;
     for (int i = 0; i < 4; ++i)
-        waiters.emplace_back([&] {
+        waiters.emplace_back([&, i] {
+            ids[i] = Testing::thread_id();
             semaphore.wait();
+            through[i] = true;
             ++passed;
         });
     for (int i = 0; i < 3; ++i)
         semaphore.signal();
-    Time::sleep(probe);
-    EXPECT_LE(passed, 3);
+    while (passed < 3)
+        std::this_thread::yield();
+    // The one left over stays asleep on the condition variable.
+    for (int i = 0; i < 4; ++i) {
+        if (through[i])
+            continue;
+        while (ids[i] == 0)
+            std::this_thread::yield();
+        EXPECT_TRUE(Testing::wait_until_blocked(ids[i], SYS_futex));
+    }
+    EXPECT_EQ(passed, 3);
     semaphore.signal();
     for (auto &waiter : waiters)
         waiter.join();

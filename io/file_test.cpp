@@ -1,4 +1,5 @@
 #include "core/system_error.h"
+#include "core/testblocked.h"
 #include "io/bad_seek.h"
 #include "io/file.h"
 #include "io/file_already_exists.h"
@@ -6,6 +7,7 @@
 #include "io/invalid_access.h"
 #include "io/testdir.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -225,11 +227,12 @@ public:
     Interrupts()
     {
         struct sigaction action = {};
-        action.sa_handler = [](int) {
-        };
+        action.sa_handler = [](int) { ++delivered; };
         sigaction(SIGUSR1, &action, &previous_);
     }
     ~Interrupts() { sigaction(SIGUSR1, &previous_, nullptr); }
+
+    static inline std::atomic<int> delivered = 0;
 
 private:
     struct sigaction previous_;
@@ -240,10 +243,16 @@ TEST_F(FifoTest, InterruptedReadIsRepeated)
     Interrupts interrupts;
     File reader(fifo, M_RDWR);
     const pthread_t main_thread = pthread_self();
+    const pid_t main_id = Testing::thread_id();
+    const int before = Interrupts::delivered;
+    bool interrupted = false, repeated = false;
     std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The signal interrupts the read itself, and the read is then waited in again.
+        interrupted = Testing::wait_until_blocked(main_id, SYS_read);
         pthread_kill(main_thread, SIGUSR1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (Interrupts::delivered == before)
+            std::this_thread::yield();
+        repeated = Testing::wait_until_blocked(main_id, SYS_read);
         File writer(fifo, M_WRITE);
         writer.write("data", 4);
     });
@@ -251,6 +260,8 @@ TEST_F(FifoTest, InterruptedReadIsRepeated)
     unsigned n = 0;
     EXPECT_NO_THROW(n = reader.read(data, sizeof(data)));
     other.join();
+    EXPECT_TRUE(interrupted);
+    EXPECT_TRUE(repeated);
     EXPECT_EQ("data", std::string(data, n));
 }
 

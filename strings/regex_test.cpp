@@ -1,6 +1,7 @@
 #include "strings/bad_regex.h"
 #include "strings/regex.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -417,7 +419,8 @@ TEST(Regex, ArbitraryPatternsCompileOrFailCleanly)
 }
 
 // The matcher compared with a plain run of the byte code: every start position on its own,
-// every thread kept with its own groups, the best groups chosen at each GROUP_END 0.
+// every thread kept with its own groups. The groups of every thread that reaches GROUP_END 0
+// are collected, and the first of those with the least rank wins.
 class Reference {
 public:
     struct Group {
@@ -434,12 +437,14 @@ public:
     std::optional<std::optional<std::vector<Group>>> match(const std::string &subject) const
     {
         for (std::size_t start = 0; start < subject.size(); ++start) {
-            std::vector<Group> best(groups_);
-            bool matched = false;
-            if (!run(subject, start, best, matched))
+            std::vector<std::vector<Group>> matches;
+            if (!run(subject, start, matches))
                 return std::nullopt;
-            if (matched)
-                return best;
+            if (!matches.empty())
+                return *std::min_element(matches.begin(), matches.end(),
+                                         [](const auto &a, const auto &b) {
+                                             return rank(a) < rank(b);
+                                         });
         }
         return std::optional<std::vector<Group>>();
     }
@@ -478,23 +483,19 @@ private:
         return pc + 3 + static_cast<std::int16_t>(u16(pc + 1));
     }
 
-    static bool better(const std::vector<Group> &a, const std::vector<Group> &b)
+    // Lower is better, group by group from group 0: matched before unmatched, then the
+    // earlier begin, then the later end.
+    static std::vector<std::tuple<bool, std::size_t, std::size_t>>
+    rank(const std::vector<Group> &groups)
     {
-        for (std::size_t g = 0; g < a.size(); ++g) {
-            if (a[g].match != b[g].match)
-                return a[g].match;
-            if (!a[g].match)
-                continue;
-            if (a[g].begin != b[g].begin)
-                return a[g].begin < b[g].begin;
-            if (a[g].end != b[g].end)
-                return a[g].end > b[g].end;
-        }
-        return false;
+        std::vector<std::tuple<bool, std::size_t, std::size_t>> key;
+        for (const Group &g : groups)
+            key.emplace_back(!g.match, g.match ? g.begin : 0, g.match ? SIZE_MAX - g.end : 0);
+        return key;
     }
 
-    bool run(const std::string &subject, std::size_t start, std::vector<Group> &best,
-             bool &matched) const
+    bool run(const std::string &subject, std::size_t start,
+             std::vector<std::vector<Group>> &matches) const
     {
         std::vector<Thread> threads{{0, std::vector<Group>(groups_)}};
         for (std::size_t pos = start;; ++pos) {
@@ -531,11 +532,8 @@ private:
                         if (!g.match) {
                             g.match = true;
                             g.end = pos;
-                            if (u16(t.pc + 1) == 0) {
-                                if (better(t.groups, best))
-                                    best = t.groups;
-                                matched = true;
-                            }
+                            if (u16(t.pc + 1) == 0)
+                                matches.push_back(t.groups);
                         }
                         t.pc += 3;
                         break;
