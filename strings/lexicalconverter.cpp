@@ -2,9 +2,12 @@
 
 #include "strings/format_mismatch.h"
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 
 #include <algorithm>
 
@@ -99,7 +102,8 @@ void write_integer(LexicalConverter &conv, T value)
     conv.result(integer_text(negative, magnitude, fmt));
 }
 
-std::string special_float_text(long double value, const Fmt &fmt)
+template <typename T>
+std::string special_float_text(T value, const Fmt &fmt)
 {
     bool upper = fmt.get_uppercase();
     std::string text = std::isnan(value) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
@@ -113,125 +117,173 @@ std::string special_float_text(long double value, const Fmt &fmt)
     return text;
 }
 
-// Splits a magnitude into a mantissa m and a decimal exponent e with a = m * 10^e.
-long double decimal_mantissa(long double a, Fmt::FloatMode mode, long &e)
+// a = m * 2^s with m odd; a is finite and not zero.
+template <typename T>
+void binary_parts(T a, std::uint64_t &m, int &s)
 {
-    e = 0;
-    if (a >= 10) {
-        long double p = 10;
-        e = 1;
-        while (a >= 10 * p) {
-            p *= 10;
-            ++e;
+    constexpr int digits = std::numeric_limits<T>::digits;
+    int exponent;
+    const T fraction = std::frexp(a, &exponent);
+    m = static_cast<std::uint64_t>(std::ldexp(fraction, digits));
+    s = exponent - digits;
+    const int zeros = std::countr_zero(m);
+    m >>= zeros;
+    s += zeros;
+}
+
+// Whether a lies exactly halfway between two multiples of 10^-q (q < 0: of 10^|q|).
+template <typename T>
+bool is_tie(T a, long q)
+{
+    if (a == 0)
+        return false;
+    std::uint64_t m;
+    int s;
+    binary_parts(a, m, s);
+    // a * 10^q = m * 2^(s+q) * 5^q must have the fraction one half.
+    if (q >= 0)
+        return s == -(q + 1);
+    const long k = -q;
+    if (s != k - 1 || k > 27)
+        return false;
+    std::uint64_t five_to_k = 1;
+    for (long i = 0; i < k; ++i)
+        five_to_k *= 5;
+    return m % five_to_k == 0;
+}
+
+// to_chars rounds an exact tie to even; the digits are rounded up at the last written digit.
+// Adds one unit to the last digit of a run of decimal digits (a '.' may be among them), and
+// returns whether the carry ran out of the front, which leaves a run of zeros.
+bool increment_digits(char *begin, char *end)
+{
+    for (char *p = end; p != begin;) {
+        --p;
+        if (*p == '.')
+            continue;
+        if (*p != '9') {
+            ++*p;
+            return false;
         }
-        return a / p;
+        *p = '0';
     }
-    if (mode == Fmt::FIXED || a == 0 || a >= 1)
-        return a;
-
-    constexpr long double largest_scale = std::numeric_limits<long double>::max() / 10;
-    long double q = 1;
-    do {
-        // The smallest subnormals need a scale beyond the type's range: fold it into the value.
-        if (q > largest_scale) {
-            a *= q;
-            q = 1;
-        }
-        q *= 10;
-        --e;
-    } while (a * q < 1);
-    return a * q;
+    return true;
 }
 
-// 10^n; exact up to 10^27, which covers every usual precision without the slow powl.
-long double power_of_ten(long n)
+template <typename T>
+std::to_chars_result to_chars_checked(std::string &buffer, T a, std::chars_format format,
+                                      long precision)
 {
-    if (n > 27)
-        return std::pow(10.0L, static_cast<long double>(n));
-    long double result = 1;
-    for (long i = 0; i < n; ++i)
-        result *= 10;
-    return result;
+    const auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), a, format,
+                                 static_cast<int>(precision));
+    if (r.ec != std::errc())
+        throw std::length_error("floating-point text too long");
+    return r;
 }
 
-std::string float_text(long double value, const Fmt &fmt)
+// The text of a under fixed notation: `precision` digits after the point.
+template <typename T>
+std::string fixed_digits(T a, long precision)
+{
+    std::string buffer(precision + std::numeric_limits<T>::max_exponent10 + 8, '\0');
+    if (!is_tie(a, precision)) {
+        buffer.resize(to_chars_checked(buffer, a, std::chars_format::fixed, precision).ptr -
+                      buffer.data());
+        return buffer;
+    }
+    // One more digit is exact and ends in 5.
+    char *end = to_chars_checked(buffer, a, std::chars_format::fixed, precision + 1).ptr - 1;
+    if (precision == 0)
+        --end; // the point
+    buffer.resize(end - buffer.data());
+    if (increment_digits(buffer.data(), buffer.data() + buffer.size()))
+        buffer.insert(0, 1, '1');
+    return buffer;
+}
+
+// The first `count` significant digits of a, rounded, and the decimal exponent of the first.
+template <typename T>
+std::string significant_digits(T a, long count, long &e)
+{
+    std::string buffer(count + 16, '\0');
+    const auto scientific = [&](long digits) {
+        const char *const start = buffer.data();
+        const char *const end =
+            to_chars_checked(buffer, a, std::chars_format::scientific, digits - 1).ptr;
+        const char *const mark = std::find(start, end, 'e');
+        std::from_chars(mark + 1 + (mark[1] == '+'), end, e);
+        std::string text(1, buffer[0]);
+        if (digits > 1)
+            text.append(start + 2, mark);
+        return text;
+    };
+    std::string digits = scientific(count);
+    if (!is_tie(a, count - 1 - e))
+        return digits;
+    // One more digit is exact and ends in 5.
+    digits = scientific(count + 1);
+    digits.pop_back();
+    if (increment_digits(digits.data(), digits.data() + digits.size())) {
+        digits[0] = '1';
+        ++e;
+    }
+    return digits;
+}
+
+// The smallest T that is at least 10^-4, where general notation leaves the exponent form.
+template <typename T>
+T smallest_above_ten_to_minus_four()
+{
+    static const T threshold = [] {
+        T nearest;
+        const char text[] = "1e-4";
+        std::from_chars(text, text + 4, nearest);
+        char digits[64];
+        std::to_chars(digits, digits + sizeof(digits), nearest, std::chars_format::scientific,
+                      40);
+        return digits[0] == '9' ? std::nextafter(nearest, T(1)) : nearest;
+    }();
+    return threshold;
+}
+
+template <typename T>
+std::string float_text(T value, const Fmt &fmt)
 {
     const Fmt::FloatMode mode = fmt.get_fmode();
     const bool upper = fmt.get_uppercase();
     const std::string sign = value < 0 ? "-" : fmt.get_showpos() ? "+" : "";
-    const long double a = std::fabs(value);
-
-    long e;
-    long double m = decimal_mantissa(a, mode, e);
-
-    // Digits before the point, digits taken from the mantissa, zeros written before them.
-    long I = 1, N = 0, Z = 0;
-    long P = 0;
-    bool exponent = false;
+    const T a = std::fabs(value);
     const long precision = fmt.get_precision();
-    switch (mode) {
-    case Fmt::FIXED:
-        I = a >= 10 ? e + 1 : 1;
-        N = precision + I;
-        break;
-    case Fmt::SCIENTIFIC:
-        N = precision + 1;
-        exponent = true;
-        break;
-    case Fmt::GENERAL:
-        P = precision ? precision : 1;
-        N = P;
-        if (e < -4 || e >= P)
-            exponent = true;
-        else if (e >= 0)
-            I = e + 1;
-        else
-            Z = -e;
-        break;
-    }
-
-    m += 5 / power_of_ten(N);
-    if (m >= 10) {
-        m /= 10;
-        switch (mode) {
-        case Fmt::SCIENTIFIC:
-            ++e;
-            break;
-        case Fmt::GENERAL:
-            ++e;
-            if (e == P) {
-                exponent = true;
-                I = 1;
-                N = P;
-                Z = 0;
-            } else if (!exponent) {
-                if (Z == 0)
-                    ++I;
-                else
-                    --Z;
-            }
-            break;
-        case Fmt::FIXED:
-            ++N;
-            ++I;
-            break;
-        }
-    }
 
     std::string text;
-    const long total = Z + N;
-    long written = 0;
-    auto put = [&](char digit) {
-        text += digit;
-        if (++written == I && written < total)
-            text += '.';
-    };
-    for (long i = 0; i < Z; ++i)
-        put('0');
-    for (long i = 0; i < N; ++i) {
-        int d = std::min(9, static_cast<int>(m));
-        put(static_cast<char>('0' + d));
-        m = (m - d) * 10;
+    long e = 0;
+    bool exponent = false;
+    if (mode == Fmt::FIXED) {
+        text = fixed_digits(a, precision);
+    } else {
+        // Digits before the point, and zeros written before the digits.
+        long I = 1, Z = 0;
+        const long N = mode == Fmt::SCIENTIFIC ? precision + 1 : precision ? precision : 1;
+        const std::string digits = significant_digits(a, N, e);
+        if (mode == Fmt::SCIENTIFIC) {
+            exponent = true;
+        } else {
+            // The notation follows the exponent before rounding, except that a value rounded
+            // up to 10^P takes the exponent form: one rounded up to 10^-4 keeps it.
+            const bool rounded_up_to_minus_four =
+                e == -4 && a < smallest_above_ten_to_minus_four<T>();
+            if (e < -4 || e >= N || rounded_up_to_minus_four)
+                exponent = true;
+            else if (e >= 0)
+                I = e + 1;
+            else
+                Z = -e;
+        }
+        text.reserve(Z + N + 8);
+        text.append(Z, '0');
+        text += digits;
+        if (I < Z + N)
+            text.insert(I, 1, '.');
     }
 
     const bool has_point = text.find('.') != std::string::npos;
@@ -256,7 +308,8 @@ std::string float_text(long double value, const Fmt &fmt)
     return sign + text;
 }
 
-void write_float(LexicalConverter &conv, long double value)
+template <typename T>
+void write_float(LexicalConverter &conv, T value)
 {
     const Fmt &fmt = conv.get_fmt();
     if (fmt.get_type() == Fmt::CHARACTER)
