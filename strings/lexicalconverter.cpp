@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -15,14 +16,21 @@ namespace Qor {
 
 void LexicalConverter::result(const std::string &text)
 {
+    result(std::string(text));
+}
+
+void LexicalConverter::result(std::string &&text)
+{
     filled_ = true;
-    std::size_t width = fmt_.get_width();
-    if (width <= text.size()) {
-        text_ = text;
+    const std::size_t width = fmt_.get_width();
+    text_ = std::move(text);
+    if (width <= text_.size())
         return;
-    }
-    std::string fill(width - text.size(), fmt_.get_fill());
-    text_ = fmt_.get_align() == Fmt::RIGHT ? fill + text : text + fill;
+    const std::size_t fill = width - text_.size();
+    if (fmt_.get_align() == Fmt::RIGHT)
+        text_.insert(0, fill, static_cast<char>(fmt_.get_fill()));
+    else
+        text_.append(fill, static_cast<char>(fmt_.get_fill()));
 }
 
 const std::string &LexicalConverter::get() const
@@ -47,7 +55,7 @@ unsigned prefix_length(unsigned base)
     }
 }
 
-std::string prefix(unsigned base, bool upper)
+const char *prefix(unsigned base, bool upper)
 {
     switch (base) {
     case 16:
@@ -57,31 +65,54 @@ std::string prefix(unsigned base, bool upper)
     case 8:
         return "0";
     default:
-        return {};
+        return "";
     }
+}
+
+// Writes the digits of magnitude in front of end; returns where they start.
+char *write_digits(char *end, std::uint64_t magnitude, unsigned base, const char *digit_chars)
+{
+    char *p = end;
+    if (base == 10) {
+        // A constant divisor, which the compiler turns into a multiplication.
+        do {
+            *--p = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude);
+        return p;
+    }
+    do {
+        *--p = digit_chars[magnitude % base];
+        magnitude /= base;
+    } while (magnitude);
+    return p;
 }
 
 // Sign, base prefix, zero fill and digits of an integer given as sign and magnitude.
 std::string integer_text(bool negative, std::uint64_t magnitude, const Fmt &fmt)
 {
-    unsigned base = fmt.get_base() ? fmt.get_base() : 10;
+    const unsigned base = fmt.get_base() ? fmt.get_base() : 10;
     const char *digit_chars = fmt.get_uppercase() ? "0123456789ABCDEF" : "0123456789abcdef";
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), digit_chars[magnitude % base]);
-        magnitude /= base;
-    } while (magnitude);
+    char buffer[64];
+    char *const end = buffer + sizeof(buffer);
+    const char *const digits = write_digits(end, magnitude, base, digit_chars);
+    const std::size_t count = static_cast<std::size_t>(end - digits);
 
-    std::string sign = negative ? "-" : fmt.get_showpos() ? "+" : "";
-    bool is_zero = digits == "0";
-    std::string pre = fmt.get_showbase() && !is_zero ? prefix(base, fmt.get_uppercase()) : "";
+    const char sign = negative ? '-' : fmt.get_showpos() ? '+' : '\0';
+    const std::size_t sign_length = sign ? 1 : 0;
+    const std::size_t prefix_shown = fmt.get_showbase() ? prefix_length(base) : 0;
+    const std::size_t prefix_written = magnitude != 0 ? prefix_shown : 0;
+    std::size_t zeros = 0;
+    if (fmt.get_fill() == '0' && count + sign_length + prefix_shown < fmt.get_width())
+        zeros = fmt.get_width() - count - sign_length - prefix_shown;
 
-    if (fmt.get_fill() == '0') {
-        std::size_t n = sign.size() + (fmt.get_showbase() ? prefix_length(base) : 0);
-        if (digits.size() + n < fmt.get_width())
-            digits.insert(0, fmt.get_width() - digits.size() - n, '0');
-    }
-    return sign + pre + digits;
+    std::string text(sign_length + prefix_written + zeros + count, '0');
+    char *out = text.data();
+    if (sign)
+        *out++ = sign;
+    std::memcpy(out, prefix(base, fmt.get_uppercase()), prefix_written);
+    std::memcpy(out + prefix_written + zeros, digits, count);
+    return text;
 }
 
 template <typename T>
@@ -417,7 +448,9 @@ void operator<<(LexicalConverter &conv, const std::string &value)
 
 void operator<<(LexicalConverter &conv, const char *value)
 {
-    conv << std::string(value);
+    if (conv.get_fmt().get_type() == Fmt::NUMERIC)
+        throw format_mismatch("string conversion with numeric format");
+    conv.result(std::string(value));
 }
 
 } // namespace Qor

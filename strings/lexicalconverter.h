@@ -40,6 +40,7 @@ public:
 
     // Stores a conversion's text, filled to the format's width.
     void result(const std::string &text);
+    void result(std::string &&text);
 
     // The text; throws lexical_error "conversion not performed" before an output operator ran.
     const std::string &get() const;
