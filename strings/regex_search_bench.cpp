@@ -34,7 +34,7 @@ const std::string &subject()
 
 const char *const patterns[] = {
     "demo@party",
-    "Sherlock|Holmes|Watson|Irene|Adler",
+    "sherlock|holmes|watson|irene|adler",
     "[a-z]+@[a-z]+\\.(com|org)",
 };
 
