@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include <algorithm>
@@ -201,49 +202,61 @@ bool increment_digits(char *begin, char *end)
     return true;
 }
 
-template <typename T>
-std::to_chars_result to_chars_checked(std::string &buffer, T a, std::chars_format format,
-                                      long precision)
-{
-    const auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), a, format,
-                                 static_cast<int>(precision));
-    if (r.ec != std::errc())
-        throw std::length_error("floating-point text too long");
-    return r;
-}
+// Room for a number's text: on the stack for the usual precisions.
+class TextBuffer {
+public:
+    explicit TextBuffer(std::size_t size)
+        : heap_(size > sizeof(local_) ? std::make_unique<char[]>(size) : nullptr)
+        , begin_(heap_ ? heap_.get() : local_)
+        , end_(begin_ + size)
+    {}
+
+    char *begin() { return begin_; }
+
+    template <typename T>
+    char *write(T a, std::chars_format format, long precision)
+    {
+        const auto r = std::to_chars(begin_, end_, a, format, static_cast<int>(precision));
+        if (r.ec != std::errc())
+            throw std::length_error("floating-point text too long");
+        return r.ptr;
+    }
+
+private:
+    char local_[512];
+    std::unique_ptr<char[]> heap_;
+    char *begin_;
+    char *end_;
+};
 
 // The text of a under fixed notation: `precision` digits after the point.
 template <typename T>
 std::string fixed_digits(T a, long precision)
 {
-    std::string buffer(precision + std::numeric_limits<T>::max_exponent10 + 8, '\0');
-    if (!is_tie(a, precision)) {
-        buffer.resize(to_chars_checked(buffer, a, std::chars_format::fixed, precision).ptr -
-                      buffer.data());
-        return buffer;
-    }
+    TextBuffer buffer(precision + std::numeric_limits<T>::max_exponent10 + 8);
+    if (!is_tie(a, precision))
+        return std::string(buffer.begin(), buffer.write(a, std::chars_format::fixed, precision));
     // One more digit is exact and ends in 5.
-    char *end = to_chars_checked(buffer, a, std::chars_format::fixed, precision + 1).ptr - 1;
+    char *end = buffer.write(a, std::chars_format::fixed, precision + 1) - 1;
     if (precision == 0)
         --end; // the point
-    buffer.resize(end - buffer.data());
-    if (increment_digits(buffer.data(), buffer.data() + buffer.size()))
-        buffer.insert(0, 1, '1');
-    return buffer;
+    std::string text(buffer.begin(), end);
+    if (increment_digits(text.data(), text.data() + text.size()))
+        text.insert(0, 1, '1');
+    return text;
 }
 
 // The first `count` significant digits of a, rounded, and the decimal exponent of the first.
 template <typename T>
 std::string significant_digits(T a, long count, long &e)
 {
-    std::string buffer(count + 16, '\0');
+    TextBuffer buffer(count + 16);
     const auto scientific = [&](long digits) {
-        const char *const start = buffer.data();
-        const char *const end =
-            to_chars_checked(buffer, a, std::chars_format::scientific, digits - 1).ptr;
+        const char *const start = buffer.begin();
+        const char *const end = buffer.write(a, std::chars_format::scientific, digits - 1);
         const char *const mark = std::find(start, end, 'e');
         std::from_chars(mark + 1 + (mark[1] == '+'), end, e);
-        std::string text(1, buffer[0]);
+        std::string text(1, start[0]);
         if (digits > 1)
             text.append(start + 2, mark);
         return text;

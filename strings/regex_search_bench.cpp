@@ -1,7 +1,9 @@
 #include "strings/regex.h"
 
 // libstdc++'s <regex> sets off a false warning when built with the sanitizers.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <random>
 #include <regex>
