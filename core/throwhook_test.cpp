@@ -79,7 +79,7 @@ TEST_F(ThrowHook, EveryThrowPassesTheHook)
         {"test code", throw_from_test_code, "Qor::Debug::throw_from_test_code"},
         {"the C++ runtime library", [] { (void)std::vector<int>().at(1); }, "libstdc++.so"},
         {"a static library of the project", [] { (void)lexical_cast<int>("x"); },
-         "Qor::operator>>"},
+         "Qor::Detail::read_value"},
     };
     for (const auto &c : cases) {
         EXPECT_ANY_THROW(c.throw_it());

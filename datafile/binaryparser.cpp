@@ -130,6 +130,16 @@ double BinaryParser::parse_float()
     std::uint64_t bits = 0;
     for (unsigned n = 0; n < float_precision_ / 8; ++n)
         bits = (bits << 8) | static_cast<std::uint64_t>(next_byte());
+    // Normal IEEE single and double values convert exactly; the rest take the general way.
+    if (float_precision_ == 32) {
+        const std::uint32_t exponent = bits >> 23 & 0xff;
+        if (exponent != 0 && exponent != 0xff)
+            return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+    } else if (float_precision_ == 64) {
+        const std::uint64_t exponent = bits >> 52 & 0x7ff;
+        if (exponent != 0 && exponent != 0x7ff)
+            return std::bit_cast<double>(bits);
+    }
     static const BinFloat::Bits double_layout(64);
     BinFloat::Parts parts = BinFloat::explode(bits, float_layout_);
     return std::bit_cast<double>(BinFloat::compose(parts, double_layout));

@@ -8,6 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
+#if __has_include(<rapidjson/document.h>)
+#define QOR_HAVE_RAPIDJSON 1
+#include <rapidjson/document.h>
+#endif
+
 namespace {
 
 using namespace Qor::DataFile;
@@ -95,6 +100,31 @@ std::string binary_form()
     return w.bytes;
 }
 
+// The same meshes as JSON, the form the peer reads.
+std::string json_form()
+{
+    std::string text = "[";
+    for (unsigned n = 0; n < meshes; ++n) {
+        text += n ? ",\n" : "\n";
+        text += "{\"mesh\": \"mesh_" + std::to_string(n) + "\", \"material\": " +
+                std::to_string(n % 7) + ", \"smooth\": true, \"vertex\": [";
+        for (unsigned v = 0; v < vertices; ++v)
+            text += std::string(v ? ",\n\t" : "\n\t") + "[" + std::to_string(coordinate(v)) +
+                    ", " + std::to_string(coordinate(v + n)) + ", " +
+                    std::to_string(coordinate(n)) + "]";
+        text += "]}";
+    }
+    return text + "\n]\n";
+}
+
+void set_counters(benchmark::State &state, std::size_t bytes)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+    state.counters["statements/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * meshes * (vertices + 3),
+                           benchmark::Counter::kIsRate);
+}
+
 void load(benchmark::State &state, const std::string &data)
 {
     for (auto _ : state) {
@@ -105,10 +135,7 @@ void load(benchmark::State &state, const std::string &data)
         loader.load(parser);
         benchmark::DoNotOptimize(scene.meshes.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * data.size());
-    state.counters["statements/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * meshes * (vertices + 3),
-                           benchmark::Counter::kIsRate);
+    set_counters(state, data.size());
 }
 
 void load_text(benchmark::State &state)
@@ -120,6 +147,31 @@ void load_binary(benchmark::State &state)
 {
     load(state, binary_form());
 }
+
+#ifdef QOR_HAVE_RAPIDJSON
+// The peer: rapidjson's document, then the same objects filled from it.
+void load_rapidjson(benchmark::State &state)
+{
+    const std::string json = json_form();
+    for (auto _ : state) {
+        rapidjson::Document document;
+        document.Parse(json.c_str());
+        Scene scene;
+        for (const auto &item : document.GetArray()) {
+            Mesh &m = scene.meshes.emplace_back();
+            m.name = item["mesh"].GetString();
+            m.material = item["material"].GetInt();
+            m.smooth = item["smooth"].GetBool();
+            for (const auto &vertex : item["vertex"].GetArray())
+                for (const auto &x : vertex.GetArray())
+                    m.positions.push_back(x.GetFloat());
+        }
+        benchmark::DoNotOptimize(scene.meshes.data());
+    }
+    set_counters(state, json.size());
+}
+BENCHMARK(load_rapidjson)->Unit(benchmark::kMillisecond);
+#endif
 
 } // namespace
 

@@ -29,7 +29,8 @@ std::string Statement::get_signature() const
 
 namespace {
 
-Value value_of(const Token &token)
+// The text is moved out of the token.
+Value value_of(Token &token)
 {
     switch (token.type) {
     case Token::INTEGER:
@@ -38,11 +39,11 @@ Value value_of(const Token &token)
     case Token::FLOAT:
         return {'f', Variant(lexical_cast<double>(token.text))};
     case Token::STRING:
-        return {'s', Variant(token.text)};
+        return {'s', Variant(std::move(token.text))};
     case Token::IDENTIFIER:
         if (token.text == "true" || token.text == "false")
             return {'b', Variant(token.text == "true")};
-        return {'e', Variant(Symbol(token.text))};
+        return {'e', Variant(Symbol(std::move(token.text)))};
     default:
         throw std::invalid_argument("Statement::append_from_token");
     }
@@ -51,6 +52,12 @@ Value value_of(const Token &token)
 } // namespace
 
 void Statement::append_from_token(const Token &token)
+{
+    Token copy = token;
+    args.push_back(value_of(copy));
+}
+
+void Statement::append_from_token(Token &&token)
 {
     args.push_back(value_of(token));
 }

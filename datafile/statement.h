@@ -34,6 +34,7 @@ struct Statement {
 
     // Appends the argument a token stands for; a SPECIAL token throws std::invalid_argument.
     void append_from_token(const Token &token);
+    void append_from_token(Token &&token);
 
     static bool is_control_keyword(const std::string &kw) { return kw.starts_with("__"); }
 };

@@ -4,6 +4,7 @@
 #include "strings/lexicalconverter.h"
 
 #include <string>
+#include <utility>
 
 namespace Qor::DataFile {
 
@@ -15,6 +16,9 @@ struct Symbol {
     Symbol() = default;
     explicit Symbol(const std::string &n)
         : name(n)
+    {}
+    explicit Symbol(std::string &&n)
+        : name(std::move(n))
     {}
     explicit Symbol(const char *n)
         : name(n)

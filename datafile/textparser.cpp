@@ -177,6 +177,14 @@ Token finish(Token::Type kind, std::string &&text)
 
 int TextParser::skip_blanks_and_comments()
 {
+    // Blanks before a token, the usual case, without the comment machine.
+    for (int c; (c = in.peek()) != '/';) {
+        if (c < 0)
+            return -1;
+        in.get();
+        if (!is_blank(c))
+            return c;
+    }
     enum { NONE, LINE, BLOCK, BLOCK_CLOSING } comment = NONE;
     while (true) {
         if (in.peek() < 0) {
@@ -256,7 +264,7 @@ void TextParser::parse_statement(Statement &st, Token &&first, unsigned depth)
     while (true) {
         token = parse_token();
         if (token.type != Token::SPECIAL) {
-            st.append_from_token(token);
+            st.append_from_token(std::move(token));
         } else if (token.is_special(';')) {
             return;
         } else if (token.is_special('{')) {

@@ -17,7 +17,7 @@ unsigned Base::put(char c)
     return do_write(&c, 1);
 }
 
-int Base::get()
+int Base::do_get()
 {
     char byte;
     if (do_read(&byte, 1) == 0)

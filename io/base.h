@@ -87,8 +87,14 @@ public:
     virtual unsigned put(char c);
     // Reads up to a newline, which is consumed and not stored; false when nothing was left.
     virtual bool getline(std::string &line);
-    // The next byte as 0 to 255, or -1 when none was read.
-    virtual int get();
+    // The next byte as 0 to 255, or -1 when none was read. Bytes a stream has in memory come
+    // from its read window without a call; the stream's do_get() serves the rest.
+    int get()
+    {
+        if (read_next_ != read_end_)
+            return static_cast<unsigned char>(*read_next_++);
+        return do_get();
+    }
 
     virtual const Handle &get_handle(Mode m) = 0;
 
@@ -110,6 +116,27 @@ protected:
 
     virtual unsigned do_write(const char *data, unsigned size) = 0;
     virtual unsigned do_read(char *data, unsigned size) = 0;
+    // get() once the read window is empty.
+    virtual int do_get();
+
+    // Bytes that get() hands out directly, up to read_end_. A stream sets the window only over
+    // readable bytes it holds, and reads read_next_ back as its position.
+    const char *read_next_ = nullptr;
+    const char *read_end_ = nullptr;
+
+    // For a stream that hands out the bytes of an inner stream: shares the inner stream's read
+    // window, and hands it back with the bytes read from it consumed.
+    void copy_window_from(const Base &inner)
+    {
+        read_next_ = inner.read_next_;
+        read_end_ = inner.read_end_;
+    }
+    void return_window_to(Base &inner)
+    {
+        if (read_next_)
+            inner.read_next_ = read_next_;
+        read_next_ = read_end_ = nullptr;
+    }
 
     // Throws invalid_access when m and the stream's mode share no bit.
     void check_access(Mode m) const;

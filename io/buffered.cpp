@@ -60,7 +60,7 @@ void Buffered::flush()
     if (op_ == M_WRITE)
         write_pending();
     else if (op_ == M_READ)
-        begin_ = end_ = buffer_.get();
+        read_next_ = read_end_ = nullptr;
     // Below is about to move, or has been written to: its end is no longer known to be reached.
     set_eof_flag(false);
 }
@@ -85,8 +85,8 @@ void Buffered::write_pending()
 // Below has read ahead of the reader; a writer must continue where the reader stopped.
 void Buffered::drop_read_ahead()
 {
-    const SeekOffset unread = end_ - begin_;
-    begin_ = end_ = buffer_.get();
+    const SeekOffset unread = read_end_ - read_next_;
+    read_next_ = read_end_ = nullptr;
     if (unread != 0 && seekable_below_)
         seekable_below_->seek(-unread, S_CUR);
 }
@@ -124,27 +124,30 @@ unsigned Buffered::do_write(const char *data, unsigned size)
 unsigned Buffered::do_read(char *data, unsigned size)
 {
     set_op(M_READ);
+    // The read-ahead is the read window.
+    const unsigned head = static_cast<unsigned>(read_end_ - read_next_);
     unsigned count;
-    if (size <= held()) {
-        copy(data, begin_, size);
-        begin_ += size;
+    if (size <= head) {
+        copy(data, read_next_, size);
+        read_next_ += size;
         count = size;
     } else {
-        const unsigned head = held();
-        copy(data, begin_, head);
-        begin_ = end_ = buffer_.get();
+        copy(data, read_next_, head);
+        read_next_ = read_end_ = nullptr;
         const unsigned rest = size - head;
         if (rest < capacity_) {
-            end_ = begin_ + below_.read(begin_, capacity_);
-            const unsigned taken = std::min(rest, held());
-            copy(data + head, begin_, taken);
-            begin_ += taken;
+            char *const start = buffer_.get();
+            const unsigned got = below_.read(start, capacity_);
+            const unsigned taken = std::min(rest, got);
+            copy(data + head, start, taken);
+            read_next_ = start + taken;
+            read_end_ = start + got;
             count = head + taken;
         } else {
             count = head + below_.read(data + head, rest);
         }
     }
-    set_eof_flag(below_.eof() && begin_ == end_);
+    set_eof_flag(below_.eof() && read_next_ == read_end_);
     return count;
 }
 
@@ -158,11 +161,11 @@ unsigned Buffered::put(char c)
     return do_write(&c, 1);
 }
 
-int Buffered::get()
+int Buffered::do_get()
 {
     set_op(M_READ);
-    if (begin_ < end_)
-        return static_cast<unsigned char>(*begin_++);
+    if (read_next_ != read_end_)
+        return static_cast<unsigned char>(*read_next_++);
     char byte;
     if (do_read(&byte, 1) == 0)
         return -1;
@@ -172,11 +175,11 @@ int Buffered::get()
 bool Buffered::getline(std::string &line)
 {
     set_op(M_READ);
-    char *newline = std::find(begin_, end_, '\n');
-    if (newline == end_)
+    const char *newline = std::find(read_next_, read_end_, '\n');
+    if (newline == read_end_)
         return Base::getline(line);
-    line.assign(begin_, newline);
-    begin_ = newline + 1;
+    line.assign(read_next_, newline);
+    read_next_ = newline + 1;
     return true;
 }
 

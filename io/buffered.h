@@ -25,17 +25,20 @@ public:
 
     unsigned put(char c) override;
     bool getline(std::string &line) override;
-    int get() override;
 
     // Writes out pending output, or drops the read-ahead. Called whenever below is about to
     // move or hand its data to the system. Output that below did not take stays buffered and
     // "Couldn't flush all data" is thrown.
     void flush();
-    unsigned get_current_size() const { return held(); }
+    unsigned get_current_size() const
+    {
+        return static_cast<unsigned>(op_ == M_READ ? read_end_ - read_next_ : end_ - begin_);
+    }
 
 protected:
     unsigned do_write(const char *data, unsigned size) override;
     unsigned do_read(char *data, unsigned size) override;
+    int do_get() override;
 
 private:
     void set_op(Mode op);
@@ -50,6 +53,7 @@ private:
     Seekable *seekable_below_;
     unsigned capacity_;
     std::unique_ptr<char[]> buffer_;
+    // Pending output; the read-ahead is the read window.
     char *begin_;
     char *end_;
     Mode op_ = Mode(0);

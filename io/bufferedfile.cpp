@@ -17,6 +17,32 @@ BufferedFile::BufferedFile(const std::string &path, Mode mode, CreateMode create
     file_.signal_end_of_file.connect([this] { set_eof(); });
 }
 
+// While a call runs, the buffer alone holds the read position; between calls get() reads
+// from its window. Calls made from within a call (through signals) find it so already.
+class BufferedFile::SharedWindow {
+public:
+    explicit SharedWindow(BufferedFile &file)
+        : file_(file)
+    {
+        if (file_.calls_++ != 0)
+            return;
+        file_.position_ -= file_.read_end_ - file_.read_next_;
+        file_.return_window_to(file_.buffered_);
+    }
+    ~SharedWindow()
+    {
+        if (--file_.calls_ != 0)
+            return;
+        file_.copy_window_from(file_.buffered_);
+        file_.position_ += file_.read_end_ - file_.read_next_;
+    }
+    SharedWindow(const SharedWindow &) = delete;
+    SharedWindow &operator=(const SharedWindow &) = delete;
+
+private:
+    BufferedFile &file_;
+};
+
 void BufferedFile::set_block(bool block)
 {
     file_.set_block(block);
@@ -46,6 +72,7 @@ void BufferedFile::start_writing()
 
 unsigned BufferedFile::do_write(const char *data, unsigned size)
 {
+    SharedWindow shared(*this);
     start_writing();
     const unsigned n = buffered_.write(data, size);
     position_ += n;
@@ -54,6 +81,7 @@ unsigned BufferedFile::do_write(const char *data, unsigned size)
 
 unsigned BufferedFile::put(char c)
 {
+    SharedWindow shared(*this);
     start_writing();
     const unsigned n = buffered_.put(c);
     position_ += n;
@@ -62,14 +90,16 @@ unsigned BufferedFile::put(char c)
 
 unsigned BufferedFile::do_read(char *data, unsigned size)
 {
+    SharedWindow shared(*this);
     appending_ = false;
     const unsigned n = buffered_.read(data, size);
     position_ += n;
     return n;
 }
 
-int BufferedFile::get()
+int BufferedFile::do_get()
 {
+    SharedWindow shared(*this);
     appending_ = false;
     const int c = buffered_.get();
     if (c >= 0)
@@ -79,6 +109,7 @@ int BufferedFile::get()
 
 bool BufferedFile::getline(std::string &line)
 {
+    SharedWindow shared(*this);
     appending_ = false;
     if (!buffered_.getline(line))
         return false;
@@ -89,6 +120,7 @@ bool BufferedFile::getline(std::string &line)
 
 SeekOffset BufferedFile::seek(SeekOffset offset, SeekType type)
 {
+    SharedWindow shared(*this);
     if (type == S_CUR) {
         SeekOffset target;
         if (__builtin_add_overflow(position_, offset, &target))

@@ -25,24 +25,28 @@ public:
 
     unsigned put(char c) override;
     bool getline(std::string &line) override;
-    int get() override;
 
     // A seek that fails leaves the read position where it was.
     SeekOffset seek(SeekOffset offset, SeekType type) override;
-    SeekOffset tell() const override { return position_; }
+    SeekOffset tell() const override { return position_ - (read_end_ - read_next_); }
 
 protected:
     unsigned do_write(const char *data, unsigned size) override;
     unsigned do_read(char *data, unsigned size) override;
+    int do_get() override;
 
 private:
+    class SharedWindow;
+
     // Appended output lands at the file's end, whatever the position was.
     void start_writing();
 
     // Declared in this order so that the buffer writes out before the file closes.
     File file_;
     Buffered buffered_;
+    // The position at the end of the read window, which is the buffer's, shared between calls.
     SeekOffset position_ = 0;
+    unsigned calls_ = 0;
     // Set while a run of appended writes continues from the file's end.
     bool appending_ = false;
 };

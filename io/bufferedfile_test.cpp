@@ -75,6 +75,24 @@ TEST_F(BufferedFileTest, GetlineTellAndRelativeSeeks)
     EXPECT_EQ("ab", line);
 }
 
+TEST_F(BufferedFileTest, GetKeepsPositionAcrossRefills)
+{
+    std::string content;
+    for (int i = 0; content.size() < 3 * BufferedFile::buffer_size; ++i)
+        content += std::to_string(i) + ' ';
+    BufferedFile file(dir.create("file", content), M_RDWR, CreateMode(0));
+    for (unsigned i = 0; i < BufferedFile::buffer_size + 10; ++i)
+        ASSERT_EQ(static_cast<unsigned char>(content[i]), file.get()) << i;
+    EXPECT_EQ(SeekOffset(BufferedFile::buffer_size + 10), file.tell());
+    EXPECT_EQ(SeekOffset(BufferedFile::buffer_size), file.seek(-10, S_CUR));
+    EXPECT_EQ(static_cast<unsigned char>(content[BufferedFile::buffer_size]), file.get());
+    EXPECT_EQ(1u, file.put('#'));
+    EXPECT_EQ(static_cast<unsigned char>(content[BufferedFile::buffer_size + 2]), file.get());
+    file.seek(0, S_BEG);
+    content[BufferedFile::buffer_size + 1] = '#';
+    EXPECT_EQ(content, dir.content("file"));
+}
+
 TEST_F(BufferedFileTest, FailedSeekKeepsReadPosition)
 {
     BufferedFile file(dir.create("file", "abcdef"));

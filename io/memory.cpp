@@ -16,9 +16,15 @@ Memory::Memory(char *data, unsigned size, Mode mode)
 Memory::Memory(char *begin, char *end, Mode mode)
     : begin_(begin)
     , end_(end)
-    , position_(begin)
 {
     set_mode(mode);
+    set_position(begin);
+}
+
+void Memory::set_position(char *position)
+{
+    read_next_ = position;
+    read_end_ = get_mode() & M_READ ? end_ : position;
 }
 
 // The read-only forms never write through the pointers.
@@ -50,53 +56,56 @@ unsigned Memory::do_write(const char *data, unsigned size)
     check_access(M_WRITE);
     const unsigned n = std::min<SeekOffset>(size, remaining());
     if (n != 0)
-        std::memcpy(position_, data, n);
-    position_ += n;
+        std::memcpy(position(), data, n);
+    set_position(position() + n);
     return n;
 }
 
 unsigned Memory::do_read(char *data, unsigned size)
 {
     check_access(M_READ);
-    if (position_ == end_) {
+    if (position() == end_) {
         set_eof();
         return 0;
     }
     const unsigned n = std::min<SeekOffset>(size, remaining());
-    std::memcpy(data, position_, n);
-    position_ += n;
+    std::memcpy(data, position(), n);
+    set_position(position() + n);
     return n;
 }
 
 unsigned Memory::put(char c)
 {
     check_access(M_WRITE);
-    if (position_ == end_)
+    if (position() == end_)
         return 0;
-    *position_++ = c;
+    *position() = c;
+    set_position(position() + 1);
     return 1;
 }
 
-int Memory::get()
+int Memory::do_get()
 {
     check_access(M_READ);
-    if (position_ == end_) {
+    if (position() == end_) {
         set_eof();
         return -1;
     }
-    return static_cast<unsigned char>(*position_++);
+    const char c = *position();
+    set_position(position() + 1);
+    return static_cast<unsigned char>(c);
 }
 
 bool Memory::getline(std::string &line)
 {
     check_access(M_READ);
-    if (position_ == end_) {
+    if (position() == end_) {
         set_eof();
         return false;
     }
-    char *newline = std::find(position_, end_, '\n');
-    line.assign(position_, newline);
-    position_ = newline == end_ ? end_ : newline + 1;
+    char *newline = std::find(position(), end_, '\n');
+    line.assign(position(), newline);
+    set_position(newline == end_ ? end_ : newline + 1);
     return true;
 }
 
@@ -121,14 +130,14 @@ SeekOffset Memory::seek(SeekOffset offset, SeekType type)
         throw bad_seek(offset, type);
     // Slices over this stream learn from the signal that they must restore their position.
     signal_flush_required.emit();
-    position_ = begin_ + target;
+    set_position(begin_ + target);
     set_eof_flag(false);
     return target;
 }
 
 SeekOffset Memory::tell() const
 {
-    return position_ - begin_;
+    return position() - begin_;
 }
 
 } // namespace Qor::IO

@@ -20,7 +20,6 @@ public:
     unsigned put(char c) override;
     // Unlike the default, leaves line untouched when nothing is left.
     bool getline(std::string &line) override;
-    int get() override;
 
     SeekOffset seek(SeekOffset offset, SeekType type) override;
     SeekOffset tell() const override;
@@ -28,13 +27,16 @@ public:
 protected:
     unsigned do_write(const char *data, unsigned size) override;
     unsigned do_read(char *data, unsigned size) override;
+    int do_get() override;
 
 private:
-    SeekOffset remaining() const { return end_ - position_; }
+    SeekOffset remaining() const { return end_ - position(); }
+    // The position is the start of the read window, which covers the rest of a readable range.
+    char *position() const { return begin_ + (read_next_ - begin_); }
+    void set_position(char *position);
 
     char *begin_;
     char *end_;
-    char *position_;
 };
 
 } // namespace Qor::IO

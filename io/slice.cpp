@@ -92,7 +92,7 @@ unsigned Slice::put(char c)
     return n;
 }
 
-int Slice::get()
+int Slice::do_get()
 {
     Synchronize lock(below_);
     if (prepare(1, M_READ) == 0)

@@ -24,7 +24,6 @@ public:
     const Handle &get_handle(Mode m) override;
 
     unsigned put(char c) override;
-    int get() override;
 
     SeekOffset seek(SeekOffset offset, SeekType type) override;
     // Reads the slice's own position without the lock.
@@ -36,6 +35,7 @@ public:
 protected:
     unsigned do_write(const char *data, unsigned size) override;
     unsigned do_read(char *data, unsigned size) override;
+    int do_get() override;
 
 private:
     // Checks access and restores the position; returns how many of size bytes fit the window.

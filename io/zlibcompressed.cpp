@@ -3,6 +3,7 @@
 #include "io/invalid_access.h"
 #include "io/zlib_error.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -49,6 +50,7 @@ void ZlibCompressed::start(int level)
         stream_->next_out = bytes(buffer_.get());
         stream_->avail_out = buffer_size;
     } else {
+        output_ = std::make_unique<char[]>(window_size);
         if (const int r = inflateInit(stream_.get()); r != Z_OK)
             throw zlib_error("inflateInit", r);
     }
@@ -155,6 +157,31 @@ unsigned ZlibCompressed::do_read(char *data, unsigned size)
     check_access(M_READ);
     if (size == 0)
         return 0;
+    // Bytes that get() inflated ahead come first.
+    if (read_next_ != read_end_) {
+        const unsigned n = std::min(size, static_cast<unsigned>(read_end_ - read_next_));
+        std::memcpy(data, read_next_, n);
+        read_next_ += n;
+        return n;
+    }
+    return inflate_into(data, size);
+}
+
+// Inflates a block ahead into the read window, so that single bytes need no inflate call each.
+int ZlibCompressed::do_get()
+{
+    check_access(M_READ);
+    char *const output = output_.get();
+    const unsigned n = inflate_into(output, window_size);
+    if (n == 0)
+        return -1;
+    read_next_ = output + 1;
+    read_end_ = output + n;
+    return static_cast<unsigned char>(output[0]);
+}
+
+unsigned ZlibCompressed::inflate_into(char *data, unsigned size)
+{
     z_stream &z = *stream_;
     unsigned delivered = 0;
     while (delivered < size && !stream_end_ && !truncated_) {

@@ -36,17 +36,23 @@ protected:
     unsigned do_write(const char *data, unsigned size) override;
     // Compressed data that ends before its proper end throws zlib_error "inflate".
     unsigned do_read(char *data, unsigned size) override;
+    int do_get() override;
 
 private:
     static constexpr unsigned buffer_size = 1024;
+    // Inflating ahead in larger blocks costs fewer inflate calls; nothing outside sees it.
+    static constexpr unsigned window_size = 16384;
 
     void start(int level);
     bool write_pending_output();
     bool compress(int flush_mode);
+    unsigned inflate_into(char *data, unsigned size);
 
     Base &below_;
     // Writing: compressed bytes not yet taken by below. Reading: compressed bytes from below.
     std::unique_ptr<char[]> buffer_;
+    // Reading: bytes inflated ahead for get(), the read window.
+    std::unique_ptr<char[]> output_;
     std::unique_ptr<z_stream_s> stream_;
     // The compressed data has ended: deflate or inflate reported its end.
     bool stream_end_ = false;

@@ -72,6 +72,27 @@ TEST(ZlibCompressedTest, RoundTrips)
     EXPECT_TRUE(random == decompress(compress(random), 7000));
 }
 
+TEST(ZlibCompressedTest, GetAndReadInterleave)
+{
+    const std::string text = sample(50000);
+    const std::string data = compress(text);
+    Memory below(data.data(), unsigned(data.size()));
+    ZlibCompressed reader(below, M_READ, 9);
+    std::string got;
+    char buffer[3000];
+    while (!reader.eof()) {
+        for (int i = 0; i < 7; ++i)
+            if (const int c = reader.get(); c != -1)
+                got += char(c);
+        got.append(buffer, reader.read(buffer, sizeof(buffer)));
+        std::string line;
+        if (reader.getline(line))
+            got += line + (reader.eof() ? "" : "\n");
+    }
+    EXPECT_TRUE(got == text);
+    EXPECT_EQ(-1, reader.get());
+}
+
 TEST(ZlibCompressedTest, LargeWriteGoesBelowInPieces)
 {
     TestStream below;

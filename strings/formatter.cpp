@@ -2,6 +2,8 @@
 
 #include "strings/format_error.h"
 
+#include <cstring>
+
 namespace Qor {
 
 namespace {
@@ -16,24 +18,43 @@ bool is_letter(char c)
 Formatter::Formatter(const std::string &fmt)
     : fmt_(fmt)
 {
+    // Room for the usual arguments, so that a long text rarely grows more than once; a short
+    // one stays in the string itself.
+    if (fmt_.size() >= result_.capacity())
+        result_.reserve(fmt_.size() + 32);
     advance();
 }
 
-const std::string &Formatter::str() const
+const std::string &Formatter::str() const &
 {
     if (pos_ != fmt_.size())
         throw format_error("Too few arguments for format");
     return result_;
 }
 
+std::string Formatter::str() &&
+{
+    if (pos_ != fmt_.size())
+        throw format_error("Too few arguments for format");
+    return std::move(result_);
+}
+
 void Formatter::advance()
 {
+    const char *const begin = fmt_.data();
+    const char *const end = begin + fmt_.size();
     while (pos_ < fmt_.size()) {
-        char c = fmt_[pos_++];
-        if (c != '%') {
-            result_ += c;
-            continue;
+        // Literal text up to the next '%' in one piece.
+        const char *literal = begin + pos_;
+        const char *p = literal;
+        while (p != end && *p != '%')
+            ++p;
+        result_.append(literal, p);
+        if (p == end) {
+            pos_ = fmt_.size();
+            return;
         }
+        pos_ = static_cast<std::size_t>(p + 1 - begin);
         if (pos_ == fmt_.size())
             throw format_error("Malformed format string");
         if (fmt_[pos_] != '%')
@@ -54,10 +75,19 @@ Fmt Formatter::get_conversion()
     if (letter == fmt_.size())
         throw format_error("Malformed format string");
 
-    std::string spec = fmt_.substr(pos_, letter + 1 - pos_);
+    const std::size_t length = letter + 1 - pos_;
+    const char *const start = fmt_.data() + pos_;
     pos_ = letter + 1;
     Fmt fmt;
-    fmt.parse(spec.c_str());
+    // The spec needs its own terminating NUL; the usual short ones stay off the heap.
+    char spec[32];
+    if (length < sizeof(spec)) {
+        std::memcpy(spec, start, length);
+        spec[length] = '\0';
+        fmt.parse(spec);
+    } else {
+        fmt.parse(std::string(start, length).c_str());
+    }
     return fmt;
 }
 

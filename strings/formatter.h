@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 namespace Qor {
 
@@ -30,7 +31,9 @@ public:
     }
 
     // The finished text; throws format_error while a conversion is waiting for its argument.
-    const std::string &str() const;
+    const std::string &str() const &;
+    // The same, taken from a formatter that is done.
+    std::string str() &&;
 
     // Copies literal text into the result up to the next conversion, or to the end.
     void advance();
@@ -48,7 +51,7 @@ std::string format(const std::string &fmt, const Args &...args)
 {
     Formatter formatter(fmt);
     (formatter(args), ...);
-    return formatter.str();
+    return std::move(formatter).str();
 }
 
 } // namespace Qor

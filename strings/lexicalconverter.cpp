@@ -2,9 +2,14 @@
 
 #include "strings/format_mismatch.h"
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 
 #include <algorithm>
 
@@ -12,14 +17,21 @@ namespace Qor {
 
 void LexicalConverter::result(const std::string &text)
 {
+    result(std::string(text));
+}
+
+void LexicalConverter::result(std::string &&text)
+{
     filled_ = true;
-    std::size_t width = fmt_.get_width();
-    if (width <= text.size()) {
-        text_ = text;
+    const std::size_t width = fmt_.get_width();
+    text_ = std::move(text);
+    if (width <= text_.size())
         return;
-    }
-    std::string fill(width - text.size(), fmt_.get_fill());
-    text_ = fmt_.get_align() == Fmt::RIGHT ? fill + text : text + fill;
+    const std::size_t fill = width - text_.size();
+    if (fmt_.get_align() == Fmt::RIGHT)
+        text_.insert(0, fill, static_cast<char>(fmt_.get_fill()));
+    else
+        text_.append(fill, static_cast<char>(fmt_.get_fill()));
 }
 
 const std::string &LexicalConverter::get() const
@@ -44,7 +56,7 @@ unsigned prefix_length(unsigned base)
     }
 }
 
-std::string prefix(unsigned base, bool upper)
+const char *prefix(unsigned base, bool upper)
 {
     switch (base) {
     case 16:
@@ -54,31 +66,54 @@ std::string prefix(unsigned base, bool upper)
     case 8:
         return "0";
     default:
-        return {};
+        return "";
     }
+}
+
+// Writes the digits of magnitude in front of end; returns where they start.
+char *write_digits(char *end, std::uint64_t magnitude, unsigned base, const char *digit_chars)
+{
+    char *p = end;
+    if (base == 10) {
+        // A constant divisor, which the compiler turns into a multiplication.
+        do {
+            *--p = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude);
+        return p;
+    }
+    do {
+        *--p = digit_chars[magnitude % base];
+        magnitude /= base;
+    } while (magnitude);
+    return p;
 }
 
 // Sign, base prefix, zero fill and digits of an integer given as sign and magnitude.
 std::string integer_text(bool negative, std::uint64_t magnitude, const Fmt &fmt)
 {
-    unsigned base = fmt.get_base() ? fmt.get_base() : 10;
+    const unsigned base = fmt.get_base() ? fmt.get_base() : 10;
     const char *digit_chars = fmt.get_uppercase() ? "0123456789ABCDEF" : "0123456789abcdef";
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), digit_chars[magnitude % base]);
-        magnitude /= base;
-    } while (magnitude);
+    char buffer[64];
+    char *const end = buffer + sizeof(buffer);
+    const char *const digits = write_digits(end, magnitude, base, digit_chars);
+    const std::size_t count = static_cast<std::size_t>(end - digits);
 
-    std::string sign = negative ? "-" : fmt.get_showpos() ? "+" : "";
-    bool is_zero = digits == "0";
-    std::string pre = fmt.get_showbase() && !is_zero ? prefix(base, fmt.get_uppercase()) : "";
+    const char sign = negative ? '-' : fmt.get_showpos() ? '+' : '\0';
+    const std::size_t sign_length = sign ? 1 : 0;
+    const std::size_t prefix_shown = fmt.get_showbase() ? prefix_length(base) : 0;
+    const std::size_t prefix_written = magnitude != 0 ? prefix_shown : 0;
+    std::size_t zeros = 0;
+    if (fmt.get_fill() == '0' && count + sign_length + prefix_shown < fmt.get_width())
+        zeros = fmt.get_width() - count - sign_length - prefix_shown;
 
-    if (fmt.get_fill() == '0') {
-        std::size_t n = sign.size() + (fmt.get_showbase() ? prefix_length(base) : 0);
-        if (digits.size() + n < fmt.get_width())
-            digits.insert(0, fmt.get_width() - digits.size() - n, '0');
-    }
-    return sign + pre + digits;
+    std::string text(sign_length + prefix_written + zeros + count, '0');
+    char *out = text.data();
+    if (sign)
+        *out++ = sign;
+    std::memcpy(out, prefix(base, fmt.get_uppercase()), prefix_written);
+    std::memcpy(out + prefix_written + zeros, digits, count);
+    return text;
 }
 
 template <typename T>
@@ -99,7 +134,8 @@ void write_integer(LexicalConverter &conv, T value)
     conv.result(integer_text(negative, magnitude, fmt));
 }
 
-std::string special_float_text(long double value, const Fmt &fmt)
+template <typename T>
+std::string special_float_text(T value, const Fmt &fmt)
 {
     bool upper = fmt.get_uppercase();
     std::string text = std::isnan(value) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
@@ -113,125 +149,185 @@ std::string special_float_text(long double value, const Fmt &fmt)
     return text;
 }
 
-// Splits a magnitude into a mantissa m and a decimal exponent e with a = m * 10^e.
-long double decimal_mantissa(long double a, Fmt::FloatMode mode, long &e)
+// a = m * 2^s with m odd; a is finite and not zero.
+template <typename T>
+void binary_parts(T a, std::uint64_t &m, int &s)
 {
-    e = 0;
-    if (a >= 10) {
-        long double p = 10;
-        e = 1;
-        while (a >= 10 * p) {
-            p *= 10;
-            ++e;
+    constexpr int digits = std::numeric_limits<T>::digits;
+    int exponent;
+    const T fraction = std::frexp(a, &exponent);
+    m = static_cast<std::uint64_t>(std::ldexp(fraction, digits));
+    s = exponent - digits;
+    const int zeros = std::countr_zero(m);
+    m >>= zeros;
+    s += zeros;
+}
+
+// Whether a lies exactly halfway between two multiples of 10^-q (q < 0: of 10^|q|).
+template <typename T>
+bool is_tie(T a, long q)
+{
+    if (a == 0)
+        return false;
+    std::uint64_t m;
+    int s;
+    binary_parts(a, m, s);
+    // a * 10^q = m * 2^(s+q) * 5^q must have the fraction one half.
+    if (q >= 0)
+        return s == -(q + 1);
+    const long k = -q;
+    if (s != k - 1 || k > 27)
+        return false;
+    std::uint64_t five_to_k = 1;
+    for (long i = 0; i < k; ++i)
+        five_to_k *= 5;
+    return m % five_to_k == 0;
+}
+
+// to_chars rounds an exact tie to even; the digits are rounded up at the last written digit.
+// Adds one unit to the last digit of a run of decimal digits (a '.' may be among them), and
+// returns whether the carry ran out of the front, which leaves a run of zeros.
+bool increment_digits(char *begin, char *end)
+{
+    for (char *p = end; p != begin;) {
+        --p;
+        if (*p == '.')
+            continue;
+        if (*p != '9') {
+            ++*p;
+            return false;
         }
-        return a / p;
+        *p = '0';
     }
-    if (mode == Fmt::FIXED || a == 0 || a >= 1)
-        return a;
-
-    constexpr long double largest_scale = std::numeric_limits<long double>::max() / 10;
-    long double q = 1;
-    do {
-        // The smallest subnormals need a scale beyond the type's range: fold it into the value.
-        if (q > largest_scale) {
-            a *= q;
-            q = 1;
-        }
-        q *= 10;
-        --e;
-    } while (a * q < 1);
-    return a * q;
+    return true;
 }
 
-// 10^n; exact up to 10^27, which covers every usual precision without the slow powl.
-long double power_of_ten(long n)
+// Room for a number's text: on the stack for the usual precisions.
+class TextBuffer {
+public:
+    explicit TextBuffer(std::size_t size)
+        : heap_(size > sizeof(local_) ? std::make_unique<char[]>(size) : nullptr)
+        , begin_(heap_ ? heap_.get() : local_)
+        , end_(begin_ + size)
+    {}
+
+    char *begin() { return begin_; }
+
+    template <typename T>
+    char *write(T a, std::chars_format format, long precision)
+    {
+        const auto r = std::to_chars(begin_, end_, a, format, static_cast<int>(precision));
+        if (r.ec != std::errc())
+            throw std::length_error("floating-point text too long");
+        return r.ptr;
+    }
+
+private:
+    char local_[512];
+    std::unique_ptr<char[]> heap_;
+    char *begin_;
+    char *end_;
+};
+
+// The text of a under fixed notation: `precision` digits after the point.
+template <typename T>
+std::string fixed_digits(T a, long precision)
 {
-    if (n > 27)
-        return std::pow(10.0L, static_cast<long double>(n));
-    long double result = 1;
-    for (long i = 0; i < n; ++i)
-        result *= 10;
-    return result;
+    TextBuffer buffer(precision + std::numeric_limits<T>::max_exponent10 + 8);
+    if (!is_tie(a, precision))
+        return std::string(buffer.begin(), buffer.write(a, std::chars_format::fixed, precision));
+    // One more digit is exact and ends in 5.
+    char *end = buffer.write(a, std::chars_format::fixed, precision + 1) - 1;
+    if (precision == 0)
+        --end; // the point
+    std::string text(buffer.begin(), end);
+    if (increment_digits(text.data(), text.data() + text.size()))
+        text.insert(0, 1, '1');
+    return text;
 }
 
-std::string float_text(long double value, const Fmt &fmt)
+// The first `count` significant digits of a, rounded, and the decimal exponent of the first.
+template <typename T>
+std::string significant_digits(T a, long count, long &e)
+{
+    TextBuffer buffer(count + 16);
+    const auto scientific = [&](long digits) {
+        const char *const start = buffer.begin();
+        const char *const end = buffer.write(a, std::chars_format::scientific, digits - 1);
+        const char *const mark = std::find(start, end, 'e');
+        std::from_chars(mark + 1 + (mark[1] == '+'), end, e);
+        std::string text(1, start[0]);
+        if (digits > 1)
+            text.append(start + 2, mark);
+        return text;
+    };
+    std::string digits = scientific(count);
+    if (!is_tie(a, count - 1 - e))
+        return digits;
+    // One more digit is exact and ends in 5.
+    digits = scientific(count + 1);
+    digits.pop_back();
+    if (increment_digits(digits.data(), digits.data() + digits.size())) {
+        digits[0] = '1';
+        ++e;
+    }
+    return digits;
+}
+
+// The smallest T that is at least 10^-4, where general notation leaves the exponent form.
+template <typename T>
+T smallest_above_ten_to_minus_four()
+{
+    static const T threshold = [] {
+        T nearest;
+        const char text[] = "1e-4";
+        std::from_chars(text, text + 4, nearest);
+        char digits[64];
+        std::to_chars(digits, digits + sizeof(digits), nearest, std::chars_format::scientific,
+                      40);
+        return digits[0] == '9' ? std::nextafter(nearest, T(1)) : nearest;
+    }();
+    return threshold;
+}
+
+template <typename T>
+std::string float_text(T value, const Fmt &fmt)
 {
     const Fmt::FloatMode mode = fmt.get_fmode();
     const bool upper = fmt.get_uppercase();
     const std::string sign = value < 0 ? "-" : fmt.get_showpos() ? "+" : "";
-    const long double a = std::fabs(value);
-
-    long e;
-    long double m = decimal_mantissa(a, mode, e);
-
-    // Digits before the point, digits taken from the mantissa, zeros written before them.
-    long I = 1, N = 0, Z = 0;
-    long P = 0;
-    bool exponent = false;
+    const T a = std::fabs(value);
     const long precision = fmt.get_precision();
-    switch (mode) {
-    case Fmt::FIXED:
-        I = a >= 10 ? e + 1 : 1;
-        N = precision + I;
-        break;
-    case Fmt::SCIENTIFIC:
-        N = precision + 1;
-        exponent = true;
-        break;
-    case Fmt::GENERAL:
-        P = precision ? precision : 1;
-        N = P;
-        if (e < -4 || e >= P)
-            exponent = true;
-        else if (e >= 0)
-            I = e + 1;
-        else
-            Z = -e;
-        break;
-    }
-
-    m += 5 / power_of_ten(N);
-    if (m >= 10) {
-        m /= 10;
-        switch (mode) {
-        case Fmt::SCIENTIFIC:
-            ++e;
-            break;
-        case Fmt::GENERAL:
-            ++e;
-            if (e == P) {
-                exponent = true;
-                I = 1;
-                N = P;
-                Z = 0;
-            } else if (!exponent) {
-                if (Z == 0)
-                    ++I;
-                else
-                    --Z;
-            }
-            break;
-        case Fmt::FIXED:
-            ++N;
-            ++I;
-            break;
-        }
-    }
 
     std::string text;
-    const long total = Z + N;
-    long written = 0;
-    auto put = [&](char digit) {
-        text += digit;
-        if (++written == I && written < total)
-            text += '.';
-    };
-    for (long i = 0; i < Z; ++i)
-        put('0');
-    for (long i = 0; i < N; ++i) {
-        int d = std::min(9, static_cast<int>(m));
-        put(static_cast<char>('0' + d));
-        m = (m - d) * 10;
+    long e = 0;
+    bool exponent = false;
+    if (mode == Fmt::FIXED) {
+        text = fixed_digits(a, precision);
+    } else {
+        // Digits before the point, and zeros written before the digits.
+        long I = 1, Z = 0;
+        const long N = mode == Fmt::SCIENTIFIC ? precision + 1 : precision ? precision : 1;
+        const std::string digits = significant_digits(a, N, e);
+        if (mode == Fmt::SCIENTIFIC) {
+            exponent = true;
+        } else {
+            // The notation follows the exponent before rounding, except that a value rounded
+            // up to 10^P takes the exponent form: one rounded up to 10^-4 keeps it.
+            const bool rounded_up_to_minus_four =
+                e == -4 && a < smallest_above_ten_to_minus_four<T>();
+            if (e < -4 || e >= N || rounded_up_to_minus_four)
+                exponent = true;
+            else if (e >= 0)
+                I = e + 1;
+            else
+                Z = -e;
+        }
+        text.reserve(Z + N + 8);
+        text.append(Z, '0');
+        text += digits;
+        if (I < Z + N)
+            text.insert(I, 1, '.');
     }
 
     const bool has_point = text.find('.') != std::string::npos;
@@ -256,7 +352,8 @@ std::string float_text(long double value, const Fmt &fmt)
     return sign + text;
 }
 
-void write_float(LexicalConverter &conv, long double value)
+template <typename T>
+void write_float(LexicalConverter &conv, T value)
 {
     const Fmt &fmt = conv.get_fmt();
     if (fmt.get_type() == Fmt::CHARACTER)
@@ -364,7 +461,9 @@ void operator<<(LexicalConverter &conv, const std::string &value)
 
 void operator<<(LexicalConverter &conv, const char *value)
 {
-    conv << std::string(value);
+    if (conv.get_fmt().get_type() == Fmt::NUMERIC)
+        throw format_mismatch("string conversion with numeric format");
+    conv.result(std::string(value));
 }
 
 } // namespace Qor

@@ -7,7 +7,9 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace Qor {
 
@@ -28,11 +30,17 @@ public:
         , filled_(true)
         , text_(text)
     {}
+    LexicalConverter(std::string &&text, const Fmt &fmt)
+        : fmt_(fmt)
+        , filled_(true)
+        , text_(std::move(text))
+    {}
 
     const Fmt &get_fmt() const { return fmt_; }
 
     // Stores a conversion's text, filled to the format's width.
     void result(const std::string &text);
+    void result(std::string &&text);
 
     // The text; throws lexical_error "conversion not performed" before an output operator ran.
     const std::string &get() const;
@@ -121,6 +129,32 @@ void operator>>(const LexicalConverter &conv, float &value);
 void operator>>(const LexicalConverter &conv, double &value);
 void operator>>(const LexicalConverter &conv, long double &value);
 
+namespace Detail {
+
+// The numeric input operators without a converter, for lexical_cast to skip copying the text.
+void read_value(std::string_view text, const Fmt &fmt, signed char &value);
+void read_value(std::string_view text, const Fmt &fmt, unsigned char &value);
+void read_value(std::string_view text, const Fmt &fmt, short &value);
+void read_value(std::string_view text, const Fmt &fmt, unsigned short &value);
+void read_value(std::string_view text, const Fmt &fmt, int &value);
+void read_value(std::string_view text, const Fmt &fmt, unsigned int &value);
+void read_value(std::string_view text, const Fmt &fmt, long &value);
+void read_value(std::string_view text, const Fmt &fmt, unsigned long &value);
+void read_value(std::string_view text, const Fmt &fmt, long long &value);
+void read_value(std::string_view text, const Fmt &fmt, unsigned long long &value);
+void read_value(std::string_view text, const Fmt &fmt, float &value);
+void read_value(std::string_view text, const Fmt &fmt, double &value);
+void read_value(std::string_view text, const Fmt &fmt, long double &value);
+
+template <typename R, typename V>
+concept ReadDirectly = std::is_convertible_v<const V &, std::string_view> &&
+    requires(std::string_view text, const Fmt &fmt, R &value)
+{
+    read_value(text, fmt, value);
+};
+
+} // namespace Detail
+
 // lexical_cast<std::string>(value[, fmt]) writes a value as text;
 // lexical_cast<T>(text[, fmt]) reads a text as a T.
 template <typename R, typename V>
@@ -130,6 +164,10 @@ R lexical_cast(const V &value, const Fmt &fmt = Fmt())
         LexicalConverter conv(fmt);
         conv << value;
         return conv.get();
+    } else if constexpr (Detail::ReadDirectly<R, V>) {
+        R result;
+        Detail::read_value(std::string_view(value), fmt, result);
+        return result;
     } else {
         static_assert(std::is_convertible_v<const V &, std::string>,
                       "lexical_cast reads values from text only");

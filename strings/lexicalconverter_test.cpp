@@ -4,7 +4,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -192,6 +195,61 @@ TEST(LexicalOutputTest, FloatingPoint)
         CASE("%-6f", inf, "   inf"),
         CASE("%06f", -inf, "  -inf"),
     });
+}
+
+// The digits are those of the exact binary value, rounded at the last written digit with exact
+// ties going up.
+TEST(LexicalOutputTest, FloatingPointDigitsAreExact)
+{
+    check({
+        CASE("%.2f", 0.375, "0.38"),
+        CASE("%.2f", 0.125, "0.13"),
+        CASE("%.2f", -0.375, "-0.38"),
+        CASE("%.0f", 0.5, "1"),
+        CASE("%.0f", 1.5, "2"),
+        CASE("%.1f", 0.25f, "0.3"),
+        CASE("%.0f", 1e23, "99999999999999991611392"),
+        CASE("%.3f", 1.0005, "1.000"), // just below the tie in binary
+        CASE("%.1e", 0.125, "1.3e-01"),
+        CASE("%.1e", 125.0, "1.3e+02"),
+        CASE("%.1e", 9.5, "9.5e+00"),
+        CASE("%.0e", 9.5, "1e+01"),
+        CASE("%.0e", 8.5, "9e+00"),
+        CASE("%.1e", 99.5, "1.0e+02"),
+        CASE("%.2g", 0.125, "0.13"),
+        CASE("%.1g", 2.5, "3"),
+        CASE("%.3g", 2.5e-5, "2.5e-05"),
+        CASE("%.1e", 1.25L, "1.3e+00"),
+        CASE("%.20e", 0.1, "1.00000000000000005551e-01"),
+        CASE("%.25f", 0.1f, "0.1000000014901161193847656"),
+    });
+    // Away from ties the digits are the C library's, which are exact.
+    std::mt19937_64 random(5);
+    const struct {
+        const char *spec, *exact_spec;
+        int precision;
+    } specs[] = {{"%e", "%.806Le", 6},          {"%.3f", "%.803Lf", 3}, {"%.17e", "%.817Le", 17},
+                 {"%.30f", "%.830Lf", 30},      {"%E", "%.806Le", 6},   {"%#.0e", "%.800Le", 0},
+                 {"%.20e", "%.820Le", 20}};
+    char buffer[2048];
+    for (int i = 0; i < 2000; ++i) {
+        const double value = std::ldexp(std::uniform_real_distribution<double>(-1, 1)(random),
+                                        std::uniform_int_distribution<int>(-1000, 1023)(random));
+        const long double wide = value * (1 + 0x1p-60L);
+        for (const auto &s : specs) {
+            const bool is_long = s.precision == 20;
+            std::snprintf(buffer, sizeof(buffer), s.exact_spec, is_long ? wide : value);
+            const char *after = std::strchr(buffer, '.') + 1 + s.precision;
+            if (*after == '5' && std::strspn(after + 1, "0") == 800 - 1)
+                continue; // an exact tie
+            if (is_long)
+                std::snprintf(buffer, sizeof(buffer), "%.20Le", wide);
+            else
+                std::snprintf(buffer, sizeof(buffer), s.spec, value);
+            EXPECT_EQ(is_long ? text(wide, Fmt(s.spec)) : text(value, Fmt(s.spec)), buffer)
+                << s.spec << " of " << value;
+        }
+    }
 }
 
 TEST(LexicalOutputTest, EveryFiniteLongDoublePrints)

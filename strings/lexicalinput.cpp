@@ -5,21 +5,23 @@
 #include "strings/lexicalconverter.h"
 #include "strings/utils.h"
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 #include <type_traits>
 
 namespace Qor {
 
 namespace {
 
-[[noreturn]] void fail(const char *message, const std::string &text)
+[[noreturn]] void fail(const char *message, std::string_view text)
 {
-    throw lexical_error(format(message, text));
+    throw lexical_error(format(message, std::string(text)));
 }
 
 // Resolves the automatic base from the prefix at pos and skips the prefix.
-unsigned automatic_base(const std::string &text, std::size_t &pos)
+unsigned automatic_base(std::string_view text, std::size_t &pos)
 {
     if (text[pos] != '0' || pos + 1 == text.size())
         return 10;
@@ -38,7 +40,7 @@ unsigned automatic_base(const std::string &text, std::size_t &pos)
 
 // Reads an integer text in base (0: from its prefix) as a T, checking the range digit by digit.
 template <typename T>
-T parse_integer(const std::string &text, unsigned base)
+T parse_integer(std::string_view text, unsigned base)
 {
     constexpr int bits = std::numeric_limits<T>::digits + std::is_signed_v<T>;
     if (text.empty())
@@ -64,70 +66,115 @@ T parse_integer(const std::string &text, unsigned base)
     // The most negative value's magnitude is one more than the largest value's.
     const Magnitude largest = std::numeric_limits<T>::max();
     const Magnitude limit = negative ? static_cast<Magnitude>(largest + 1u) : largest;
+    const auto result = [negative](Magnitude magnitude) {
+        return negative ? static_cast<T>(Magnitude(0) - magnitude) : static_cast<T>(magnitude);
+    };
+
+    // Up to 19 decimal digits cannot wrap 64 bits, so the range is checked once at the end
+    // (or at the first bad character: the magnitude only grows, so had it passed the limit
+    // before, it is past it there too).
+    if (base == 10 && text.size() - pos <= 19) {
+        std::uint64_t magnitude = 0;
+        for (; pos < text.size(); ++pos) {
+            const unsigned digit = static_cast<unsigned char>(text[pos]) - unsigned('0');
+            if (digit > 9)
+                break;
+            magnitude = magnitude * 10 + digit;
+        }
+        if (magnitude > limit)
+            throw lexical_error(format("conversion of '%s' to %d-bit integer", std::string(text), bits));
+        if (pos < text.size())
+            throw lexical_error(
+                format("conversion of '%s' to integer (base-%d)", std::string(text), base));
+        return result(static_cast<Magnitude>(magnitude));
+    }
+
     const Magnitude limit_before_last_digit = limit / base;
     const unsigned last_digit_limit = static_cast<unsigned>(limit % base);
     Magnitude magnitude = 0;
     for (; pos < text.size(); ++pos) {
         int digit = hex_digit_value(text[pos]);
         if (digit < 0 || static_cast<unsigned>(digit) >= base)
-            throw lexical_error(format("conversion of '%s' to integer (base-%d)", text, base));
+            throw lexical_error(
+                format("conversion of '%s' to integer (base-%d)", std::string(text), base));
         // Compared before multiplying, so that a 64-bit magnitude never wraps.
         if (magnitude > limit_before_last_digit ||
             (magnitude == limit_before_last_digit &&
              static_cast<unsigned>(digit) > last_digit_limit))
-            throw lexical_error(format("conversion of '%s' to %d-bit integer", text, bits));
+            throw lexical_error(format("conversion of '%s' to %d-bit integer", std::string(text), bits));
         magnitude = static_cast<Magnitude>(magnitude * base + static_cast<Magnitude>(digit));
     }
-    return negative ? static_cast<T>(Magnitude(0) - magnitude) : static_cast<T>(magnitude);
+    return result(magnitude);
 }
 
+
+// The decimal exponent of the first significant digit of digits (which hold a point at most
+// once), plus exponent: enough to tell an overflowing text from an underflowing one.
+std::int64_t magnitude_order(const char *digits, const char *end, std::int64_t exponent)
+{
+    std::int64_t order = 0;
+    bool point = false;
+    bool significant = false;
+    for (; digits != end; ++digits) {
+        if (*digits == '.')
+            point = true;
+        else if (!significant && *digits == '0')
+            order -= point;
+        else if (!point) {
+            significant = true;
+            ++order;
+        }
+    }
+    return order + exponent;
+}
+
+// Reads a decimal text strictly; the value is the correctly rounded T of the exact decimal.
 template <typename T>
-void read_integer(const LexicalConverter &conv, T &value)
-{
-    value = parse_integer<T>(conv.get(), conv.get_fmt().get_base());
-}
-
-long double scale_by_power_of_ten(long double v, std::int64_t exponent)
-{
-    // Stops once the value can change no further, so huge exponents return at once.
-    for (; exponent > 0 && v != 0 && v <= std::numeric_limits<long double>::max(); --exponent)
-        v *= 10;
-    for (; exponent < 0 && v != 0 && v <= std::numeric_limits<long double>::max(); ++exponent)
-        v /= 10;
-    return v;
-}
-
-long double read_floating_point(const std::string &text)
+T read_floating_point(std::string_view text)
 {
     if (text.empty())
         fail("conversion of '%s' to floating-point", text);
-    std::size_t pos = 0;
-    bool negative = text[0] == '-';
-    if (negative || text[0] == '+')
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    const char *pos = begin;
+    const bool negative = *pos == '-';
+    if (negative || *pos == '+')
         ++pos;
-    if (pos == text.size())
+    if (pos == end)
         fail("conversion of '%s' to floating-point", text);
 
-    long double v = 0;
-    std::int64_t exponent = 0;
+    const char *const digits = pos;
     bool point = false;
-    for (; pos < text.size(); ++pos) {
-        char c = text[pos];
+    bool nonzero = false;
+    std::int64_t exponent = 0;
+    for (; pos != end; ++pos) {
+        const char c = *pos;
         if (c >= '0' && c <= '9') {
-            v = v * 10 + (c - '0');
-            if (point)
-                --exponent;
+            nonzero |= c != '0';
         } else if (c == '.' && !point) {
             point = true;
         } else if (c == 'e' || c == 'E') {
-            exponent += parse_integer<int>(text.substr(pos + 1), 10);
+            exponent = parse_integer<int>(text.substr(pos - begin + 1), 10);
             break;
         } else {
             fail("conversion of '%s' to floating-point", text);
         }
     }
-    v = scale_by_power_of_ten(v, exponent);
-    return negative ? -v : v;
+    const char *const digits_end = pos;
+
+    T value = 0;
+    if (nonzero) {
+        // The text is now known to be digits, a point at most and a valid exponent, all of
+        // which from_chars reads as they stand.
+        const std::from_chars_result r = std::from_chars(digits, end, value);
+        if (r.ec == std::errc::result_out_of_range)
+            value = magnitude_order(digits, digits_end, exponent) > 0
+                        ? std::numeric_limits<T>::infinity()
+                        : T(0);
+        else if (r.ec != std::errc() || r.ptr != end)
+            fail("conversion of '%s' to floating-point", text);
+    }
+    return negative ? -value : value;
 }
 
 } // namespace
@@ -165,67 +212,132 @@ void operator>>(const LexicalConverter &conv, char &value)
 
 void operator>>(const LexicalConverter &conv, signed char &value)
 {
-    read_integer(conv, value);
+    Detail::read_value(conv.get(), conv.get_fmt(), value);
+}
+
+void Detail::read_value(std::string_view text, const Fmt &fmt, signed char &value)
+{
+    value = parse_integer<signed char>(text, fmt.get_base());
 }
 
 void operator>>(const LexicalConverter &conv, unsigned char &value)
 {
-    read_integer(conv, value);
+    Detail::read_value(conv.get(), conv.get_fmt(), value);
+}
+
+void Detail::read_value(std::string_view text, const Fmt &fmt, unsigned char &value)
+{
+    value = parse_integer<unsigned char>(text, fmt.get_base());
 }
 
 void operator>>(const LexicalConverter &conv, short &value)
 {
-    read_integer(conv, value);
+    Detail::read_value(conv.get(), conv.get_fmt(), value);
+}
+
+void Detail::read_value(std::string_view text, const Fmt &fmt, short &value)
+{
+    value = parse_integer<short>(text, fmt.get_base());
 }
 
 void operator>>(const LexicalConverter &conv, unsigned short &value)
 {
-    read_integer(conv, value);
+    Detail::read_value(conv.get(), conv.get_fmt(), value);
+}
+
+void Detail::read_value(std::string_view text, const Fmt &fmt, unsigned short &value)
+{
+    value = parse_integer<unsigned short>(text, fmt.get_base());
 }
 
 void operator>>(const LexicalConverter &conv, int &value)
 {
-    read_integer(conv, value);
+    Detail::read_value(conv.get(), conv.get_fmt(), value);
+}
+
+void Detail::read_value(std::string_view text, const Fmt &fmt, int &value)
+{
+    value = parse_integer<int>(text, fmt.get_base());
 }
 
 void operator>>(const LexicalConverter &conv, unsigned int &value)
 {
-    read_integer(conv, value);
+    Detail::read_value(conv.get(), conv.get_fmt(), value);
+}
+
+void Detail::read_value(std::string_view text, const Fmt &fmt, unsigned int &value)
+{
+    value = parse_integer<unsigned int>(text, fmt.get_base());
 }
 
 void operator>>(const LexicalConverter &conv, long &value)
 {
-    read_integer(conv, value);
+    Detail::read_value(conv.get(), conv.get_fmt(), value);
+}
+
+void Detail::read_value(std::string_view text, const Fmt &fmt, long &value)
+{
+    value = parse_integer<long>(text, fmt.get_base());
 }
 
 void operator>>(const LexicalConverter &conv, unsigned long &value)
 {
-    read_integer(conv, value);
+    Detail::read_value(conv.get(), conv.get_fmt(), value);
+}
+
+void Detail::read_value(std::string_view text, const Fmt &fmt, unsigned long &value)
+{
+    value = parse_integer<unsigned long>(text, fmt.get_base());
 }
 
 void operator>>(const LexicalConverter &conv, long long &value)
 {
-    read_integer(conv, value);
+    Detail::read_value(conv.get(), conv.get_fmt(), value);
+}
+
+void Detail::read_value(std::string_view text, const Fmt &fmt, long long &value)
+{
+    value = parse_integer<long long>(text, fmt.get_base());
 }
 
 void operator>>(const LexicalConverter &conv, unsigned long long &value)
 {
-    read_integer(conv, value);
+    Detail::read_value(conv.get(), conv.get_fmt(), value);
+}
+
+void Detail::read_value(std::string_view text, const Fmt &fmt, unsigned long long &value)
+{
+    value = parse_integer<unsigned long long>(text, fmt.get_base());
 }
 
 void operator>>(const LexicalConverter &conv, float &value)
 {
-    value = static_cast<float>(read_floating_point(conv.get()));
+    Detail::read_value(conv.get(), conv.get_fmt(), value);
+}
+
+void Detail::read_value(std::string_view text, const Fmt &, float &value)
+{
+    value = read_floating_point<float>(text);
 }
 
 void operator>>(const LexicalConverter &conv, double &value)
 {
-    value = static_cast<double>(read_floating_point(conv.get()));
+    Detail::read_value(conv.get(), conv.get_fmt(), value);
+}
+
+void Detail::read_value(std::string_view text, const Fmt &, double &value)
+{
+    value = read_floating_point<double>(text);
 }
 
 void operator>>(const LexicalConverter &conv, long double &value)
 {
-    value = read_floating_point(conv.get());
+    Detail::read_value(conv.get(), conv.get_fmt(), value);
+}
+
+void Detail::read_value(std::string_view text, const Fmt &, long double &value)
+{
+    value = read_floating_point<long double>(text);
 }
 
 } // namespace Qor

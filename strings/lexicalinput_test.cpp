@@ -2,8 +2,12 @@
 #include "strings/lexicalconverter.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +144,41 @@ TEST(LexicalInput, FloatingPointValues)
     EXPECT_FLOAT_EQ(lexical_cast<float>("3.25"), 3.25f);
     EXPECT_EQ(lexical_cast<long double>("0.5"), 0.5L);
     EXPECT_TRUE(std::signbit(lexical_cast<double>("-0")));
+}
+
+// The C library reads decimals correctly rounded: every text must give the same value.
+TEST(LexicalInput, FloatingPointIsCorrectlyRounded)
+{
+    std::vector<std::string> texts = {
+        "3.7e47",
+        "9007199254740993",          // halfway between two doubles: the even one
+        "9007199254740993.0000000001", // just above halfway
+        "2.2250738585072011e-308",   // the largest subnormal
+        "1.7976931348623158e308",    // the largest double
+        "1.7976931348623159e308",    // rounds to infinity
+        "4.9e-324",
+        "2.4703282292062328e-324", // just above half the smallest subnormal
+        "2.4703282292062327e-324", // just below: zero
+        "0.1",
+        "123456789012345678901234567890e-30",
+        "1.00000005960464477539062", // a float halfway case
+        "1.00000005960464477539063",
+        "7.038531e-26",
+    };
+    std::mt19937_64 random(1);
+    char buffer[64];
+    for (int i = 0; i < 1024; ++i) {
+        const double mantissa = std::uniform_real_distribution<double>(1, 10)(random);
+        const int exponent = std::uniform_int_distribution<int>(-310, 310)(random);
+        std::snprintf(buffer, sizeof(buffer), "%.*fe%d", int(random() % 25), mantissa, exponent);
+        texts.emplace_back(buffer);
+    }
+    for (const std::string &text : texts) {
+        EXPECT_EQ(lexical_cast<double>(text), std::strtod(text.c_str(), nullptr)) << text;
+        EXPECT_EQ(lexical_cast<float>(text), std::strtof(text.c_str(), nullptr)) << text;
+        EXPECT_EQ(lexical_cast<long double>(text), std::strtold(text.c_str(), nullptr)) << text;
+        EXPECT_EQ(lexical_cast<double>("-" + text), -std::strtod(text.c_str(), nullptr)) << text;
+    }
 }
 
 TEST(LexicalInput, HugeExponentsSaturateAtOnce)

@@ -474,12 +474,72 @@ private:
 // A thread that meets an ND_JUMP or parks for the next byte where another thread already
 // stands is dropped when the other one does at least as well in every way the match can go
 // on. That keeps the number of threads polynomial and ends loops whose body matches empty.
+namespace {
+
+// The bytes a match can begin with; all of them where a match may consume none or the code
+// is too involved to tell.
+std::bitset<256> first_bytes(const std::string &code)
+{
+    std::bitset<256> bytes;
+    std::vector<bool> seen(code.size() + 1);
+    std::vector<std::size_t> pending = {0};
+    while (!pending.empty()) {
+        const std::size_t pc = pending.back();
+        pending.pop_back();
+        if (pc >= code.size())
+            return bytes.set();
+        if (seen[pc])
+            continue;
+        seen[pc] = true;
+        const Byte op = code[pc];
+        switch (op) {
+        case Regex::JUMP:
+            pending.push_back(jump_target(code, pc));
+            break;
+        case Regex::ND_JUMP:
+            pending.push_back(jump_target(code, pc));
+            pending.push_back(pc + jump_size);
+            break;
+        case Regex::GROUP_END:
+            if (read_u16(code, pc + 1) == 0)
+                return bytes.set();
+            [[fallthrough]];
+        case Regex::GROUP_BEGIN:
+        case Regex::MATCH_BEGIN:
+        case Regex::MATCH_END:
+            // Anchors only rule threads out: what follows them is still needed.
+            pending.push_back(pc + instruction_length(op));
+            break;
+        case Regex::MATCH_CHAR:
+            bytes.set(Byte(code[pc + 1]));
+            break;
+        case Regex::MATCH_RANGE:
+            for (unsigned c = Byte(code[pc + 1]); c <= Byte(code[pc + 2]); ++c)
+                bytes.set(c);
+            break;
+        case Regex::MATCH_MASK:
+            for (unsigned c = 0; c < 256; ++c)
+                if (Byte(code[pc + 1 + (c >> 3)]) >> (c & 7) & 1)
+                    bytes.set(c);
+            break;
+        default: // MATCH_ANY, NEGATE
+            return bytes.set();
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
 class Regex::Matcher {
 public:
-    Matcher(const std::string &code, std::uint32_t groups, const std::string &subject)
+    Matcher(const std::string &code, std::uint32_t groups, const std::bitset<256> &first,
+            const std::string &subject)
         : code_(code)
         , groups_(groups)
         , subject_(subject)
+        , first_(first)
+        , starts_anywhere_(first.all())
         , forks_(code.size(), &memory_)
         , parked_(code.size(), &memory_)
         , best_(groups, &memory_)
@@ -738,7 +798,7 @@ private:
     {
         if (pos >= subject_.size() || (anchored_ && pos > 0))
             return false;
-        return first_byte_ < 0 || Byte(subject_[pos]) == first_byte_;
+        return first_[Byte(subject_[pos])];
     }
 
     // The first position from pos on where a new thread can get anywhere, or npos.
@@ -748,6 +808,9 @@ private:
             return pos == 0 ? 0 : npos;
         if (first_byte_ >= 0)
             return subject_.find(char(first_byte_), pos);
+        if (!starts_anywhere_)
+            while (pos < subject_.size() && !first_[Byte(subject_[pos])])
+                ++pos;
         return pos < subject_.size() ? pos : npos;
     }
 
@@ -881,6 +944,8 @@ private:
     const std::string &code_;
     const std::uint32_t groups_;
     const std::string &subject_;
+    const std::bitset<256> &first_;
+    const bool starts_anywhere_;
 
     // Most matches need no memory beyond this.
     std::array<std::byte, 4096> buffer_;
@@ -908,11 +973,12 @@ Regex::Regex(const std::string &pattern)
     : groups_(0)
 {
     code_ = Compiler(pattern).compile(groups_);
+    first_bytes_ = first_bytes(code_);
 }
 
 RegMatch Regex::match(const std::string &subject) const
 {
-    return Matcher(code_, groups_, subject).run();
+    return Matcher(code_, groups_, first_bytes_, subject).run();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include "strings/regmatch.h"
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -47,6 +48,8 @@ private:
 
     std::string code_;
     std::uint32_t groups_;
+    // The bytes a match can begin with, so that the search skips to them.
+    std::bitset<256> first_bytes_;
 };
 
 } // namespace Qor

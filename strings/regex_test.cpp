@@ -135,6 +135,10 @@ TEST(Regex, MatchesLeftmostLongestWithGroups)
         {"\\.qdc$", "pack.qdcx", none},
         {"\\.qdc$", "pack_qdc", none},
         {"^([0-9]+)x([0-9]+)$", "1280x720", "0-8 0-4 5-8"},
+        // The search skips to the bytes a match can begin with.
+        {"sherlock|holmes", "the holmes", "4-10"},
+        {"(b|c)+d", "aaabxcd", "5-7 5-6"},
+        {"x?[0-9]", "abc7", "3-4"},
         {"^([0-9]+)x([0-9]+)$", "0x0", "0-3 0-1 2-3"},
         {"^([0-9]+)x([0-9]+)$", "x720", none},
         {"^([0-9]+)x([0-9]+)$", "1280X720", none},
