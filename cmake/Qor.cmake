@@ -1,7 +1,8 @@
 # Helpers shared by every library folder.
 #
 # A folder holds one library: its *.cpp files, apart from *_test.cpp (tests, one binary per
-# folder), *_bench.cpp (benchmarks, one binary per folder) and *_fuzz.cpp (fuzz targets, one
+# folder), *_gltest.cpp (tests with a GL context, one binary per folder, see qor_gl_test),
+# *_bench.cpp (benchmarks, one binary per folder) and *_fuzz.cpp (fuzz targets, one
 # binary each).
 
 set(QOR_DISPLAY_STATE ${CMAKE_BINARY_DIR}/xvfb)
@@ -56,6 +57,43 @@ function(qor_test name)
                          PROPERTIES ${properties})
 endfunction()
 
+# The environments every GL test binary runs in: a name, then the settings that the GL test main
+# puts into its environment before it creates the context, all separated by "|".
+set(QOR_GL_TEST_ENVIRONMENTS
+    "core"
+    "compatibility|QOR_TEST_GL_PROFILE=compatibility"
+    "nodsa|QORGL_DISABLE_EXTENSIONS=GL_ARB_direct_state_access GL_ARB_texture_storage GL_ARB_uniform_buffer_object"
+    "gl33|QORGL_FORCE_VERSION=3.3"
+    "gl21|QOR_TEST_GL_PROFILE=compatibility|QORGL_FORCE_VERSION=2.1|QORGL_FORCE_GLSL_VERSION=1.20")
+
+# qor_gl_test(name SOURCES ... DEPENDS ... [ENVIRONMENTS environment...])
+#   A test binary whose tests run with a window and a GL context current (the main of
+#   qor_gl_test_main), registered once per environment (default QOR_GL_TEST_ENVIRONMENTS), each
+#   test named with the environment's name as suffix ("Suite.test/core").
+function(qor_gl_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;ENVIRONMENTS" ${ARGN})
+    if(NOT ARG_ENVIRONMENTS)
+        set(ARG_ENVIRONMENTS ${QOR_GL_TEST_ENVIRONMENTS})
+    endif()
+    qor_executable(${name} SOURCES ${ARG_SOURCES}
+                   DEPENDS ${ARG_DEPENDS} qor_gl_test_main GTest::gtest GTest::gmock)
+    target_compile_definitions(${name} PRIVATE QOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    set_target_properties(${name} PROPERTIES
+        CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/cmake/with-display;${QOR_DISPLAY_STATE}")
+    foreach(environment IN LISTS ARG_ENVIRONMENTS)
+        string(REPLACE "|" ";" settings "${environment}")
+        list(POP_FRONT settings suffix)
+        set(args "")
+        foreach(setting IN LISTS settings)
+            list(APPEND args --env "${setting}")
+        endforeach()
+        gtest_discover_tests(${name} TEST_SUFFIX "/${suffix}" EXTRA_ARGS ${args}
+                             DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                             PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null" TIMEOUT 300
+                                        LABELS display FIXTURES_REQUIRED x11_display)
+    endforeach()
+endfunction()
+
 # qor_fuzz_target(name SOURCE file.cpp DEPENDS ... SEEDS dir DICT file)
 #   A libFuzzer binary in <build>/fuzz, and a test labelled "fuzz" that runs it briefly on its
 #   seeds. Every target is listed in <build>/fuzz/targets (name, binary, seeds, dictionary;
@@ -84,14 +122,16 @@ function(qor_write_fuzz_targets)
 endfunction()
 
 # qor_library(name [DEPENDS public libs] [PRIVATE_DEPENDS libs] [TEST_DEPENDS libs]
-#             [TEST_LABELS labels] [TEST_FOCUS])
+#             [TEST_LABELS labels] [TEST_FOCUS] [GL_TEST_ENVIRONMENTS environments])
 function(qor_library name)
-    cmake_parse_arguments(ARG "TEST_FOCUS" "" "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;TEST_LABELS"
+    cmake_parse_arguments(ARG "TEST_FOCUS" ""
+                          "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;TEST_LABELS;GL_TEST_ENVIRONMENTS"
                           ${ARGN})
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-    list(FILTER sources EXCLUDE REGEX "_(test|bench|fuzz)\\.cpp$")
+    list(FILTER sources EXCLUDE REGEX "_(test|gltest|bench|fuzz)\\.cpp$")
     file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+    file(GLOB gltests CONFIGURE_DEPENDS ${dir}/*_gltest.cpp)
     file(GLOB benches CONFIGURE_DEPENDS ${dir}/*_bench.cpp)
     file(GLOB fuzzers CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
 
@@ -112,6 +152,10 @@ function(qor_library name)
         endif()
         qor_test(${name}_test SOURCES ${tests} DEPENDS ${name} ${ARG_TEST_DEPENDS}
                  LABELS ${ARG_TEST_LABELS} ${focus})
+    endif()
+    if(QOR_TESTS AND gltests)
+        qor_gl_test(${name}_gltest SOURCES ${gltests} DEPENDS ${name} ${ARG_TEST_DEPENDS}
+                    ENVIRONMENTS ${ARG_GL_TEST_ENVIRONMENTS})
     endif()
     if(QOR_BENCHMARKS AND benches)
         qor_executable(${name}_bench SOURCES ${benches}

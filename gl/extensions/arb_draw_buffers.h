@@ -1,0 +1,17 @@
+#ifndef QOR_GL_EXTENSIONS_ARB_DRAW_BUFFERS_H_
+#define QOR_GL_EXTENSIONS_ARB_DRAW_BUFFERS_H_
+
+#include "gl/extensions/extension.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+namespace Qor::GL {
+
+extern Extension ARB_draw_buffers;
+
+extern PFNGLDRAWBUFFERSPROC glDrawBuffers;
+
+} // namespace Qor::GL
+
+#endif

@@ -1,0 +1,85 @@
+// Xlib's macros clash with GoogleTest's names: GoogleTest comes first.
+#include <gtest/gtest.h>
+
+#include "gl/extensions/testing/glenvironment.h"
+
+#include "graphics/display.h"
+#include "graphics/glcontext.h"
+#include "graphics/window.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace Qor::GL::Testing {
+
+bool is_core_context_requested()
+{
+    return get_env("QOR_TEST_GL_PROFILE") != "compatibility";
+}
+
+std::string get_env(const std::string &name)
+{
+    const char *value = std::getenv(name.c_str());
+    return value ? value : "";
+}
+
+namespace {
+
+class GLEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        Graphics::GLOptions options;
+        if (is_core_context_requested()) {
+            // A core profile needs a version to ask for; the driver gives its newest.
+            options.core_profile = true;
+            options.gl_version_major = 3;
+            options.gl_version_minor = 2;
+        }
+        display_ = std::make_unique<Graphics::Display>();
+        window_ = std::make_unique<Graphics::Window>(*display_, 64, 64, false);
+        context_ = std::make_unique<Graphics::GLContext>(*window_, options);
+    }
+
+    void TearDown() override
+    {
+        context_.reset();
+        window_.reset();
+        display_.reset();
+    }
+
+private:
+    std::unique_ptr<Graphics::Display> display_;
+    std::unique_ptr<Graphics::Window> window_;
+    std::unique_ptr<Graphics::GLContext> context_;
+};
+
+void apply_env_arguments(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--env") != 0)
+            continue;
+        if (i + 1 >= argc)
+            throw std::invalid_argument("--env needs NAME=value");
+        const std::string setting = argv[++i];
+        const auto equals = setting.find('=');
+        if (equals == std::string::npos || equals == 0)
+            throw std::invalid_argument("--env needs NAME=value, not " + setting);
+        setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
+}
+
+} // namespace
+
+} // namespace Qor::GL::Testing
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    Qor::GL::Testing::apply_env_arguments(argc, argv);
+    testing::AddGlobalTestEnvironment(new Qor::GL::Testing::GLEnvironment);
+    return RUN_ALL_TESTS();
+}
