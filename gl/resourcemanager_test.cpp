@@ -133,15 +133,16 @@ protected:
 
     State state(const Resource &r) { return manager.get_managed_resource(r).state; }
 
-    // Ticks until the condition holds, for at most 5 s.
-    bool tick_until(const std::function<bool()> &done)
+    // Ticks until the condition holds, for at most 5 s; a longer pause gives the loading thread
+    // time between frames where the frame count matters.
+    bool tick_until(const std::function<bool()> &done, Time::TimeDelta pause = Time::msec)
     {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
             manager.tick();
-            Time::sleep(Time::msec);
+            Time::sleep(pause);
         }
         return true;
     }
@@ -295,7 +296,8 @@ TEST_F(ResourceManagerTest, QueueTakesPriorityThenMostRecentUse)
     manager.tick();
     manager.resource_used(t3);
     gate.open();
-    ASSERT_TRUE(tick_until([&] { return order.size() == 4; }));
+    // The queue is dropped when unused for 10 frames.
+    ASSERT_TRUE(tick_until([&] { return order.size() == 4; }, Time::msec * 20));
     EXPECT_EQ(order, (std::vector<std::string>{"t3", "mesh", "t1", "t2"}));
 }
 
