@@ -103,8 +103,9 @@ ResourceManager::ResourceManager()
 ResourceManager::~ResourceManager()
 {
     thread_.terminate();
+    // Also releases resources added by hand, which set_manager(nullptr) would not know.
     while (!entries_.empty())
-        entries_.begin()->second.resource->set_manager(nullptr);
+        remove_resource(*entries_.begin()->second.resource);
 }
 
 void ResourceManager::add_resource(Resource &r)
@@ -116,11 +117,10 @@ void ResourceManager::add_resource(Resource &r)
 
 ResourceManager::ResourceEntry &ResourceManager::get_managed_resource(const Resource &r)
 {
-    MutexLock lock(mutex_);
-    auto i = entries_.find(&r);
-    if (i == entries_.end())
+    ResourceEntry *e = find_entry(r);
+    if (!e)
         throw key_error(&r);
-    return i->second;
+    return *e;
 }
 
 const ResourceManager::ResourceLocation *ResourceManager::get_resource_location(const Resource &r)
@@ -179,21 +179,15 @@ void ResourceManager::load_resource(Resource &r)
 
 bool ResourceManager::is_resource_loaded(const Resource &r)
 {
-    MutexLock lock(mutex_);
-    auto i = entries_.find(&r);
-    return i != entries_.end() && i->second.state == ResourceEntry::LOADED;
+    ResourceEntry *e = find_entry(r);
+    return e && e->state == ResourceEntry::LOADED;
 }
 
 void ResourceManager::resource_used(const Resource &r)
 {
-    ResourceEntry *e;
-    {
-        MutexLock lock(mutex_);
-        auto i = entries_.find(&r);
-        if (i == entries_.end())
-            return;
-        e = &i->second;
-    }
+    ResourceEntry *e = find_entry(r);
+    if (!e)
+        return;
     if (e->state == ResourceEntry::NOT_LOADED && policy_ != LOAD_MANUALLY)
         load_resource(*e->resource);
     e->last_used = frame_;
@@ -261,7 +255,7 @@ void ResourceManager::tick()
     if (!queue_.empty() && thread_.has_capacity())
         dispatch_work();
 
-    std::vector<ResourceEntry *> unloaded;
+    std::vector<Resource *> unloaded;
     {
         MutexLock lock(mutex_);
         if (max_retain_frames_ && frame_ >= next_age_check_) {
@@ -269,13 +263,23 @@ void ResourceManager::tick()
             check_retention();
         }
         if (size_limit_) {
-            std::vector<ResourceEntry *> more = unload_by_size();
+            std::vector<Resource *> more = unload_by_size();
             unloaded.insert(unloaded.end(), more.begin(), more.end());
         }
     }
-    // Told without the lock, so that observers may call the manager.
-    for (ResourceEntry *e : unloaded)
-        e->notify_unloaded();
+    // Told without the lock, so that observers may call the manager, even to remove resources.
+    for (Resource *r : unloaded) {
+        ResourceEntry *e = find_entry(*r);
+        if (e)
+            e->notify_unloaded();
+    }
+}
+
+ResourceManager::ResourceEntry *ResourceManager::find_entry(const Resource &r)
+{
+    MutexLock lock(mutex_);
+    auto i = entries_.find(&r);
+    return i == entries_.end() ? nullptr : &i->second;
 }
 
 void ResourceManager::dispatch_work()
@@ -318,23 +322,23 @@ void ResourceManager::check_retention()
     next_age_check_ = oldest < frame_ ? oldest + max_retain_frames_ : 0;
 }
 
-std::vector<ResourceManager::ResourceEntry *> ResourceManager::unload_by_age()
+std::vector<Resource *> ResourceManager::unload_by_age()
 {
-    std::vector<ResourceEntry *> unloaded;
+    std::vector<Resource *> unloaded;
     for (auto &[r, e] : entries_) {
         if (e.state == ResourceEntry::LOADED && frame_ - e.last_used > max_retain_frames_) {
             e.unload_data();
             subtract_size(e.data_size);
-            unloaded.push_back(&e);
+            unloaded.push_back(e.resource);
         }
     }
     return unloaded;
 }
 
-std::vector<ResourceManager::ResourceEntry *> ResourceManager::unload_by_size()
+std::vector<Resource *> ResourceManager::unload_by_size()
 {
     __extension__ using Weight = unsigned __int128;
-    std::vector<ResourceEntry *> unloaded;
+    std::vector<Resource *> unloaded;
     while (total_data_size_ > size_limit_) {
         ResourceEntry *victim = nullptr;
         Weight heaviest = 0;
@@ -352,7 +356,7 @@ std::vector<ResourceManager::ResourceEntry *> ResourceManager::unload_by_size()
             break;
         victim->unload_data();
         subtract_size(victim->data_size);
-        unloaded.push_back(victim);
+        unloaded.push_back(victim->resource);
     }
     return unloaded;
 }

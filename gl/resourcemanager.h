@@ -151,11 +151,13 @@ private:
         std::atomic<bool> done_{false};
     };
 
+    ResourceEntry *find_entry(const Resource &r);
     void dispatch_work();
     void start_dispatched(ResourceEntry &e);
     void check_retention();
-    std::vector<ResourceEntry *> unload_by_age();
-    std::vector<ResourceEntry *> unload_by_size();
+    // The resources unloaded, whose observers are still to be told.
+    std::vector<Resource *> unload_by_age();
+    std::vector<Resource *> unload_by_size();
     void subtract_size(std::uint64_t size);
 
     LoadingPolicy policy_ = LOAD_ON_DEMAND;

@@ -360,6 +360,36 @@ TEST_F(ResourceManagerTest, ObserversMayCallTheManager)
     EXPECT_TRUE(r.is_loaded());
 }
 
+TEST_F(ResourceManagerTest, ObserverMayRemoveAResourceUnloadedInTheSameTick)
+{
+    manager.set_async_loads(false);
+    manager.set_max_retain_frames(1);
+    struct Remover : ResourceObserver {
+        Resource *victim = nullptr;
+        int told = 0;
+        void resource_unloaded(Resource &) override
+        {
+            ++told;
+            if (victim)
+                victim->set_manager(nullptr);
+        }
+    } remover_a, remover_b;
+    FakeResource a, b;
+    manage(a, "a");
+    manage(b, "b");
+    manager.observe_resource(a, remover_a);
+    manager.observe_resource(b, remover_b);
+    remover_a.victim = &b;
+    remover_b.victim = &a;
+    manager.resource_used(a);
+    manager.resource_used(b);
+    tick_to(2);
+    EXPECT_EQ(remover_a.told + remover_b.told, 1);
+    EXPECT_EQ(a.unloads + b.unloads, 2);
+    // The first told removed the other, which is then not told.
+    EXPECT_NE(a.get_manager() == nullptr, b.get_manager() == nullptr);
+}
+
 TEST_F(ResourceManagerTest, UnloadsTheHeaviestOldResourceBySize)
 {
     manager.set_async_loads(false);
@@ -465,10 +495,11 @@ TEST(ResourceManagerLifetime, DestructorJoinsTheThreadAndReleasesResources)
     DataFile::Collection files;
     files.add_source(source);
     Gate gate;
-    FakeResource held({{false, [&] { gate.pass(); }}}), loaded;
+    FakeResource held({{false, [&] { gate.pass(); }}}), loaded, by_hand;
     std::thread opener;
     {
         ResourceManager manager;
+        manager.add_resource(by_hand);
         held.set_manager(&manager);
         loaded.set_manager(&manager);
         manager.set_resource_location(held, files, "a");
