@@ -103,7 +103,7 @@ void ProgramCompiler::Formatter::set_source(int index, unsigned line)
         formatted += '\n';
     } else {
         bool counts_next_line = stage && stage->required_version >= Version(3, 30);
-        formatted += "#line " + std::to_string(counts_next_line ? line : line - 1) + " " +
+        formatted += "#line " + std::to_string(counts_next_line || line == 0 ? line : line - 1) + " " +
                      std::to_string(index) + "\n";
     }
     source_index = index;
