@@ -16,6 +16,8 @@ public:
     class NodeRemover;
     class VariableResolver;
     class FunctionResolver;
+    class DeclarationCombiner;
+    class DeclarationReorderer;
     class Formatter;
 
     // The declarations that GLSL makes without being asked (gl_PerVertex), parsed once and kept
