@@ -18,6 +18,7 @@ public:
     class FunctionResolver;
     class DeclarationCombiner;
     class DeclarationReorderer;
+    class InterfaceGenerator;
     class Formatter;
 
     // The declarations that GLSL makes without being asked (gl_PerVertex), parsed once and kept
