@@ -207,7 +207,8 @@ void ProgramCompiler::InterfaceGenerator::visit(Passthrough &passthrough)
     }
 
     if (stage->previous) {
-        for (auto &[name, output] : stage->previous->out_variables) {
+        for (auto &entry : stage->previous->out_variables) {
+            VariableDeclaration *output = entry.second;
             bool linked = std::any_of(inputs.begin(), inputs.end(), [&](VariableDeclaration *input) {
                 return input->linked_declaration == output;
             });
