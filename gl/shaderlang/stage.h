@@ -2,7 +2,7 @@
 #define QOR_GL_SHADERLANG_STAGE_H_
 
 #include "gl/shaderlang/block.h"
-#include "gl/shaderlang/version.h"
+#include "gl/extensions/version.h"
 
 #include <map>
 #include <string>
