@@ -1,0 +1,178 @@
+#include "demoscene/sequencer.h"
+
+#include "core/getitem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Qor::DemoScene {
+
+namespace {
+
+constexpr float no_stop = std::numeric_limits<float>::max();
+
+// floor(beat), held within the range of int.
+int whole_beat(float beat)
+{
+    float whole = std::floor(beat);
+    if (whole >= 2147483648.0f)
+        return std::numeric_limits<int>::max();
+    if (whole < -2147483648.0f)
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(whole);
+}
+
+} // namespace
+
+Sequencer::ActionDefLoader::ActionDefLoader(Sequencer &s, Demo &d)
+    : sequencer(&s)
+    , demo(&d)
+{
+    s.action_types.add_all(*this);
+}
+
+Sequencer::Sequencer(float beats_per_minute)
+{
+    set_beats_per_minute(beats_per_minute);
+}
+
+void Sequencer::set_beats_per_minute(float beats_per_minute)
+{
+    float micros = static_cast<float>(Time::min.raw()) / beats_per_minute;
+    // Also rejects NaN, zero, negative and infinite tempos.
+    if (!(micros >= 1 && micros < 9.2e18f))
+        throw std::invalid_argument("Sequencer::set_beats_per_minute");
+    beat_duration = Time::TimeDelta(static_cast<std::int64_t>(micros));
+}
+
+void Sequencer::add_action(Action &action)
+{
+    if (started)
+        throw std::logic_error("Sequencer::add_action");
+    always_actions.push_back(&action);
+}
+
+void Sequencer::add_action(Action &action, float start, float end)
+{
+    // The window positions are indexes that an insertion after the start would shift.
+    if (started)
+        throw std::logic_error("Sequencer::add_action");
+    if (!(start >= 0 && start <= end))
+        throw std::invalid_argument("Sequencer::add_action");
+    auto pos = std::upper_bound(actions.begin(), actions.end(), start,
+                                [](float s, const ActionInfo &info) { return s < info.start; });
+    actions.insert(pos, ActionInfo{&action, start, end});
+}
+
+void Sequencer::define_action(const std::string &name, Action &action)
+{
+    action_defs[name] = &action;
+}
+
+Action &Sequencer::get_action(const std::string &name) const
+{
+    return *get_item(action_defs, name);
+}
+
+void Sequencer::start()
+{
+    if (started)
+        return;
+    started = true;
+    active_begin = 0;
+    next_pending = 0;
+    for (Action *action : always_actions)
+        action->start(0, no_stop);
+    // From beat -1, so that entries starting at 0 start and whole beat 0 is announced.
+    float target = current_beat;
+    current_beat = -1;
+    update(target);
+}
+
+void Sequencer::tick(Time::TimeDelta dt)
+{
+    if (!started)
+        start();
+    if (active_begin == actions.size())
+        return;
+    // A wall clock stepping back must not run the timeline backwards.
+    if (dt < Time::zero)
+        dt = Time::zero;
+    update(static_cast<float>(current_beat + dt / beat_duration));
+}
+
+void Sequencer::seek(float beat)
+{
+    if (!(beat >= current_beat) || !std::isfinite(beat))
+        throw std::logic_error("Sequencer::seek");
+    if (started)
+        update(beat);
+    else
+        current_beat = beat;
+}
+
+void Sequencer::update(float target)
+{
+    // Stop at every start and end on the way; these nested updates end exactly on a stop.
+    while (target > next_stop)
+        update(next_stop);
+
+    float prev = current_beat;
+    current_beat = target;
+    while (next_pending < actions.size() && actions[next_pending].start <= target)
+        ++next_pending;
+
+    int whole = whole_beat(target);
+    bool whole_changed = whole != whole_beat(prev);
+    run_always_actions(prev, whole, whole_changed);
+    run_window(prev, whole, whole_changed);
+
+    while (active_begin != next_pending && current_beat >= actions[active_begin].end)
+        ++active_begin;
+    if (target >= next_stop)
+        update_next_stop();
+    if (active_begin == actions.size())
+        signal_finished.emit();
+}
+
+void Sequencer::run_always_actions(float prev, int whole, bool whole_changed)
+{
+    for (Action *action : always_actions) {
+        if (whole_changed)
+            action->beat(whole);
+        action->tick(current_beat, current_beat - prev);
+    }
+}
+
+void Sequencer::run_window(float prev, int whole, bool whole_changed)
+{
+    for (std::size_t i = active_begin; i < next_pending; ++i) {
+        const ActionInfo &info = actions[i];
+        if (info.start > prev)
+            info.action->start(info.start, info.end - info.start);
+        if (whole_changed)
+            info.action->beat(whole);
+        // An entry ended in an earlier update (it stays in the window while an earlier entry
+        // runs) is neither ticked nor ended again.
+        if (info.end > prev) {
+            float t = std::min(info.end, current_beat);
+            info.action->tick(t, t - std::max(info.start, prev));
+            if (current_beat >= info.end)
+                info.action->end(info.end);
+        }
+    }
+}
+
+void Sequencer::update_next_stop()
+{
+    next_stop = no_stop;
+    if (next_pending < actions.size())
+        next_stop = std::min(next_stop, actions[next_pending].start);
+    for (std::size_t i = active_begin; i < next_pending; ++i) {
+        if (actions[i].end > current_beat)
+            next_stop = std::min(next_stop, actions[i].end);
+    }
+}
+
+} // namespace Qor::DemoScene

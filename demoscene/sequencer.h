@@ -1,0 +1,130 @@
+#ifndef QOR_DEMOSCENE_SEQUENCER_H_
+#define QOR_DEMOSCENE_SEQUENCER_H_
+
+#include "core/noncopyable.h"
+#include "core/refptr.h"
+#include "core/timedelta.h"
+#include "datafile/loadabletyperegistry.h"
+#include "demoscene/action.h"
+
+#include <cstddef>
+#include <map>
+#include <sigc++/signal.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Qor::DemoScene {
+
+class Demo;
+
+// The show's timeline in beats. Always-running actions run for the whole show; ranged actions
+// run from a start beat to an end beat. Each advance runs stop by stop through the starts and
+// ends it passes, so that every action sees its start, ticks and end exactly at its own beats.
+class Sequencer : private NonCopyable {
+public:
+    struct ActionInfo {
+        Action *action;
+        float start;
+        float end;
+    };
+
+    // Reads one action statement, whose keyword names a registered action type.
+    class ActionDefLoader : public virtual DataFile::Loader {
+    public:
+        struct AddAction {
+            template <typename T>
+            static auto function()
+            {
+                return &ActionDefLoader::add_action<T>;
+            }
+        };
+
+        ActionDefLoader(Sequencer &sequencer, Demo &demo);
+
+        // Creates a T, loads it with T::Loader from the statement's block and validates it.
+        template <typename T>
+        void add_action()
+        {
+            if (pending)
+                throw std::runtime_error("Only one action per definition is allowed");
+            RefPtr<T> action(new T);
+            typename T::Loader loader(*action, *demo);
+            load_sub(loader);
+            action->validate();
+            pending = action;
+            action_loaded();
+        }
+
+    protected:
+        // Called once the pending action has been loaded and validated.
+        virtual void action_loaded() {}
+
+        Sequencer *sequencer;
+        Demo *demo;
+        // The action loaded last.
+        RefPtr<Action> pending;
+    };
+
+    using ActionTypes = DataFile::LoadableTypeRegistry<ActionDefLoader, ActionDefLoader::AddAction>;
+
+    explicit Sequencer(float beats_per_minute);
+
+    // std::invalid_argument "Sequencer::set_beats_per_minute" unless one beat lasts at least a
+    // microsecond.
+    void set_beats_per_minute(float beats_per_minute);
+    Time::TimeDelta get_beat_duration() const { return beat_duration; }
+    float get_current_beat() const { return current_beat; }
+
+    // Runs the action for the whole show. Actions are not owned; both forms throw
+    // std::logic_error "Sequencer::add_action" once the sequencer has started.
+    void add_action(Action &action);
+    // Runs the action from start to end; std::invalid_argument "Sequencer::add_action" unless
+    // 0 <= start <= end. Entries with equal starts start in the order they were added.
+    void add_action(Action &action, float start, float end);
+
+    // Names an action for sequence files; replaces an earlier definition; not owned.
+    void define_action(const std::string &name, Action &action);
+    // The named definition; key_error with the name when there is none.
+    Action &get_action(const std::string &name) const;
+
+    // Starts the timeline at the beat reached so far; the first tick does it.
+    void start();
+    // Advances by dt (a negative dt counts as 0). Once every ranged entry has ended, nothing
+    // more happens.
+    void tick(Time::TimeDelta dt);
+    // Moves forward to the beat; std::logic_error "Sequencer::seek" for a beat before the
+    // current one. Before the start, the start runs the whole timeline up to it.
+    void seek(float beat);
+
+    ActionTypes &get_action_types() { return action_types; }
+    const ActionTypes &get_action_types() const { return action_types; }
+
+    // Emitted when no ranged entry is left running or pending.
+    sigc::signal<void> signal_finished;
+
+private:
+    void update(float target);
+    void update_next_stop();
+    void run_always_actions(float prev, int whole, bool whole_changed);
+    void run_window(float prev, int whole, bool whole_changed);
+
+    ActionTypes action_types;
+    std::map<std::string, Action *> action_defs;
+    Time::TimeDelta beat_duration;
+    std::vector<Action *> always_actions;
+    // Sorted by start.
+    std::vector<ActionInfo> actions;
+    // The window [active_begin, next_pending): entries started and not yet retired. Entries
+    // retire from the front only, so an ended entry stays while an earlier one still runs.
+    std::size_t active_begin = 0;
+    std::size_t next_pending = 0;
+    bool started = false;
+    float current_beat = 0;
+    // The next beat at which a ranged entry starts or ends.
+    float next_stop = 0;
+};
+
+} // namespace Qor::DemoScene
+
+#endif
