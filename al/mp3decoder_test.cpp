@@ -16,15 +16,6 @@ namespace {
 
 using namespace Test;
 
-std::vector<std::int16_t> to_samples(const std::string &bytes)
-{
-    std::vector<std::int16_t> samples(bytes.size() / 2);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                               static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-    return samples;
-}
-
 unsigned get_unit(const SoundDecoder &decoder)
 {
     return SoundDecoder::get_unit_size(decoder.get_format());

@@ -37,6 +37,17 @@ inline std::string read_bytes(const std::filesystem::path &path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Little-endian 16-bit samples from byte from on.
+inline std::vector<std::int16_t> to_samples(const std::string &bytes, std::size_t from = 0)
+{
+    std::vector<std::int16_t> samples((bytes.size() - from) / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(
+            static_cast<unsigned char>(bytes[from + 2 * i]) |
+            static_cast<unsigned char>(bytes[from + 2 * i + 1]) << 8);
+    return samples;
+}
+
 struct Fixture {
     const char *name;
     unsigned rate;
@@ -77,12 +88,7 @@ inline std::vector<std::int16_t> reference_decode(const std::filesystem::path &m
     std::filesystem::path raw = mp3;
     raw += ".raw";
     run("mpg123 -q -s --no-gapless " + mp3.string() + " > " + raw.string());
-    std::string bytes = read_bytes(raw);
-    std::vector<std::int16_t> samples(bytes.size() / 2);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                               static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-    return samples;
+    return to_samples(read_bytes(raw));
 }
 
 } // namespace Qor::AL::Test
