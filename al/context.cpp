@@ -1,0 +1,24 @@
+#include "al/context.h"
+#include "al/device_native.h"
+
+#include <AL/alc.h>
+
+#include <stdexcept>
+
+namespace Qor::AL {
+
+Context::Context(const Device &device)
+{
+    ALCcontext *context = alcCreateContext(device.native().device, nullptr);
+    if (!context)
+        throw std::runtime_error("Couldn't create OpenAL context");
+    alcMakeContextCurrent(context);
+    context_ = context;
+}
+
+Context::~Context()
+{
+    alcDestroyContext(static_cast<ALCcontext *>(context_));
+}
+
+} // namespace Qor::AL

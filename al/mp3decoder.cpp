@@ -1,0 +1,292 @@
+#include "al/mp3decoder.h"
+#include "al/mp3_error.h"
+#include "io/seekable.h"
+
+#include <mad.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace Qor::AL {
+
+struct Mp3Decoder::Mad {
+    mad_stream stream;
+    mad_frame frame;
+    mad_synth synth;
+
+    Mad()
+    {
+        mad_stream_init(&stream);
+        mad_frame_init(&frame);
+        mad_synth_init(&synth);
+    }
+    ~Mad()
+    {
+        mad_synth_finish(&synth);
+        mad_frame_finish(&frame);
+        mad_stream_finish(&stream);
+    }
+    Mad(const Mad &) = delete;
+    Mad &operator=(const Mad &) = delete;
+};
+
+namespace {
+
+constexpr unsigned id3v2_header_size = 10;
+constexpr unsigned id3v2_footer_flag = 0x10;
+// Layer III frames take their data from up to 511 bytes before them (spread over about ten
+// frames at the lowest bit rates), and their output overlaps the previous frame's: a seek
+// decodes this many frames before the target, so that it yields what a sequential read does.
+constexpr unsigned seek_preroll = 12;
+constexpr unsigned no_frame = std::numeric_limits<unsigned>::max();
+
+[[noreturn]] void throw_mad_error(const mad_stream &stream)
+{
+    throw mp3_error("mad_frame_decode", stream.error);
+}
+
+unsigned read_fully(IO::Seekable &in, unsigned char *data, unsigned size)
+{
+    unsigned got = 0;
+    while (got < size) {
+        unsigned n = in.read(reinterpret_cast<char *>(data) + got, size - got);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+// Size of the tag after its header, or no_frame when the bytes are no ID3v2 header.
+unsigned id3v2_body_size(const unsigned char *h)
+{
+    if (std::memcmp(h, "ID3", 3) != 0 || h[3] == 0xFF || h[4] == 0xFF)
+        return no_frame;
+    unsigned size = 0;
+    for (unsigned i = 6; i < 10; ++i) {
+        if (h[i] & 0x80)
+            return no_frame;
+        size = size << 7 | h[i];
+    }
+    if (h[5] & id3v2_footer_flag)
+        size += id3v2_header_size;
+    return size;
+}
+
+} // namespace
+
+Mp3Decoder::Mp3Decoder(IO::Seekable &input)
+    : mad(std::make_unique<Mad>()),
+      in(&input),
+      in_buf(std::make_unique<unsigned char[]>(in_buf_size + MAD_BUFFER_GUARD))
+{
+    skip_id3v2();
+    if (!refill() || !next_header())
+        throw std::runtime_error("no mp3 data");
+    header_pending = true;
+    const mad_header &header = mad->frame.header;
+    format = create_format(2, header.mode == MAD_MODE_SINGLE_CHANNEL ? 1 : 2);
+    frequency = header.samplerate;
+}
+
+Mp3Decoder::~Mp3Decoder() = default;
+
+bool Mp3Decoder::detect(const std::string &signature)
+{
+    if (signature.size() < 2)
+        return false;
+    auto byte = [&](unsigned i) { return static_cast<unsigned char>(signature[i]); };
+    if (byte(0) == 0xFF && (byte(1) & 0xE0) == 0xE0)
+        return true;
+    if (signature.size() == 2)
+        return false;
+    return signature.compare(0, 3, "ID3") == 0;
+}
+
+short Mp3Decoder::convert_sample(std::int32_t sample)
+{
+    if (sample > 0x0FFFFFFF)
+        return 32767;
+    if (sample < -0x0FFFFFFF)
+        return -32768;
+    return static_cast<short>(std::min((sample + 0x1000) >> 13, 32767));
+}
+
+// A false frame sync inside a tag would otherwise set the stream's format.
+void Mp3Decoder::skip_id3v2()
+{
+    long long start = in->tell();
+    unsigned char header[id3v2_header_size];
+    unsigned body = no_frame;
+    if (read_fully(*in, header, id3v2_header_size) == id3v2_header_size)
+        body = id3v2_body_size(header);
+    if (body == no_frame) {
+        in->seek(start, IO::S_BEG);
+        audio_start = start;
+        return;
+    }
+    unsigned skipped = 0;
+    while (skipped < body) {
+        unsigned n = read_fully(*in, in_buf.get(), std::min(body - skipped, in_buf_size));
+        if (n == 0)
+            break;
+        skipped += n;
+    }
+    audio_start = start + id3v2_header_size + skipped;
+}
+
+bool Mp3Decoder::refill()
+{
+    mad_stream &stream = mad->stream;
+    unsigned kept = 0;
+    if (stream.next_frame && stream.next_frame < stream.bufend) {
+        kept = static_cast<unsigned>(stream.bufend - stream.next_frame);
+        std::memmove(in_buf.get(), stream.next_frame, kept);
+    }
+    // A full buffer without a frame in it: drop it rather than stall.
+    if (kept >= in_buf_size)
+        kept = 0;
+    unsigned got = 0;
+    if (!guard_added)
+        got = in->read(reinterpret_cast<char *>(in_buf.get()) + kept, in_buf_size - kept);
+    bool arrived = got > 0;
+    if (!arrived && !guard_added) {
+        // libmad decodes a frame only when more bytes follow it; this lets it do the last.
+        std::memset(in_buf.get() + kept, 0, MAD_BUFFER_GUARD);
+        kept += MAD_BUFFER_GUARD;
+        guard_added = true;
+        arrived = true;
+    }
+    mad_stream_buffer(&stream, in_buf.get(), kept + got);
+    stream.error = MAD_ERROR_NONE;
+    return arrived;
+}
+
+bool Mp3Decoder::next_header()
+{
+    mad_stream &stream = mad->stream;
+    for (;;) {
+        if (mad_header_decode(&mad->frame.header, &stream) == 0)
+            return true;
+        if (stream.error == MAD_ERROR_BUFLEN) {
+            if (!refill())
+                return false;
+        } else if (!MAD_RECOVERABLE(stream.error)) {
+            throw_mad_error(stream);
+        }
+    }
+}
+
+bool Mp3Decoder::decode_audio()
+{
+    header_pending = false;
+    if (mad_frame_decode(&mad->frame, &mad->stream) == 0)
+        return true;
+    if (MAD_RECOVERABLE(mad->stream.error))
+        return false;
+    throw_mad_error(mad->stream);
+}
+
+void Mp3Decoder::synthesize()
+{
+    mad_synth_frame(&mad->synth, &mad->frame);
+    read_pos = 0;
+}
+
+bool Mp3Decoder::decode_frame()
+{
+    if (header_pending && decode_audio()) {
+        synthesize();
+        return true;
+    }
+    while (next_header()) {
+        if (decode_audio()) {
+            synthesize();
+            return true;
+        }
+    }
+    return false;
+}
+
+unsigned Mp3Decoder::frame_samples() const
+{
+    const mad_header &header = mad->frame.header;
+    if (header.layer == MAD_LAYER_I)
+        return 384;
+    if (header.layer == MAD_LAYER_III && (header.flags & MAD_FLAG_LSF_EXT))
+        return 576;
+    return 1152;
+}
+
+void Mp3Decoder::restart()
+{
+    mad = std::make_unique<Mad>();
+    guard_added = false;
+    header_pending = false;
+    read_pos = 0;
+    in->seek(audio_start, IO::S_BEG);
+    refill();
+}
+
+unsigned Mp3Decoder::locate(unsigned &target)
+{
+    unsigned frames = 0;
+    while (next_header()) {
+        unsigned n = frame_samples();
+        if (target < n)
+            return frames;
+        target -= n;
+        ++frames;
+    }
+    return no_frame;
+}
+
+void Mp3Decoder::seek(unsigned offset)
+{
+    unsigned unit = get_unit_size(format);
+    restart();
+    if (offset < unit)
+        return;
+    unsigned target = offset / unit;
+    unsigned frames = locate(target);
+    if (frames == no_frame)
+        return;
+    restart();
+    unsigned preroll_start = frames > seek_preroll ? frames - seek_preroll : 0;
+    for (unsigned i = 0; i < frames; ++i) {
+        if (!next_header())
+            return;
+        if (i >= preroll_start && decode_audio())
+            synthesize();
+    }
+    if (decode_frame())
+        read_pos = target;
+}
+
+unsigned Mp3Decoder::read(char *buffer, unsigned size)
+{
+    unsigned channels = get_n_channels(format);
+    unsigned unit = 2 * channels;
+    unsigned written = 0;
+    const mad_pcm &pcm = mad->synth.pcm;
+    while (size - written >= unit) {
+        if (read_pos >= pcm.length) {
+            if (!decode_frame())
+                break;
+            continue;
+        }
+        for (unsigned c = 0; c < channels; ++c) {
+            // A frame with fewer channels than the stream repeats its last one.
+            unsigned from = std::min(c, pcm.channels - 1u);
+            short s = convert_sample(pcm.samples[from][read_pos]);
+            buffer[written++] = static_cast<char>(s & 0xFF);
+            buffer[written++] = static_cast<char>((s >> 8) & 0xFF);
+        }
+        ++read_pos;
+    }
+    return written;
+}
+
+} // namespace Qor::AL

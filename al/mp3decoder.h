@@ -1,0 +1,62 @@
+#ifndef QOR_AL_MP3DECODER_H_
+#define QOR_AL_MP3DECODER_H_
+
+#include "al/sounddecoder.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Qor::AL {
+
+// MPEG audio layers I to III, optionally behind an ID3v2 tag, decoded to 16-bit PCM.
+class Mp3Decoder : public SoundDecoder {
+public:
+    // The stream must outlive the decoder. std::runtime_error "no mp3 data" when no frame is
+    // found; mp3_error for a fatal decoding error.
+    explicit Mp3Decoder(IO::Seekable &in);
+    ~Mp3Decoder() override;
+
+    void seek(unsigned offset) override;
+    unsigned read(char *buffer, unsigned size) override;
+
+    // Whether the first bytes of a stream look like MPEG audio.
+    static bool detect(const std::string &signature);
+
+    // 16-bit sample of a fixed-point sample with 28 fraction bits.
+    static short convert_sample(std::int32_t sample);
+
+private:
+    struct Mad;
+
+    static constexpr unsigned in_buf_size = 16384;
+
+    void skip_id3v2();
+    // Restarts decoding from the first frame with fresh decoder state.
+    void restart();
+    bool refill();
+    bool next_header();
+    // Decodes the audio of the frame whose header was read; false for a damaged frame.
+    bool decode_audio();
+    // Reads headers and decodes until a frame decodes; false at the end of the data.
+    bool decode_frame();
+    void synthesize();
+    unsigned frame_samples() const;
+    // Number of frames before the one holding sample target, and the target's index in it.
+    unsigned locate(unsigned &target);
+
+    std::unique_ptr<Mad> mad;
+    IO::Seekable *in;
+    std::unique_ptr<unsigned char[]> in_buf;
+    unsigned read_pos = 0;
+    // Where the audio starts after a skipped tag.
+    long long audio_start = 0;
+    // The end of the input got its guard bytes, which let the decoder finish the last frame.
+    bool guard_added = false;
+    // A frame header was read whose audio is not decoded yet.
+    bool header_pending = false;
+};
+
+} // namespace Qor::AL
+
+#endif

@@ -1,0 +1,203 @@
+#include "al/mp3_error.h"
+#include "al/mp3decoder.h"
+#include "al/testsounds.h"
+#include "al/unsupported_sound.h"
+#include "io/memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Qor::AL {
+namespace {
+
+using namespace Test;
+
+unsigned get_unit(const SoundDecoder &decoder)
+{
+    return SoundDecoder::get_unit_size(decoder.get_format());
+}
+
+std::string read_all(SoundDecoder &decoder, unsigned chunk = 4096)
+{
+    std::string out;
+    std::vector<char> buffer(chunk);
+    while (unsigned n = decoder.read(buffer.data(), chunk)) {
+        EXPECT_EQ(n % get_unit(decoder), 0u);
+        out.append(buffer.data(), n);
+    }
+    return out;
+}
+
+// An ID3v2.3 tag whose text holds a frame sync of a mono 22050 Hz stream.
+std::string id3v2_tag_with_false_sync()
+{
+    std::string body = "TXXX";
+    std::string text = std::string("\0x\0", 3) + "\xFF\xF3\x48\xC4\x00\x00\x00\x00" +
+                       std::string(400, '\x55');
+    unsigned n = static_cast<unsigned>(text.size());
+    body += std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n), 0, 0};
+    body += text;
+    unsigned size = static_cast<unsigned>(body.size());
+    std::string tag = "ID3\x03";
+    tag += std::string{0, 0, char(size >> 21 & 0x7F), char(size >> 14 & 0x7F),
+                       char(size >> 7 & 0x7F), char(size & 0x7F)};
+    return tag + body;
+}
+
+class Mp3DecoderFiles : public ::testing::TestWithParam<Fixture> {
+protected:
+    void SetUp() override
+    {
+        path = make_mp3(GetParam());
+        data = read_bytes(path);
+    }
+
+    std::filesystem::path path;
+    std::string data;
+};
+
+TEST_P(Mp3DecoderFiles, DecodesLikeTheReferenceDecoderUpToTheLastFrame)
+{
+    IO::Memory in(data.data(), static_cast<unsigned>(data.size()));
+    Mp3Decoder decoder(in);
+    EXPECT_EQ(decoder.get_format(), GetParam().channels == 2 ? FORMAT_STEREO16 : FORMAT_MONO16);
+    EXPECT_EQ(decoder.get_frequency(), GetParam().rate);
+    EXPECT_EQ(decoder.get_size(), 0u);
+
+    std::vector<std::int16_t> ours = to_samples(read_all(decoder));
+    std::vector<std::int16_t> reference = reference_decode(path);
+    ASSERT_EQ(ours.size(), reference.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        worst = std::max(worst, std::abs(ours[i] - reference[i]));
+    EXPECT_LE(worst, 4);
+    EXPECT_EQ(decoder.read(nullptr, 0), 0u);
+    EXPECT_FALSE(decoder.is_eof());
+}
+
+TEST_P(Mp3DecoderFiles, OutputDoesNotDependOnTheReadSize)
+{
+    IO::Memory in(data.data(), static_cast<unsigned>(data.size()));
+    Mp3Decoder decoder(in);
+    std::string whole = read_all(decoder, 1 << 20);
+    unsigned unit = get_unit(decoder);
+    for (unsigned chunk : {unit, 3 * unit + 1, 4607u, 44096u}) {
+        decoder.rewind();
+        EXPECT_EQ(read_all(decoder, chunk), whole) << chunk;
+    }
+    char small[3];
+    decoder.rewind();
+    EXPECT_EQ(decoder.read(small, unit - 1), 0u);
+}
+
+TEST_P(Mp3DecoderFiles, SeekMatchesSequentialRead)
+{
+    IO::Memory in(data.data(), static_cast<unsigned>(data.size()));
+    Mp3Decoder decoder(in);
+    std::string whole = read_all(decoder);
+    unsigned unit = get_unit(decoder);
+    unsigned frame = GetParam().rate < 32000 ? 576 : 1152;
+    for (unsigned sample : {0u, 1u, frame - 1, frame, frame + 1, 2 * frame, 7 * frame + 100,
+                            20 * frame + 5, 40 * frame}) {
+        for (unsigned extra : {0u, unit - 1}) {
+            decoder.seek(sample * unit + extra);
+            std::string rest = read_all(decoder);
+            ASSERT_EQ(rest.size(), whole.size() - sample * unit) << sample;
+            EXPECT_TRUE(rest == whole.substr(sample * unit)) << sample;
+        }
+    }
+    decoder.seek(static_cast<unsigned>(whole.size()) + 10 * frame * unit);
+    EXPECT_EQ(read_all(decoder), "");
+}
+
+TEST_P(Mp3DecoderFiles, Id3v2TagIsSkippedEvenWithAFalseSyncInside)
+{
+    std::string tagged = id3v2_tag_with_false_sync() + data;
+    IO::Memory plain_in(data.data(), static_cast<unsigned>(data.size()));
+    IO::Memory tagged_in(tagged.data(), static_cast<unsigned>(tagged.size()));
+    std::unique_ptr<SoundDecoder> plain = SoundDecoder::open_io(plain_in);
+    std::unique_ptr<SoundDecoder> decoder = SoundDecoder::open_io(tagged_in);
+    EXPECT_EQ(decoder->get_format(), plain->get_format());
+    EXPECT_EQ(decoder->get_frequency(), plain->get_frequency());
+    std::string whole = read_all(*plain);
+    EXPECT_TRUE(read_all(*decoder) == whole);
+    unsigned offset = 3000 * get_unit(*plain);
+    decoder->seek(offset);
+    EXPECT_TRUE(read_all(*decoder) == whole.substr(offset));
+}
+
+TEST_P(Mp3DecoderFiles, TruncatedInputDecodesWhatIsThere)
+{
+    for (std::size_t keep : {data.size() / 2, data.size() - 1, std::size_t(700)}) {
+        IO::Memory in(data.data(), static_cast<unsigned>(keep));
+        Mp3Decoder decoder(in);
+        std::string out = read_all(decoder);
+        EXPECT_GT(out.size(), 0u);
+        EXPECT_EQ(decoder.read(out.data(), 64), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Mp3DecoderFiles, ::testing::ValuesIn(fixtures()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Mp3Decoder, LameId3v2TagDoesNotChangeTheAudio)
+{
+    const Fixture &f = fixtures()[0];
+    std::filesystem::path plain = make_mp3(f);
+    std::filesystem::path tagged = fixture_dir() / "tagged.mp3";
+    run("lame -t --quiet --add-id3v2 --pad-id3v2 --tt Title --ta Artist " +
+        (fixture_dir() / "stereo44.wav").string() + " " + tagged.string());
+    std::unique_ptr<SoundDecoder> a = SoundDecoder::open_file(plain.string());
+    std::unique_ptr<SoundDecoder> b = SoundDecoder::open_file(tagged.string());
+    EXPECT_TRUE(read_all(*a) == read_all(*b));
+}
+
+TEST(Mp3Decoder, NoFrameIsNoMp3Data)
+{
+    for (std::string text : {std::string("ID3"), std::string("\xFF\xFB"),
+                             std::string("ID3\x03\0\0\0\0\0\x05hello", 15),
+                             std::string(5000, '\xFF')}) {
+        IO::Memory in(text.data(), static_cast<unsigned>(text.size()));
+        try {
+            Mp3Decoder decoder(in);
+            ADD_FAILURE() << "decoded " << text.size();
+        } catch (const mp3_error &) {
+            ADD_FAILURE() << "mp3_error";
+        } catch (const std::runtime_error &e) {
+            EXPECT_STREQ(e.what(), "no mp3 data");
+        }
+    }
+}
+
+TEST(Mp3Decoder, ConvertsFixedPointSamples)
+{
+    struct Case {
+        std::int32_t in;
+        short out;
+    };
+    for (Case c : std::vector<Case>{{0, 0},
+                                    {0x0FFFF000, 32767},
+                                    {0x0FFFFFFF, 32767},
+                                    {0x10000000, 32767},
+                                    {0x7FFFFFFF, 32767},
+                                    {-0x10000000, -32768},
+                                    {-0x7FFFFFFF - 1, -32768},
+                                    {0x2000, 1},
+                                    {0x0FFF, 0},
+                                    {0x1000, 1},
+                                    {-0x2000, -1},
+                                    {-0x0FFFFFFF, -32768}})
+        EXPECT_EQ(Mp3Decoder::convert_sample(c.in), c.out) << c.in;
+}
+
+TEST(Mp3Decoder, ErrorMessage)
+{
+    EXPECT_STREQ(mp3_error("mad_frame_decode", 49).what(), "mad_frame_decode: 49");
+}
+
+} // namespace
+} // namespace Qor::AL

@@ -1,0 +1,87 @@
+#include "al/streamer.h"
+#include "al/buffer.h"
+#include "al/format.h"
+#include "al/sounddecoder.h"
+#include "al/source.h"
+
+#include <vector>
+
+namespace Qor::AL {
+
+Streamer::Streamer(Source &source)
+    : source_(&source)
+{}
+
+Streamer::~Streamer()
+{
+    source_->stop();
+    source_->clear_buffers();
+}
+
+void Streamer::play(SoundDecoder &decoder)
+{
+    decoder_ = &decoder;
+    tick();
+    source_->play();
+}
+
+void Streamer::stop()
+{
+    decoder_ = nullptr;
+    source_->stop();
+}
+
+void Streamer::tick()
+{
+    unqueue_processed();
+    if (!decoder_)
+        return;
+    refill();
+    // After the refill: a stopped source counts everything queued as processed, so buffers
+    // queued for a later restart would be thrown away unplayed by the next tick.
+    int state = source_->get_state();
+    if (state != STATE_PLAYING && state != STATE_PAUSED)
+        source_->play();
+    if (decoder_->is_eof())
+        decoder_ = nullptr;
+}
+
+void Streamer::unqueue_processed()
+{
+    // OpenAL may report more than this list holds (buffers queued by others).
+    for (int n = source_->get_buffers_processed(); n > 0 && !buffers_.empty(); --n) {
+        source_->unqueue_buffer(*buffers_.front());
+        buffers_.pop_front();
+    }
+}
+
+void Streamer::refill()
+{
+    unsigned chunk_size = decoder_->get_frequency() & ~15u;
+    if (chunk_size == 0)
+        return;
+    std::vector<char> chunk(chunk_size);
+    for (int queued = source_->get_buffers_queued(); queued < int(max_buffers); ++queued) {
+        unsigned size = read_chunk(chunk.data(), chunk_size);
+        if (size == 0)
+            break;
+        auto buffer = std::make_unique<Buffer>();
+        buffer->data(decoder_->get_format(), chunk.data(), size, decoder_->get_frequency());
+        source_->queue_buffer(*buffer);
+        buffers_.push_back(std::move(buffer));
+    }
+}
+
+unsigned Streamer::read_chunk(char *chunk, unsigned size)
+{
+    unsigned got = 0;
+    while (got < size) {
+        unsigned n = decoder_->read(chunk + got, size - got);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+} // namespace Qor::AL

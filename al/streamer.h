@@ -1,0 +1,45 @@
+#ifndef QOR_AL_STREAMER_H_
+#define QOR_AL_STREAMER_H_
+
+#include "core/noncopyable.h"
+
+#include <deque>
+#include <memory>
+
+namespace Qor::AL {
+
+class Buffer;
+class Source;
+class SoundDecoder;
+
+// Keeps a source fed from a decoder through a short queue of buffers, refilled by tick from
+// the frame loop. The caller keeps the source and the decoder alive while they are used.
+class Streamer : private NonCopyable {
+public:
+    static constexpr unsigned max_buffers = 4;
+
+    explicit Streamer(Source &source);
+    ~Streamer();
+
+    void play(SoundDecoder &decoder);
+    // Forgets the decoder and stops the source; the next tick removes the played buffers.
+    void stop();
+    // Removes finished buffers, restarts the source after an underrun and tops the queue up.
+    void tick();
+
+    std::size_t get_buffer_count() const { return buffers_.size(); }
+
+private:
+    void unqueue_processed();
+    void refill();
+    // Fills the chunk from the decoder; the number of bytes read.
+    unsigned read_chunk(char *chunk, unsigned size);
+
+    Source *source_;
+    SoundDecoder *decoder_ = nullptr;
+    std::deque<std::unique_ptr<Buffer>> buffers_;
+};
+
+} // namespace Qor::AL
+
+#endif

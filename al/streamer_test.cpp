@@ -1,0 +1,142 @@
+#include "al/buffer.h"
+#include "al/source.h"
+#include "al/streamer.h"
+#include "al/testaudio.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace Qor::AL {
+namespace {
+
+using namespace Test;
+
+class StreamerTest : public AudioTest {
+protected:
+    // Waits until the source has played everything queued.
+    void wait_until_stopped()
+    {
+        for (int i = 0; i < 400 && source.get_state() == STATE_PLAYING; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_NE(source.get_state(), STATE_PLAYING);
+    }
+
+    Source source;
+};
+
+TEST_F(StreamerTest, FirstPlayQueuesFourChunksAndPlays)
+{
+    Streamer streamer(source);
+    CountingDecoder decoder(1 << 20, 44100);
+    streamer.play(decoder);
+    EXPECT_EQ(source.get_buffers_queued(), 4);
+    EXPECT_EQ(streamer.get_buffer_count(), 4u);
+    EXPECT_EQ(source.get_state(), STATE_PLAYING);
+    // Nothing was played yet: the next tick has nothing to add.
+    streamer.tick();
+    EXPECT_LE(source.get_buffers_queued(), 4);
+}
+
+TEST_F(StreamerTest, ShortDataMakesOneShortBuffer)
+{
+    Streamer streamer(source);
+    CountingDecoder decoder(1000, 44100);
+    streamer.play(decoder);
+    EXPECT_EQ(streamer.get_buffer_count(), 1u);
+    EXPECT_EQ(source.get_buffers_queued(), 1);
+}
+
+TEST_F(StreamerTest, FrequencyBelowSixteenQueuesNothing)
+{
+    Streamer streamer(source);
+    CountingDecoder decoder(1000, 15);
+    streamer.play(decoder);
+    EXPECT_EQ(streamer.get_buffer_count(), 0u);
+    EXPECT_EQ(source.get_buffers_queued(), 0);
+}
+
+TEST_F(StreamerTest, StopThenTickRemovesAllBuffers)
+{
+    Streamer streamer(source);
+    CountingDecoder decoder(1 << 20, 44100);
+    streamer.play(decoder);
+    streamer.stop();
+    EXPECT_EQ(streamer.get_buffer_count(), 4u);
+    streamer.tick();
+    EXPECT_EQ(streamer.get_buffer_count(), 0u);
+    EXPECT_EQ(source.get_buffers_queued(), 0);
+}
+
+TEST_F(StreamerTest, NewPlayAfterStopReplacesTheOldBuffers)
+{
+    Streamer streamer(source);
+    CountingDecoder first(1 << 20, 44100);
+    CountingDecoder second(1 << 20, 22050, FORMAT_MONO16);
+    streamer.play(first);
+    streamer.stop();
+    streamer.play(second);
+    EXPECT_EQ(streamer.get_buffer_count(), 4u);
+    EXPECT_EQ(source.get_buffers_queued(), 4);
+    EXPECT_EQ(source.get_state(), STATE_PLAYING);
+}
+
+TEST_F(StreamerTest, RestartsAfterAnUnderrun)
+{
+    Streamer streamer(source);
+    // Chunks of 16 bytes: four 8-frame buffers at 16 Hz, two seconds in all.
+    CountingDecoder decoder(1 << 16, 64, FORMAT_MONO16);
+    streamer.play(decoder);
+    ASSERT_EQ(streamer.get_buffer_count(), 4u);
+    wait_until_stopped();
+    streamer.tick();
+    EXPECT_EQ(source.get_state(), STATE_PLAYING);
+    EXPECT_EQ(source.get_buffers_queued(), 4);
+    EXPECT_EQ(streamer.get_buffer_count(), 4u);
+    // The new buffers are played, not thrown away as processed.
+    streamer.tick();
+    EXPECT_EQ(source.get_buffers_queued(), 4);
+    EXPECT_EQ(source.get_buffers_processed(), 0);
+}
+
+TEST_F(StreamerTest, DecoderAtEofIsDropped)
+{
+    Streamer streamer(source);
+    CountingDecoder decoder(1000, 44100, FORMAT_STEREO16, true);
+    streamer.play(decoder);
+    streamer.stop();
+    streamer.tick();
+    // Without a decoder ticks only remove buffers and never restart the source.
+    streamer.tick();
+    EXPECT_NE(source.get_state(), STATE_PLAYING);
+}
+
+TEST_F(StreamerTest, ForeignProcessedBuffersAreNotPoppedFromAnEmptyList)
+{
+    Buffer foreign;
+    char silence[64] = {};
+    foreign.data(FORMAT_MONO16, silence, sizeof silence, 44100);
+    source.queue_buffer(foreign);
+    source.play();
+    source.stop();
+    ASSERT_EQ(source.get_buffers_processed(), 1);
+    Streamer streamer(source);
+    streamer.tick();
+    EXPECT_EQ(streamer.get_buffer_count(), 0u);
+}
+
+TEST_F(StreamerTest, DestructionWhilePlayingLeavesNoBuffer)
+{
+    {
+        Streamer streamer(source);
+        CountingDecoder decoder(1 << 20, 44100);
+        streamer.play(decoder);
+    }
+    EXPECT_EQ(source.get_buffers_queued(), 0);
+    EXPECT_NE(source.get_state(), STATE_PLAYING);
+}
+
+} // namespace
+} // namespace Qor::AL
