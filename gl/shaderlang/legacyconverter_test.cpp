@@ -10,6 +10,7 @@
 #include "gl/shaderlang/interfacegenerator.h"
 #include "gl/shaderlang/passtest.h"
 #include "gl/shaderlang/variableresolver.h"
+#include "strings/lexical_error.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,14 @@ protected:
     }
 };
 
+// Its "out" parameter is no stage output.
+#define TINT_FUNCTION                                                                              \
+    "vec4 tint(in vec4 c, out float w)\n"                                                          \
+    "{\n"                                                                                          \
+    "  w = 0.5;\n"                                                                                 \
+    "  return c;\n"                                                                                \
+    "}\n"
+
 const char modern_program[] = "#pragma QOR stage(vertex)\n"
                               "layout(location=2) in vec4 position;\n"
                               "out vec2 uv;\n"
@@ -83,11 +92,7 @@ const char modern_program[] = "#pragma QOR stage(vertex)\n"
                               "in vec2 uv;\n"
                               "centroid in float shade;\n"
                               "layout(location=0) out vec4 color;\n"
-                              "vec4 tint(in vec4 c, out float w)\n"
-                              "{\n"
-                              "  w = 0.5;\n"
-                              "  return c;\n"
-                              "}\n"
+                              TINT_FUNCTION
                               "void main()\n"
                               "{\n"
                               "  float w;\n"
@@ -115,12 +120,7 @@ std::string fragment_body(bool centroid, bool legacy)
     std::string color = legacy ? "gl_FragColor" : "color";
     return "uniform sampler2D tex;\n" + in + " vec2 uv;\n" + (centroid ? "centroid " : "") + in +
            " float shade;\n" + (legacy ? "" : "layout(location=0) out vec4 color;") +
-           "\n"
-           "vec4 tint(in vec4 c, out float w)\n"
-           "{\n"
-           "  w = 0.5;\n"
-           "  return c;\n"
-           "}\n"
+           "\n" TINT_FUNCTION
            "void main()\n"
            "{\n"
            "  float w;\n  " +
@@ -179,6 +179,121 @@ TEST_F(LegacyConverterTest, ConvertsForEachTarget)
         EXPECT_EQ(stage(FRAGMENT).locations, fragment_locations);
         EXPECT_EQ(stage(FRAGMENT).out_variables.count("color"), target.legacy ? 0u : 1u);
     }
+}
+
+TEST_F(LegacyConverterTest, UniformBlocksStayThroughTheExtensionOthersAreFlattened)
+{
+    const std::vector<const Extension *> buffers = {&ARB_uniform_buffer_object};
+    convert("#pragma QOR stage(vertex)\n"
+            "in vec4 position;\n"
+            "out Data\n"
+            "{\n"
+            "  vec2 uv;\n"
+            "};\n"
+            "void main()\n"
+            "{\n"
+            "  uv = position.xy;\n"
+            "  gl_Position = position;\n"
+            "}\n"
+            "#pragma QOR stage(fragment)\n"
+            "uniform Params\n"
+            "{\n"
+            "  vec4 tint;\n"
+            "};\n"
+            "in Data\n"
+            "{\n"
+            "  vec2 uv;\n"
+            "};\n"
+            "void main()\n"
+            "{\n"
+            "  gl_FragColor = tint*uv.x;\n"
+            "}\n",
+            Version(1, 20), &buffers);
+    expect_program("#line 1 1\n"
+                   "attribute vec4 position;\n"
+                   "#line 0 0\n"
+                   "varying vec2 uv;\n"
+                   "#line 6 1\n"
+                   "void main()\n"
+                   "{\n"
+                   "  uv = position.xy;\n"
+                   "  gl_Position = position;\n"
+                   "}",
+                   "#extension GL_ARB_uniform_buffer_object: require\n"
+                   "\n"
+                   "#line 12 1\n"
+                   "uniform Params\n"
+                   "{\n"
+                   "  vec4 tint;\n"
+                   "};\n"
+                   "#line 18 1\n"
+                   "varying vec2 uv;\n"
+                   "\n"
+                   "void main()\n"
+                   "{\n"
+                   "  gl_FragColor = tint*uv.x;\n"
+                   "}");
+}
+
+TEST_F(LegacyConverterTest, QualifiersAndSamplersThroughExtensions)
+{
+    const char *text = "#pragma QOR stage(fragment)\n"
+                       "uniform sampler2DArray layers;\n"
+                       "centroid in vec3 uvw;\n"
+                       "sample in float weight;\n"
+                       "void main()\n"
+                       "{\n"
+                       "  gl_FragColor = texture(layers, uvw)*weight;\n"
+                       "}\n";
+    const std::vector<const Extension *> all = {&EXT_gpu_shader4, &ARB_gpu_shader5,
+                                                &EXT_texture_array};
+    convert(text, Version(1, 10), &all);
+    Stage &fragment = stage(FRAGMENT);
+    EXPECT_EQ(fragment.required_extensions,
+              (std::vector<Extension *>{&EXT_gpu_shader4, &ARB_gpu_shader5, &EXT_texture_array}));
+    std::string glsl = print(fragment);
+    EXPECT_NE(glsl.find("centroid varying vec3 uvw;\nsample varying float weight;"),
+              std::string::npos)
+        << glsl;
+    EXPECT_NE(glsl.find("texture2DArray(layers, uvw)"), std::string::npos) << glsl;
+
+    // Without them the qualifiers go; the call is renamed either way.
+    const std::vector<const Extension *> none;
+    convert(text, Version(1, 20), &none);
+    EXPECT_TRUE(stage(FRAGMENT).required_extensions.empty());
+    glsl = print(stage(FRAGMENT));
+    EXPECT_NE(glsl.find("centroid varying vec3 uvw;\nvarying float weight;"), std::string::npos)
+        << glsl;
+    EXPECT_NE(glsl.find("texture2DArray(layers, uvw)"), std::string::npos) << glsl;
+}
+
+TEST_F(LegacyConverterTest, OutputsThatCannotBeConverted)
+{
+    const std::vector<const Extension *> none;
+    EXPECT_THROW(convert("#pragma QOR stage(fragment)\n"
+                         "layout(location=1) out vec4 color;\n"
+                         "void main() { color = vec4(1.0); }\n",
+                         Version(1, 20), &none),
+                 unsupported_extension);
+    EXPECT_THROW(convert("#pragma QOR stage(fragment)\n"
+                         "layout(location=x1) out vec4 color;\n"
+                         "void main() { color = vec4(1.0); }\n",
+                         Version(1, 20), &none),
+                 lexical_error);
+    // gl_FragColor stands for one output only.
+    EXPECT_THROW(convert("#pragma QOR stage(fragment)\n"
+                         "out vec4 color;\n"
+                         "out vec4 glow;\n"
+                         "void main() { color = vec4(1.0); glow = color; }\n",
+                         Version(1, 20), &none),
+                 std::runtime_error);
+
+    const std::vector<const Extension *> gpu_shader4 = {&EXT_gpu_shader4};
+    convert("#pragma QOR stage(fragment)\n"
+            "layout(location=1) out vec4 color;\n"
+            "void main() { color = vec4(1.0); }\n",
+            Version(1, 20), &gpu_shader4);
+    EXPECT_EQ(stage(FRAGMENT).locations, (std::map<std::string, unsigned>{{"color", 1}}));
 }
 
 } // namespace
