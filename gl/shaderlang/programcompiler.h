@@ -19,6 +19,7 @@ public:
     class DeclarationCombiner;
     class DeclarationReorderer;
     class InterfaceGenerator;
+    class LegacyConverter;
     class Formatter;
 
     // The declarations that GLSL makes without being asked (gl_PerVertex), parsed once and kept
