@@ -18,7 +18,11 @@ Context::Context(const Device &device)
 
 Context::~Context()
 {
-    alcDestroyContext(static_cast<ALCcontext *>(context_));
+    auto *context = static_cast<ALCcontext *>(context_);
+    // OpenAL refuses to destroy the current context.
+    if (alcGetCurrentContext() == context)
+        alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context);
 }
 
 } // namespace Qor::AL
