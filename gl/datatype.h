@@ -21,6 +21,9 @@ enum DataType : std::uint32_t {
     UNSIGNED_INT = 0x1405,
     FLOAT = 0x1406,
     HALF_FLOAT = 0x140B,
+    UNSIGNED_INT_24_8 = 0x84FA,
+    UNSIGNED_INT_10F_11F_11F_REV = 0x8C3B,
+    UNSIGNED_INT_2_10_10_10_REV = 0x8368,
 };
 
 // Bytes of one component; invalid_argument for a value that is no DataType.
