@@ -149,6 +149,23 @@ TEST_F(FramebufferTest, DrawBuffers)
                                 GL_COLOR_ATTACHMENT1}));
 }
 
+TEST_F(FramebufferTest, AtMost32AttachmentPoints)
+{
+    Framebuffer framebuffer;
+    for (unsigned i = 0; i < 32; ++i)
+        framebuffer.detach(static_cast<FramebufferAttachment>(COLOR_ATTACHMENT0 + i));
+    try {
+        framebuffer.detach(DEPTH_ATTACHMENT);
+        FAIL();
+    } catch (const std::out_of_range &e) {
+        EXPECT_STREQ(e.what(), "Framebuffer::detach");
+    }
+    EXPECT_EQ(framebuffer.get_attachments().size(), 32u);
+    // Points beyond the driver's colour attachments make GL errors, which are not checked.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
 TEST_F(FramebufferTest, ClearRestoresTheBindingAndViewport)
 {
     Sized a_colour(RGBA8, 16, 16), b_colour(RGBA8, 8, 8);
