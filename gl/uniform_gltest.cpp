@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "gl/entrypointswap.h"
+#include "gl/testing/entrypointswap.h"
 #include "gl/extensions/arb_shader_objects.h"
 #include "gl/program.h"
-#include "gl/testshaders.h"
+#include "gl/testing/testshaders.h"
 #include "gl/uniformarray.h"
 #include "gl/uniformmatrix.h"
 #include "gl/uniformscalar.h"
