@@ -118,7 +118,8 @@ TEST(ProgramData, CopiesAreIndependent)
     assigned.uniform("x", 1);
     assigned = copy;
     EXPECT_EQ(assigned.get_uniform_names(), (std::vector<std::string>{"a", "v"}));
-    assigned = assigned;
+    const ProgramData &same = assigned;
+    assigned = same;
     EXPECT_EQ(stored<UniformScalar<int>>(assigned, "a").get_value(), 1);
     EXPECT_NE(&assigned.get_uniform("a"), &copy.get_uniform("a"));
 }
