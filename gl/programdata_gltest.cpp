@@ -4,13 +4,11 @@
 
 #include "core/key_error.h"
 #include "gl/color.h"
-#include "gl/extensions/arb_direct_state_access.h"
 #include "gl/extensions/arb_shader_objects.h"
-#include "gl/extensions/arb_vertex_buffer_object.h"
 #include "gl/extensions/invalid_operation.h"
 #include "gl/matrix.h"
 #include "gl/program.h"
-#include "gl/testing/entrypointswap.h"
+#include "gl/testing/subdatacounter.h"
 #include "gl/testing/testshaders.h"
 #include "gl/testing/uniformbufferreadback.h"
 #include "gl/uniformscalar.h"
@@ -23,7 +21,6 @@ namespace Qor::GL {
 namespace {
 
 using Testing::constant_fragment;
-using Testing::EntryPointSwap;
 using Testing::value_at;
 using Testing::vertex_source;
 
@@ -174,10 +171,6 @@ std::string unlit_vertex()
                          "colors[0] + vec4(tail[0], 0.0, 0.0); }\n");
 }
 
-int sub_data_calls = 0;
-PFNGLBUFFERSUBDATAPROC real_sub_data;
-PFNGLNAMEDBUFFERSUBDATAPROC real_named_sub_data;
-
 class ProgramDataBuffers : public ProgramDataGL {
 protected:
     void SetUp() override
@@ -225,26 +218,12 @@ TEST_F(ProgramDataBuffers, BlocksAreWrittenOnceAndShared)
     const Testing::IndexedBinding lit_material =
         Testing::uniform_binding(static_cast<unsigned>(lit.get_uniform_block_info("Material").bind_point));
 
-    // Count the buffer writes from here on.
-    ASSERT_TRUE(ARB_vertex_buffer_object);
-    static_cast<void>(static_cast<bool>(ARB_direct_state_access));
-    real_sub_data = glBufferSubData;
-    real_named_sub_data = glNamedBufferSubData;
-    sub_data_calls = 0;
-    EntryPointSwap a(glBufferSubData, +[](GLenum t, GLintptr o, GLsizeiptr s, const void *d) {
-        ++sub_data_calls;
-        real_sub_data(t, o, s, d);
-    });
-    EntryPointSwap b(glNamedBufferSubData,
-                     +[](GLuint id, GLintptr o, GLsizeiptr s, const void *d) {
-                         ++sub_data_calls;
-                         real_named_sub_data(id, o, s, d);
-                     });
+    Testing::SubDataCounter writes;
 
     // The other program reads the same block from the same range.
     unlit.bind();
     data.apply();
-    EXPECT_EQ(sub_data_calls, 0);
+    EXPECT_EQ(writes.get_count(), 0);
     const Testing::IndexedBinding unlit_material = Testing::uniform_binding(
         static_cast<unsigned>(unlit.get_uniform_block_info("Material").bind_point));
     EXPECT_EQ(unlit_material.buffer, lit_material.buffer);
@@ -255,15 +234,15 @@ TEST_F(ProgramDataBuffers, BlocksAreWrittenOnceAndShared)
     data.uniform("position", 0.0f, 0.0f, 1.0f, 0.0f);
     lit.bind();
     data.apply();
-    EXPECT_EQ(sub_data_calls, 1);
+    EXPECT_EQ(writes.get_count(), 1);
     EXPECT_EQ(value_at<float>(block_bytes(lit, "Light"), 8), 1.0f);
     data.apply();
-    EXPECT_EQ(sub_data_calls, 1);
+    EXPECT_EQ(writes.get_count(), 1);
     data.uniform("shininess", 0.25f);
     data.apply();
     unlit.bind();
     data.apply();
-    EXPECT_EQ(sub_data_calls, 2);
+    EXPECT_EQ(writes.get_count(), 2);
     EXPECT_EQ(value_at<float>(block_bytes(unlit, "Material"), 16), 0.25f);
 }
 

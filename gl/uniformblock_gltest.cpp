@@ -4,13 +4,12 @@
 
 #include "gl/buffer.h"
 #include "gl/bufferrange.h"
-#include "gl/extensions/arb_direct_state_access.h"
 #include "gl/extensions/arb_shader_objects.h"
 #include "gl/extensions/arb_uniform_buffer_object.h"
-#include "gl/extensions/arb_vertex_buffer_object.h"
 #include "gl/extensions/invalid_operation.h"
 #include "gl/program.h"
 #include "gl/testing/entrypointswap.h"
+#include "gl/testing/subdatacounter.h"
 #include "gl/testing/testshaders.h"
 #include "gl/testing/uniformbufferreadback.h"
 #include "gl/uniformscalar.h"
@@ -97,10 +96,6 @@ TEST_F(BufferBacked, WritesAreBoundedByTheImage)
     EXPECT_EQ(Testing::value_at<float>(bytes, 28), 4.0f);
 }
 
-int sub_data_calls = 0;
-PFNGLBUFFERSUBDATAPROC real_sub_data;
-PFNGLNAMEDBUFFERSUBDATAPROC real_named_sub_data;
-
 TEST_F(BufferBacked, UploadsOnlyWhenDirtyAndMovesWithTheChain)
 {
     Buffer buffer(UNIFORM_BUFFER);
@@ -120,30 +115,15 @@ TEST_F(BufferBacked, UploadsOnlyWhenDirtyAndMovesWithTheChain)
     EXPECT_EQ(Testing::value_at<float>(read_uniform_binding(2), 0), 5.0f);
 
     // Clean: only the range is bound.
-    // Test both features first, so that they load their entry points before the swap.
-    ASSERT_TRUE(ARB_vertex_buffer_object);
-    static_cast<void>(static_cast<bool>(ARB_direct_state_access));
-    real_sub_data = glBufferSubData;
-    real_named_sub_data = glNamedBufferSubData;
-    sub_data_calls = 0;
-    EntryPointSwap a(glBufferSubData,
-                     +[](GLenum t, GLintptr o, GLsizeiptr s, const void *d) {
-                         ++sub_data_calls;
-                         real_sub_data(t, o, s, d);
-                     });
-    EntryPointSwap b(glNamedBufferSubData,
-                     +[](GLuint id, GLintptr o, GLsizeiptr s, const void *d) {
-                         ++sub_data_calls;
-                         real_named_sub_data(id, o, s, d);
-                     });
+    Testing::SubDataCounter writes;
     second.apply(4);
-    EXPECT_EQ(sub_data_calls, 0);
+    EXPECT_EQ(writes.get_count(), 0);
     EXPECT_EQ(uniform_binding(4).offset, uniform_binding(2).offset);
 
     // The block before it leaves the chain: the next apply uploads at the new offset.
     first.reset();
     second.apply(2);
-    EXPECT_EQ(sub_data_calls, 1);
+    EXPECT_EQ(writes.get_count(), 1);
     EXPECT_EQ(uniform_binding(2).offset, 0u);
     EXPECT_EQ(Testing::value_at<float>(read_uniform_binding(2), 0), 5.0f);
 }
