@@ -3,8 +3,12 @@
 #include "datafile/builtinsource.h"
 #include "gl/resource.h"
 #include "gl/resourcemanager.h"
+#include "gl/shaderlang/shaderlib.h"
+#include "io/seekable.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace Qor::GL {
 namespace {
@@ -59,9 +63,12 @@ TEST(ResourcesTest, SrgbConversionIsOffUntilSet)
     EXPECT_TRUE(res.get_srgb_conversion());
 }
 
-TEST(ResourcesTest, BuiltinsAreOneSourceForTheProcess)
+// The compiler opens its imports from the same source.
+TEST(ResourcesTest, BuiltinsAreTheShaderModulesSource)
 {
-    EXPECT_EQ(&Resources::get_builtins(), &Resources::get_builtins());
+    EXPECT_EQ(&Resources::get_builtins(), &get_shaderlib());
+    std::unique_ptr<IO::Seekable> module(Resources::get_builtins().open("phong.glsl"));
+    EXPECT_TRUE(module);
 }
 
 } // namespace
