@@ -2,7 +2,15 @@
 
 #include "datafile/builtinsource.h"
 #include "datafile/collection.h"
+#include "gl/compile_error.h"
+#include "gl/extensions/ext_gpu_shader4.h"
 #include "gl/extensions/extension.h"
+#include "gl/extensions/invalid_operation.h"
+#include "gl/fragmentshader.h"
+#include "gl/geometryshader.h"
+#include "gl/program.h"
+#include "gl/vertexshader.h"
+#include "io/file_not_found.h"
 #include "gl/shaderlang/declarationcombiner.h"
 #include "gl/shaderlang/declarationreorderer.h"
 #include "gl/shaderlang/formatter.h"
@@ -253,6 +261,37 @@ void ProgramCompiler::finalize(Stage &stage)
     PrecisionRemover().apply(stage);
 }
 
+void ProgramCompiler::add_shaders(Program &program)
+{
+    if (!module)
+        throw invalid_operation("ProgramCompiler::add_shaders");
+    try {
+        for (Stage &stage : module->stages) {
+            switch (stage.type) {
+            case VERTEX:
+                program.attach_shader_owned(new VertexShader(format_stage(stage)));
+                for (const auto &[name, location] : stage.locations)
+                    program.bind_attribute(location, name);
+                break;
+            case GEOMETRY:
+                program.attach_shader_owned(new GeometryShader(format_stage(stage)));
+                break;
+            case FRAGMENT:
+                program.attach_shader_owned(new FragmentShader(format_stage(stage)));
+                if (EXT_gpu_shader4) {
+                    for (const auto &[name, location] : stage.locations)
+                        program.bind_fragment_data(location, name);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+    } catch (const compile_error &error) {
+        throw compile_error(rewrite_log(error.what()));
+    }
+}
+
 std::string ProgramCompiler::format_stage(Stage &stage)
 {
     Formatter formatter([](const Extension &extension) { return extension.get_name(); });
@@ -295,6 +334,26 @@ std::string ProgramCompiler::source_name(unsigned index) const
     if (index <= source_names.size())
         return source_names[index - 1];
     return "<unknown>";
+}
+
+Program::Program(const std::string &text)
+    : Program()
+{
+    // A built-in module's file name, as opposed to module text, which has statements.
+    bool module_name = text.find(';') == std::string::npos && text.size() > 5 &&
+                       text.ends_with(".glsl");
+    ProgramCompiler compiler;
+    if (module_name) {
+        std::unique_ptr<IO::Seekable> io(get_shaderlib().open(text));
+        if (!io)
+            throw IO::file_not_found(text);
+        compiler.compile(*io, text);
+    } else {
+        compiler.compile(text, "<string>");
+    }
+    compiler.add_shaders(*this);
+    link();
+    compiler.post_link(*this);
 }
 
 } // namespace Qor::GL
