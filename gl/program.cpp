@@ -2,6 +2,7 @@
 
 #include "core/hashing.h"
 #include "core/key_error.h"
+#include "gl/bufferrange.h"
 #include "gl/compile_error.h"
 #include "gl/extensions/arb_shader_objects.h"
 #include "gl/extensions/arb_uniform_buffer_object.h"
@@ -64,12 +65,6 @@ bool is_float_matrix(GLenum type)
 {
     return (type >= GL_FLOAT_MAT2 && type <= GL_FLOAT_MAT4) ||
            (type >= GL_FLOAT_MAT2x3 && type <= GL_FLOAT_MAT4x3);
-}
-
-int max_uniform_bindings()
-{
-    static const int count = get_i(GL_MAX_UNIFORM_BUFFER_BINDINGS);
-    return count;
 }
 
 int block_i(unsigned program, unsigned block, GLenum parameter)
@@ -259,7 +254,7 @@ void Program::query_uniform_blocks(const std::vector<UniformInfo *> &by_index)
     if (count <= 0)
         return;
     // Every block needs a binding point of its own, so that the probe below ends.
-    const int bindings = max_uniform_bindings();
+    const int bindings = static_cast<int>(BufferRange::get_max_bindings());
     if (count > bindings)
         throw std::out_of_range("Program::link");
 

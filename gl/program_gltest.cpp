@@ -6,7 +6,7 @@
 #include "core/key_error.h"
 #include "datafile/parser.h"
 #include "gl/compile_error.h"
-#include "gl/entrypointswap.h"
+#include "gl/testing/entrypointswap.h"
 #include "gl/extensions/arb_shader_objects.h"
 #include "gl/extensions/arb_uniform_buffer_object.h"
 #include "gl/extensions/arb_vertex_shader.h"
@@ -14,7 +14,7 @@
 #include "gl/extensions/testing/glenvironment.h"
 #include "gl/extensions/utils.h"
 #include "gl/fragmentshader.h"
-#include "gl/testshaders.h"
+#include "gl/testing/testshaders.h"
 #include "gl/vertexshader.h"
 #include "io/memory.h"
 

@@ -11,11 +11,14 @@
 #include "gl/program.h"
 #include "gl/vertexshader.h"
 #include "io/file_not_found.h"
+#include "gl/shaderlang/constantconditioneliminator.h"
 #include "gl/shaderlang/declarationcombiner.h"
 #include "gl/shaderlang/declarationreorderer.h"
 #include "gl/shaderlang/formatter.h"
+#include "gl/shaderlang/functioninliner.h"
 #include "gl/shaderlang/functionresolver.h"
 #include "gl/shaderlang/import.h"
+#include "gl/shaderlang/inlineablefunctionlocator.h"
 #include "gl/shaderlang/interfacegenerator.h"
 #include "gl/shaderlang/legacyconverter.h"
 #include "gl/shaderlang/nodegatherer.h"
@@ -23,6 +26,8 @@
 #include "gl/shaderlang/precisionremover.h"
 #include "gl/shaderlang/programparser.h"
 #include "gl/shaderlang/shaderlib.h"
+#include "gl/shaderlang/unusedfunctionlocator.h"
+#include "gl/shaderlang/unusedvariablelocator.h"
 #include "gl/shaderlang/variabledeclaration.h"
 #include "gl/shaderlang/variableresolver.h"
 #include "io/base.h"
@@ -251,9 +256,33 @@ void ProgramCompiler::inject_block(Block &target, const Block &source)
         target.body.insert(position, statement.clone());
 }
 
-bool ProgramCompiler::optimize(Stage &)
+bool ProgramCompiler::optimize(Stage &stage)
 {
-    return false;
+    ConstantConditionEliminator().apply(stage);
+
+    InlineableFunctionLocator inlineable;
+    inlineable.apply(stage);
+    FunctionInliner(inlineable.inlineable_functions).apply(stage);
+
+    UnusedVariableLocator unused_variables;
+    unused_variables.apply(stage);
+    UnusedFunctionLocator unused_functions;
+    unused_functions.apply(stage);
+    std::set<Node *> unused = std::move(unused_variables.unused_nodes);
+    unused.insert(unused_functions.unused_nodes.begin(), unused_functions.unused_nodes.end());
+    if (unused.empty())
+        return false;
+
+    remove_unused(stage, unused);
+    return true;
+}
+
+void ProgramCompiler::remove_unused(Stage &stage, const std::set<Node *> &nodes)
+{
+    NodeRemover remover(nodes);
+    remover.apply(stage);
+    if (remover.removed_count == 0)
+        throw std::logic_error("ProgramCompiler::remove_unused");
 }
 
 void ProgramCompiler::finalize(Stage &stage)

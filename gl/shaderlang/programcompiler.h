@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,13 @@ public:
     class DeclarationReorderer;
     class InterfaceGenerator;
     class LegacyConverter;
+    class ExpressionEvaluator;
+    class ConstantConditionEliminator;
+    class UniformEvaluator;
+    class InlineableFunctionLocator;
+    class FunctionInliner;
+    class UnusedVariableLocator;
+    class UnusedFunctionLocator;
     class PrecisionRemover;
     class Formatter;
 
@@ -72,6 +80,14 @@ public:
     // The GLSL text of a compiled stage.
     static std::string format_stage(ProgramSyntax::Stage &stage);
 
+    // One optimisation round over a stage: folds constant conditions, inlines accessors and
+    // removes what is unused. True when something was removed, so that the caller starts over.
+    static bool optimize(ProgramSyntax::Stage &stage);
+    // Throws std::logic_error when none of the nodes could be removed, so that a caller
+    // starting over after each removal cannot spin.
+    static void remove_unused(ProgramSyntax::Stage &stage,
+                              const std::set<ProgramSyntax::Node *> &nodes);
+
     // Driver log lines that name a source index and a line become "file:line: message".
     std::string rewrite_log(const std::string &log) const;
 
@@ -95,7 +111,6 @@ private:
     void process();
     void generate(ProgramSyntax::Stage &stage);
     static void inject_block(ProgramSyntax::Block &target, const ProgramSyntax::Block &source);
-    bool optimize(ProgramSyntax::Stage &stage);
     static void finalize(ProgramSyntax::Stage &stage);
     void convert_legacy(ProgramSyntax::Stage &stage) const;
     std::string source_name(unsigned index) const;

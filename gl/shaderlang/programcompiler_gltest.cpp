@@ -30,6 +30,12 @@ struct BuiltinProgram {
 
 // The names that the renderer and the post-processing effects set.
 const BuiltinProgram builtin_programs[] = {
+    {"unlit.glsl", {"eye_obj_matrix", "projection_matrix"}},
+    {"phong.glsl",
+     {"eye_obj_matrix", "eye_obj_normal_matrix", "projection_matrix", "material.diffuse",
+      "material.specular", "material.shininess", "ambient_color", "light_sources[0].position",
+      "light_sources[0].diffuse"}},
+    {"singlepass.glsl", {"eye_obj_matrix", "projection_matrix"}},
     {"colorcurve.glsl", {"source", "curve", "exposure", "brightness_response"}},
     {"bloom_blur.glsl", {"source", "delta", "factors", "size"}},
     {"bloom_combine.glsl", {"source", "blurred", "strength"}},
@@ -60,6 +66,44 @@ TEST(BuiltinModules, EveryProgramModuleLinksByName)
         for (const std::string &uniform : builtin.uniforms)
             EXPECT_TRUE(names.count(uniform)) << uniform;
         EXPECT_EQ(program.get_attribute_location("vertex"), 0);
+    }
+}
+
+TEST(BuiltinModules, SwitchedOnFeaturesCompile)
+{
+    if (keeps_refused_locations())
+        GTEST_SKIP() << "explicit locations on attributes below GLSL 1.30";
+    const char *const variants[] = {
+        "import unlit;\n"
+        "const bool use_diffuse_map = true;\n"
+        "const bool use_vertex_color = true;\n"
+        "const bool use_fog = true;\n",
+        "import phong;\n"
+        "const bool use_diffuse_map = true;\n"
+        "const bool use_specular = true;\n",
+        "import phong;\n"
+        "const bool use_normal_map = true;\n"
+        "const bool use_specular = true;\n",
+        "import singlepass;\n"
+        "const bool use_vertex_color = true;\n"
+        "const bool use_diffuse_map = true;\n",
+        "import singlepass;\n"
+        "const bool use_lighting = true;\n"
+        "const bool use_specular = true;\n"
+        "const bool use_sky = true;\n"
+        "const bool use_fog = true;\n"
+        "const bool use_diffuse_map = true;\n"
+        "const bool use_shadow_map = true;\n"
+        "const bool use_environment_map = true;\n",
+        "import singlepass;\n"
+        "const bool use_lighting = true;\n"
+        "const bool use_normal_map = true;\n"
+        "const bool use_sky = true;\n",
+    };
+    for (const char *text : variants) {
+        SCOPED_TRACE(text);
+        Program program(text);
+        EXPECT_TRUE(program.is_linked());
     }
 }
 

@@ -109,11 +109,11 @@ TEST_F(ProgramCompilerTest, WithoutAnyVersionOnlyTheLegacyConversionSetsOne)
     EXPECT_EQ(text(compiled(VERTEX).required_version), "0.0");
 }
 
-// Each generation pass depends on the one before: the import lands ahead of its user, the
-// shared code is cloned into both stages and reordered behind the interface, the output declared
-// inside the vertex function becomes an interface variable that the fragment stage picks up by
-// name, the passthrough forwards the vertex inputs under the stage prefix, and the precision
-// qualifiers go.
+// Each pass depends on the one before: the import lands ahead of its user, the shared code is
+// cloned into both stages and reordered behind the interface, the output declared inside the
+// vertex function becomes an interface variable that the fragment stage picks up by name, the
+// passthrough forwards the vertex inputs under the stage prefix, what a stage does not use goes,
+// and the precision qualifiers go.
 TEST_F(ProgramCompilerTest, GenerationPassesRunInOrder)
 {
     add_module("tint.glsl", "uniform vec4 tint;\n"
@@ -137,21 +137,12 @@ TEST_F(ProgramCompilerTest, GenerationPassesRunInOrder)
             "  frag_color = tinted(color)*depth;\n"
             "}\n");
     EXPECT_EQ(glsl(VERTEX), "#version 330\n"
-                            "#line 1 2\n"
-                            "uniform vec4 tint;\n"
                             "#line 5 1\n"
                             "layout(location=0) in vec4 vertex;\n"
                             "layout(location=3) in vec4 color;\n"
                             "#line 1 0\n"
                             "out vec4 _vs_out_color;\n"
-                            "out vec4 _vs_out_vertex;\n"
                             "out float depth;\n"
-                            "#line 2 2\n"
-                            "vec4 tinted(vec4 c)\n"
-                            "{\n"
-                            "#line 2 2\n"
-                            "  return c*tint;\n"
-                            "}\n"
                             "#line 7 1\n"
                             "void main()\n"
                             "{\n"
@@ -159,7 +150,6 @@ TEST_F(ProgramCompilerTest, GenerationPassesRunInOrder)
                             "  gl_Position = vertex;\n"
                             "#line 1 0\n"
                             "  _vs_out_color = color;\n"
-                            "  _vs_out_vertex = vertex;\n"
                             "}");
     EXPECT_EQ(glsl(FRAGMENT), "#version 330\n"
                               "#line 1 2\n"
@@ -181,6 +171,26 @@ TEST_F(ProgramCompilerTest, GenerationPassesRunInOrder)
                               "  frag_color = tinted(_vs_out_color)*depth;\n"
                               "}");
     EXPECT_EQ(link(glsl(VERTEX), glsl(FRAGMENT)), "");
+}
+
+// The uniform is read only by a function that nothing calls: it can only go in the round after
+// the function went, so optimisation has to start over after each removal.
+TEST_F(ProgramCompilerTest, RemovalsStartOptimisationOver)
+{
+    compile("#version 330\n"
+            "uniform float unread;\n"
+            "float scaled(float x) { return x*unread; }\n"
+            "#pragma QOR stage(fragment)\n"
+            "layout(location=0) out vec4 frag_color;\n"
+            "void main() { frag_color = vec4(1.0); }\n");
+    EXPECT_EQ(glsl(FRAGMENT), "#version 330\n"
+                              "#line 5 1\n"
+                              "layout(location=0) out vec4 frag_color;\n"
+                              "void main()\n"
+                              "{\n"
+                              "#line 6 1\n"
+                              "  frag_color = vec4(1.0);\n"
+                              "}");
 }
 
 TEST_F(ProgramCompilerTest, EveryStageGetsItsOwnCopyOfTheSharedCode)
@@ -283,10 +293,10 @@ TEST(ProgramCompilerLogTest, PositionsBecomeFileAndLine)
         EXPECT_EQ(compiler.rewrite_log(c.driver), c.rewritten) << c.driver;
 }
 
-// The names that the renderer and the post-processing effects set.
-TEST_F(ProgramCompilerTest, PostProcessingModulesLink)
+TEST_F(ProgramCompilerTest, BuiltinProgramModulesLink)
 {
-    for (const char *name : {"colorcurve", "bloom_blur", "bloom_combine", "ambientocclusion_occlude",
+    for (const char *name : {"unlit", "phong", "singlepass", "colorcurve", "bloom_blur",
+                             "bloom_combine", "ambientocclusion_occlude",
                              "ambientocclusion_combine"}) {
         ProgramCompiler c;
         target(c);

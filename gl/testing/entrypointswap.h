@@ -1,6 +1,6 @@
 // Replaces a GL entry-point pointer for the length of a test, to count or alter calls.
-#ifndef QOR_GL_ENTRYPOINTSWAP_H_
-#define QOR_GL_ENTRYPOINTSWAP_H_
+#ifndef QOR_GL_TESTING_ENTRYPOINTSWAP_H_
+#define QOR_GL_TESTING_ENTRYPOINTSWAP_H_
 
 namespace Qor::GL::Testing {
 

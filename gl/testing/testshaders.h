@@ -1,6 +1,6 @@
 // Shader sources for the GL tests, written for the GLSL version of the test environment.
-#ifndef QOR_GL_TESTSHADERS_H_
-#define QOR_GL_TESTSHADERS_H_
+#ifndef QOR_GL_TESTING_TESTSHADERS_H_
+#define QOR_GL_TESTING_TESTSHADERS_H_
 
 #include "gl/extensions/arb_uniform_buffer_object.h"
 #include "gl/extensions/version.h"

@@ -1,0 +1,23 @@
+#ifndef QOR_GL_PRIMITIVETYPE_H_
+#define QOR_GL_PRIMITIVETYPE_H_
+
+#include <cstdint>
+
+namespace Qor::GL {
+
+// The GL primitive modes, as their GL values.
+enum PrimitiveType : std::uint32_t {
+    POINTS = 0,
+    LINES = 1,
+    LINE_LOOP = 2,
+    LINE_STRIP = 3,
+    TRIANGLES = 4,
+    TRIANGLE_STRIP = 5,
+    TRIANGLE_FAN = 6,
+    QUADS = 7,
+    QUAD_STRIP = 8,
+};
+
+} // namespace Qor::GL
+
+#endif
