@@ -19,6 +19,13 @@
 
 #include <GL/glext.h>
 
+// A draw on llvmpipe leaves two small blocks that the sanitizer runtime allocated for itself
+// (its own frames are the whole allocation stack); they are not this program's leaks.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libubsan.so\n";
+}
+
 namespace Qor::GL {
 namespace {
 
@@ -50,8 +57,10 @@ protected:
 
     void TearDown() override
     {
-        glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
-        glDeleteBuffers(static_cast<GLsizei>(buffers_.size()), buffers_.data());
+        if (!textures_.empty())
+            glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+        if (!buffers_.empty())
+            glDeleteBuffers(static_cast<GLsizei>(buffers_.size()), buffers_.data());
         if (vertex_array_)
             glDeleteVertexArrays(1, &vertex_array_);
         Program::unbind();
