@@ -17,6 +17,9 @@ constexpr EnumText<DataType> datatype_texts[] = {
     {"UNSIGNED_INT", UNSIGNED_INT},
     {"FLOAT", FLOAT},
     {"HALF_FLOAT", HALF_FLOAT},
+    {"UNSIGNED_INT_24_8", UNSIGNED_INT_24_8},
+    {"UNSIGNED_INT_10F_11F_11F_REV", UNSIGNED_INT_10F_11F_11F_REV},
+    {"UNSIGNED_INT_2_10_10_10_REV", UNSIGNED_INT_2_10_10_10_REV},
 };
 
 } // namespace
@@ -31,7 +34,10 @@ unsigned get_type_size(DataType type)
     case HALF_FLOAT: return 2;
     case INT:
     case UNSIGNED_INT:
-    case FLOAT: return 4;
+    case FLOAT:
+    case UNSIGNED_INT_24_8:
+    case UNSIGNED_INT_10F_11F_11F_REV:
+    case UNSIGNED_INT_2_10_10_10_REV: return 4;
     default: throw std::invalid_argument("get_type_size");
     }
 }

@@ -21,12 +21,13 @@ enum DataType : std::uint32_t {
     UNSIGNED_INT = 0x1405,
     FLOAT = 0x1406,
     HALF_FLOAT = 0x140B,
+    // Packed: one 32-bit value per pixel.
     UNSIGNED_INT_24_8 = 0x84FA,
     UNSIGNED_INT_10F_11F_11F_REV = 0x8C3B,
     UNSIGNED_INT_2_10_10_10_REV = 0x8368,
 };
 
-// Bytes of one component; invalid_argument for a value that is no DataType.
+// Bytes of one component (of one pixel for packed types); invalid_argument for a value that is no DataType.
 unsigned get_type_size(DataType type);
 // The type of data-less allocations: UNSIGNED_SHORT for depth formats, else UNSIGNED_BYTE.
 DataType get_default_data_type(PixelFormat format);

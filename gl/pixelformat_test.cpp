@@ -204,7 +204,9 @@ TEST(DataType, SizesAndDefaults)
     } cases[] = {
         {"BYTE", BYTE, 1},   {"UNSIGNED_BYTE", UNSIGNED_BYTE, 1}, {"SHORT", SHORT, 2},
         {"UNSIGNED_SHORT", UNSIGNED_SHORT, 2}, {"INT", INT, 4},   {"UNSIGNED_INT", UNSIGNED_INT, 4},
-        {"FLOAT", FLOAT, 4}, {"HALF_FLOAT", HALF_FLOAT, 2},
+        {"FLOAT", FLOAT, 4}, {"HALF_FLOAT", HALF_FLOAT, 2}, {"UNSIGNED_INT_24_8", UNSIGNED_INT_24_8, 4},
+        {"UNSIGNED_INT_10F_11F_11F_REV", UNSIGNED_INT_10F_11F_11F_REV, 4},
+        {"UNSIGNED_INT_2_10_10_10_REV", UNSIGNED_INT_2_10_10_10_REV, 4},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(parse<DataType>(c.text), c.type);

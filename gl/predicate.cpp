@@ -1,33 +1,31 @@
 #include "gl/predicate.h"
 
-#include "strings/formatter.h"
-#include "strings/lexical_error.h"
+#include "gl/enumtext.h"
 
 #include <array>
-#include <utility>
 
 namespace Qor::GL {
 
 namespace {
 
-constexpr std::array<std::pair<Predicate, const char *>, 8> names{{
-    {NEVER, "NEVER"},
-    {LESS, "LESS"},
-    {EQUAL, "EQUAL"},
-    {LEQUAL, "LEQUAL"},
-    {GREATER, "GREATER"},
-    {NOTEQUAL, "NOTEQUAL"},
-    {GEQUAL, "GEQUAL"},
-    {ALWAYS, "ALWAYS"},
+constexpr std::array<EnumText<Predicate>, 8> names{{
+    {"NEVER", NEVER},
+    {"LESS", LESS},
+    {"EQUAL", EQUAL},
+    {"LEQUAL", LEQUAL},
+    {"GREATER", GREATER},
+    {"NOTEQUAL", NOTEQUAL},
+    {"GEQUAL", GEQUAL},
+    {"ALWAYS", ALWAYS},
 }};
 
 } // namespace
 
 void operator<<(LexicalConverter &conv, Predicate predicate)
 {
-    for (const auto &[value, name] : names)
-        if (value == predicate) {
-            conv.result(name);
+    for (const auto &entry : names)
+        if (entry.value == predicate) {
+            conv.result(entry.text);
             return;
         }
     conv.result(format("Predicate(%#x)", static_cast<unsigned>(predicate)));
@@ -35,13 +33,7 @@ void operator<<(LexicalConverter &conv, Predicate predicate)
 
 void operator>>(const LexicalConverter &conv, Predicate &predicate)
 {
-    const std::string &text = conv.get();
-    for (const auto &[value, name] : names)
-        if (text == name) {
-            predicate = value;
-            return;
-        }
-    throw lexical_error(format("conversion of '%s' to Predicate", text));
+    predicate = parse_enum_text<Predicate>(conv, names, "Predicate");
 }
 
 } // namespace Qor::GL
