@@ -10,7 +10,6 @@
 #include "gl/geometryshader.h"
 #include "gl/program.h"
 #include "gl/vertexshader.h"
-#include "io/file_not_found.h"
 #include "gl/shaderlang/constantconditioneliminator.h"
 #include "gl/shaderlang/declarationcombiner.h"
 #include "gl/shaderlang/declarationreorderer.h"
@@ -31,6 +30,7 @@
 #include "gl/shaderlang/variabledeclaration.h"
 #include "gl/shaderlang/variableresolver.h"
 #include "io/base.h"
+#include "io/file_not_found.h"
 #include "io/seekable.h"
 #include "strings/formatter.h"
 #include "strings/lexical_error.h"
@@ -55,7 +55,6 @@ bool is_unset(const Version &version)
 }
 
 } // namespace
-
 
 const char ProgramCompiler::builtins_text[] = "#pragma QOR stage(vertex)\n"
                                               "out gl_PerVertex {\n"

@@ -308,6 +308,32 @@ TEST_F(ProgramCompilerTest, BuiltinProgramModulesLink)
     }
 }
 
+// Switched-off features leave no code behind.
+TEST_F(ProgramCompilerTest, UnlitSwitchesFoldAway)
+{
+    auto fragment_of = [](const std::string &text) {
+        ProgramCompiler unlit;
+        target(unlit);
+        unlit.compile(text, "<string>");
+        for (const Stage &s : unlit.get_module()->stages) {
+            if (s.type == FRAGMENT)
+                return ProgramCompiler::format_stage(const_cast<Stage &>(s));
+        }
+        return std::string();
+    };
+    std::string plain = fragment_of("import unlit;\n");
+    // Inputs stay declared; no code reads them.
+    EXPECT_EQ(plain.find("apply_fog"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("fog_density"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("*_vs_out_color"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("texture("), std::string::npos) << plain;
+    EXPECT_NE(plain.find("vec4(1.0)"), std::string::npos) << plain;
+
+    std::string sampled = fragment_of("import unlit;\nconst bool use_diffuse_map = true;\n");
+    EXPECT_NE(sampled.find("texture(diffuse_map, _vs_out_texcoord.xy)"), std::string::npos)
+        << sampled;
+}
+
 TEST(ShaderlibTest, EveryModuleOpensByItsFileName)
 {
     DataFile::BuiltinSource &source = get_shaderlib();
