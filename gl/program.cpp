@@ -161,6 +161,11 @@ void Program::bind_attribute(unsigned index, const std::string &name)
     glBindAttribLocation(id_, index, name.c_str());
 }
 
+void Program::bind_attribute(VertexComponent component, const std::string &name)
+{
+    bind_attribute(get_attribute_index(component), name);
+}
+
 void Program::bind_fragment_data(unsigned index, const std::string &name)
 {
     static Require gpu_shader4(EXT_gpu_shader4);

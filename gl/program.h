@@ -4,6 +4,7 @@
 #include "core/noncopyable.h"
 #include "datafile/objectloader.h"
 #include "gl/bindable.h"
+#include "gl/vertexcomponent.h"
 
 #include <cstdint>
 #include <map>
@@ -85,6 +86,8 @@ public:
 
     // Take effect at the next link.
     void bind_attribute(unsigned index, const std::string &name);
+    // The location of the component's semantic (a generic attribute's own number).
+    void bind_attribute(VertexComponent component, const std::string &name);
     void bind_fragment_data(unsigned index, const std::string &name);
 
     // Compiles the shaders not compiled yet and links; compile_error with the driver's log on

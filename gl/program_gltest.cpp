@@ -299,6 +299,27 @@ TEST(Program, AttributesSurviveRelinks)
     EXPECT_EQ(program.get_attributes().size(), 3u);
 }
 
+TEST(Program, ComponentsBindToTheirSemantics)
+{
+    Program program;
+    program.attach_shader_owned(new VertexShader(vertex_source(
+        "ATTRIBUTE vec4 position;\nATTRIBUTE vec3 normal;\nATTRIBUTE vec4 colour;\n"
+        "ATTRIBUTE vec2 uv1;\nATTRIBUTE vec2 extra;\n"
+        "void main() { gl_Position = position + vec4(normal, 1.0) + colour + vec4(uv1, extra); }\n")));
+    program.attach_shader_owned(new FragmentShader(constant_fragment()));
+    program.bind_attribute(VERTEX4, "position");
+    program.bind_attribute(NORMAL3, "normal");
+    program.bind_attribute(COLOR4_FLOAT, "colour");
+    program.bind_attribute(make_indexed_component(TEXCOORD2, 1), "uv1");
+    program.bind_attribute(make_indexed_component(ATTRIB2, 6), "extra");
+    program.link();
+    EXPECT_EQ(program.get_attribute_location("position"), 0);
+    EXPECT_EQ(program.get_attribute_location("normal"), 2);
+    EXPECT_EQ(program.get_attribute_location("colour"), 3);
+    EXPECT_EQ(program.get_attribute_location("uv1"), 9);
+    EXPECT_EQ(program.get_attribute_location("extra"), 6);
+}
+
 TEST(Program, LoadsFromDataFile)
 {
     auto quoted = [](const std::string &text) {
