@@ -5,6 +5,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Qor {
@@ -44,12 +45,15 @@ public:
 
 private:
     class Compiler;
+    class Dfa;
     class Matcher;
 
     std::string code_;
     std::uint32_t groups_;
     // The bytes a match can begin with, so that the search skips to them.
     std::bitset<256> first_bytes_;
+    // Built as matches need it; copies of the Regex share it.
+    std::shared_ptr<Dfa> dfa_;
 };
 
 } // namespace Qor
