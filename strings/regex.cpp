@@ -535,7 +535,7 @@ private:
     // Separates the sets of a state.
     static constexpr Pc mark = std::numeric_limits<Pc>::max();
     // A cache beyond this is dropped; the search then falls back to the matcher.
-    static constexpr std::size_t max_memory = std::size_t(16) << 20;
+    static constexpr std::size_t max_memory = std::size_t(8) << 20;
 
     struct Info {
         std::int32_t match = -1; // the set that matches here, before the byte at pos
