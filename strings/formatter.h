@@ -56,6 +56,12 @@ public:
                 append_decimal(negative, negative ? 0 - bits : bits);
                 return *this;
             }
+        } else if constexpr (std::same_as<T, double>) {
+            if (take_plain_conversion("g")) {
+                result_ += Detail::general_text(arg);
+                advance();
+                return *this;
+            }
         } else if constexpr (Detail::PlainText<T>) {
             if (take_plain_conversion("s")) {
                 result_.append(std::string_view(arg));
