@@ -95,6 +95,68 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Whether byte c passes the test instruction at pc.
+bool passes(const std::string &code, std::size_t pc, Byte c)
+{
+    switch (Byte(code[pc])) {
+    case Regex::MATCH_CHAR:
+        return Byte(code[pc + 1]) == c;
+    case Regex::MATCH_RANGE:
+        return Byte(code[pc + 1]) <= c && c <= Byte(code[pc + 2]);
+    case Regex::MATCH_MASK:
+        return Byte(code[pc + 1 + (c >> 3)]) >> (c & 7) & 1;
+    default: // MATCH_ANY
+        return true;
+    }
+}
+
+// Where a thread that starts can get anywhere: the bytes a match can begin with, and what the
+// code says up front.
+class Starts {
+public:
+    Starts() = default;
+    Starts(const std::string &code, const std::bitset<256> &first)
+        : first_(first)
+        , anywhere_(first.all())
+    {
+        // A thread that starts anywhere first passes GROUP_BEGIN 0; what follows may rule
+        // out most start positions.
+        if (code.size() > jump_size) {
+            const Byte op = code[jump_size];
+            anchored_ = op == Regex::MATCH_BEGIN;
+            if (op == Regex::MATCH_CHAR)
+                first_byte_ = Byte(code[jump_size + 1]);
+        }
+    }
+
+    // The position just past the last byte is never a start.
+    bool at(const std::string &subject, std::size_t pos) const
+    {
+        if (pos >= subject.size() || (anchored_ && pos > 0))
+            return false;
+        return first_[Byte(subject[pos])];
+    }
+
+    // The first start from pos on, or npos.
+    std::size_t next(const std::string &subject, std::size_t pos) const
+    {
+        if (anchored_)
+            return pos == 0 ? 0 : npos;
+        if (first_byte_ >= 0)
+            return subject.find(char(first_byte_), pos);
+        if (!anywhere_)
+            while (pos < subject.size() && !first_[Byte(subject[pos])])
+                ++pos;
+        return pos < subject.size() ? pos : npos;
+    }
+
+private:
+    std::bitset<256> first_;
+    bool anywhere_ = true;
+    bool anchored_ = false;
+    int first_byte_ = -1;
+};
+
 } // namespace
 
 // Translates a pattern into byte code. Parentheses are paired by a scan of the whole pattern
@@ -508,7 +570,7 @@ public:
                 break;
             }
             if (s == idle_) {
-                pos = next_start(subject, pos);
+                pos = begins_.next(subject, pos);
                 if (pos == npos)
                     break;
             }
@@ -552,13 +614,7 @@ private:
 
     void prepare(const std::bitset<256> &first)
     {
-        first_ = first;
-        starts_anywhere_ = first.all();
-        if (code_.size() > jump_size) {
-            anchored_ = Byte(code_[jump_size]) == MATCH_BEGIN;
-            if (Byte(code_[jump_size]) == MATCH_CHAR)
-                first_byte_ = Byte(code_[jump_size + 1]);
-        }
+        begins_ = Starts(code_, first);
         split_classes();
         add_fixed_states();
     }
@@ -590,7 +646,7 @@ private:
             renumber.fill(-1);
             unsigned count = 0;
             for (unsigned b = 0; b < 256; ++b) {
-                int &id = renumber[class_of_[b] * 2 + passes(pc, Byte(b))];
+                int &id = renumber[class_of_[b] * 2 + passes(code_, pc, Byte(b))];
                 if (id < 0)
                     id = int(count++);
                 class_of_[b] = Byte(id);
@@ -599,26 +655,12 @@ private:
         }
     }
 
-    bool passes(std::size_t pc, Byte c) const
-    {
-        switch (Byte(code_[pc])) {
-        case MATCH_CHAR:
-            return Byte(code_[pc + 1]) == c;
-        case MATCH_RANGE:
-            return Byte(code_[pc + 1]) <= c && c <= Byte(code_[pc + 2]);
-        case MATCH_MASK:
-            return Byte(code_[pc + 1 + (c >> 3)]) >> (c & 7) & 1;
-        default: // MATCH_ANY
-            return true;
-        }
-    }
-
     // Where the thread at the byte test at pc goes on after byte c, or npos.
     std::size_t after(std::size_t pc, Byte c) const
     {
         const bool negate = Byte(code_[pc]) == NEGATE;
         const std::size_t test = pc + negate;
-        if (passes(test, c) == negate)
+        if (passes(code_, test, c) == negate)
             return npos;
         return test + instruction_length(Byte(code_[test]));
     }
@@ -779,19 +821,6 @@ private:
         std::swap(starts_, moved_);
     }
 
-    // The first position from pos on where a starting thread can get anywhere, or npos.
-    std::size_t next_start(const std::string &subject, std::size_t pos) const
-    {
-        if (anchored_)
-            return npos;
-        if (first_byte_ >= 0)
-            return subject.find(char(first_byte_), pos);
-        if (!starts_anywhere_)
-            while (pos < subject.size() && !first_[Byte(subject[pos])])
-                ++pos;
-        return pos < subject.size() ? pos : npos;
-    }
-
     void reset()
     {
         states_.clear();
@@ -805,10 +834,7 @@ private:
     }
 
     const std::string code_;
-    std::bitset<256> first_;
-    bool starts_anywhere_ = true;
-    bool anchored_ = false;
-    int first_byte_ = -1;
+    Starts begins_;
 
     std::array<Byte, 256> class_of_{};
     std::size_t classes_ = 0;
@@ -904,21 +930,11 @@ public:
         : code_(code)
         , groups_(groups)
         , subject_(subject)
-        , first_(first)
-        , starts_anywhere_(first.all())
+        , starts_(code, first)
         , forks_(code.size(), &memory_)
         , parked_(code.size(), &memory_)
         , best_(groups, &memory_)
-    {
-        // A thread that starts anywhere first passes GROUP_BEGIN 0; what follows may rule
-        // out most start positions.
-        if (code_.size() > jump_size) {
-            const Byte first = code_[jump_size];
-            anchored_ = first == MATCH_BEGIN;
-            if (first == MATCH_CHAR)
-                first_byte_ = Byte(code_[jump_size + 1]);
-        }
-    }
+    {}
 
     // The groups of the best match that begins at begin, known to end at end.
     RegMatch run(std::size_t begin, std::size_t end)
@@ -944,11 +960,11 @@ public:
             if (current_.empty()) {
                 if (found_)
                     break;
-                pos = next_start(pos);
+                pos = starts_.next(subject_, pos);
                 if (pos == npos)
                     break;
             }
-            if (!found_ && can_start(pos))
+            if (!found_ && starts_.at(subject_, pos))
                 current_.push_back({0, new_state()});
             step(pos);
             std::swap(current_, next_);
@@ -1174,41 +1190,6 @@ private:
         next_.push_back({static_cast<std::uint32_t>(pc), state});
     }
 
-    // The position just past the last byte is never a start.
-    bool can_start(std::size_t pos) const
-    {
-        if (pos >= subject_.size() || (anchored_ && pos > 0))
-            return false;
-        return first_[Byte(subject_[pos])];
-    }
-
-    // The first position from pos on where a new thread can get anywhere, or npos.
-    std::size_t next_start(std::size_t pos) const
-    {
-        if (anchored_)
-            return pos == 0 ? 0 : npos;
-        if (first_byte_ >= 0)
-            return subject_.find(char(first_byte_), pos);
-        if (!starts_anywhere_)
-            while (pos < subject_.size() && !first_[Byte(subject_[pos])])
-                ++pos;
-        return pos < subject_.size() ? pos : npos;
-    }
-
-    bool test(std::size_t pc, Byte c) const
-    {
-        switch (Byte(code_[pc])) {
-        case MATCH_CHAR:
-            return Byte(code_[pc + 1]) == c;
-        case MATCH_RANGE:
-            return Byte(code_[pc + 1]) <= c && c <= Byte(code_[pc + 2]);
-        case MATCH_MASK:
-            return Byte(code_[pc + 1 + (c >> 3)]) >> (c & 7) & 1;
-        default: // MATCH_ANY
-            return true;
-        }
-    }
-
     // Runs one thread until it consumes the byte at pos, parks or dies.
     void run_thread(Thread thread, std::size_t pos)
     {
@@ -1274,7 +1255,7 @@ private:
             case MATCH_MASK:
             case MATCH_ANY:
                 // Nothing is left to consume at the end, negated or not.
-                if (at_end || test(pc, Byte(subject_[pos])) == negate)
+                if (at_end || passes(code_, pc, Byte(subject_[pos])) == negate)
                     release(state);
                 else
                     park(pc + instruction_length(op), state, pos + 1);
@@ -1325,8 +1306,7 @@ private:
     const std::string &code_;
     const std::uint32_t groups_;
     const std::string &subject_;
-    const std::bitset<256> &first_;
-    const bool starts_anywhere_;
+    const Starts starts_;
 
     // Most matches need no memory beyond this.
     std::array<std::byte, 4096> buffer_;
@@ -1345,9 +1325,6 @@ private:
 
     std::pmr::vector<Slot> best_;
     bool found_ = false;
-
-    bool anchored_ = false;
-    int first_byte_ = -1;
 };
 
 Regex::Regex(const std::string &pattern)
