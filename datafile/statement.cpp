@@ -59,6 +59,9 @@ void Statement::append_from_token(const Token &token)
 
 void Statement::append_from_token(Token &&token)
 {
+    // Most statements have a few arguments: one allocation instead of several.
+    if (args.empty())
+        args.reserve(4);
     args.push_back(value_of(token));
 }
 

@@ -157,6 +157,24 @@ Step step(State state, int c)
     throw std::logic_error("bad parser state");
 }
 
+// Whether byte c keeps a token in state as it is, with the same step as the byte before: the
+// long runs of identifiers, digits and string contents.
+bool stays_in(State state, int c)
+{
+    switch (state) {
+    case IDENTIFIER:
+        return is_letter(c) || is_digit(c) || c == '_' || c == '-';
+    case DECIMAL:
+    case FRACTION:
+    case EXPONENT_DIGITS:
+        return is_digit(c);
+    case STRING:
+        return c >= 0 && c != '\\' && c != '"';
+    default:
+        return false;
+    }
+}
+
 // The token's text as it is handed on: strings without quotes and with escapes decoded,
 // identifiers without a leading backslash.
 Token finish(Token::Type kind, std::string &&text)
@@ -233,6 +251,10 @@ Token TextParser::parse_token()
         if (next.action == Step::REFUSE)
             throw parse_error(text);
         int n = in.peek();
+        while (stays_in(next.next, n)) {
+            text += static_cast<char>(in.get());
+            n = in.peek();
+        }
         if (next.action == Step::MAY_END && ends_token(n))
             return finish(next.kind, std::move(text));
         if (n < 0)

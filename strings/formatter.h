@@ -4,11 +4,30 @@
 #include "strings/fmt.h"
 #include "strings/lexicalconverter.h"
 
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace Qor {
+
+namespace Detail {
+
+template <typename T>
+concept DecimalInteger =
+    std::same_as<T, signed char> || std::same_as<T, unsigned char> || std::same_as<T, short> ||
+    std::same_as<T, unsigned short> || std::same_as<T, int> || std::same_as<T, unsigned> ||
+    std::same_as<T, long> || std::same_as<T, unsigned long> || std::same_as<T, long long> ||
+    std::same_as<T, unsigned long long>;
+
+template <typename T>
+concept PlainText = std::same_as<T, std::string> || std::same_as<std::decay_t<T>, const char *> ||
+                    std::same_as<std::decay_t<T>, char *>;
+
+} // namespace Detail
 
 // Builds a text from a printf-like format string, one argument at a time. The conversion letter
 // does not state the argument's type: each argument is converted by the output operator of its
@@ -17,12 +36,39 @@ namespace Qor {
 //     Formatter("%dx%d")(640)(480).str() == "640x480"
 class Formatter {
 public:
-    // Copies the literal text up to the first conversion.
-    explicit Formatter(const std::string &fmt);
+    // Copies the format, then the literal text up to the first conversion.
+    explicit Formatter(std::string_view fmt);
+    Formatter(const Formatter &other);
+    Formatter &operator=(const Formatter &other);
 
     template <typename T>
     Formatter &operator()(const T &arg)
     {
+        // The plainest conversions of the usual arguments skip the converter; they give the
+        // same text.
+        if constexpr (Detail::DecimalInteger<T>) {
+            if (take_plain_conversion("diu")) {
+                bool negative = false;
+                if constexpr (std::is_signed_v<T>)
+                    negative = arg < 0;
+                // Modular negation keeps the magnitude of the most negative value.
+                const auto bits = static_cast<std::uint64_t>(arg);
+                append_decimal(negative, negative ? 0 - bits : bits);
+                return *this;
+            }
+        } else if constexpr (std::same_as<T, double>) {
+            if (take_plain_conversion("g")) {
+                result_ += Detail::general_text(arg);
+                advance();
+                return *this;
+            }
+        } else if constexpr (Detail::PlainText<T>) {
+            if (take_plain_conversion("s")) {
+                result_.append(std::string_view(arg));
+                advance();
+                return *this;
+            }
+        }
         LexicalConverter conv(get_conversion());
         conv << arg;
         result_ += conv.get();
@@ -41,15 +87,30 @@ public:
     Fmt get_conversion();
 
 private:
-    std::string fmt_;
+    template <typename... Args>
+    friend std::string format(std::string_view fmt, const Args &...args);
+
+    struct Borrowed {};
+    // Reads fmt in place: format() keeps it alive for as long as the formatter lives.
+    Formatter(std::string_view fmt, Borrowed);
+
+    void start();
+    // Whether the conversion at the read position is a bare letter among letters; if so,
+    // takes it.
+    bool take_plain_conversion(std::string_view letters);
+    void append_decimal(bool negative, std::uint64_t magnitude);
+
+    std::string owned_;
+    std::string_view fmt_;
+    bool borrowed_ = false;
     std::size_t pos_ = 0;
     std::string result_;
 };
 
 template <typename... Args>
-std::string format(const std::string &fmt, const Args &...args)
+std::string format(std::string_view fmt, const Args &...args)
 {
-    Formatter formatter(fmt);
+    Formatter formatter(fmt, Formatter::Borrowed());
     (formatter(args), ...);
     return std::move(formatter).str();
 }

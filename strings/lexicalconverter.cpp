@@ -246,10 +246,45 @@ std::string fixed_digits(T a, long precision)
     return text;
 }
 
+// The shortest text that reads back as a double lies within half a unit in the last place of
+// it, far below a unit of the 14th digit. Rounded to at most that many digits, it therefore
+// rounds as the exact value does, unless its first dropped digit is 4 or 5: then false.
+bool rounded_shortest(double a, long count, std::string &digits, long &e)
+{
+    if (count > 14)
+        return false;
+    char buffer[32];
+    char *const end =
+        std::to_chars(buffer, buffer + sizeof(buffer), a, std::chars_format::scientific).ptr;
+    char *const mark = std::find(buffer, end, 'e');
+    std::from_chars(mark + 1 + (mark[1] == '+'), end, e);
+    digits.assign(1, buffer[0]);
+    if (mark - buffer > 2)
+        digits.append(buffer + 2, mark);
+    if (digits.size() <= static_cast<std::size_t>(count)) {
+        digits.append(count - digits.size(), '0');
+        return true;
+    }
+    const char dropped = digits[count];
+    if (dropped == '4' || dropped == '5')
+        return false;
+    digits.resize(count);
+    if (dropped > '5' && increment_digits(digits.data(), digits.data() + count)) {
+        digits[0] = '1';
+        ++e;
+    }
+    return true;
+}
+
 // The first `count` significant digits of a, rounded, and the decimal exponent of the first.
 template <typename T>
 std::string significant_digits(T a, long count, long &e)
 {
+    if constexpr (std::is_same_v<T, double>) {
+        std::string digits;
+        if (rounded_shortest(a, count, digits, e))
+            return digits;
+    }
     TextBuffer buffer(count + 16);
     const auto scientific = [&](long digits) {
         const char *const start = buffer.begin();
@@ -295,7 +330,8 @@ std::string float_text(T value, const Fmt &fmt)
 {
     const Fmt::FloatMode mode = fmt.get_fmode();
     const bool upper = fmt.get_uppercase();
-    const std::string sign = value < 0 ? "-" : fmt.get_showpos() ? "+" : "";
+    const char sign = value < 0 ? '-' : fmt.get_showpos() ? '+' : '\0';
+    const std::size_t sign_size = sign ? 1 : 0;
     const T a = std::fabs(value);
     const long precision = fmt.get_precision();
 
@@ -341,15 +377,21 @@ std::string float_text(T value, const Fmt &fmt)
     }
 
     if (exponent) {
+        // A sign and at least two digits.
         text += upper ? 'E' : 'e';
-        Fmt exponent_fmt;
-        exponent_fmt.showpos().fill('0').width(3);
-        text += integer_text(e < 0, static_cast<std::uint64_t>(e < 0 ? -e : e), exponent_fmt);
+        text += e < 0 ? '-' : '+';
+        const long magnitude = e < 0 ? -e : e;
+        if (magnitude < 10)
+            text += '0';
+        char digits[8];
+        text.append(digits, std::to_chars(digits, digits + sizeof(digits), magnitude).ptr);
     }
 
-    if (fmt.get_fill() == '0' && text.size() + sign.size() < fmt.get_width())
-        text.insert(0, fmt.get_width() - text.size() - sign.size(), '0');
-    return sign + text;
+    if (fmt.get_fill() == '0' && text.size() + sign_size < fmt.get_width())
+        text.insert(0, fmt.get_width() - text.size() - sign_size, '0');
+    if (sign)
+        text.insert(text.begin(), sign);
+    return text;
 }
 
 template <typename T>
@@ -369,6 +411,14 @@ void write_float(LexicalConverter &conv, T value)
 void operator<<(LexicalConverter &conv, float value)
 {
     write_float(conv, value);
+}
+
+std::string Detail::general_text(double value)
+{
+    static const Fmt general("g");
+    if (std::isnan(value) || std::isinf(value))
+        return special_float_text(value, general);
+    return float_text(value, general);
 }
 
 void operator<<(LexicalConverter &conv, double value)

@@ -72,6 +72,9 @@ void operator<<(LexicalConverter &conv, const void *value);
 
 namespace Detail {
 
+// The text of "%g", for formatting to skip the converter.
+std::string general_text(double value);
+
 template <typename T>
 concept StreamWritable = requires(std::ostream &stream, const T &value)
 {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -233,8 +234,15 @@ TEST(LexicalOutputTest, FloatingPointDigitsAreExact)
                  {"%.20e", "%.820Le", 20}};
     char buffer[2048];
     for (int i = 0; i < 2000; ++i) {
-        const double value = std::ldexp(std::uniform_real_distribution<double>(-1, 1)(random),
-                                        std::uniform_int_distribution<int>(-1000, 1023)(random));
+        // Random bits, and decimals of a few digits, whose shortest texts are short.
+        double value = std::ldexp(std::uniform_real_distribution<double>(-1, 1)(random),
+                                  std::uniform_int_distribution<int>(-1000, 1023)(random));
+        if (i % 2) {
+            const std::string decimal =
+                std::to_string(std::uniform_int_distribution<int>(-99999, 99999)(random)) + "e" +
+                std::to_string(std::uniform_int_distribution<int>(-300, 300)(random));
+            value = std::strtod(decimal.c_str(), nullptr);
+        }
         const long double wide = value * (1 + 0x1p-60L);
         for (const auto &s : specs) {
             const bool is_long = s.precision == 20;

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 #include <memory_resource>
 #include <stdexcept>
 #include <utility>
@@ -92,6 +94,68 @@ bool is_digit(char c)
 {
     return c >= '0' && c <= '9';
 }
+
+// Whether byte c passes the test instruction at pc.
+bool passes(const std::string &code, std::size_t pc, Byte c)
+{
+    switch (Byte(code[pc])) {
+    case Regex::MATCH_CHAR:
+        return Byte(code[pc + 1]) == c;
+    case Regex::MATCH_RANGE:
+        return Byte(code[pc + 1]) <= c && c <= Byte(code[pc + 2]);
+    case Regex::MATCH_MASK:
+        return Byte(code[pc + 1 + (c >> 3)]) >> (c & 7) & 1;
+    default: // MATCH_ANY
+        return true;
+    }
+}
+
+// Where a thread that starts can get anywhere: the bytes a match can begin with, and what the
+// code says up front.
+class Starts {
+public:
+    Starts() = default;
+    Starts(const std::string &code, const std::bitset<256> &first)
+        : first_(first)
+        , anywhere_(first.all())
+    {
+        // A thread that starts anywhere first passes GROUP_BEGIN 0; what follows may rule
+        // out most start positions.
+        if (code.size() > jump_size) {
+            const Byte op = code[jump_size];
+            anchored_ = op == Regex::MATCH_BEGIN;
+            if (op == Regex::MATCH_CHAR)
+                first_byte_ = Byte(code[jump_size + 1]);
+        }
+    }
+
+    // The position just past the last byte is never a start.
+    bool at(const std::string &subject, std::size_t pos) const
+    {
+        if (pos >= subject.size() || (anchored_ && pos > 0))
+            return false;
+        return first_[Byte(subject[pos])];
+    }
+
+    // The first start from pos on, or npos.
+    std::size_t next(const std::string &subject, std::size_t pos) const
+    {
+        if (anchored_)
+            return pos == 0 ? 0 : npos;
+        if (first_byte_ >= 0)
+            return subject.find(char(first_byte_), pos);
+        if (!anywhere_)
+            while (pos < subject.size() && !first_[Byte(subject[pos])])
+                ++pos;
+        return pos < subject.size() ? pos : npos;
+    }
+
+private:
+    std::bitset<256> first_;
+    bool anywhere_ = true;
+    bool anchored_ = false;
+    int first_byte_ = -1;
+};
 
 } // namespace
 
@@ -467,6 +531,334 @@ private:
     unsigned last_group_ = 0;
 };
 
+// Finds where the leftmost-longest match lies, without groups, as a DFA built lazily from the
+// byte code. A state is the ordered list of thread sets, one set per start position still in
+// the race, earliest first, with every program position kept only in the earliest set that
+// reaches it. Once a set reaches the end of the pattern, later sets and new starts stop, as in
+// the matcher, so the last match seen is the leftmost-longest. The start position of each set
+// is tracked beside the state, changing only where sets begin or drop out.
+class Regex::Dfa {
+public:
+    enum class Outcome { none, found, too_large };
+
+    // Guards the cache of a Dfa shared by the threads that match one Regex.
+    std::mutex mutex;
+
+    explicit Dfa(const std::string &code)
+        : code_(code)
+    {}
+
+    Outcome search(const std::string &subject, const std::bitset<256> &first, std::size_t &begin,
+                   std::size_t &end)
+    {
+        if (classes_ == 0)
+            prepare(first);
+        const std::size_t size = subject.size();
+        bool found = false;
+        auto record = [&](std::uint32_t set, std::size_t pos) {
+            begin = set < starts_.size() ? starts_[set] : pos;
+            end = pos;
+            found = true;
+        };
+        starts_.clear();
+        std::uint32_t s = initial_;
+        for (std::size_t pos = 0;;) {
+            if (pos == size) {
+                const std::int32_t set = end_match(s);
+                if (set >= 0)
+                    record(std::uint32_t(set), pos);
+                break;
+            }
+            if (s == idle_) {
+                pos = begins_.next(subject, pos);
+                if (pos == npos)
+                    break;
+            }
+            const Info info = info_[s];
+            if (info.match >= 0)
+                record(std::uint32_t(info.match), pos);
+            if (info.dead)
+                break;
+            const std::size_t edge = std::size_t(s) * classes_ + class_of_[Byte(subject[pos])];
+            if (next_[edge] < 0 && !add_edge(s, edge, Byte(subject[pos]))) {
+                reset();
+                return Outcome::too_large;
+            }
+            if (moves_of_[edge] >= 0)
+                move(moves_[std::size_t(moves_of_[edge])], pos);
+            s = std::uint32_t(next_[edge]);
+            ++pos;
+        }
+        return found ? Outcome::found : Outcome::none;
+    }
+
+private:
+    using Pc = std::uint32_t;
+    // Separates the sets of a state.
+    static constexpr Pc mark = std::numeric_limits<Pc>::max();
+    // A cache beyond this is dropped; the search then falls back to the matcher.
+    static constexpr std::size_t max_memory = std::size_t(8) << 20;
+
+    struct Info {
+        std::int32_t match = -1; // the set that matches here, before the byte at pos
+        bool dead = false;       // no thread left and none to start
+    };
+
+    struct State {
+        std::vector<Pc> kernel; // sets of positions reached by consuming the last byte
+        bool initial;           // at the start of the subject
+        bool no_start;          // a match was seen: no thread starts any more
+        std::vector<Pc> closed; // the sets run on to their byte tests, start set included
+        std::int32_t end_match = -2; // the set that matches at the end; -2 not computed
+    };
+
+    void prepare(const std::bitset<256> &first)
+    {
+        begins_ = Starts(code_, first);
+        split_classes();
+        add_fixed_states();
+    }
+
+    void add_fixed_states()
+    {
+        initial_ = add_state({}, true, false);
+        idle_ = add_state({}, false, false);
+        ids_.emplace(key_of({}, false), idle_);
+    }
+
+    static std::string key_of(const std::vector<Pc> &kernel, bool no_start)
+    {
+        std::string key(reinterpret_cast<const char *>(kernel.data()), kernel.size() * sizeof(Pc));
+        key += char(no_start);
+        return key;
+    }
+
+    // Bytes that every test of the code treats alike share a column of the transition table.
+    void split_classes()
+    {
+        class_of_.fill(0);
+        classes_ = 1;
+        for (std::size_t pc = 0; pc < code_.size(); pc += instruction_length(Byte(code_[pc]))) {
+            const Byte op = code_[pc];
+            if (op != MATCH_CHAR && op != MATCH_RANGE && op != MATCH_MASK)
+                continue;
+            std::array<int, 512> renumber;
+            renumber.fill(-1);
+            unsigned count = 0;
+            for (unsigned b = 0; b < 256; ++b) {
+                int &id = renumber[class_of_[b] * 2 + passes(code_, pc, Byte(b))];
+                if (id < 0)
+                    id = int(count++);
+                class_of_[b] = Byte(id);
+            }
+            classes_ = count;
+        }
+    }
+
+    // Where the thread at the byte test at pc goes on after byte c, or npos.
+    std::size_t after(std::size_t pc, Byte c) const
+    {
+        const bool negate = Byte(code_[pc]) == NEGATE;
+        const std::size_t test = pc + negate;
+        if (passes(code_, test, c) == negate)
+            return npos;
+        return test + instruction_length(Byte(code_[test]));
+    }
+
+    // Runs the sets of kernel (and a starting thread unless no_start) on to their byte tests;
+    // closed receives the sets, and the result is the first set to match, or -1.
+    std::int32_t close(const std::vector<Pc> &kernel, bool initial, bool no_start, bool at_end,
+                       std::vector<Pc> &closed)
+    {
+        seen_.assign(code_.size(), false);
+        closed.clear();
+        std::int32_t set = 0;
+        auto run = [&](auto first, auto last) {
+            stack_.assign(first, last);
+            bool matched = false;
+            while (!stack_.empty()) {
+                const std::size_t pc = stack_.back();
+                stack_.pop_back();
+                if (pc >= code_.size() || seen_[pc])
+                    continue;
+                seen_[pc] = true;
+                const Byte op = code_[pc];
+                switch (op) {
+                case JUMP:
+                    stack_.push_back(Pc(jump_target(code_, pc)));
+                    break;
+                case ND_JUMP:
+                    stack_.push_back(Pc(jump_target(code_, pc)));
+                    stack_.push_back(Pc(pc + jump_size));
+                    break;
+                case GROUP_END:
+                    if (read_u16(code_, pc + 1) == 0)
+                        matched = true;
+                    [[fallthrough]];
+                case GROUP_BEGIN:
+                    stack_.push_back(Pc(pc + jump_size));
+                    break;
+                case MATCH_BEGIN:
+                    if (initial)
+                        stack_.push_back(Pc(pc + 1));
+                    break;
+                case MATCH_END:
+                    if (at_end)
+                        stack_.push_back(Pc(pc + 1));
+                    break;
+                case NEGATE: {
+                    const Byte next = code_[pc + 1];
+                    if (next == MATCH_BEGIN || next == MATCH_END) {
+                        if (!(next == MATCH_BEGIN ? initial : at_end))
+                            stack_.push_back(Pc(pc + 2));
+                        break;
+                    }
+                    closed.push_back(Pc(pc));
+                    break;
+                }
+                default:
+                    closed.push_back(Pc(pc));
+                }
+            }
+            closed.push_back(mark);
+            return matched;
+        };
+        for (auto first = kernel.begin(); first != kernel.end(); ++set) {
+            auto last = std::find(first, kernel.end(), mark);
+            if (run(first, last))
+                return set;
+            first = last + 1;
+        }
+        const Pc start = 0;
+        if (!no_start && run(&start, &start + 1))
+            return set;
+        return -1;
+    }
+
+    std::uint32_t add_state(std::vector<Pc> kernel, bool initial, bool no_start)
+    {
+        State state{std::move(kernel), initial, no_start, {}};
+        Info info;
+        info.match = close(state.kernel, initial, no_start, false, state.closed);
+        info.dead = (no_start || info.match >= 0) &&
+                    std::all_of(state.closed.begin(), state.closed.end(),
+                                [](Pc pc) { return pc == mark; });
+        memory_ += (state.kernel.size() + state.closed.size()) * sizeof(Pc) +
+                   classes_ * 2 * sizeof(std::int32_t) + sizeof(State);
+        const auto id = std::uint32_t(states_.size());
+        states_.push_back(std::move(state));
+        info_.push_back(info);
+        next_.resize(next_.size() + classes_, -1);
+        moves_of_.resize(moves_of_.size() + classes_, -1);
+        return id;
+    }
+
+    std::int32_t end_match(std::uint32_t s)
+    {
+        State &state = states_[s];
+        if (state.end_match == -2)
+            state.end_match = close(state.kernel, state.initial, true, true, scratch_);
+        return state.end_match;
+    }
+
+    // Fills the transition of state s on byte c, which stands for its class; false when the
+    // cache has grown too large.
+    bool add_edge(std::uint32_t s, std::size_t edge, Byte c)
+    {
+        const State &state = states_[s];
+        const bool no_start = state.no_start || info_[s].match >= 0;
+        std::vector<Pc> kernel;
+        std::vector<std::int32_t> origins;
+        seen_.assign(code_.size(), false);
+        std::int32_t set = 0;
+        std::size_t set_begin = 0;
+        for (Pc pc : state.closed) {
+            if (pc == mark) {
+                if (kernel.size() > set_begin) {
+                    std::sort(kernel.begin() + set_begin, kernel.end());
+                    kernel.push_back(mark);
+                    set_begin = kernel.size();
+                    origins.push_back(set);
+                }
+                ++set;
+                continue;
+            }
+            const std::size_t next = after(pc, c);
+            if (next < code_.size() && !seen_[next]) {
+                seen_[next] = true;
+                kernel.push_back(Pc(next));
+            }
+        }
+        auto [it, added] = ids_.try_emplace(key_of(kernel, no_start), 0);
+        if (added) {
+            if (memory_ > max_memory)
+                return false;
+            it->second = add_state(std::move(kernel), false, no_start);
+        }
+        next_[edge] = std::int32_t(it->second);
+
+        // Unchanged when every set goes on and none begins.
+        bool identity = origins.size() == kernel_sets(states_[s]);
+        for (std::size_t i = 0; identity && i < origins.size(); ++i)
+            identity = origins[i] == std::int32_t(i);
+        if (!identity) {
+            moves_of_[edge] = std::int32_t(moves_.size());
+            moves_.push_back(std::move(origins));
+        }
+        return true;
+    }
+
+    static std::size_t kernel_sets(const State &state)
+    {
+        return std::size_t(std::count(state.kernel.begin(), state.kernel.end(), mark));
+    }
+
+    void move(const std::vector<std::int32_t> &origins, std::size_t pos)
+    {
+        moved_.clear();
+        for (std::int32_t set : origins)
+            moved_.push_back(std::size_t(set) < starts_.size() ? starts_[std::size_t(set)] : pos);
+        std::swap(starts_, moved_);
+    }
+
+    void reset()
+    {
+        states_.clear();
+        info_.clear();
+        next_.clear();
+        moves_of_.clear();
+        moves_.clear();
+        ids_.clear();
+        memory_ = 0;
+        add_fixed_states();
+    }
+
+    const std::string code_;
+    Starts begins_;
+
+    std::array<Byte, 256> class_of_{};
+    std::size_t classes_ = 0;
+
+    std::vector<State> states_;
+    std::vector<Info> info_;
+    // Per state and byte class: the next state, -1 until built, and the change to the sets'
+    // start positions, an index into moves_ or -1 for none.
+    std::vector<std::int32_t> next_;
+    std::vector<std::int32_t> moves_of_;
+    std::vector<std::vector<std::int32_t>> moves_;
+    std::unordered_map<std::string, std::uint32_t> ids_;
+    std::size_t memory_ = 0;
+    std::uint32_t initial_ = 0;
+    std::uint32_t idle_ = 0;
+
+    // Scratch space of one search.
+    std::vector<std::size_t> starts_;
+    std::vector<std::size_t> moved_;
+    std::vector<bool> seen_;
+    std::vector<Pc> stack_;
+    std::vector<Pc> scratch_;
+};
+
 // Runs the byte code over a subject as a set of threads advancing together byte by byte.
 //
 // Threads from every start position run in one pass: the best match has the earliest start,
@@ -538,20 +930,25 @@ public:
         : code_(code)
         , groups_(groups)
         , subject_(subject)
-        , first_(first)
-        , starts_anywhere_(first.all())
+        , starts_(code, first)
         , forks_(code.size(), &memory_)
         , parked_(code.size(), &memory_)
         , best_(groups, &memory_)
+    {}
+
+    // The groups of the best match that begins at begin, known to end at end.
+    RegMatch run(std::size_t begin, std::size_t end)
     {
-        // A thread that starts anywhere first passes GROUP_BEGIN 0; what follows may rule
-        // out most start positions.
-        if (code_.size() > jump_size) {
-            const Byte first = code_[jump_size];
-            anchored_ = first == MATCH_BEGIN;
-            if (first == MATCH_CHAR)
-                first_byte_ = Byte(code_[jump_size + 1]);
+        current_.push_back({0, new_state()});
+        for (std::size_t pos = begin; !current_.empty(); ++pos) {
+            step(pos);
+            std::swap(current_, next_);
+            next_.clear();
+            parked_.clear();
+            if (pos == end)
+                break;
         }
+        return found_ ? result() : RegMatch();
     }
 
     RegMatch run()
@@ -563,11 +960,11 @@ public:
             if (current_.empty()) {
                 if (found_)
                     break;
-                pos = next_start(pos);
+                pos = starts_.next(subject_, pos);
                 if (pos == npos)
                     break;
             }
-            if (!found_ && can_start(pos))
+            if (!found_ && starts_.at(subject_, pos))
                 current_.push_back({0, new_state()});
             step(pos);
             std::swap(current_, next_);
@@ -793,41 +1190,6 @@ private:
         next_.push_back({static_cast<std::uint32_t>(pc), state});
     }
 
-    // The position just past the last byte is never a start.
-    bool can_start(std::size_t pos) const
-    {
-        if (pos >= subject_.size() || (anchored_ && pos > 0))
-            return false;
-        return first_[Byte(subject_[pos])];
-    }
-
-    // The first position from pos on where a new thread can get anywhere, or npos.
-    std::size_t next_start(std::size_t pos) const
-    {
-        if (anchored_)
-            return pos == 0 ? 0 : npos;
-        if (first_byte_ >= 0)
-            return subject_.find(char(first_byte_), pos);
-        if (!starts_anywhere_)
-            while (pos < subject_.size() && !first_[Byte(subject_[pos])])
-                ++pos;
-        return pos < subject_.size() ? pos : npos;
-    }
-
-    bool test(std::size_t pc, Byte c) const
-    {
-        switch (Byte(code_[pc])) {
-        case MATCH_CHAR:
-            return Byte(code_[pc + 1]) == c;
-        case MATCH_RANGE:
-            return Byte(code_[pc + 1]) <= c && c <= Byte(code_[pc + 2]);
-        case MATCH_MASK:
-            return Byte(code_[pc + 1 + (c >> 3)]) >> (c & 7) & 1;
-        default: // MATCH_ANY
-            return true;
-        }
-    }
-
     // Runs one thread until it consumes the byte at pos, parks or dies.
     void run_thread(Thread thread, std::size_t pos)
     {
@@ -893,7 +1255,7 @@ private:
             case MATCH_MASK:
             case MATCH_ANY:
                 // Nothing is left to consume at the end, negated or not.
-                if (at_end || test(pc, Byte(subject_[pos])) == negate)
+                if (at_end || passes(code_, pc, Byte(subject_[pos])) == negate)
                     release(state);
                 else
                     park(pc + instruction_length(op), state, pos + 1);
@@ -944,8 +1306,7 @@ private:
     const std::string &code_;
     const std::uint32_t groups_;
     const std::string &subject_;
-    const std::bitset<256> &first_;
-    const bool starts_anywhere_;
+    const Starts starts_;
 
     // Most matches need no memory beyond this.
     std::array<std::byte, 4096> buffer_;
@@ -964,9 +1325,6 @@ private:
 
     std::pmr::vector<Slot> best_;
     bool found_ = false;
-
-    bool anchored_ = false;
-    int first_byte_ = -1;
 };
 
 Regex::Regex(const std::string &pattern)
@@ -974,11 +1332,36 @@ Regex::Regex(const std::string &pattern)
 {
     code_ = Compiler(pattern).compile(groups_);
     first_bytes_ = first_bytes(code_);
+    dfa_ = std::make_shared<Dfa>(code_);
 }
 
+// The DFA finds the match; the matcher, run from its start only, finds its groups.
 RegMatch Regex::match(const std::string &subject) const
 {
-    return Matcher(code_, groups_, first_bytes_, subject).run();
+    if (subject.empty())
+        return {};
+    std::size_t begin = 0, end = 0;
+    Dfa::Outcome outcome;
+    if (std::unique_lock<std::mutex> lock(dfa_->mutex, std::try_to_lock); lock.owns_lock()) {
+        outcome = dfa_->search(subject, first_bytes_, begin, end);
+    } else {
+        // Another thread is using the shared cache.
+        Dfa own(code_);
+        outcome = own.search(subject, first_bytes_, begin, end);
+    }
+    switch (outcome) {
+    case Dfa::Outcome::none:
+        return {};
+    case Dfa::Outcome::too_large:
+        return Matcher(code_, groups_, first_bytes_, subject).run();
+    case Dfa::Outcome::found:
+        break;
+    }
+    if (groups_ == 1) {
+        RegMatch::Group whole{true, begin, end, end - begin, subject.substr(begin, end - begin)};
+        return RegMatch({std::move(whole)});
+    }
+    return Matcher(code_, groups_, first_bytes_, subject).run(begin, end);
 }
 
 namespace {

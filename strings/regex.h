@@ -5,6 +5,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Qor {
@@ -16,7 +17,9 @@ namespace Qor {
 // the quantifiers "*", "+", "?", "{n}", "{n,}", "{n,m}", "{,m}". A match is the leftmost one,
 // and of those the longest; groups inside a repetition report their first iteration.
 //
-// match() keeps all of its state in the call, so one Regex serves several threads at once.
+// match() finds the match with a DFA built lazily and cached in the Regex, then the groups of
+// that match alone. One Regex serves several threads at once: the cache is locked while in use,
+// and a thread that finds it busy builds its own for the call.
 class Regex {
 public:
     enum Instruction : std::uint8_t {
@@ -44,12 +47,15 @@ public:
 
 private:
     class Compiler;
+    class Dfa;
     class Matcher;
 
     std::string code_;
     std::uint32_t groups_;
     // The bytes a match can begin with, so that the search skips to them.
     std::bitset<256> first_bytes_;
+    // Built as matches need it; copies of the Regex share it.
+    std::shared_ptr<Dfa> dfa_;
 };
 
 } // namespace Qor

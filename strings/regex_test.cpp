@@ -264,6 +264,23 @@ TEST(Regex, KeepsThreadsPolynomialOnAmbiguousPatterns)
     EXPECT_EQ(whole->substr(0, whole->find(' ')), "0-1001");
 }
 
+// Nearly every byte of the subject needs a state of its own, each large: the search gives the
+// cache up, falls back to the matcher, and starts again on the next search.
+TEST(Regex, FindsTheMatchWhereTheCacheOfStatesGrowsTooLarge)
+{
+    const Regex re("[a-b]*a[a-b]{1000}");
+    std::mt19937 random(5);
+    std::string subject;
+    for (int i = 0; i < 3000; ++i)
+        subject += "ab"[random() % 2];
+    std::size_t end = subject.size();
+    while (subject[end - 1001] != 'a')
+        --end;
+    const std::string expected = "0-" + std::to_string(end);
+    EXPECT_EQ(describe(re.match(subject), subject), expected);
+    EXPECT_EQ(describe(re.match(subject), subject), expected);
+}
+
 struct ErrorCase {
     std::string pattern;
     std::string message;
@@ -654,9 +671,10 @@ TEST(Regex, AgreesWithAPlainRunOfTheByteCode)
         const std::string pattern = maker.make(groups);
         const Regex re(pattern);
         const Reference reference(re, groups);
-        for (int j = 0; j < 4; ++j) {
+        for (int j = 0; j < 5; ++j) {
+            // Longer subjects let several starts race at once.
             std::string subject;
-            for (std::size_t n = random() % 7; n > 0; --n)
+            for (std::size_t n = random() % (j < 4 ? 7 : 30); n > 0; --n)
                 subject += "abc"[random() % 3];
             auto expected = reference.match(subject);
             if (!expected)
