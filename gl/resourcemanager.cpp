@@ -17,17 +17,17 @@ namespace {
 
 std::atomic<ResourceManager::ResourcesCast> resources_cast{nullptr};
 
-const Resources *as_resources(const DataFile::Collection *c)
-{
-    ResourceManager::ResourcesCast cast = resources_cast.load();
-    return cast ? cast(c) : nullptr;
-}
-
 } // namespace
 
 void ResourceManager::set_resources_cast(ResourcesCast cast)
 {
     resources_cast.store(cast);
+}
+
+const Resources *ResourceManager::as_resources(const DataFile::Collection *c)
+{
+    ResourcesCast cast = resources_cast.load();
+    return cast && c ? cast(c) : nullptr;
 }
 
 // ---- entries ----

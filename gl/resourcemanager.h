@@ -113,6 +113,8 @@ public:
     // later in the stack; the collection's constructor registers it.
     using ResourcesCast = const Resources *(*)(const DataFile::Collection *);
     static void set_resources_cast(ResourcesCast cast);
+    // The collection as a GL resource collection, or null.
+    static const Resources *as_resources(const DataFile::Collection *c);
 
 private:
     class LoadingThread : public Thread {

@@ -2,6 +2,7 @@
 
 #include "datafile/builtinsource.h"
 #include "gl/resourcemanager.h"
+#include "gl/texture.h"
 
 namespace Qor::GL {
 
@@ -12,12 +13,18 @@ const Resources *cast_to_resources(const DataFile::Collection *c)
     return dynamic_cast<const Resources *>(c);
 }
 
+bool srgb_conversion(const Resources &r)
+{
+    return r.get_srgb_conversion();
+}
+
 } // namespace
 
 Resources::Resources()
 {
     // The resource manager sits below this collection in the stack and cannot cast to it.
     ResourceManager::set_resources_cast(&cast_to_resources);
+    Texture::set_srgb_query(&srgb_conversion);
 }
 
 DataFile::BuiltinSource &Resources::get_builtins()

@@ -3,6 +3,7 @@
 #include "datafile/builtinsource.h"
 #include "gl/resource.h"
 #include "gl/resourcemanager.h"
+#include "gl/texture.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,18 @@ TEST(ResourcesTest, SrgbConversionIsOffUntilSet)
     EXPECT_FALSE(res.get_srgb_conversion());
     res.set_srgb_conversion(true);
     EXPECT_TRUE(res.get_srgb_conversion());
+}
+
+TEST(ResourcesTest, TexturesReadTheSrgbSettingThroughTheCollection)
+{
+    Resources res;
+    DataFile::Collection plain;
+    EXPECT_FALSE(Texture::get_srgb_conversion(&res));
+    res.set_srgb_conversion(true);
+    EXPECT_TRUE(Texture::get_srgb_conversion(&res));
+    EXPECT_TRUE(Texture::get_srgb_conversion(ResourceManager::as_resources(&res)));
+    EXPECT_FALSE(Texture::get_srgb_conversion(ResourceManager::as_resources(&plain)));
+    EXPECT_FALSE(Texture::get_srgb_conversion(nullptr));
 }
 
 TEST(ResourcesTest, BuiltinsAreOneSourceForTheProcess)

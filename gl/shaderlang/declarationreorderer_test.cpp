@@ -7,27 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 namespace Qor::GL {
 namespace {
 
 using namespace ProgramSyntax;
 
-class DeclarationOrderTest : public PassTest {
-protected:
-    // The printed stage without line directives and blank lines.
-    std::string statements(Stage &target)
-    {
-        std::istringstream text(print(target));
-        std::string result;
-        for (std::string line; std::getline(text, line);) {
-            if (!line.empty() && line.rfind("#line", 0) != 0)
-                result += line + "\n";
-        }
-        return result;
-    }
-};
+using DeclarationOrderTest = PassTest;
 
 TEST_F(DeclarationOrderTest, LaterVariablesCompleteEarlierOnes)
 {

@@ -30,10 +30,12 @@ void ProgramCompiler::NodeRemover::visit(Block &block)
 {
     for (auto statement = block.body.begin(); statement != block.body.end();) {
         (*statement)->visit(*this);
-        if (to_remove.count(statement->get()))
+        if (to_remove.count(statement->get())) {
             statement = block.body.erase(statement);
-        else
+            ++removed_count;
+        } else {
             ++statement;
+        }
     }
 }
 
@@ -41,8 +43,10 @@ void ProgramCompiler::NodeRemover::visit(VariableDeclaration &variable)
 {
     if (to_remove.count(&variable))
         forget_interface(variable);
-    else if (to_remove.count(variable.init_expression.get()))
+    else if (to_remove.count(variable.init_expression.get())) {
         variable.init_expression = nullptr;
+        ++removed_count;
+    }
 }
 
 void ProgramCompiler::NodeRemover::forget_interface(VariableDeclaration &variable)
@@ -60,8 +64,10 @@ void ProgramCompiler::NodeRemover::forget_interface(VariableDeclaration &variabl
 
 void ProgramCompiler::NodeRemover::visit(Iteration &iteration)
 {
-    if (to_remove.count(iteration.init_statement.get()))
+    if (to_remove.count(iteration.init_statement.get())) {
         iteration.init_statement = nullptr;
+        ++removed_count;
+    }
     TraversingVisitor::visit(iteration);
 }
 

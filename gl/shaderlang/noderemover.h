@@ -19,6 +19,9 @@ public:
     void visit(ProgramSyntax::VariableDeclaration &variable) override;
     void visit(ProgramSyntax::Iteration &iteration) override;
 
+    // Statements, initializers and init statements taken out so far.
+    unsigned removed_count = 0;
+
 private:
     void forget_interface(ProgramSyntax::VariableDeclaration &variable);
 

@@ -1,8 +1,12 @@
 #ifndef QOR_GL_SHADERLANG_PASSTEST_H_
 #define QOR_GL_SHADERLANG_PASSTEST_H_
 
+#include "gl/shaderlang/declarationreorderer.h"
 #include "gl/shaderlang/formatter.h"
+#include "gl/shaderlang/functionresolver.h"
+#include "gl/shaderlang/interfacegenerator.h"
 #include "gl/shaderlang/programparser.h"
+#include "gl/shaderlang/variableresolver.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +57,44 @@ protected:
             [this](const Extension &extension) { return extension_names.at(&extension); });
         formatter.apply(target);
         return formatter.formatted;
+    }
+
+    // The printed stage without line directives and blank lines.
+    std::string statements(ProgramSyntax::Stage &target)
+    {
+        std::istringstream text(print(target));
+        std::string result;
+        for (std::string line; std::getline(text, line);) {
+            if (!line.empty() && line.rfind("#line", 0) != 0)
+                result += line + "\n";
+        }
+        return result;
+    }
+
+    // The generation passes of the compiler without the legacy conversion, stage by stage.
+    void generate(ProgramSyntax::Module &target, const Version &version = Version(3, 30))
+    {
+        for (auto &generated : target.stages) {
+            generated.required_version = version;
+            ProgramCompiler::DeclarationReorderer().apply(generated);
+            ProgramCompiler::FunctionResolver().apply(generated);
+            ProgramCompiler::VariableResolver().apply(generated);
+            ProgramCompiler::InterfaceGenerator().apply(generated);
+            ProgramCompiler::VariableResolver().apply(generated);
+            ProgramCompiler::DeclarationReorderer().apply(generated);
+            ProgramCompiler::FunctionResolver().apply(generated);
+        }
+    }
+
+    // Optimises until no stage changes, starting over at the first stage after each removal.
+    void optimize(ProgramSyntax::Module &target)
+    {
+        for (auto current = target.stages.begin(); current != target.stages.end();) {
+            if (ProgramCompiler::optimize(*current))
+                current = target.stages.begin();
+            else
+                ++current;
+        }
     }
 
     // Empty when glslangValidator accepts the text as a shader of the stage, else its output.

@@ -1,10 +1,17 @@
 #include "gl/shaderlang/programcompiler.h"
 
+#include "gl/shaderlang/constantconditioneliminator.h"
+#include "gl/shaderlang/functioninliner.h"
+#include "gl/shaderlang/inlineablefunctionlocator.h"
+#include "gl/shaderlang/noderemover.h"
 #include "gl/shaderlang/programparser.h"
+#include "gl/shaderlang/unusedfunctionlocator.h"
+#include "gl/shaderlang/unusedvariablelocator.h"
 #include "gl/shaderlang/variabledeclaration.h"
 #include "gl/shaderlang/variableresolver.h"
 
 #include <memory>
+#include <stdexcept>
 
 namespace Qor::GL {
 
@@ -61,6 +68,35 @@ Module *ProgramCompiler::create_builtins_module()
             variable->linked_declaration = variable;
     }
     return module.release();
+}
+
+bool ProgramCompiler::optimize(Stage &stage)
+{
+    ConstantConditionEliminator().apply(stage);
+
+    InlineableFunctionLocator inlineable;
+    inlineable.apply(stage);
+    FunctionInliner(inlineable.inlineable_functions).apply(stage);
+
+    UnusedVariableLocator unused_variables;
+    unused_variables.apply(stage);
+    UnusedFunctionLocator unused_functions;
+    unused_functions.apply(stage);
+    std::set<Node *> unused = std::move(unused_variables.unused_nodes);
+    unused.insert(unused_functions.unused_nodes.begin(), unused_functions.unused_nodes.end());
+    if (unused.empty())
+        return false;
+
+    remove_unused(stage, unused);
+    return true;
+}
+
+void ProgramCompiler::remove_unused(Stage &stage, const std::set<Node *> &nodes)
+{
+    NodeRemover remover(nodes);
+    remover.apply(stage);
+    if (remover.removed_count == 0)
+        throw std::logic_error("ProgramCompiler::remove_unused");
 }
 
 } // namespace Qor::GL

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include "gl/framebuffer.h"
+
+#include "gl/extensions/arb_direct_state_access.h"
+#include "gl/extensions/ext_framebuffer_object.h"
+#include "gl/extensions/invalid_operation.h"
+#include "gl/extensions/utils.h"
+#include "gl/framebuffer_incomplete.h"
+#include "gl/renderbuffer.h"
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+namespace Qor::GL {
+namespace {
+
+using Pixel = std::array<std::uint8_t, 4>;
+
+class FramebufferTest : public testing::Test {
+protected:
+    void SetUp() override { Framebuffer::unbind(); }
+    void TearDown() override { Framebuffer::unbind(); }
+};
+
+std::array<int, 4> gl_viewport()
+{
+    std::array<int, 4> values{};
+    glGetIntegerv(GL_VIEWPORT, values.data());
+    return values;
+}
+
+std::array<int, 4> viewport_of(const Framebuffer &framebuffer)
+{
+    const int *v = framebuffer.get_viewport();
+    return {v[0], v[1], v[2], v[3]};
+}
+
+Pixel read_pixel(Framebuffer &framebuffer, int x, int y)
+{
+    framebuffer.bind();
+    Pixel pixel{};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    return pixel;
+}
+
+void clear_to(Framebuffer &framebuffer, float r, float g, float b)
+{
+    glClearColor(r, g, b, 1.0f);
+    framebuffer.clear(GL_COLOR_BUFFER_BIT);
+}
+
+// The draw buffers and the read buffer that GL holds for a framebuffer.
+std::vector<int> gl_draw_buffers(Framebuffer &framebuffer, int count)
+{
+    framebuffer.bind();
+    std::vector<int> buffers;
+    for (int i = 0; i < count; ++i)
+        buffers.push_back(get_i(GL_DRAW_BUFFER0 + static_cast<GLenum>(i)));
+    buffers.push_back(get_i(GL_READ_BUFFER));
+    return buffers;
+}
+
+int renderbuffer_parameter(GLenum name)
+{
+    GLint value = 0;
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, name, &value);
+    return value;
+}
+
+struct Sized {
+    Renderbuffer buffer;
+    Sized(PixelFormat format, unsigned width, unsigned height)
+    {
+        buffer.storage(format, width, height);
+    }
+};
+
+TEST_F(FramebufferTest, SystemFramebuffer)
+{
+    EXPECT_EQ(Framebuffer::current(), &Framebuffer::system());
+    EXPECT_EQ(Framebuffer::system().get_id(), 0u);
+    EXPECT_EQ(viewport_of(Framebuffer::system()), gl_viewport());
+    try {
+        Framebuffer wrapped(5);
+        FAIL();
+    } catch (const std::invalid_argument &e) {
+        EXPECT_STREQ(e.what(), "System framebuffer must have id 0");
+    }
+    Renderbuffer colour;
+    try {
+        Framebuffer::system().attach(COLOR_ATTACHMENT0, colour);
+        FAIL();
+    } catch (const invalid_operation &e) {
+        EXPECT_STREQ(e.what(), "Framebuffer::attach");
+    }
+    try {
+        Framebuffer::system().detach(COLOR_ATTACHMENT0);
+        FAIL();
+    } catch (const invalid_operation &e) {
+        EXPECT_STREQ(e.what(), "Framebuffer::detach");
+    }
+    EXPECT_TRUE(Framebuffer::system().get_attachments().empty());
+}
+
+TEST_F(FramebufferTest, SizeFollowsTheFirstAttachedEntry)
+{
+    Sized depth(DEPTH_COMPONENT24, 32, 16), colour(RGBA8, 64, 64), larger(RGBA8, 128, 96);
+    Framebuffer framebuffer;
+    EXPECT_EQ(framebuffer.get_width(), 0u);
+    framebuffer.attach(DEPTH_ATTACHMENT, depth.buffer);
+    framebuffer.attach(COLOR_ATTACHMENT0, colour.buffer);
+    EXPECT_EQ(framebuffer.get_width(), 32u);
+    EXPECT_EQ(framebuffer.get_height(), 16u);
+    EXPECT_EQ(viewport_of(framebuffer), (std::array<int, 4>{0, 0, 32, 16}));
+
+    // Emptying the first entry hands the size to the next one; the entry stays.
+    framebuffer.detach(DEPTH_ATTACHMENT);
+    EXPECT_EQ(framebuffer.get_width(), 64u);
+    EXPECT_EQ(framebuffer.get_attachments().size(), 2u);
+
+    // A smaller viewport stays when the size changes.
+    framebuffer.viewport(10, 10, 20, 20);
+    framebuffer.attach(COLOR_ATTACHMENT0, larger.buffer);
+    EXPECT_EQ(framebuffer.get_width(), 128u);
+    EXPECT_EQ(viewport_of(framebuffer), (std::array<int, 4>{10, 10, 20, 20}));
+    framebuffer.reset_viewport();
+    framebuffer.attach(COLOR_ATTACHMENT0, colour.buffer);
+    EXPECT_EQ(viewport_of(framebuffer), (std::array<int, 4>{0, 0, 64, 64}));
+}
+
+TEST_F(FramebufferTest, DrawBuffers)
+{
+    Sized depth(DEPTH_COMPONENT24, 8, 8), colour0(RGBA8, 8, 8), colour1(RGBA8, 8, 8);
+    Framebuffer depth_only;
+    depth_only.attach(DEPTH_ATTACHMENT, depth.buffer);
+    EXPECT_EQ(gl_draw_buffers(depth_only, 1), (std::vector<int>{GL_NONE, GL_NONE}));
+    depth_only.require_complete();
+
+    Framebuffer two;
+    two.attach(COLOR_ATTACHMENT1, colour1.buffer);
+    two.attach(COLOR_ATTACHMENT0, colour0.buffer);
+    two.detach(COLOR_ATTACHMENT1);
+    // A detached colour entry keeps its place in the list.
+    EXPECT_EQ(gl_draw_buffers(two, 2),
+              (std::vector<int>{GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT0,
+                                GL_COLOR_ATTACHMENT1}));
+}
+
+TEST_F(FramebufferTest, AtMost32AttachmentPoints)
+{
+    Framebuffer framebuffer;
+    for (unsigned i = 0; i < 32; ++i)
+        framebuffer.detach(static_cast<FramebufferAttachment>(COLOR_ATTACHMENT0 + i));
+    try {
+        framebuffer.detach(DEPTH_ATTACHMENT);
+        FAIL();
+    } catch (const std::out_of_range &e) {
+        EXPECT_STREQ(e.what(), "Framebuffer::detach");
+    }
+    EXPECT_EQ(framebuffer.get_attachments().size(), 32u);
+    // Points beyond the driver's colour attachments make GL errors, which are not checked.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+TEST_F(FramebufferTest, ClearRestoresTheBindingAndViewport)
+{
+    Sized a_colour(RGBA8, 16, 16), b_colour(RGBA8, 8, 8);
+    Framebuffer a, b;
+    a.attach(COLOR_ATTACHMENT0, a_colour.buffer);
+    b.attach(COLOR_ATTACHMENT0, b_colour.buffer);
+    a.viewport(1, 2, 3, 4);
+    a.bind();
+    clear_to(b, 0, 1, 0);
+    EXPECT_EQ(Framebuffer::current(), &a);
+    EXPECT_EQ(get_i(GL_FRAMEBUFFER_BINDING), static_cast<int>(a.get_id()));
+    EXPECT_EQ(gl_viewport(), (std::array<int, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(read_pixel(b, 7, 7), (Pixel{0, 255, 0, 255}));
+}
+
+TEST_F(FramebufferTest, ChangesWaitForTheBindWithoutDirectStateAccess)
+{
+    Sized colour(RGBA8, 8, 8);
+    Framebuffer framebuffer;
+    framebuffer.attach(COLOR_ATTACHMENT0, colour.buffer);
+    EXPECT_EQ(Framebuffer::current(), &Framebuffer::system());
+    EXPECT_EQ(get_i(GL_FRAMEBUFFER_BINDING), 0);
+    framebuffer.bind();
+    GLint name = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    EXPECT_EQ(name, static_cast<GLint>(colour.buffer.get_id()));
+    EXPECT_EQ(gl_viewport(), (std::array<int, 4>{0, 0, 8, 8}));
+}
+
+TEST_F(FramebufferTest, Status)
+{
+    Framebuffer empty;
+    EXPECT_EQ(empty.check_status(), static_cast<GLenum>(GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT));
+    try {
+        empty.require_complete();
+        FAIL();
+    } catch (const framebuffer_incomplete &e) {
+        EXPECT_STREQ(e.what(), "missing attachment");
+    }
+    EXPECT_EQ(Framebuffer::current(), &Framebuffer::system());
+}
+
+TEST_F(FramebufferTest, DestroyingTheBoundFramebufferBindsTheSystemOne)
+{
+    Sized colour(RGBA8, 8, 8);
+    {
+        Framebuffer framebuffer;
+        framebuffer.attach(COLOR_ATTACHMENT0, colour.buffer);
+        framebuffer.bind();
+    }
+    EXPECT_EQ(Framebuffer::current(), &Framebuffer::system());
+    EXPECT_EQ(get_i(GL_FRAMEBUFFER_BINDING), 0);
+    EXPECT_EQ(gl_viewport(), viewport_of(Framebuffer::system()));
+}
+
+TEST_F(FramebufferTest, BlitSendsPendingAttachmentsOfBothFramebuffers)
+{
+    Sized red(RGBA8, 8, 8), green(RGBA8, 8, 8), target(RGBA8, 8, 8);
+    Framebuffer painter, source, destination;
+    painter.attach(COLOR_ATTACHMENT0, green.buffer);
+    clear_to(painter, 0, 1, 0);
+    source.attach(COLOR_ATTACHMENT0, red.buffer);
+    clear_to(source, 1, 0, 0);
+    // Without direct state access these wait in the framebuffers until the blit.
+    source.attach(COLOR_ATTACHMENT0, green.buffer);
+    destination.attach(COLOR_ATTACHMENT0, target.buffer);
+    destination.blit_from(source, GL_COLOR_BUFFER_BIT, false);
+    EXPECT_EQ(Framebuffer::current(), &Framebuffer::system());
+    EXPECT_EQ(get_i(GL_FRAMEBUFFER_BINDING), 0);
+    EXPECT_EQ(read_pixel(destination, 3, 3), (Pixel{0, 255, 0, 255}));
+
+    // The rectangle form copies to an offset.
+    clear_to(destination, 0, 0, 1);
+    destination.blit_from(painter, 0, 0, 2, 2, 6, 6, GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(read_pixel(destination, 5, 5), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(read_pixel(destination, 7, 7), (Pixel{0, 255, 0, 255}));
+}
+
+TEST_F(FramebufferTest, RenderbufferStorage)
+{
+    Renderbuffer plain, zero_samples;
+    plain.storage(RGBA, 6, 4);
+    zero_samples.storage_multisample(0, RGBA, 6, 4);
+    for (const Renderbuffer *buffer : {&plain, &zero_samples}) {
+        EXPECT_EQ(buffer->get_width(), 6u);
+        EXPECT_EQ(buffer->get_height(), 4u);
+        buffer->bind();
+        EXPECT_EQ(get_i(GL_RENDERBUFFER_BINDING), static_cast<int>(buffer->get_id()));
+        EXPECT_EQ(renderbuffer_parameter(GL_RENDERBUFFER_SAMPLES), 0);
+        EXPECT_EQ(renderbuffer_parameter(GL_RENDERBUFFER_INTERNAL_FORMAT), GL_RGBA8);
+    }
+    Renderbuffer::unbind();
+
+    const unsigned max = Renderbuffer::get_max_samples();
+    ASSERT_GE(max, 4u);
+    Renderbuffer multisampled;
+    EXPECT_THROW(multisampled.storage_multisample(max + 1, RGBA8, 6, 4), std::out_of_range);
+    EXPECT_EQ(multisampled.get_width(), 0u);
+    multisampled.storage_multisample(4, RGBA8, 6, 4);
+    multisampled.bind();
+    EXPECT_GE(renderbuffer_parameter(GL_RENDERBUFFER_SAMPLES), 4);
+    Renderbuffer::unbind();
+    EXPECT_EQ(get_i(GL_RENDERBUFFER_BINDING), 0);
+}
+
+} // namespace
+} // namespace Qor::GL

@@ -1,0 +1,32 @@
+#include "gl/shaderlang/unusedfunctionlocator.h"
+
+#include "gl/shaderlang/functioncall.h"
+#include "gl/shaderlang/functiondeclaration.h"
+
+namespace Qor::GL {
+
+using namespace ProgramSyntax;
+
+void ProgramCompiler::UnusedFunctionLocator::visit(FunctionDeclaration &function)
+{
+    TraversingVisitor::visit(function);
+    if (function.name == "main" && !function.body.body.empty())
+        return;
+    if (!used_definitions.count(&function))
+        unused_nodes.insert(&function);
+}
+
+void ProgramCompiler::UnusedFunctionLocator::visit(FunctionCall &call)
+{
+    TraversingVisitor::visit(call);
+    if (!call.declaration)
+        return;
+    unused_nodes.erase(call.declaration);
+    FunctionDeclaration *definition = call.declaration->definition;
+    if (definition && definition != call.declaration) {
+        unused_nodes.erase(definition);
+        used_definitions.insert(definition);
+    }
+}
+
+} // namespace Qor::GL

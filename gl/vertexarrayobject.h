@@ -1,0 +1,61 @@
+#ifndef QOR_GL_VERTEXARRAYOBJECT_H_
+#define QOR_GL_VERTEXARRAYOBJECT_H_
+
+#include "core/noncopyable.h"
+#include "gl/bindable.h"
+
+#include <cstdint>
+
+namespace Qor::GL {
+
+class Buffer;
+class VertexArray;
+
+// One GL vertex array object: a per-vertex array, optionally a per-instance array (divisor 1)
+// and an index buffer. The arrays must keep their data at the start of a buffer. Changes reach
+// GL at once where the context has named vertex array updates, else when the object is bound.
+// While bound it owns the element-array binding.
+class VertexArrayObject : public Bindable<VertexArrayObject>, private NonCopyable {
+public:
+    VertexArrayObject();
+    // Unbinds it first when bound.
+    ~VertexArrayObject();
+
+    // invalid_operation when the array is not at offset 0 of a buffer.
+    void set_vertex_array(VertexArray &array);
+    // Null for none.
+    void set_instance_array(VertexArray *array);
+    // Null for none.
+    void set_index_buffer(Buffer *buffer);
+
+    const VertexArray *get_vertex_array() const { return vertex_array_; }
+    const VertexArray *get_instance_array() const { return instance_array_; }
+    const Buffer *get_index_buffer() const { return index_buffer_; }
+
+    void bind() const;
+    static void unbind();
+
+private:
+    enum Change : std::uint32_t {
+        VERTEX_ARRAY = 1,
+        INSTANCE_ARRAY = 2,
+        INDEX_BUFFER = 4,
+    };
+
+    static bool has_named_updates();
+    static void check_array(const VertexArray &array, const char *operation);
+    void update(std::uint32_t changes, const char *operation);
+    void send(std::uint32_t changes, const char *operation) const;
+    void set_attributes(const VertexArray &array, unsigned binding, unsigned divisor,
+                        const char *operation) const;
+
+    std::uint32_t id_ = 0;
+    mutable std::uint32_t dirty_ = 0;
+    VertexArray *vertex_array_ = nullptr;
+    VertexArray *instance_array_ = nullptr;
+    Buffer *index_buffer_ = nullptr;
+};
+
+} // namespace Qor::GL
+
+#endif

@@ -1,0 +1,85 @@
+#ifndef QOR_LINAL_VECTOR_H_
+#define QOR_LINAL_VECTOR_H_
+
+#include <cstddef>
+
+namespace Qor::LinAl {
+
+// N components in the order x, y, z, w, stored contiguously (data() can be handed to GL).
+template <typename T, unsigned N>
+class Vector {
+    static_assert(N >= 1, "a vector has at least one component");
+
+public:
+    // All components zero.
+    constexpr Vector() = default;
+
+    template <typename... Args>
+        requires(sizeof...(Args) == N && N > 1)
+    constexpr Vector(Args... values)
+        : v_{static_cast<T>(values)...}
+    {}
+
+    constexpr T &operator[](unsigned i) { return v_[i]; }
+    constexpr const T &operator[](unsigned i) const { return v_[i]; }
+
+    constexpr T &x() { return v_[0]; }
+    constexpr T x() const { return v_[0]; }
+    constexpr T &y() requires(N >= 2) { return v_[1]; }
+    constexpr T y() const requires(N >= 2) { return v_[1]; }
+    constexpr T &z() requires(N >= 3) { return v_[2]; }
+    constexpr T z() const requires(N >= 3) { return v_[2]; }
+    constexpr T &w() requires(N >= 4) { return v_[3]; }
+    constexpr T w() const requires(N >= 4) { return v_[3]; }
+
+    constexpr T *data() { return v_; }
+    constexpr const T *data() const { return v_; }
+    static constexpr unsigned size() { return N; }
+
+    constexpr Vector &operator+=(const Vector &other)
+    {
+        for (unsigned i = 0; i < N; ++i)
+            v_[i] += other.v_[i];
+        return *this;
+    }
+
+    constexpr Vector &operator-=(const Vector &other)
+    {
+        for (unsigned i = 0; i < N; ++i)
+            v_[i] -= other.v_[i];
+        return *this;
+    }
+
+    constexpr Vector &operator*=(T factor)
+    {
+        for (T &value : v_)
+            value *= factor;
+        return *this;
+    }
+
+    constexpr Vector &operator/=(T divisor)
+    {
+        for (T &value : v_)
+            value /= divisor;
+        return *this;
+    }
+
+    friend constexpr Vector operator+(Vector a, const Vector &b) { return a += b; }
+    friend constexpr Vector operator-(Vector a, const Vector &b) { return a -= b; }
+    friend constexpr Vector operator-(Vector a) { return a *= T(-1); }
+    friend constexpr Vector operator*(Vector a, T factor) { return a *= factor; }
+    friend constexpr Vector operator*(T factor, Vector a) { return a *= factor; }
+    friend constexpr Vector operator/(Vector a, T divisor) { return a /= divisor; }
+    friend constexpr bool operator==(const Vector &, const Vector &) = default;
+
+private:
+    T v_[N] = {};
+};
+
+using Vector2 = Vector<float, 2>;
+using Vector3 = Vector<float, 3>;
+using Vector4 = Vector<float, 4>;
+
+} // namespace Qor::LinAl
+
+#endif

@@ -1,0 +1,40 @@
+#include "linal/vector.h"
+
+#include <gtest/gtest.h>
+
+namespace Qor::LinAl {
+namespace {
+
+TEST(Vector, ComponentsInOrderAndContiguous)
+{
+    Vector4 v(1, 2, 3, 4);
+    EXPECT_EQ(v.x(), 1);
+    EXPECT_EQ(v.y(), 2);
+    EXPECT_EQ(v.z(), 3);
+    EXPECT_EQ(v.w(), 4);
+    EXPECT_EQ(v.data()[2], 3);
+    v.z() = 7;
+    v[3] = 8;
+    EXPECT_EQ(v, Vector4(1, 2, 7, 8));
+    EXPECT_EQ(Vector3(), Vector3(0, 0, 0));
+    static_assert(sizeof(Vector3) == 3 * sizeof(float));
+}
+
+TEST(Vector, AdditionAndScaling)
+{
+    const Vector3 a(1, 2, 3);
+    const Vector3 b(0.5f, -1, 4);
+    EXPECT_EQ(a + b, Vector3(1.5f, 1, 7));
+    EXPECT_EQ(a - b, Vector3(0.5f, 3, -1));
+    EXPECT_EQ(-a, Vector3(-1, -2, -3));
+    EXPECT_EQ(a * 2.0f, Vector3(2, 4, 6));
+    EXPECT_EQ(2.0f * a, a * 2.0f);
+    EXPECT_EQ(a / 2.0f, Vector3(0.5f, 1, 1.5f));
+    Vector2 c(1, 1);
+    c += Vector2(2, 3);
+    c *= 0.5f;
+    EXPECT_EQ(c, Vector2(1.5f, 2));
+}
+
+} // namespace
+} // namespace Qor::LinAl
