@@ -230,6 +230,11 @@ void Batch::append(const std::vector<unsigned> &indices)
 {
     if (indices.empty())
         return;
+    // Refused before anything changes.
+    for (unsigned index : indices) {
+        if (index > max_index_value)
+            throw std::out_of_range("Batch::append");
+    }
     data_.reserve(data_.size() + indices.size() * get_index_size());
     for (unsigned index : indices)
         append_index(index);

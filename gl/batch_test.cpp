@@ -71,6 +71,7 @@ TEST(Batch, RestartValueIsNoOrdinaryIndex)
 {
     Batch batch(POINTS);
     EXPECT_THROW(batch.append(0xFFFFFFFFu), std::out_of_range);
+    EXPECT_THROW(batch.append(std::vector<unsigned>{1, 0xFFFFFFFFu}), std::out_of_range);
     EXPECT_EQ(batch.size(), 0u);
     batch.append(Batch::max_index_value);
     EXPECT_EQ(batch.get_index(0), Batch::max_index_value);
