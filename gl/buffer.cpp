@@ -63,7 +63,7 @@ Buffer::TemporaryBinding::TemporaryBinding(const Buffer *buffer, BufferType targ
 {
     if (buffer)
         buffer->bind_to(target);
-    else
+    else if (previous_)
         Buffer::unbind_from(target);
 }
 

@@ -1,0 +1,357 @@
+#include "gl/batch.h"
+
+#include "gl/buffer.h"
+#include "gl/extensions/arb_draw_instanced.h"
+#include "gl/extensions/ext_draw_range_elements.h"
+#include "gl/extensions/invalid_operation.h"
+#include "gl/extensions/nv_primitive_restart.h"
+#include "gl/extensions/qor_legacy_features.h"
+#include "gl/extensions/qor_primitive_restart.h"
+#include "gl/extensions/require.h"
+#include "gl/extensions/utils.h"
+#include "strings/lexical_error.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace Qor::GL {
+
+namespace {
+
+// The restart index set in GL; 0 while restart is off.
+unsigned current_restart_index = 0;
+
+unsigned index_size(DataType type)
+{
+    switch (type) {
+    case UNSIGNED_BYTE:
+        return 1;
+    case UNSIGNED_SHORT:
+        return 2;
+    case UNSIGNED_INT:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+unsigned restart_index(DataType type)
+{
+    return type == UNSIGNED_BYTE ? 0xFFu : type == UNSIGNED_SHORT ? 0xFFFFu : 0xFFFFFFFFu;
+}
+
+// The largest ordinary index that the type holds.
+unsigned index_limit(DataType type)
+{
+    return restart_index(type) - 1;
+}
+
+unsigned read_index(const std::uint8_t *at, unsigned size)
+{
+    switch (size) {
+    case 1:
+        return *at;
+    case 2: {
+        std::uint16_t v;
+        std::memcpy(&v, at, 2);
+        return v;
+    }
+    default: {
+        std::uint32_t v;
+        std::memcpy(&v, at, 4);
+        return v;
+    }
+    }
+}
+
+void write_index(std::uint8_t *at, unsigned size, unsigned value)
+{
+    switch (size) {
+    case 1:
+        *at = static_cast<std::uint8_t>(value);
+        break;
+    case 2: {
+        const auto v = static_cast<std::uint16_t>(value);
+        std::memcpy(at, &v, 2);
+        break;
+    }
+    default: {
+        const std::uint32_t v = value;
+        std::memcpy(at, &v, 4);
+        break;
+    }
+    }
+}
+
+bool is_restart_joined(PrimitiveType type)
+{
+    return type == LINE_LOOP || type == LINE_STRIP || type == TRIANGLE_FAN;
+}
+
+// The NV form of restart is client state of legacy GL: usable only with its entry points.
+bool has_nv_restart()
+{
+    return NV_primitive_restart && QOR_legacy_features;
+}
+
+bool context_has_restart()
+{
+    return QOR_primitive_restart || has_nv_restart();
+}
+
+void set_restart_index(unsigned index)
+{
+    if (QOR_primitive_restart) {
+        if (index) {
+            if (!current_restart_index)
+                glEnable(GL_PRIMITIVE_RESTART);
+            glPrimitiveRestartIndex(index);
+        } else {
+            glDisable(GL_PRIMITIVE_RESTART);
+        }
+    } else {
+        static Require legacy(QOR_legacy_features);
+        if (index) {
+            if (!current_restart_index)
+                glEnableClientState(GL_PRIMITIVE_RESTART_NV);
+            glPrimitiveRestartIndexNV(index);
+        } else {
+            glDisableClientState(GL_PRIMITIVE_RESTART_NV);
+        }
+    }
+    current_restart_index = index;
+}
+
+} // namespace
+
+Batch::Loader::Loader(Batch &batch)
+    : ObjectLoader<Batch>(batch)
+{
+    add("indices", &Loader::indices);
+}
+
+void Batch::Loader::indices(const std::vector<long> &values)
+{
+    std::vector<unsigned> checked;
+    checked.reserve(values.size());
+    for (long value : values) {
+        if (value < 0 || value > static_cast<long>(max_index_value))
+            throw lexical_error("conversion of '" + std::to_string(value) + "' to index");
+        checked.push_back(static_cast<unsigned>(value));
+    }
+    obj->append(checked);
+}
+
+Batch::Batch(PrimitiveType type)
+    : prim_type_(type)
+{}
+
+unsigned Batch::get_index_size() const
+{
+    return index_size(index_type_);
+}
+
+unsigned Batch::get_index(unsigned i) const
+{
+    if (i >= size())
+        throw std::out_of_range("Batch::get_index");
+    return read_index(&data_[i * get_index_size()], get_index_size());
+}
+
+void Batch::set_data_type(DataType type)
+{
+    const unsigned new_size = index_size(type);
+    if (!new_size)
+        throw std::invalid_argument("Batch::set_data_type");
+    if (max_index_ > index_limit(type))
+        throw invalid_operation("Batch::set_data_type");
+    const unsigned old_size = get_index_size();
+    const unsigned old_restart = restart_index(index_type_);
+    const unsigned new_restart = restart_index(type);
+    const unsigned count = size();
+    const auto convert = [&](unsigned i) {
+        const unsigned value = read_index(&data_[i * old_size], old_size);
+        write_index(&data_[i * new_size], new_size, value == old_restart ? new_restart : value);
+    };
+    if (new_size > old_size) {
+        data_.resize(count * new_size);
+        for (unsigned i = count; i-- > 0;)
+            convert(i);
+    } else {
+        for (unsigned i = 0; i < count; ++i)
+            convert(i);
+        data_.resize(count * new_size);
+    }
+    index_type_ = type;
+    changed();
+}
+
+void Batch::append_index(unsigned index)
+{
+    if (index > max_index_value)
+        throw std::out_of_range("Batch::append");
+    if (data_.empty()) {
+        min_index_ = max_index_ = index;
+    } else {
+        min_index_ = std::min(min_index_, index);
+        max_index_ = std::max(max_index_, index);
+    }
+    if (index_type_ != UNSIGNED_INT && max_index_ > index_limit(UNSIGNED_SHORT))
+        set_data_type(UNSIGNED_INT);
+    else if (index_type_ == UNSIGNED_BYTE && max_index_ > index_limit(UNSIGNED_BYTE))
+        set_data_type(UNSIGNED_SHORT);
+    const unsigned size = get_index_size();
+    data_.resize(data_.size() + size);
+    write_index(&data_[data_.size() - size], size, index);
+}
+
+void Batch::append_restart()
+{
+    const unsigned size = get_index_size();
+    data_.resize(data_.size() + size);
+    write_index(&data_[data_.size() - size], size, restart_index(index_type_));
+    restart_ = true;
+}
+
+void Batch::changed()
+{
+    update_offset();
+    set_dirty();
+}
+
+void Batch::append(unsigned index)
+{
+    append_index(index);
+    changed();
+}
+
+void Batch::append(const std::vector<unsigned> &indices)
+{
+    if (indices.empty())
+        return;
+    // Refused before anything changes.
+    for (unsigned index : indices) {
+        if (index > max_index_value)
+            throw std::out_of_range("Batch::append");
+    }
+    data_.reserve(data_.size() + indices.size() * get_index_size());
+    for (unsigned index : indices)
+        append_index(index);
+    changed();
+}
+
+void Batch::append(const Batch &other)
+{
+    if (other.prim_type_ != prim_type_)
+        throw std::invalid_argument("Batch::append");
+    if (is_restart_joined(prim_type_) && !QOR_primitive_restart) {
+        static Require nv(NV_primitive_restart);
+        static Require legacy(QOR_legacy_features);
+    }
+    if (other.data_.empty())
+        return;
+    if (&other == this) {
+        // Joining reads the indices while it appends: join a copy.
+        Batch copy(prim_type_);
+        copy.index_type_ = index_type_;
+        copy.data_ = data_;
+        copy.restart_ = restart_;
+        append(copy);
+        return;
+    }
+    // Onto an empty batch there is nothing to join to: the indices are copied.
+    if (!data_.empty())
+        join(other);
+    append_indices_of(other);
+    changed();
+}
+
+void Batch::join(const Batch &other)
+{
+    switch (prim_type_) {
+    case POINTS:
+    case LINES:
+    case TRIANGLES:
+    case QUADS:
+        return;
+    default:
+        break;
+    }
+    if (context_has_restart()) {
+        append_restart();
+        return;
+    }
+    const unsigned last = get_index(size() - 1);
+    const unsigned first = other.get_index(0);
+    if (prim_type_ == TRIANGLE_STRIP) {
+        append_index(last);
+        append_index(first);
+        // Keeps the winding of the following triangles.
+        if (size() % 2)
+            append_index(first);
+    } else if (prim_type_ == QUAD_STRIP) {
+        append_index(last);
+        append_index(last);
+        append_index(first);
+        append_index(first);
+    }
+}
+
+void Batch::append_indices_of(const Batch &other)
+{
+    const unsigned other_restart = restart_index(other.index_type_);
+    const unsigned count = other.size();
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned index = other.get_index(i);
+        if (other.restart_ && index == other_restart)
+            append_restart();
+        else
+            append_index(index);
+    }
+}
+
+bool Batch::can_append(PrimitiveType type) const
+{
+    if (type != prim_type_)
+        return false;
+    if (is_restart_joined(type))
+        return context_has_restart();
+    return true;
+}
+
+const void *Batch::prepare_draw()
+{
+    if (restart_) {
+        const unsigned wanted = restart_index(index_type_);
+        if (current_restart_index != wanted)
+            set_restart_index(wanted);
+    } else if (current_restart_index && max_index_ >= current_restart_index) {
+        set_restart_index(0);
+    }
+    if (!get_buffer())
+        return data_.data();
+    if (is_dirty())
+        update_buffer();
+    return reinterpret_cast<const void *>(static_cast<std::uintptr_t>(get_offset()));
+}
+
+void Batch::draw()
+{
+    Buffer::TemporaryBinding bind(get_buffer(), ELEMENT_ARRAY_BUFFER);
+    const void *indices = prepare_draw();
+    if (EXT_draw_range_elements)
+        glDrawRangeElements(prim_type_, min_index_, max_index_, size(), index_type_, indices);
+    else
+        glDrawElements(prim_type_, size(), index_type_, indices);
+}
+
+void Batch::draw_instanced(unsigned count)
+{
+    static Require instancing(ARB_draw_instanced);
+    Buffer::TemporaryBinding bind(get_buffer(), ELEMENT_ARRAY_BUFFER);
+    const void *indices = prepare_draw();
+    glDrawElementsInstanced(prim_type_, size(), index_type_, indices, count);
+}
+
+} // namespace Qor::GL
