@@ -2,6 +2,7 @@
 
 #include "gl/shaderlang/assignment.h"
 #include "gl/shaderlang/conditional.h"
+#include "gl/shaderlang/expressionstatement.h"
 #include "gl/shaderlang/functioncall.h"
 #include "gl/shaderlang/functiondeclaration.h"
 #include "gl/shaderlang/iteration.h"
@@ -139,6 +140,9 @@ void ProgramCompiler::ConstantConditionEliminator::visit(Iteration &iteration)
 
     bool value = false;
     if (!in_loop_scan && iteration.condition && evaluate(*iteration.condition, value) && !value) {
+        // The init statement runs even when the body never does.
+        if (auto *init = dynamic_cast<ExpressionStatement *>(iteration.init_statement.get()))
+            insert_nodes.emplace_back(init->clone());
         remove_node = true;
         variable_values.erase(init_variable);
         return;

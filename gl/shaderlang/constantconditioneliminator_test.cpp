@@ -197,6 +197,9 @@ TEST_F(ConstantConditionTest, Folding)
         {"loop false on entry disappears",
          "void main() { for (int i = 0; i < 0; ++i) color = vec4(1.0); color = vec4(0.0); }\n",
          "void main()\n{\n  color = vec4(0.0);\n}\n"},
+        {"loop false on entry leaves its init statement",
+         "void main() { float x; for (x = level; false; ) color = vec4(1.0); color = vec4(x); }\n",
+         "void main()\n{\n  float x;\n  x = level;\n  color = vec4(x);\n}\n"},
         {"loop changes keep the tests inside and after it",
          "void main() { float t = 0.0; for (int i = 0; i < 4; ++i) { if (t == 0.0) color = "
          "vec4(1.0);"
