@@ -21,9 +21,12 @@ public:
 #ifdef QOR_GL_TESTING_LEAK_CHECKED
     IgnoreDriverLeaks() { __lsan_disable(); }
     ~IgnoreDriverLeaks() { __lsan_enable(); }
+#else
+    IgnoreDriverLeaks() {}
+    ~IgnoreDriverLeaks() {}
+#endif
     IgnoreDriverLeaks(const IgnoreDriverLeaks &) = delete;
     IgnoreDriverLeaks &operator=(const IgnoreDriverLeaks &) = delete;
-#endif
 };
 
 } // namespace Qor::GL::Testing
