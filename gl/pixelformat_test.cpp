@@ -1,9 +1,7 @@
 #include "gl/datatype.h"
 #include "gl/pixelformat.h"
 
-#include "strings/fmt.h"
-#include "strings/lexical_error.h"
-#include "strings/lexicalconverter.h"
+#include "gl/testing/parsetext.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +11,8 @@
 namespace Qor::GL {
 namespace {
 
-template <typename E>
-E parse(const std::string &text)
-{
-    E value{};
-    LexicalConverter(text, Fmt()) >> value;
-    return value;
-}
-
-template <typename E>
-void expect_parse_error(const std::string &text, const std::string &type_name)
-{
-    try {
-        parse<E>(text);
-        ADD_FAILURE() << "'" << text << "' was read";
-    } catch (const lexical_error &e) {
-        EXPECT_EQ(e.what(), "conversion of '" + text + "' to " + type_name);
-    }
-}
+using Testing::expect_parse_error;
+using Testing::parse;
 
 TEST(PixelFormat, TextForms)
 {

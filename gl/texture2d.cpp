@@ -150,8 +150,9 @@ void Texture2D::Loader::raw_data(const std::string &bytes)
         const PixelStore &store = PixelStore::effective();
         const std::uint64_t pixel_size = get_component_count(format);
         const std::uint64_t stride = store.get_row_stride(texture.width_, unsigned(pixel_size));
-        const std::uint64_t needed = (store.get_skip_rows() + texture.height_ - 1) * stride +
-                                     (store.get_skip_pixels() + texture.width_) * pixel_size;
+        const std::uint64_t rows = std::uint64_t(store.get_skip_rows()) + texture.height_;
+        const std::uint64_t last_row = std::uint64_t(store.get_skip_pixels()) + texture.width_;
+        const std::uint64_t needed = (rows - 1) * stride + last_row * pixel_size;
         if (bytes.size() < needed)
             throw incompatible_data("Texture2D::Loader::raw_data");
     }

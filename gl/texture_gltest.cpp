@@ -263,7 +263,7 @@ TEST_F(TextureTest, GeneratedMipmaps)
     texture.storage(RGBA, 2, 2);
     std::string white(16, '\xff');
     {
-        DriverLeakScope driver_leak;
+        [[maybe_unused]] DriverLeakScope driver_leak;
         texture.image(0, RGBA, UNSIGNED_BYTE, white.data());
     }
     EXPECT_TRUE(texture.is_allocated(1));

@@ -1,9 +1,7 @@
 #include "gl/texturefilter.h"
 #include "gl/texturewrap.h"
 
-#include "strings/fmt.h"
-#include "strings/lexical_error.h"
-#include "strings/lexicalconverter.h"
+#include "gl/testing/parsetext.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +10,8 @@
 namespace Qor::GL {
 namespace {
 
-template <typename E>
-E parse(const std::string &text)
-{
-    E value{};
-    LexicalConverter(text, Fmt()) >> value;
-    return value;
-}
+using Testing::expect_parse_error;
+using Testing::parse;
 
 TEST(TextureFilter, TextFormsAndMipmapping)
 {
@@ -39,14 +32,8 @@ TEST(TextureFilter, TextFormsAndMipmapping)
         EXPECT_EQ(is_mipmapped(c.filter), c.mipmapped) << c.text;
     }
     EXPECT_EQ(LINEAR_MIPMAP_NEAREST, 0x2701u);
-    for (const char *bad : {"linear", "MIPMAP", ""}) {
-        try {
-            parse<TextureFilter>(bad);
-            ADD_FAILURE() << bad;
-        } catch (const lexical_error &e) {
-            EXPECT_EQ(e.what(), "conversion of '" + std::string(bad) + "' to TextureFilter");
-        }
-    }
+    for (const char *bad : {"linear", "MIPMAP", ""})
+        expect_parse_error<TextureFilter>(bad, "TextureFilter");
 }
 
 TEST(TextureWrap, TextForms)
@@ -54,12 +41,7 @@ TEST(TextureWrap, TextForms)
     EXPECT_EQ(parse<TextureWrap>("REPEAT"), REPEAT);
     EXPECT_EQ(parse<TextureWrap>("CLAMP_TO_EDGE"), CLAMP_TO_EDGE);
     EXPECT_EQ(parse<TextureWrap>("MIRRORED_REPEAT"), MIRRORED_REPEAT);
-    try {
-        parse<TextureWrap>("CLAMP");
-        ADD_FAILURE();
-    } catch (const lexical_error &e) {
-        EXPECT_STREQ(e.what(), "conversion of 'CLAMP' to TextureWrap");
-    }
+    expect_parse_error<TextureWrap>("CLAMP", "TextureWrap");
 }
 
 } // namespace

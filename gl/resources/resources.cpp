@@ -2,6 +2,7 @@
 
 #include "datafile/builtinsource.h"
 #include "gl/resourcemanager.h"
+#include "gl/shaderlang/shaderlib.h"
 #include "gl/texture.h"
 
 namespace Qor::GL {
@@ -29,8 +30,8 @@ Resources::Resources()
 
 DataFile::BuiltinSource &Resources::get_builtins()
 {
-    static DataFile::BuiltinSource builtins;
-    return builtins;
+    // The shader compiler opens imports from the same source, so it lives with the modules.
+    return get_shaderlib();
 }
 
 } // namespace Qor::GL

@@ -18,7 +18,7 @@ public:
     void set_srgb_conversion(bool srgb) { srgb_conversion_ = srgb; }
     bool get_srgb_conversion() const { return srgb_conversion_; }
 
-    // The process-wide source of the built-in shader modules.
+    // The process-wide source of the built-in shader modules, registered anew on every call.
     static DataFile::BuiltinSource &get_builtins();
 
 private:

@@ -3,9 +3,13 @@
 #include "datafile/builtinsource.h"
 #include "gl/resource.h"
 #include "gl/resourcemanager.h"
+#include "gl/shaderlang/shaderlib.h"
 #include "gl/texture.h"
+#include "io/seekable.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace Qor::GL {
 namespace {
@@ -72,9 +76,12 @@ TEST(ResourcesTest, TexturesReadTheSrgbSettingThroughTheCollection)
     EXPECT_FALSE(Texture::get_srgb_conversion(nullptr));
 }
 
-TEST(ResourcesTest, BuiltinsAreOneSourceForTheProcess)
+// The compiler opens its imports from the same source.
+TEST(ResourcesTest, BuiltinsAreTheShaderModulesSource)
 {
-    EXPECT_EQ(&Resources::get_builtins(), &Resources::get_builtins());
+    EXPECT_EQ(&Resources::get_builtins(), &get_shaderlib());
+    std::unique_ptr<IO::Seekable> module(Resources::get_builtins().open("phong.glsl"));
+    EXPECT_TRUE(module);
 }
 
 } // namespace

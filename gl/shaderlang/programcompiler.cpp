@@ -1,21 +1,61 @@
 #include "gl/shaderlang/programcompiler.h"
 
+#include "datafile/builtinsource.h"
+#include "datafile/collection.h"
+#include "gl/compile_error.h"
+#include "gl/extensions/ext_gpu_shader4.h"
+#include "gl/extensions/extension.h"
+#include "gl/extensions/invalid_operation.h"
+#include "gl/fragmentshader.h"
+#include "gl/geometryshader.h"
+#include "gl/program.h"
+#include "gl/vertexshader.h"
+#include "io/file_not_found.h"
 #include "gl/shaderlang/constantconditioneliminator.h"
+#include "gl/shaderlang/declarationcombiner.h"
+#include "gl/shaderlang/declarationreorderer.h"
+#include "gl/shaderlang/formatter.h"
 #include "gl/shaderlang/functioninliner.h"
+#include "gl/shaderlang/functionresolver.h"
+#include "gl/shaderlang/import.h"
 #include "gl/shaderlang/inlineablefunctionlocator.h"
+#include "gl/shaderlang/interfacegenerator.h"
+#include "gl/shaderlang/legacyconverter.h"
+#include "gl/shaderlang/nodegatherer.h"
 #include "gl/shaderlang/noderemover.h"
+#include "gl/shaderlang/precisionremover.h"
 #include "gl/shaderlang/programparser.h"
+#include "gl/shaderlang/shaderlib.h"
 #include "gl/shaderlang/unusedfunctionlocator.h"
 #include "gl/shaderlang/unusedvariablelocator.h"
 #include "gl/shaderlang/variabledeclaration.h"
 #include "gl/shaderlang/variableresolver.h"
+#include "io/base.h"
+#include "io/seekable.h"
+#include "strings/formatter.h"
+#include "strings/lexical_error.h"
+#include "strings/lexicalconverter.h"
+#include "strings/regex.h"
+#include "strings/utils.h"
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <stdexcept>
 
 namespace Qor::GL {
 
 using namespace ProgramSyntax;
+
+namespace {
+
+bool is_unset(const Version &version)
+{
+    return !version.major && !version.minor;
+}
+
+} // namespace
+
 
 const char ProgramCompiler::builtins_text[] = "#pragma QOR stage(vertex)\n"
                                               "out gl_PerVertex {\n"
@@ -70,6 +110,152 @@ Module *ProgramCompiler::create_builtins_module()
     return module.release();
 }
 
+ProgramCompiler::ProgramCompiler() = default;
+
+ProgramCompiler::~ProgramCompiler() = default;
+
+void ProgramCompiler::set_target(const Version &glsl_version, ExtensionSupport supported)
+{
+    target_version = glsl_version;
+    target_supported = std::move(supported);
+}
+
+void ProgramCompiler::compile(const std::string &text, const std::string &name)
+{
+    resources = nullptr;
+    module = std::make_unique<Module>();
+    source_names.push_back(name);
+    ProgramParser parser;
+    compile_parsed(*parser.parse(text, name, 1));
+}
+
+void ProgramCompiler::compile(IO::Base &io, const DataFile::Collection *collection,
+                              const std::string &name)
+{
+    resources = collection;
+    module = std::make_unique<Module>();
+    source_names.push_back(name);
+    ProgramParser parser;
+    compile_parsed(*parser.parse(io, name, 1));
+}
+
+void ProgramCompiler::compile(IO::Base &io, const std::string &name)
+{
+    compile(io, nullptr, name);
+}
+
+void ProgramCompiler::compile_parsed(Module &parsed)
+{
+    append_module(parsed);
+    process();
+}
+
+void ProgramCompiler::append_module(Module &parsed)
+{
+    // Imports land ahead of the module that imports them.
+    NodeGatherer<Import> imports;
+    imports.apply(parsed.shared);
+    for (Import *statement : imports.nodes)
+        import(statement->module);
+    NodeRemover(std::set<Node *>(imports.nodes.begin(), imports.nodes.end())).apply(parsed.shared);
+
+    append_stage(parsed.shared);
+    for (const Stage &stage : parsed.stages)
+        append_stage(stage);
+}
+
+void ProgramCompiler::import(const std::string &name)
+{
+    std::string file_name = name + ".glsl";
+    if (std::find(source_names.begin(), source_names.end(), file_name) != source_names.end())
+        return;
+    source_names.push_back(file_name);
+    unsigned index = source_names.size();
+
+    std::unique_ptr<IO::Base> io(resources ? resources->open_raw(file_name)
+                                           : get_shaderlib().open(file_name));
+    if (!io)
+        throw std::runtime_error(format("module %s not found", name));
+    ProgramParser parser;
+    append_module(*parser.parse(*io, file_name, index));
+}
+
+void ProgramCompiler::append_stage(const Stage &source)
+{
+    Stage *target = &module->shared;
+    if (source.type != SHARED) {
+        auto position = std::find_if(module->stages.begin(), module->stages.end(),
+                                     [&](const Stage &stage) { return stage.type >= source.type; });
+        if (position == module->stages.end() || position->type != source.type) {
+            position = module->stages.emplace(position, source.type);
+            link_stages();
+        }
+        target = &*position;
+    }
+
+    if (is_unset(target->required_version))
+        target->required_version = source.required_version;
+    for (const auto &statement : source.content.body)
+        target->content.body.push_back(statement);
+    DeclarationCombiner().apply(*target);
+}
+
+void ProgramCompiler::link_stages()
+{
+    Stage *previous = nullptr;
+    for (Stage &stage : module->stages) {
+        stage.previous = previous;
+        previous = &stage;
+    }
+}
+
+void ProgramCompiler::process()
+{
+    for (Stage &stage : module->stages)
+        generate(stage);
+
+    for (auto stage = module->stages.begin(); stage != module->stages.end();) {
+        if (optimize(*stage))
+            stage = module->stages.begin();
+        else
+            ++stage;
+    }
+
+    for (Stage &stage : module->stages)
+        finalize(stage);
+}
+
+void ProgramCompiler::generate(Stage &stage)
+{
+    if (is_unset(stage.required_version))
+        stage.required_version = module->shared.required_version;
+    inject_block(stage.content, module->shared.content);
+
+    DeclarationReorderer().apply(stage);
+    FunctionResolver().apply(stage);
+    VariableResolver().apply(stage);
+    InterfaceGenerator().apply(stage);
+    VariableResolver().apply(stage);
+    DeclarationReorderer().apply(stage);
+    FunctionResolver().apply(stage);
+    convert_legacy(stage);
+}
+
+void ProgramCompiler::convert_legacy(Stage &stage) const
+{
+    if (target_version)
+        LegacyConverter(*target_version, target_supported).apply(stage);
+    else
+        LegacyConverter().apply(stage);
+}
+
+void ProgramCompiler::inject_block(Block &target, const Block &source)
+{
+    auto position = target.body.begin();
+    for (const auto &statement : source.body)
+        target.body.insert(position, statement.clone());
+}
+
 bool ProgramCompiler::optimize(Stage &stage)
 {
     ConstantConditionEliminator().apply(stage);
@@ -97,6 +283,106 @@ void ProgramCompiler::remove_unused(Stage &stage, const std::set<Node *> &nodes)
     remover.apply(stage);
     if (remover.removed_count == 0)
         throw std::logic_error("ProgramCompiler::remove_unused");
+}
+
+void ProgramCompiler::finalize(Stage &stage)
+{
+    PrecisionRemover().apply(stage);
+}
+
+void ProgramCompiler::add_shaders(Program &program)
+{
+    if (!module)
+        throw invalid_operation("ProgramCompiler::add_shaders");
+    try {
+        for (Stage &stage : module->stages) {
+            switch (stage.type) {
+            case VERTEX:
+                program.attach_shader_owned(new VertexShader(format_stage(stage)));
+                for (const auto &[name, location] : stage.locations)
+                    program.bind_attribute(location, name);
+                break;
+            case GEOMETRY:
+                program.attach_shader_owned(new GeometryShader(format_stage(stage)));
+                break;
+            case FRAGMENT:
+                program.attach_shader_owned(new FragmentShader(format_stage(stage)));
+                if (EXT_gpu_shader4) {
+                    for (const auto &[name, location] : stage.locations)
+                        program.bind_fragment_data(location, name);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+    } catch (const compile_error &error) {
+        throw compile_error(rewrite_log(error.what()));
+    }
+}
+
+std::string ProgramCompiler::format_stage(Stage &stage)
+{
+    Formatter formatter([](const Extension &extension) { return extension.get_name(); });
+    formatter.apply(stage);
+    return formatter.formatted;
+}
+
+std::string ProgramCompiler::rewrite_log(const std::string &log) const
+{
+    // Mesa writes "0:12(5): error: ...", the third form.
+    static const Regex position("^(([0-9]+)\\(([0-9]+)\\) :|ERROR: ([0-9]+):([0-9]+):|"
+                                "([0-9]+):([0-9]+)\\([0-9]+\\):) (.*)$");
+    std::string result;
+    for (const std::string &line : split(log, '\n')) {
+        RegMatch match = position.match(line);
+        if (match.empty()) {
+            result += line + '\n';
+            continue;
+        }
+        unsigned first = match.group(2).match ? 2 : match.group(4).match ? 4 : 6;
+        unsigned index = 0;
+        unsigned line_number = 0;
+        try {
+            index = lexical_cast<unsigned>(match.group(first).str);
+            line_number = lexical_cast<unsigned>(match.group(first + 1).str);
+        } catch (const lexical_error &) {
+            // A position too large to be real is left as the driver wrote it.
+            result += line + '\n';
+            continue;
+        }
+        result += format("%s:%d: %s", source_name(index), line_number, match.group(8).str) + '\n';
+    }
+    return result;
+}
+
+std::string ProgramCompiler::source_name(unsigned index) const
+{
+    if (index == 0)
+        return "<generated>";
+    if (index <= source_names.size())
+        return source_names[index - 1];
+    return "<unknown>";
+}
+
+Program::Program(const std::string &text)
+    : Program()
+{
+    // A built-in module's file name, as opposed to module text, which has statements.
+    bool module_name = text.find(';') == std::string::npos && text.size() > 5 &&
+                       text.ends_with(".glsl");
+    ProgramCompiler compiler;
+    if (module_name) {
+        std::unique_ptr<IO::Seekable> io(get_shaderlib().open(text));
+        if (!io)
+            throw IO::file_not_found(text);
+        compiler.compile(*io, text);
+    } else {
+        compiler.compile(text, "<string>");
+    }
+    compiler.add_shaders(*this);
+    link();
+    compiler.post_link(*this);
 }
 
 } // namespace Qor::GL

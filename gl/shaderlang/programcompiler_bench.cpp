@@ -1,0 +1,113 @@
+// Our compile of the built-in program modules beside the driver's compile and link of the GLSL
+// that comes out, for the same programs. Needs a display (DISPLAY) with GLX.
+#include <benchmark/benchmark.h>
+
+#include "gl/fragmentshader.h"
+#include "gl/program.h"
+#include "gl/shaderlang/programcompiler.h"
+#include "gl/vertexshader.h"
+#include "graphics/display.h"
+#include "graphics/glcontext.h"
+#include "graphics/window.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Qor::GL {
+namespace {
+
+const char *const program_modules[] = {
+    "unlit",           "phong",
+    "singlepass",      "colorcurve",
+    "bloom_blur",      "bloom_combine",
+    "ambientocclusion_occlude", "ambientocclusion_combine",
+};
+
+// One context for the whole run, made current on first use.
+bool have_context()
+{
+    struct Context {
+        Context()
+        {
+            Graphics::GLOptions options;
+            options.core_profile = true;
+            options.gl_version_major = 3;
+            options.gl_version_minor = 2;
+            display = std::make_unique<Graphics::Display>();
+            window = std::make_unique<Graphics::Window>(*display, 64, 64, false);
+            context = std::make_unique<Graphics::GLContext>(*window, options);
+        }
+        std::unique_ptr<Graphics::Display> display;
+        std::unique_ptr<Graphics::Window> window;
+        std::unique_ptr<Graphics::GLContext> context;
+    };
+    try {
+        static Context context;
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+struct StageTexts {
+    std::string vertex;
+    std::string fragment;
+};
+
+std::vector<StageTexts> compiled_texts()
+{
+    std::vector<StageTexts> texts;
+    for (const char *name : program_modules) {
+        ProgramCompiler compiler;
+        compiler.compile(std::string("import ") + name + ";\n", "<string>");
+        StageTexts stage_texts;
+        for (const auto &stage : compiler.get_module()->stages) {
+            auto &target = stage.type == ProgramSyntax::VERTEX ? stage_texts.vertex
+                                                                : stage_texts.fragment;
+            target = ProgramCompiler::format_stage(const_cast<ProgramSyntax::Stage &>(stage));
+        }
+        texts.push_back(stage_texts);
+    }
+    return texts;
+}
+
+void BM_CompileBuiltinModules(benchmark::State &state)
+{
+    if (!have_context()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    for (auto _ : state) {
+        for (const char *name : program_modules) {
+            ProgramCompiler compiler;
+            compiler.compile(std::string("import ") + name + ";\n", "<string>");
+            benchmark::DoNotOptimize(compiler.get_module());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * std::size(program_modules));
+}
+BENCHMARK(BM_CompileBuiltinModules)->Unit(benchmark::kMillisecond);
+
+void BM_DriverCompileAndLink(benchmark::State &state)
+{
+    if (!have_context()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const std::vector<StageTexts> texts = compiled_texts();
+    for (auto _ : state) {
+        for (const StageTexts &stage_texts : texts) {
+            Program program;
+            program.attach_shader_owned(new VertexShader(stage_texts.vertex));
+            program.attach_shader_owned(new FragmentShader(stage_texts.fragment));
+            program.link();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * std::size(program_modules));
+}
+BENCHMARK(BM_DriverCompileAndLink)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace Qor::GL
