@@ -1,8 +1,9 @@
 // Words from data files read as the texture keywords' named values: pixel formats, data types,
-// filters and wraps. A word that names no member is a lexical_error.
+// filters, wraps and cube faces. A word that names no member is a lexical_error.
 
 #include "gl/datatype.h"
 #include "gl/pixelformat.h"
+#include "gl/texturecubeface.h"
 #include "gl/texturefilter.h"
 #include "gl/texturewrap.h"
 #include "strings/fmt.h"
@@ -34,5 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     read_as<Qor::GL::DataType>(text);
     read_as<Qor::GL::TextureFilter>(text);
     read_as<Qor::GL::TextureWrap>(text);
+    read_as<Qor::GL::TextureCubeFace>(text);
     return 0;
 }

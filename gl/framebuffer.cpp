@@ -8,7 +8,11 @@
 #include "gl/extensions/qor_buffer_control.h"
 #include "gl/extensions/require.h"
 #include "gl/framebuffer_incomplete.h"
+#include "gl/extensions/ext_texture_array.h"
 #include "gl/renderbuffer.h"
+#include "gl/texture2d.h"
+#include "gl/texture3d.h"
+#include "gl/texturecube.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -60,6 +64,15 @@ void Framebuffer::Attachment::set(Renderbuffer &rbuf)
     texture = nullptr;
     level = 0;
     layer = 0;
+}
+
+void Framebuffer::Attachment::set(Texture &tex, unsigned lv, unsigned ly)
+{
+    type = tex.get_target();
+    renderbuffer = nullptr;
+    texture = &tex;
+    level = lv;
+    layer = ly;
 }
 
 void Framebuffer::Attachment::clear()
@@ -168,6 +181,30 @@ void Framebuffer::attach(FramebufferAttachment point, Renderbuffer &renderbuffer
     changed(entry);
 }
 
+void Framebuffer::attach(FramebufferAttachment point, Texture2D &texture, unsigned level)
+{
+    Attachment &entry = find_or_add(point, "Framebuffer::attach");
+    entry.set(texture, level, 0);
+    changed(entry);
+}
+
+void Framebuffer::attach(FramebufferAttachment point, Texture3D &texture, unsigned layer,
+                         unsigned level)
+{
+    Attachment &entry = find_or_add(point, "Framebuffer::attach");
+    entry.set(texture, level, layer);
+    changed(entry);
+}
+
+void Framebuffer::attach(FramebufferAttachment point, TextureCube &texture, TextureCubeFace face,
+                         unsigned level)
+{
+    const unsigned index = TextureCube::get_face_index(face);
+    Attachment &entry = find_or_add(point, "Framebuffer::attach");
+    entry.set(texture, level, index);
+    changed(entry);
+}
+
 void Framebuffer::detach(FramebufferAttachment point)
 {
     Attachment &entry = find_or_add(point, "Framebuffer::detach");
@@ -202,8 +239,8 @@ void Framebuffer::send_entry(const Attachment &entry) const
 {
     const bool dsa = static_cast<bool>(ARB_direct_state_access);
     const GLenum point = entry.attachment;
-    [[maybe_unused]] const auto level = static_cast<GLint>(entry.level);
-    [[maybe_unused]] const auto layer = static_cast<GLint>(entry.layer);
+    const auto level = static_cast<GLint>(entry.level);
+    const auto layer = static_cast<GLint>(entry.layer);
     switch (entry.type) {
     case GL_RENDERBUFFER:
         if (dsa)
@@ -213,6 +250,37 @@ void Framebuffer::send_entry(const Attachment &entry) const
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER,
                                       entry.renderbuffer->get_id());
         break;
+    case GL_TEXTURE_2D: {
+        static_cast<Texture2D *>(entry.texture)->allocate(entry.level);
+        const unsigned name = entry.texture->get_id();
+        if (dsa)
+            glNamedFramebufferTexture(id_, point, name, level);
+        else
+            glFramebufferTexture2D(GL_FRAMEBUFFER, point, GL_TEXTURE_2D, name, level);
+        break;
+    }
+    case GL_TEXTURE_3D:
+    case GL_TEXTURE_2D_ARRAY: {
+        static_cast<Texture3D *>(entry.texture)->allocate(entry.level);
+        const unsigned name = entry.texture->get_id();
+        if (dsa)
+            glNamedFramebufferTextureLayer(id_, point, name, level, layer);
+        else if (entry.type == GL_TEXTURE_2D_ARRAY)
+            glFramebufferTextureLayer(GL_FRAMEBUFFER, point, name, level, layer);
+        else
+            glFramebufferTexture3D(GL_FRAMEBUFFER, point, GL_TEXTURE_3D, name, level, layer);
+        break;
+    }
+    case GL_TEXTURE_CUBE_MAP: {
+        static_cast<TextureCube *>(entry.texture)->allocate(entry.level);
+        const unsigned name = entry.texture->get_id();
+        if (dsa)
+            glNamedFramebufferTextureLayer(id_, point, name, level, layer);
+        else
+            glFramebufferTexture2D(GL_FRAMEBUFFER, point, TextureCube::enumerate_faces(entry.layer),
+                                   name, level);
+        break;
+    }
     default:
         if (dsa)
             glNamedFramebufferRenderbuffer(id_, point, 0, 0);
@@ -273,13 +341,29 @@ void Framebuffer::update_size()
 
 void Framebuffer::set_size_from(const Attachment &entry)
 {
-    [[maybe_unused]] const auto level_size = [&entry](unsigned size) {
+    const auto level_size = [&entry](unsigned size) {
         return std::max(entry.level < 32 ? size >> entry.level : 0, 1u);
     };
     switch (entry.type) {
     case GL_RENDERBUFFER:
         width_ = entry.renderbuffer->get_width();
         height_ = entry.renderbuffer->get_height();
+        break;
+    case GL_TEXTURE_2D: {
+        const auto &texture = *static_cast<const Texture2D *>(entry.texture);
+        width_ = level_size(texture.get_width());
+        height_ = level_size(texture.get_height());
+        break;
+    }
+    case GL_TEXTURE_3D:
+    case GL_TEXTURE_2D_ARRAY: {
+        const auto &texture = *static_cast<const Texture3D *>(entry.texture);
+        width_ = level_size(texture.get_width());
+        height_ = level_size(texture.get_height());
+        break;
+    }
+    case GL_TEXTURE_CUBE_MAP:
+        width_ = height_ = level_size(static_cast<const TextureCube *>(entry.texture)->get_size());
         break;
     default:
         break;

@@ -3,6 +3,7 @@
 
 #include "core/noncopyable.h"
 #include "gl/framebufferattachment.h"
+#include "gl/texturecubeface.h"
 
 #include <GL/gl.h>
 
@@ -12,6 +13,9 @@ namespace Qor::GL {
 
 class Renderbuffer;
 class Texture;
+class Texture2D;
+class Texture3D;
+class TextureCube;
 
 // A GL framebuffer object, or the window's own framebuffer (name 0). It keeps its attachments,
 // derives its size and draw buffers from them, and applies its own viewport whenever it is
@@ -35,6 +39,7 @@ public:
         {
         }
         void set(Renderbuffer &renderbuffer);
+        void set(Texture &texture, unsigned level, unsigned layer);
         void clear();
     };
 
@@ -57,6 +62,11 @@ public:
     // The attached object must outlive its attachment. Texture levels get storage when the
     // attachment reaches GL.
     void attach(FramebufferAttachment point, Renderbuffer &renderbuffer);
+    void attach(FramebufferAttachment point, Texture2D &texture, unsigned level);
+    // One z slice of a volume or one layer of a 2D array.
+    void attach(FramebufferAttachment point, Texture3D &texture, unsigned layer, unsigned level);
+    void attach(FramebufferAttachment point, TextureCube &texture, TextureCubeFace face,
+                unsigned level);
     void detach(FramebufferAttachment point);
 
     void viewport(int x, int y, unsigned width, unsigned height);

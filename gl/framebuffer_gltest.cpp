@@ -8,6 +8,11 @@
 #include "gl/extensions/utils.h"
 #include "gl/framebuffer_incomplete.h"
 #include "gl/renderbuffer.h"
+#include "gl/testing/textureimages.h"
+#include "gl/texture2d.h"
+#include "gl/texture2darray.h"
+#include "gl/texture3d.h"
+#include "gl/texturecube.h"
 
 #include <array>
 #include <cstdint>
@@ -243,6 +248,68 @@ TEST_F(FramebufferTest, BlitSendsPendingAttachmentsOfBothFramebuffers)
     destination.blit_from(painter, 0, 0, 2, 2, 6, 6, GL_COLOR_BUFFER_BIT);
     EXPECT_EQ(read_pixel(destination, 5, 5), (Pixel{0, 0, 255, 255}));
     EXPECT_EQ(read_pixel(destination, 7, 7), (Pixel{0, 255, 0, 255}));
+}
+
+TEST_F(FramebufferTest, TextureLevelSizes)
+{
+    Texture2D wide, thin;
+    wide.storage(RGBA8, 256, 128, 0);
+    thin.storage(RGBA8, 256, 1, 0);
+    // A level of a texture whose chain is not defined cannot be rendered into.
+    for (unsigned level = 0; level < thin.get_levels(); ++level)
+        thin.allocate(level);
+    Framebuffer framebuffer;
+    framebuffer.attach(COLOR_ATTACHMENT0, wide, 2);
+    EXPECT_EQ(framebuffer.get_width(), 64u);
+    EXPECT_EQ(framebuffer.get_height(), 32u);
+    EXPECT_EQ(viewport_of(framebuffer), (std::array<int, 4>{0, 0, 64, 32}));
+    framebuffer.attach(COLOR_ATTACHMENT0, thin, 8);
+    EXPECT_EQ(framebuffer.get_width(), 1u);
+    EXPECT_EQ(framebuffer.get_height(), 1u);
+    framebuffer.require_complete();
+}
+
+// Clears one slice, layer or face to green and reads the texture back.
+template <typename T, typename Where>
+std::vector<std::uint8_t> clear_one(T &texture, GLenum read_target, Where where)
+{
+    Framebuffer framebuffer;
+    framebuffer.attach(COLOR_ATTACHMENT0, texture, where, 0);
+    framebuffer.require_complete();
+    clear_to(framebuffer, 0, 1, 0);
+    return Testing::read_texture(texture, read_target, 0);
+}
+
+std::vector<std::uint8_t> green_at(std::size_t bytes, std::size_t first, std::size_t count)
+{
+    std::vector<std::uint8_t> pixels(bytes, 0);
+    for (std::size_t i = first; i < first + count; i += 4) {
+        pixels[i + 1] = 255;
+        pixels[i + 3] = 255;
+    }
+    return pixels;
+}
+
+TEST_F(FramebufferTest, RendersIntoSlicesLayersAndFaces)
+{
+    const std::vector<std::uint8_t> zero(2 * 2 * 3 * 4, 0);
+    Texture3D volume;
+    volume.storage(RGBA8, 2, 2, 3, 1);
+    volume.image(0, RGBA, UNSIGNED_BYTE, zero.data());
+    EXPECT_EQ(clear_one(volume, GL_TEXTURE_3D, 2u), green_at(48, 32, 16));
+
+    Texture2DArray array;
+    array.storage(RGBA8, 2, 2, 3, 1);
+    array.image(0, RGBA, UNSIGNED_BYTE, zero.data());
+    EXPECT_EQ(clear_one(array, GL_TEXTURE_2D_ARRAY, 1u), green_at(48, 16, 16));
+
+    TextureCube cube;
+    cube.storage(RGBA8, 2, 1);
+    for (unsigned i = 0; i < 6; ++i)
+        cube.image(TextureCube::enumerate_faces(i), 0, RGBA, UNSIGNED_BYTE, zero.data());
+    EXPECT_EQ(clear_one(cube, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, NEGATIVE_Z), green_at(16, 0, 16));
+    EXPECT_EQ(Testing::read_texture(cube, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, 0),
+              std::vector<std::uint8_t>(16, 0));
 }
 
 TEST_F(FramebufferTest, RenderbufferStorage)

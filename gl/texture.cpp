@@ -11,11 +11,10 @@
 #include "gl/extensions/oes_required_internalformat.h"
 #include "gl/extensions/require.h"
 #include "gl/extensions/sgis_generate_mipmap.h"
+#include "gl/loadimage.h"
 #include "gl/resourcemanager.h"
 #include "gl/texunit.h"
 #include "graphics/image.h"
-#include "io/file_not_found.h"
-#include "io/memory.h"
 #include "io/seekable.h"
 
 #include <atomic>
@@ -83,20 +82,12 @@ void Texture::Loader::add_keywords()
 
 void Texture::Loader::external_image(const std::string &name)
 {
-    std::unique_ptr<IO::Seekable> io(get_collection().open_raw(name));
-    if (!io)
-        throw IO::file_not_found(name);
-    Graphics::Image image;
-    image.load_io(*io);
-    obj->image(image, srgb_);
+    obj->image(load_collection_image(get_collection(), name), srgb_);
 }
 
 void Texture::Loader::image_data(const std::string &bytes)
 {
-    IO::Memory io(bytes.data(), static_cast<unsigned>(bytes.size()));
-    Graphics::Image image;
-    image.load_io(io);
-    obj->image(image, srgb_);
+    obj->image(decode_image(bytes), srgb_);
 }
 
 void Texture::Loader::filter(TextureFilter f)

@@ -8,6 +8,7 @@
 #include "gl/extensions/utils.h"
 #include "gl/incompatible_data.h"
 #include "gl/pixelstore.h"
+#include "gl/rawdata.h"
 #include "graphics/image.h"
 
 #include <algorithm>
@@ -145,17 +146,8 @@ void Texture2D::Loader::raw_data(const std::string &bytes)
 {
     Texture2D &texture = *obj;
     const PixelFormat format = get_base_pixelformat(texture.get_format());
-    if (texture.width_) {
-        // GL reads the rows at the stride of the unpack state, the last one unpadded.
-        const PixelStore &store = PixelStore::effective();
-        const std::uint64_t pixel_size = get_component_count(format);
-        const std::uint64_t stride = store.get_row_stride(texture.width_, unsigned(pixel_size));
-        const std::uint64_t rows = std::uint64_t(store.get_skip_rows()) + texture.height_;
-        const std::uint64_t last_row = std::uint64_t(store.get_skip_pixels()) + texture.width_;
-        const std::uint64_t needed = (rows - 1) * stride + last_row * pixel_size;
-        if (bytes.size() < needed)
-            throw incompatible_data("Texture2D::Loader::raw_data");
-    }
+    check_raw_data(bytes, texture.width_, texture.height_, 1, format,
+                   "Texture2D::Loader::raw_data");
     texture.image(0, format, UNSIGNED_BYTE, bytes.data());
 }
 

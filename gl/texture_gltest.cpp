@@ -10,6 +10,7 @@
 #include "gl/extensions/ext_texture_filter_anisotropic.h"
 #include "gl/extensions/unsupported_extension.h"
 #include "gl/extensions/utils.h"
+#include "gl/testing/driverleaks.h"
 #include "gl/testing/texturereadback.h"
 #include "gl/texture2d.h"
 #include "gl/texunit.h"
@@ -17,20 +18,10 @@
 #include <stdexcept>
 
 #include <GL/gl.h>
-#ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/lsan_interface.h>
-#endif
 #include <GL/glext.h>
 
 namespace Qor::GL {
 namespace {
-
-// Mesa's software driver leaks a little in glGenerateMipmap.
-struct DriverLeakScope {
-#ifdef __SANITIZE_ADDRESS__
-    __lsan::ScopedDisabler disabler;
-#endif
-};
 
 using Testing::bind_for_query;
 using Testing::texture_parameter;
@@ -263,7 +254,7 @@ TEST_F(TextureTest, GeneratedMipmaps)
     texture.storage(RGBA, 2, 2);
     std::string white(16, '\xff');
     {
-        [[maybe_unused]] DriverLeakScope driver_leak;
+        Testing::IgnoreDriverLeaks driver;
         texture.image(0, RGBA, UNSIGNED_BYTE, white.data());
     }
     EXPECT_TRUE(texture.is_allocated(1));

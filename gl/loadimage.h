@@ -1,0 +1,22 @@
+#ifndef QOR_GL_LOADIMAGE_H_
+#define QOR_GL_LOADIMAGE_H_
+
+#include "graphics/image.h"
+
+#include <string>
+
+namespace Qor::DataFile {
+class Collection;
+}
+
+namespace Qor::GL {
+
+// Decodes a collection's item; IO::file_not_found when the collection has no such name.
+Graphics::Image load_collection_image(const DataFile::Collection &collection,
+                                      const std::string &name);
+// Decodes an image file held in memory.
+Graphics::Image decode_image(const std::string &bytes);
+
+} // namespace Qor::GL
+
+#endif
