@@ -23,6 +23,8 @@ public:
     explicit VertexArray(const VertexFormat &format);
     // When current, first disables every array it enabled.
     ~VertexArray() override;
+    VertexArray(const VertexArray &) = delete;
+    VertexArray &operator=(const VertexArray &) = delete;
 
     // Discards the vertices and takes a new format; withdrawn first when current, so apply it
     // again before drawing.

@@ -28,6 +28,7 @@ public:
     // Null for none.
     void set_index_buffer(Buffer *buffer);
 
+    unsigned get_id() const { return id_; }
     const VertexArray *get_vertex_array() const { return vertex_array_; }
     const VertexArray *get_instance_array() const { return instance_array_; }
     const Buffer *get_index_buffer() const { return index_buffer_; }

@@ -11,6 +11,7 @@
 #include "gl/extensions/qor_legacy_features.h"
 #include "gl/extensions/utils.h"
 #include "gl/testing/drawing.h"
+#include "gl/testing/entrypointswap.h"
 #include "gl/vertexarray.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,82 @@ TEST_F(VertexArrayObjectTest, AttributesOfTheFormat)
     }
     EXPECT_FALSE(attrib_i(1, GL_VERTEX_ATTRIB_ARRAY_ENABLED));
     EXPECT_EQ(Buffer::current(ARRAY_BUFFER), nullptr);
+}
+
+// Counts the attribute calls of vertex array objects without named updates while it lives.
+class AttribCallCounter {
+public:
+    static inline int pointers = 0;
+    static inline int divisors = 0;
+
+    AttribCallCounter()
+        : loaded_(load_entry_points())
+        , pointer_(glVertexAttribPointer, count_pointer)
+        , divisor_(glVertexAttribDivisor, count_divisor)
+    {
+        pointers = 0;
+        divisors = 0;
+    }
+
+private:
+    static bool load_entry_points()
+    {
+        static_cast<void>(static_cast<bool>(ARB_instanced_arrays));
+        real_pointer = glVertexAttribPointer;
+        real_divisor = glVertexAttribDivisor;
+        return true;
+    }
+    static void count_pointer(GLuint index, GLint size, GLenum type, GLboolean normalized,
+                              GLsizei stride, const void *pointer)
+    {
+        ++pointers;
+        real_pointer(index, size, type, normalized, stride, pointer);
+    }
+    static void count_divisor(GLuint index, GLuint divisor)
+    {
+        ++divisors;
+        if (real_divisor)
+            real_divisor(index, divisor);
+    }
+
+    static inline PFNGLVERTEXATTRIBPOINTERPROC real_pointer = nullptr;
+    static inline PFNGLVERTEXATTRIBDIVISORPROC real_divisor = nullptr;
+    bool loaded_;
+    Testing::EntryPointSwap<PFNGLVERTEXATTRIBPOINTERPROC> pointer_;
+    Testing::EntryPointSwap<PFNGLVERTEXATTRIBDIVISORPROC> divisor_;
+};
+
+TEST_F(VertexArrayObjectTest, WithoutNamedUpdatesChangesWaitForTheBind)
+{
+    if (has_named_updates())
+        GTEST_SKIP() << "changes reach GL at once here";
+    auto array = make_array((VERTEX3, NORMAL3, TEXCOORD2));
+    VertexArrayObject vao;
+    const AttribCallCounter counter;
+    vao.set_vertex_array(*array);
+    EXPECT_EQ(AttribCallCounter::pointers, 0);
+    vao.bind();
+    EXPECT_EQ(AttribCallCounter::pointers, 3);
+    // Divisor 0 is GL's default; instancing may not even be there.
+    EXPECT_EQ(AttribCallCounter::divisors, 0);
+    vao.bind();
+    EXPECT_EQ(AttribCallCounter::pointers, 3);
+}
+
+TEST_F(VertexArrayObjectTest, NamedUpdatesReachGLAtOnce)
+{
+    if (!has_named_updates())
+        GTEST_SKIP() << "no named vertex array updates";
+    auto array = make_array((VERTEX3, COLOR4_UBYTE));
+    VertexArrayObject vao;
+    vao.set_vertex_array(*array);
+    EXPECT_EQ(VertexArrayObject::current(), nullptr);
+    GLint enabled = 0;
+    glGetVertexArrayIndexediv(vao.get_id(), 3, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    EXPECT_TRUE(enabled);
+    GLint offset = 0;
+    glGetVertexArrayIndexediv(vao.get_id(), 3, GL_VERTEX_ATTRIB_RELATIVE_OFFSET, &offset);
+    EXPECT_EQ(offset, 12);
 }
 
 TEST_F(VertexArrayObjectTest, InstanceArrayAdvancesPerInstance)
