@@ -9,6 +9,7 @@
 #include "gl/extensions/qor_primitive_restart.h"
 #include "gl/extensions/unsupported_extension.h"
 #include "gl/extensions/utils.h"
+#include "gl/testing/drawing.h"
 
 #include <array>
 #include <cstdint>
@@ -216,6 +217,9 @@ protected:
     bool core_ = false;
 
 private:
+    // Mesa keeps a few bytes for good on a process's first draw.
+    const Testing::DriverAllocations driver_allocations_;
+
     void set_up_program()
     {
         const char *vertex =

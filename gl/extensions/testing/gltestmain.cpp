@@ -13,9 +13,6 @@
 #include <stdexcept>
 #include <string>
 
-// The leak checker's entry point, present only in sanitizer builds.
-extern "C" __attribute__((weak)) void __lsan_do_leak_check();
-
 namespace Qor::GL::Testing {
 
 bool is_core_context_requested()
@@ -49,10 +46,6 @@ public:
 
     void TearDown() override
     {
-        // Mesa's driver holds state that becomes unreachable only when the driver is unloaded
-        // with the context: check for leaks while it is still loaded (once; not again at exit).
-        if (__lsan_do_leak_check)
-            __lsan_do_leak_check();
         context_.reset();
         window_.reset();
         display_.reset();
