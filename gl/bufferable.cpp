@@ -64,10 +64,9 @@ void Bufferable::update_offset()
     }
 }
 
+// Looks at the whole chain: a later member may have grown while this one still fits.
 bool Bufferable::resize_buffer()
 {
-    if (get_end() < buffer_->get_size())
-        return false;
     const Bufferable *last = this;
     while (last->next_)
         last = last->next_;

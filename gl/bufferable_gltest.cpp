@@ -185,5 +185,28 @@ TEST(Bufferable, UpdaterFilledOnAnotherThread)
     EXPECT_FALSE(c.is_dirty());
 }
 
+// The updater maps the whole buffer, so it must fit members after this one that grew.
+TEST(Bufferable, UpdaterGrowsTheBufferForLaterMembers)
+{
+    Buffer buffer(ARRAY_BUFFER);
+    Blob a(2, 1), b(2, 2);
+    a.use_buffer(&buffer);
+    b.use_buffer(&buffer, &a);
+    a.update_buffer();
+    b.update_buffer();
+    ASSERT_EQ(buffer.get_size(), 4u);
+
+    b.resize(4, 5);
+    a.resize(2, 7);
+    std::unique_ptr<Bufferable::AsyncUpdater> updater = a.create_async_updater();
+    ASSERT_NE(updater, nullptr);
+    EXPECT_EQ(buffer.get_size(), 6u);
+    updater->upload_data();
+    updater.reset();
+    if (b.is_dirty())
+        b.update_buffer();
+    EXPECT_EQ(read_back(buffer), (std::vector<std::uint8_t>{7, 7, 5, 5, 5, 5}));
+}
+
 } // namespace
 } // namespace Qor::GL
