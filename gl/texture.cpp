@@ -423,10 +423,16 @@ void Texture::set_internal_format(PixelFormat format)
     }
 }
 
+// Grey images go into swizzled red or red-green storage as those; the component count stays,
+// so GL never reads more than the image holds.
 PixelFormat Texture::get_upload_format(PixelFormat format) const
 {
-    if (format == LUMINANCE || format == LUMINANCE_ALPHA)
-        return get_base_pixelformat(format_);
+    if (swizzle_ == NO_SWIZZLE)
+        return format;
+    if (format == LUMINANCE)
+        return RED;
+    if (format == LUMINANCE_ALPHA)
+        return RG;
     return format;
 }
 

@@ -10,6 +10,7 @@
 #include "gl/buffer.h"
 #include "gl/extensions/arb_texture_storage.h"
 #include "gl/extensions/invalid_operation.h"
+#include "gl/extensions/qor_legacy_features.h"
 #include "gl/extensions/utils.h"
 #include "gl/incompatible_data.h"
 #include "gl/pixelstore.h"
@@ -226,6 +227,25 @@ TEST_F(Texture2DTest, ImageFormatsAndSizes)
     EXPECT_THROW(none.image(palette, false), std::invalid_argument);
     EXPECT_THROW(none.image(rgb_image(5, 2, 17), false), std::invalid_argument);
     EXPECT_EQ(none.get_width(), 0u) << "refused before the storage is defined";
+}
+
+// A grey picture into colour storage uploads one byte per pixel, never the storage's three.
+TEST_F(Texture2DTest, GreyImageIntoColourStorageReadsOnlyItsPixels)
+{
+    Graphics::Image grey;
+    grey.format = Graphics::LUMINANCE;
+    grey.width = 2;
+    grey.height = 2;
+    grey.stride = 2;
+    grey.allocate_pixels();
+    for (unsigned i = 0; i < 4; ++i)
+        grey.pixels[i] = char(10 * (i + 1));
+    Texture2D colour;
+    colour.storage(RGB8, 2, 2, 1);
+    colour.image(grey, false);
+    if (!QOR_legacy_features)
+        GTEST_SKIP() << "core contexts take no luminance uploads";
+    EXPECT_EQ(Testing::texture_bytes(colour, 0, GL_RED, 4), std::string("\x0a\x14\x1e\x28"));
 }
 
 TEST_F(Texture2DTest, UnloadUnbindsEveryUnitAndKeepsTheDescription)
