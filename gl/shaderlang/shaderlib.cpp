@@ -616,8 +616,10 @@ void init_shaderlib(DataFile::BuiltinSource &source)
 
 DataFile::BuiltinSource &get_shaderlib()
 {
+    // Filled once, under the guard of the static's initialisation, so threads may share it.
     static DataFile::BuiltinSource source;
-    init_shaderlib(source);
+    static const bool filled = (init_shaderlib(source), true);
+    static_cast<void>(filled);
     return source;
 }
 
