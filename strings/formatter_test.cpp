@@ -102,5 +102,13 @@ TEST(FormatterTest, CopiesKeepTheirPosition)
     EXPECT_EQ(copy.str(), "a-b");
 }
 
+// The smallest subnormal is 4.94e-324; its shortest text "5e-324" must not decide the rounding.
+TEST(FormatTest, SubnormalsRoundAsTheirExactValue)
+{
+    EXPECT_EQ(format("%.1e", 5e-324), "4.9e-324");
+    EXPECT_EQ(format("%.2e", -5e-324), "-4.94e-324");
+}
+
 } // namespace
 } // namespace Qor
+

@@ -251,7 +251,8 @@ std::string fixed_digits(T a, long precision)
 // rounds as the exact value does, unless its first dropped digit is 4 or 5: then false.
 bool rounded_shortest(double a, long count, std::string &digits, long &e)
 {
-    if (count > 14)
+    // Subnormals carry fewer significant bits, so their shortest text can be a single digit.
+    if (count > 14 || std::fabs(a) < std::numeric_limits<double>::min())
         return false;
     char buffer[32];
     char *const end =
