@@ -217,9 +217,6 @@ protected:
     bool core_ = false;
 
 private:
-    // Mesa keeps a few bytes for good on a process's first draw.
-    const Testing::DriverAllocations driver_allocations_;
-
     void set_up_program()
     {
         const char *vertex =

@@ -10,7 +10,6 @@
 #include "gl/extensions/ext_texture_filter_anisotropic.h"
 #include "gl/extensions/unsupported_extension.h"
 #include "gl/extensions/utils.h"
-#include "gl/testing/driverleaks.h"
 #include "gl/testing/texturereadback.h"
 #include "gl/texture2d.h"
 #include "gl/texunit.h"
@@ -253,10 +252,7 @@ TEST_F(TextureTest, GeneratedMipmaps)
     texture.set_generate_mipmap(true);
     texture.storage(RGBA, 2, 2);
     std::string white(16, '\xff');
-    {
-        Testing::IgnoreDriverLeaks driver;
-        texture.image(0, RGBA, UNSIGNED_BYTE, white.data());
-    }
+    texture.image(0, RGBA, UNSIGNED_BYTE, white.data());
     EXPECT_TRUE(texture.is_allocated(1));
     EXPECT_EQ(Testing::texture_bytes(texture, 1, GL_RGBA, 4), std::string(4, '\xff'));
 

@@ -326,11 +326,8 @@ TEST_F(VertexArrayObjectTest, DrawsInstances)
     vao.set_instance_array(offsets.get());
     vao.bind();
     Testing::clear_to_black();
-    {
-        const Testing::DriverAllocations driver;
-        glDrawArraysInstanced(GL_TRIANGLES, 0, 3, 2);
-        glFinish();
-    }
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 3, 2);
+    glFinish();
     EXPECT_EQ(Testing::read_pixel(4, 4), (Pixel{0, 0, 255}));
     EXPECT_EQ(Testing::read_pixel(36, 36), (Pixel{0, 0, 255}));
     EXPECT_EQ(Testing::read_pixel(60, 60), (Pixel{0, 0, 0}));
