@@ -4,6 +4,7 @@
 #include "strings/formatter.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <limits>
 #include <mutex>
@@ -548,9 +549,16 @@ public:
         : code_(code)
     {}
 
+    // Whether the cache once outgrew its bound. Patterns that do so tend to do it again on
+    // every long subject, so the searches that follow leave the cache alone.
+    bool given_up() const { return given_up_.load(std::memory_order_acquire); }
+
     Outcome search(const std::string &subject, const std::bitset<256> &first, std::size_t &begin,
                    std::size_t &end)
     {
+        // Another search may have given up while this one waited for the lock.
+        if (given_up())
+            return Outcome::too_large;
         if (classes_ == 0)
             prepare(first);
         const std::size_t size = subject.size();
@@ -581,7 +589,7 @@ public:
                 break;
             const std::size_t edge = std::size_t(s) * classes_ + class_of_[Byte(subject[pos])];
             if (next_[edge] < 0 && !add_edge(s, edge, Byte(subject[pos]))) {
-                reset();
+                give_up();
                 return Outcome::too_large;
             }
             if (moves_of_[edge] >= 0)
@@ -596,7 +604,7 @@ private:
     using Pc = std::uint32_t;
     // Separates the sets of a state.
     static constexpr Pc mark = std::numeric_limits<Pc>::max();
-    // A cache beyond this is dropped; the search then falls back to the matcher.
+    // A cache beyond this is dropped, and every search falls back to the matcher.
     static constexpr std::size_t max_memory = std::size_t(8) << 20;
 
     struct Info {
@@ -821,16 +829,16 @@ private:
         std::swap(starts_, moved_);
     }
 
-    void reset()
+    void give_up()
     {
-        states_.clear();
-        info_.clear();
-        next_.clear();
-        moves_of_.clear();
-        moves_.clear();
-        ids_.clear();
+        states_ = {};
+        info_ = {};
+        next_ = {};
+        moves_of_ = {};
+        moves_ = {};
+        ids_ = {};
         memory_ = 0;
-        add_fixed_states();
+        given_up_.store(true, std::memory_order_release);
     }
 
     const std::string code_;
@@ -850,6 +858,7 @@ private:
     std::size_t memory_ = 0;
     std::uint32_t initial_ = 0;
     std::uint32_t idle_ = 0;
+    std::atomic<bool> given_up_{false};
 
     // Scratch space of one search.
     std::vector<std::size_t> starts_;
@@ -1335,20 +1344,38 @@ Regex::Regex(const std::string &pattern)
     dfa_ = std::make_shared<Dfa>(code_);
 }
 
-// The DFA finds the match; the matcher, run from its start only, finds its groups.
+Regex::Regex(Regex &&other) noexcept
+    : code_(std::exchange(other.code_, {}))
+    , groups_(std::exchange(other.groups_, 0))
+    , first_bytes_(other.first_bytes_)
+    , dfa_(std::move(other.dfa_))
+{}
+
+Regex &Regex::operator=(Regex &&other) noexcept
+{
+    if (this != &other) {
+        code_ = std::exchange(other.code_, {});
+        groups_ = std::exchange(other.groups_, 0);
+        first_bytes_ = other.first_bytes_;
+        dfa_ = std::move(other.dfa_);
+    }
+    return *this;
+}
+
+// The DFA finds the match; the matcher, run from its start only, finds its groups. Without the
+// cache the matcher searches the whole subject: a DFA built for one call alone would cost more.
 RegMatch Regex::match(const std::string &subject) const
 {
-    if (subject.empty())
+    if (subject.empty() || !dfa_)
         return {};
+    if (dfa_->given_up())
+        return Matcher(code_, groups_, first_bytes_, subject).run();
+    std::unique_lock<std::mutex> lock(dfa_->mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return Matcher(code_, groups_, first_bytes_, subject).run();
     std::size_t begin = 0, end = 0;
-    Dfa::Outcome outcome;
-    if (std::unique_lock<std::mutex> lock(dfa_->mutex, std::try_to_lock); lock.owns_lock()) {
-        outcome = dfa_->search(subject, first_bytes_, begin, end);
-    } else {
-        // Another thread is using the shared cache.
-        Dfa own(code_);
-        outcome = own.search(subject, first_bytes_, begin, end);
-    }
+    const Dfa::Outcome outcome = dfa_->search(subject, first_bytes_, begin, end);
+    lock.unlock();
     switch (outcome) {
     case Dfa::Outcome::none:
         return {};
@@ -1362,6 +1389,16 @@ RegMatch Regex::match(const std::string &subject) const
         return RegMatch({std::move(whole)});
     }
     return Matcher(code_, groups_, first_bytes_, subject).run(begin, end);
+}
+
+std::unique_lock<std::mutex> Regex::lock_cache() const
+{
+    return std::unique_lock<std::mutex>(dfa_->mutex);
+}
+
+bool Regex::cache_given_up() const
+{
+    return dfa_->given_up();
 }
 
 namespace {

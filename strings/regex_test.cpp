@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -16,6 +17,16 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+namespace Qor {
+
+class RegexProbe {
+public:
+    static std::unique_lock<std::mutex> lock_cache(const Regex &re) { return re.lock_cache(); }
+    static bool cache_given_up(const Regex &re) { return re.cache_given_up(); }
+};
+
+} // namespace Qor
 
 namespace {
 
@@ -52,9 +63,16 @@ std::optional<std::string> describe(const RegMatch &m, const std::string &subjec
     return text;
 }
 
+// Also checks that a search which finds the cache busy, and so runs the matcher over the whole
+// subject, comes to the same result.
 std::optional<std::string> match(const std::string &pattern, const std::string &subject)
 {
-    return describe(Regex(pattern).match(subject), subject);
+    const Regex re(pattern);
+    std::optional<std::string> result = describe(re.match(subject), subject);
+    const auto busy = Qor::RegexProbe::lock_cache(re);
+    EXPECT_EQ(describe(re.match(subject), subject), result)
+        << "pattern '" << pattern << "' with the cache busy";
+    return result;
 }
 
 std::string error_of(const std::string &pattern)
@@ -265,20 +283,48 @@ TEST(Regex, KeepsThreadsPolynomialOnAmbiguousPatterns)
 }
 
 // Nearly every byte of the subject needs a state of its own, each large: the search gives the
-// cache up, falls back to the matcher, and starts again on the next search.
+// cache up and falls back to the matcher, as do the searches after it.
 TEST(Regex, FindsTheMatchWhereTheCacheOfStatesGrowsTooLarge)
 {
     const Regex re("[a-b]*a[a-b]{1000}");
+    const Regex copy = re;
+    // The match of a subject of "a" and "b" beginning at begin.
+    auto match_from = [](const std::string &subject, std::size_t begin) {
+        std::size_t end = subject.size();
+        while (subject[end - 1001] != 'a')
+            --end;
+        return std::to_string(begin) + '-' + std::to_string(end);
+    };
     std::mt19937 random(5);
     std::string subject;
     for (int i = 0; i < 3000; ++i)
         subject += "ab"[random() % 2];
-    std::size_t end = subject.size();
-    while (subject[end - 1001] != 'a')
-        --end;
-    const std::string expected = "0-" + std::to_string(end);
-    EXPECT_EQ(describe(re.match(subject), subject), expected);
-    EXPECT_EQ(describe(re.match(subject), subject), expected);
+
+    EXPECT_TRUE(re.match(subject.substr(0, 300)).empty());
+    EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
+    EXPECT_EQ(describe(re.match(subject), subject), match_from(subject, 0));
+    EXPECT_TRUE(Qor::RegexProbe::cache_given_up(re));
+    EXPECT_TRUE(Qor::RegexProbe::cache_given_up(copy));
+    EXPECT_EQ(describe(re.match(subject), subject), match_from(subject, 0));
+    const std::string shorter = "xab" + subject.substr(0, 1001);
+    EXPECT_EQ(describe(copy.match(shorter), shorter), match_from(shorter, 1));
+}
+
+TEST(Regex, MovedFromRegexMatchesNothingAndTakesANewValue)
+{
+    Regex re("a(b)");
+    Regex moved(std::move(re));
+    EXPECT_EQ(describe(moved.match("ab"), "ab"), "0-2 1-2");
+    EXPECT_TRUE(re.match("ab").empty());
+    EXPECT_EQ(re.disassemble(), "");
+    EXPECT_TRUE(Regex(re).match("ab").empty());
+
+    re = Regex("b");
+    EXPECT_EQ(describe(re.match("ab"), "ab"), "1-2");
+    Regex other("x");
+    other = std::move(moved);
+    EXPECT_EQ(describe(other.match("ab"), "ab"), "0-2 1-2");
+    EXPECT_TRUE(moved.match("ab").empty());
 }
 
 struct ErrorCase {
@@ -681,6 +727,11 @@ TEST(Regex, AgreesWithAPlainRunOfTheByteCode)
                 continue;
             ++compared;
             RegMatch m = re.match(subject);
+            if (j % 2) {
+                // The matcher alone, as where the cache is busy.
+                const auto busy = Qor::RegexProbe::lock_cache(re);
+                m = re.match(subject);
+            }
             ASSERT_EQ(m.empty(), !*expected) << "'" << pattern << "' on '" << subject << "'";
             if (m.empty())
                 continue;
