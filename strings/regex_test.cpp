@@ -282,6 +282,31 @@ TEST(Regex, KeepsThreadsPolynomialOnAmbiguousPatterns)
     EXPECT_EQ(whole->substr(0, whole->find(' ')), "0-1001");
 }
 
+// Threads keep their groups in trees shared between them; these patterns need two and three
+// levels of them.
+TEST(Regex, ReportsGroupsOfPatternsWithHundredsOfGroups)
+{
+    std::string optional_a, expected = "0-5";
+    for (int g = 1; g <= 300; ++g) {
+        optional_a += "(a?)";
+        expected += g <= 5 ? ' ' + std::to_string(g - 1) + '-' + std::to_string(g) : " 5-5";
+    }
+    EXPECT_EQ(match(optional_a, "aaaaa"), expected);
+
+    // Threads that differ only in groups far down the list.
+    std::string empty_groups, empty_expected = "0-4";
+    for (int g = 1; g <= 40; ++g) {
+        empty_groups += "()";
+        empty_expected += " 0-0";
+    }
+    EXPECT_EQ(match(empty_groups + "(a|ab)(c|bcd)", "abcd"), empty_expected + " 0-1 1-4");
+    EXPECT_EQ(match(empty_groups + "(a|ab)(c|bcd)(d*)", "abcd"), empty_expected + " 0-2 2-3 3-4");
+    std::string between = "1-5 1-2";
+    for (int g = 1; g <= 40; ++g)
+        between += " 2-2";
+    EXPECT_EQ(match("(a|ab)" + empty_groups + "(c|bcd)", "xabcd"), between + " 2-5");
+}
+
 // Nearly every byte of the subject needs a state of its own, each large: the search gives the
 // cache up and falls back to the matcher, as do the searches after it.
 TEST(Regex, FindsTheMatchWhereTheCacheOfStatesGrowsTooLarge)
