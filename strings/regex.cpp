@@ -553,6 +553,19 @@ public:
     // every long subject, so the searches that follow leave the cache alone.
     bool given_up() const { return given_up_.load(std::memory_order_acquire); }
 
+    // Drops the cache for good; the mutex is held.
+    void give_up()
+    {
+        states_ = {};
+        info_ = {};
+        next_ = {};
+        moves_of_ = {};
+        moves_ = {};
+        ids_ = {};
+        memory_ = 0;
+        given_up_.store(true, std::memory_order_release);
+    }
+
     Outcome search(const std::string &subject, const std::bitset<256> &first, std::size_t &begin,
                    std::size_t &end)
     {
@@ -827,18 +840,6 @@ private:
         for (std::int32_t set : origins)
             moved_.push_back(std::size_t(set) < starts_.size() ? starts_[std::size_t(set)] : pos);
         std::swap(starts_, moved_);
-    }
-
-    void give_up()
-    {
-        states_ = {};
-        info_ = {};
-        next_ = {};
-        moves_of_ = {};
-        moves_ = {};
-        ids_ = {};
-        memory_ = 0;
-        given_up_.store(true, std::memory_order_release);
     }
 
     const std::string code_;
@@ -1536,14 +1537,15 @@ RegMatch Regex::match(const std::string &subject) const
     return Matcher(code_, groups_, first_bytes_, subject).run(begin, end);
 }
 
-std::unique_lock<std::mutex> Regex::lock_cache() const
-{
-    return std::unique_lock<std::mutex>(dfa_->mutex);
-}
-
 bool Regex::cache_given_up() const
 {
     return dfa_->given_up();
+}
+
+void Regex::give_up_cache() const
+{
+    const std::lock_guard<std::mutex> lock(dfa_->mutex);
+    dfa_->give_up();
 }
 
 namespace {

@@ -6,7 +6,6 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace Qor {
@@ -57,11 +56,11 @@ private:
     class Compiler;
     class Dfa;
     class Matcher;
-    // Lets the tests hold the cache and see whether it outgrew its bound.
+    // Lets the tests see whether the cache outgrew its bound, and give it up as if it had.
     friend class RegexProbe;
 
-    std::unique_lock<std::mutex> lock_cache() const;
     bool cache_given_up() const;
+    void give_up_cache() const;
 
     std::string code_;
     std::uint32_t groups_;

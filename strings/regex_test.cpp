@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -22,8 +21,15 @@ namespace Qor {
 
 class RegexProbe {
 public:
-    static std::unique_lock<std::mutex> lock_cache(const Regex &re) { return re.lock_cache(); }
     static bool cache_given_up(const Regex &re) { return re.cache_given_up(); }
+
+    // A Regex that searches with the matcher alone, as where its cache is busy.
+    static Regex without_cache(const std::string &pattern)
+    {
+        Regex re(pattern);
+        re.give_up_cache();
+        return re;
+    }
 };
 
 } // namespace Qor
@@ -63,15 +69,13 @@ std::optional<std::string> describe(const RegMatch &m, const std::string &subjec
     return text;
 }
 
-// Also checks that a search which finds the cache busy, and so runs the matcher over the whole
-// subject, comes to the same result.
+// Also checks that a search without the cache, which runs the matcher over the whole subject,
+// comes to the same result.
 std::optional<std::string> match(const std::string &pattern, const std::string &subject)
 {
-    const Regex re(pattern);
-    std::optional<std::string> result = describe(re.match(subject), subject);
-    const auto busy = Qor::RegexProbe::lock_cache(re);
-    EXPECT_EQ(describe(re.match(subject), subject), result)
-        << "pattern '" << pattern << "' with the cache busy";
+    std::optional<std::string> result = describe(Regex(pattern).match(subject), subject);
+    EXPECT_EQ(describe(Qor::RegexProbe::without_cache(pattern).match(subject), subject), result)
+        << "pattern '" << pattern << "' without the cache";
     return result;
 }
 
@@ -741,6 +745,7 @@ TEST(Regex, AgreesWithAPlainRunOfTheByteCode)
         std::size_t groups;
         const std::string pattern = maker.make(groups);
         const Regex re(pattern);
+        const Regex alone = Qor::RegexProbe::without_cache(pattern);
         const Reference reference(re, groups);
         for (int j = 0; j < 5; ++j) {
             // Longer subjects let several starts race at once.
@@ -751,12 +756,7 @@ TEST(Regex, AgreesWithAPlainRunOfTheByteCode)
             if (!expected)
                 continue;
             ++compared;
-            RegMatch m = re.match(subject);
-            if (j % 2) {
-                // The matcher alone, as where the cache is busy.
-                const auto busy = Qor::RegexProbe::lock_cache(re);
-                m = re.match(subject);
-            }
+            const RegMatch m = (j % 2 ? alone : re).match(subject);
             ASSERT_EQ(m.empty(), !*expected) << "'" << pattern << "' on '" << subject << "'";
             if (m.empty())
                 continue;
