@@ -12,6 +12,8 @@
 #include "gl/shaderlang/variabledeclaration.h"
 #include "gl/shaderlang/variablereference.h"
 
+#include <utility>
+
 namespace Qor::GL {
 
 using namespace ProgramSyntax;
@@ -79,15 +81,13 @@ void ProgramCompiler::FunctionInliner::visit(Block &block)
 
 void ProgramCompiler::FunctionInliner::visit(FunctionDeclaration &function)
 {
-    if (extract_depth > 0) {
-        TraversingVisitor::visit(function);
-        return;
-    }
+    // Calls replaced while walking a definition to extract from it land in that definition, so
+    // its own names count there, not those of the function whose call is being replaced.
     DeclaredNames declared;
     function.visit(declared);
-    caller_names = std::move(declared.names);
+    std::set<std::string> outer_names = std::exchange(caller_names, std::move(declared.names));
     TraversingVisitor::visit(function);
-    caller_names.clear();
+    caller_names = std::move(outer_names);
 }
 
 void ProgramCompiler::FunctionInliner::visit(FunctionCall &call)
@@ -107,9 +107,7 @@ NodePtr<Expression> ProgramCompiler::FunctionInliner::extract(FunctionDeclaratio
     NodePtr<Expression> saved_extracted = extracted;
     extract_result = 2;
     extracted = nullptr;
-    ++extract_depth;
     definition.visit(*this);
-    --extract_depth;
     NodePtr<Expression> result = extracted;
     extract_result = saved_countdown;
     extracted = saved_extracted;

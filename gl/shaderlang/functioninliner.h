@@ -40,10 +40,9 @@ private:
     ProgramSyntax::NodePtr<ProgramSyntax::Expression> inline_result;
     // What the first statement of the definition being extracted returns.
     ProgramSyntax::NodePtr<ProgramSyntax::Expression> extracted;
-    // The names that the function being walked declares; a copy using one of them would read
-    // the caller's variable.
+    // The names that the function being walked declares; a copy placed in it that uses one of
+    // them would read that function's variable.
     std::set<std::string> caller_names;
-    unsigned extract_depth = 0;
 };
 
 } // namespace Qor::GL

@@ -94,6 +94,13 @@ TEST_F(FunctionInlinerTest, ReplacedSlots)
          "vec3 shade()\n{\n  return tint;\n}\n"
          "vec3 use(float tint)\n{\n  return shade()*tint;\n}\n"
          "void main()\n{\n  float level = 2.0;\n  color = vec4(use(1.0), amount()*level);\n}\n"},
+        {"a call in a function walked for its callers, hidden by that function's local",
+         "float amount() { return level; }\n"
+         "float scaled() { float level = 2.0; return level * amount(); }\n"
+         "void main() { color = vec4(scaled()); }\n",
+         "float amount()\n{\n  return level;\n}\n"
+         "float scaled()\n{\n  float level = 2.0;\n  return level*amount();\n}\n"
+         "void main()\n{\n  color = vec4(scaled());\n}\n"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(inline_calls(c.source), c.inlined) << c.name;
