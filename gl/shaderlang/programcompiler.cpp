@@ -123,7 +123,8 @@ void ProgramCompiler::compile(const std::string &text, const std::string &name)
 {
     resources = nullptr;
     module = std::make_unique<Module>();
-    source_names.push_back(name);
+    // Imports of an earlier compile must be read again.
+    source_names.assign(1, name);
     ProgramParser parser;
     compile_parsed(*parser.parse(text, name, 1));
 }
@@ -133,7 +134,8 @@ void ProgramCompiler::compile(IO::Base &io, const DataFile::Collection *collecti
 {
     resources = collection;
     module = std::make_unique<Module>();
-    source_names.push_back(name);
+    // Imports of an earlier compile must be read again.
+    source_names.assign(1, name);
     ProgramParser parser;
     compile_parsed(*parser.parse(io, name, 1));
 }
