@@ -2,7 +2,7 @@
 
 #include "graphics/displayprivate.h"
 #include "graphics/errordialog.h"
-#include "graphics/event.h"
+#include "graphics/eventprivate.h"
 #include "graphics/unsupported_video_mode.h"
 #include "graphics/window.h"
 #include "io/console.h"

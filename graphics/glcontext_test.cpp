@@ -6,7 +6,7 @@
 
 #include "graphics/display.h"
 #include "graphics/displayprivate.h"
-#include "graphics/event.h"
+#include "graphics/eventprivate.h"
 #include "graphics/unsupported_gl_mode.h"
 #include "graphics/window.h"
 

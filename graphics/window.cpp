@@ -3,7 +3,7 @@
 #include "app/application.h"
 #include "graphics/display.h"
 #include "graphics/displayprivate.h"
-#include "graphics/event.h"
+#include "graphics/eventprivate.h"
 #include "graphics/monitor.h"
 #include "io/console.h"
 #include "io/print.h"

@@ -23,7 +23,8 @@ public:
     // Restores the video mode of a visible fullscreen window.
     virtual ~Window();
 
-    // Raw key, button and motion events (graphics/event.h).
+    // Raw key, button and motion events; the event is opaque outside the window layer
+    // (graphics/eventprivate.h).
     sigc::signal<void, const Event &> signal_input_event;
     sigc::signal<void> signal_got_focus;
     sigc::signal<void> signal_lost_focus;

@@ -7,7 +7,7 @@
 #include "app/application.h"
 #include "graphics/display.h"
 #include "graphics/displayprivate.h"
-#include "graphics/event.h"
+#include "graphics/eventprivate.h"
 #include "graphics/unsupported_video_mode.h"
 
 #include <cstdio>
