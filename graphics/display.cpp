@@ -21,12 +21,6 @@ namespace Qor::Graphics {
 
 namespace {
 
-template <auto release>
-struct Releaser {
-    template <typename T>
-    void operator()(T *p) const { release(p); }
-};
-
 using ScreenResources = std::unique_ptr<XRRScreenResources, Releaser<XRRFreeScreenResources>>;
 using OutputInfo = std::unique_ptr<XRROutputInfo, Releaser<XRRFreeOutputInfo>>;
 using CrtcInfo = std::unique_ptr<XRRCrtcInfo, Releaser<XRRFreeCrtcInfo>>;

@@ -59,7 +59,6 @@ private:
     struct Private;
 
     void create();
-    void release() noexcept;
     void set_size_hints();
     void switch_fullscreen_mode();
     bool is_viewable() const;

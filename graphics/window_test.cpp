@@ -187,6 +187,27 @@ TEST_F(WindowTest, CloseRequest)
     EXPECT_EQ(closes, 1);
 }
 
+TEST(WindowConstruction, AnErrorLeavesNoWindowBehind)
+{
+    Display display;
+    ::Display *connection = display.get_private().get();
+    const auto top_level_count = [connection] {
+        XSync(connection, False);
+        ::Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(connection, DefaultRootWindow(connection), &root, &parent, &children, &count);
+        XFree(children);
+        return count;
+    };
+    const unsigned before = top_level_count();
+    XDestroyWindow(connection, 0x00ABCDEF); // fails and is reported during the construction
+    EXPECT_THROW(Window(display, WindowOptions()), std::runtime_error);
+    EXPECT_EQ(top_level_count(), before);
+    EXPECT_NO_THROW(display.tick());
+    Window window(display, WindowOptions());
+    EXPECT_EQ(top_level_count(), before + 1);
+}
+
 TEST_F(WindowTest, ShowHideAndCursor)
 {
     window.show();
