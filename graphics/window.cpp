@@ -131,19 +131,32 @@ void Window::show()
     XMapRaised(connection, get_xid());
     if (options_.user_position && !options_.fullscreen)
         XMoveWindow(connection, get_xid(), options_.x, options_.y);
-    visible_ = true;
     if (options_.fullscreen) {
-        switch_fullscreen_mode();
-        warp_pointer(int(options_.width / 2), int(options_.height / 2));
+        // A refused mode switch changed no mode: the window stays hidden, with nothing to
+        // restore later.
+        try {
+            switch_fullscreen_mode();
+        } catch (...) {
+            XUnmapWindow(connection, get_xid());
+            throw;
+        }
     }
+    visible_ = true;
+    if (options_.fullscreen)
+        warp_pointer(int(options_.width / 2), int(options_.height / 2));
 }
 
 void Window::hide()
 {
-    XUnmapWindow(display_.get_private().get(), get_xid());
-    visible_ = false;
+    unmap();
     if (options_.fullscreen)
         display_.restore_mode();
+}
+
+void Window::unmap()
+{
+    XUnmapWindow(display_.get_private().get(), get_xid());
+    visible_ = false;
 }
 
 void Window::switch_fullscreen_mode()
@@ -168,19 +181,23 @@ void Window::reconfigure(const WindowOptions &options)
         move_pending_ = true;
     options_ = options;
 
+    // One mode change per call: a visible window going fullscreen switches when it is shown
+    // again below (placed on its monitor first), one leaving fullscreen restores here.
     const bool was_visible = visible_;
-    if (visible_) {
-        if (options_.fullscreen)
+    if (visible_ && options_.fullscreen) {
+        if (!fullscreen_changed)
             switch_fullscreen_mode();
-        else if (fullscreen_changed)
-            display_.restore_mode();
+        else if (!options_.fullscreen_monitor)
+            options_.fullscreen_monitor = display_.get_desktop_mode().monitor;
+    } else if (visible_ && fullscreen_changed) {
+        display_.restore_mode();
     }
 
     ::Display *connection = display_.get_private().get();
     if (fullscreen_changed) {
         if (visible_) {
             const bool viewable = is_viewable();
-            hide();
+            unmap();
             if (viewable)
                 wait_for_unmap();
         }

@@ -61,6 +61,8 @@ private:
     void create();
     void set_size_hints();
     void switch_fullscreen_mode();
+    // Unmaps without touching the video mode.
+    void unmap();
     bool is_viewable() const;
     void wait_for_unmap();
     void configure_notify(const Event &event);
