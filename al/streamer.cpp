@@ -3,6 +3,7 @@
 #include "al/format.h"
 #include "al/sounddecoder.h"
 #include "al/source.h"
+#include "io/readfully.h"
 
 #include <vector>
 
@@ -62,7 +63,7 @@ void Streamer::refill()
         return;
     std::vector<char> chunk(chunk_size);
     for (int queued = source_->get_buffers_queued(); queued < int(max_buffers); ++queued) {
-        unsigned size = read_chunk(chunk.data(), chunk_size);
+        unsigned size = IO::read_fully(*decoder_, chunk.data(), chunk_size);
         if (size == 0)
             break;
         auto buffer = std::make_unique<Buffer>();
@@ -70,18 +71,6 @@ void Streamer::refill()
         source_->queue_buffer(*buffer);
         buffers_.push_back(std::move(buffer));
     }
-}
-
-unsigned Streamer::read_chunk(char *chunk, unsigned size)
-{
-    unsigned got = 0;
-    while (got < size) {
-        unsigned n = decoder_->read(chunk + got, size - got);
-        if (n == 0)
-            break;
-        got += n;
-    }
-    return got;
 }
 
 } // namespace Qor::AL

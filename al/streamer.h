@@ -32,8 +32,6 @@ public:
 private:
     void unqueue_processed();
     void refill();
-    // Fills the chunk from the decoder; the number of bytes read.
-    unsigned read_chunk(char *chunk, unsigned size);
 
     Source *source_;
     SoundDecoder *decoder_ = nullptr;
