@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 namespace Qor::AL {
 
@@ -35,7 +36,11 @@ private:
 
     Source *source_;
     SoundDecoder *decoder_ = nullptr;
+    // Queued on the source, oldest first.
     std::deque<std::unique_ptr<Buffer>> buffers_;
+    // Played and unqueued, for the next refills.
+    std::vector<std::unique_ptr<Buffer>> spare_buffers_;
+    std::vector<char> chunk_;
 };
 
 } // namespace Qor::AL
