@@ -1,5 +1,6 @@
 #include "al/mp3decoder.h"
 #include "al/mp3_error.h"
+#include "io/readfully.h"
 #include "io/seekable.h"
 
 #include <mad.h>
@@ -45,18 +46,6 @@ constexpr unsigned no_frame = std::numeric_limits<unsigned>::max();
 [[noreturn]] void throw_mad_error(const mad_stream &stream)
 {
     throw mp3_error("mad_frame_decode", stream.error);
-}
-
-unsigned read_fully(IO::Seekable &in, unsigned char *data, unsigned size)
-{
-    unsigned got = 0;
-    while (got < size) {
-        unsigned n = in.read(reinterpret_cast<char *>(data) + got, size - got);
-        if (n == 0)
-            break;
-        got += n;
-    }
-    return got;
 }
 
 // Size of the tag after its header, or no_frame when the bytes are no ID3v2 header.
@@ -120,7 +109,8 @@ void Mp3Decoder::skip_id3v2()
     long long start = in->tell();
     unsigned char header[id3v2_header_size];
     unsigned body = no_frame;
-    if (read_fully(*in, header, id3v2_header_size) == id3v2_header_size)
+    if (IO::read_fully(*in, reinterpret_cast<char *>(header), id3v2_header_size) ==
+        id3v2_header_size)
         body = id3v2_body_size(header);
     if (body == no_frame) {
         in->seek(start, IO::S_BEG);
@@ -129,7 +119,8 @@ void Mp3Decoder::skip_id3v2()
     }
     unsigned skipped = 0;
     while (skipped < body) {
-        unsigned n = read_fully(*in, in_buf.get(), std::min(body - skipped, in_buf_size));
+        const unsigned n = IO::read_fully(*in, reinterpret_cast<char *>(in_buf.get()),
+                                          std::min(body - skipped, in_buf_size));
         if (n == 0)
             break;
         skipped += n;

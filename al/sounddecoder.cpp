@@ -2,6 +2,7 @@
 #include "al/mp3decoder.h"
 #include "al/unsupported_sound.h"
 #include "io/bufferedfile.h"
+#include "io/readfully.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -32,13 +33,7 @@ std::unique_ptr<SoundDecoder> SoundDecoder::open_io(IO::Seekable &stream)
 {
     // Bytes beyond a short stream stay zero, so that the message is deterministic.
     char signature[signature_size] = {};
-    unsigned got = 0;
-    while (got < signature_size) {
-        unsigned n = stream.read(signature + got, signature_size - got);
-        if (n == 0)
-            break;
-        got += n;
-    }
+    const unsigned got = IO::read_fully(stream, signature, signature_size);
     stream.seek(0, IO::S_BEG);
     if (Mp3Decoder::detect(std::string(signature, got)))
         return std::make_unique<Mp3Decoder>(stream);

@@ -3,6 +3,7 @@
 #include "al/format.h"
 #include "al/sounddecoder.h"
 #include "al/source.h"
+#include "io/readfully.h"
 
 #include <vector>
 
@@ -51,37 +52,32 @@ void Streamer::unqueue_processed()
     // OpenAL may report more than this list holds (buffers queued by others).
     for (int n = source_->get_buffers_processed(); n > 0 && !buffers_.empty(); --n) {
         source_->unqueue_buffer(*buffers_.front());
+        spare_buffers_.push_back(std::move(buffers_.front()));
         buffers_.pop_front();
     }
 }
 
 void Streamer::refill()
 {
-    unsigned chunk_size = decoder_->get_frequency() & ~15u;
+    const unsigned chunk_size = decoder_->get_frequency() & ~15u;
     if (chunk_size == 0)
         return;
-    std::vector<char> chunk(chunk_size);
+    chunk_.resize(chunk_size);
     for (int queued = source_->get_buffers_queued(); queued < int(max_buffers); ++queued) {
-        unsigned size = read_chunk(chunk.data(), chunk_size);
+        const unsigned size = IO::read_fully(*decoder_, chunk_.data(), chunk_size);
         if (size == 0)
             break;
-        auto buffer = std::make_unique<Buffer>();
-        buffer->data(decoder_->get_format(), chunk.data(), size, decoder_->get_frequency());
+        std::unique_ptr<Buffer> buffer;
+        if (spare_buffers_.empty()) {
+            buffer = std::make_unique<Buffer>();
+        } else {
+            buffer = std::move(spare_buffers_.back());
+            spare_buffers_.pop_back();
+        }
+        buffer->data(decoder_->get_format(), chunk_.data(), size, decoder_->get_frequency());
         source_->queue_buffer(*buffer);
         buffers_.push_back(std::move(buffer));
     }
-}
-
-unsigned Streamer::read_chunk(char *chunk, unsigned size)
-{
-    unsigned got = 0;
-    while (got < size) {
-        unsigned n = decoder_->read(chunk + got, size - got);
-        if (n == 0)
-            break;
-        got += n;
-    }
-    return got;
 }
 
 } // namespace Qor::AL

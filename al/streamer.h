@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 namespace Qor::AL {
 
@@ -32,12 +33,14 @@ public:
 private:
     void unqueue_processed();
     void refill();
-    // Fills the chunk from the decoder; the number of bytes read.
-    unsigned read_chunk(char *chunk, unsigned size);
 
     Source *source_;
     SoundDecoder *decoder_ = nullptr;
+    // Queued on the source, oldest first.
     std::deque<std::unique_ptr<Buffer>> buffers_;
+    // Played and unqueued, for the next refills.
+    std::vector<std::unique_ptr<Buffer>> spare_buffers_;
+    std::vector<char> chunk_;
 };
 
 } // namespace Qor::AL

@@ -6,8 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <dlfcn.h>
 #include <memory>
 #include <thread>
+
+#include <AL/al.h>
+
+// Every OpenAL buffer the process creates, counted on its way to the library.
+namespace {
+int generated_buffers = 0;
+} // namespace
+
+extern "C" void alGenBuffers(ALsizei n, ALuint *buffers)
+{
+    using Function = decltype(&alGenBuffers);
+    static const auto next = reinterpret_cast<Function>(dlsym(RTLD_NEXT, "alGenBuffers"));
+    generated_buffers += n;
+    next(n, buffers);
+}
 
 namespace Qor::AL {
 namespace {
@@ -99,6 +115,19 @@ TEST_F(StreamerTest, RestartsAfterAnUnderrun)
     streamer.tick();
     EXPECT_EQ(source.get_buffers_queued(), 4);
     EXPECT_EQ(source.get_buffers_processed(), 0);
+}
+
+TEST_F(StreamerTest, RefillsReuseThePlayedBuffers)
+{
+    Streamer streamer(source);
+    CountingDecoder decoder(1 << 16, 64, FORMAT_MONO16);
+    const int before = generated_buffers;
+    streamer.play(decoder);
+    EXPECT_EQ(generated_buffers - before, 4);
+    wait_until_stopped();
+    streamer.tick();
+    EXPECT_EQ(source.get_buffers_queued(), 4);
+    EXPECT_EQ(generated_buffers - before, 4);
 }
 
 TEST_F(StreamerTest, DecoderAtEofIsDropped)

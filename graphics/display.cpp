@@ -2,7 +2,7 @@
 
 #include "graphics/displayprivate.h"
 #include "graphics/errordialog.h"
-#include "graphics/event.h"
+#include "graphics/eventprivate.h"
 #include "graphics/unsupported_video_mode.h"
 #include "graphics/window.h"
 #include "io/console.h"
@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -20,12 +21,6 @@
 namespace Qor::Graphics {
 
 namespace {
-
-template <auto release>
-struct Releaser {
-    template <typename T>
-    void operator()(T *p) const { release(p); }
-};
 
 using ScreenResources = std::unique_ptr<XRRScreenResources, Releaser<XRRFreeScreenResources>>;
 using OutputInfo = std::unique_ptr<XRROutputInfo, Releaser<XRRFreeOutputInfo>>;
@@ -146,6 +141,45 @@ RRCrtc find_free_crtc(::Display *connection, XRRScreenResources &resources)
     return 0;
 }
 
+// Switches the monitor of target, a listed mode near wanted, to it; exclusive switches every
+// other monitor off.
+void apply_mode(::Display *connection, MonitorLayout &layout, XRRScreenResources &resources,
+                const VideoMode &wanted, const VideoMode &target, bool exclusive)
+{
+    const Monitor &monitor = *target.monitor;
+    const VideoRotation rotation =
+        wanted.rotation == ROTATE_ANY ? monitor.desktop_settings.rotation : wanted.rotation;
+
+    RROutput output_id = layout.get_output_id(monitor);
+    const OutputInfo output(XRRGetOutputInfo(connection, &resources, output_id));
+    if (!output)
+        throw unsupported_video_mode(wanted);
+    const RRCrtc crtc = output->crtc ? output->crtc : find_free_crtc(connection, resources);
+    if (!crtc)
+        throw unsupported_video_mode(wanted);
+
+    Monitor::Settings settings{&target, rotation, monitor.desktop_settings.x,
+                               monitor.desktop_settings.y};
+    if (exclusive) {
+        for (const Monitor &other : layout.get_monitors()) {
+            if (&other == &monitor)
+                continue;
+            const OutputInfo other_output(
+                XRRGetOutputInfo(connection, &resources, layout.get_output_id(other)));
+            if (!other_output || !other_output->crtc)
+                continue;
+            XRRSetCrtcConfig(connection, &resources, other_output->crtc, CurrentTime, 0, 0, None,
+                             RR_Rotate_0, nullptr, 0);
+            layout.set_current_settings(other, Monitor::Settings());
+        }
+        settings.x = 0;
+        settings.y = 0;
+    }
+    layout.set_current_settings(monitor, settings);
+    XRRSetCrtcConfig(connection, &resources, crtc, CurrentTime, settings.x, settings.y,
+                     layout.get_mode_id(target), to_randr(rotation), &output_id, 1);
+}
+
 } // namespace
 
 Display::Display(const std::string &name)
@@ -208,49 +242,28 @@ void Display::set_mode(const VideoMode &wanted, bool exclusive)
     const VideoMode *target = find_mode(wanted, 0.5f);
     if (!target)
         throw unsupported_video_mode(wanted);
-    const Monitor &monitor = *target->monitor;
-    const VideoRotation rotation =
-        wanted.rotation == ROTATE_ANY ? monitor.desktop_settings.rotation : wanted.rotation;
-
-    ::Display *connection = priv_->get();
-    const ScreenResources resources(XRRGetScreenResources(connection, priv_->root));
+    const ScreenResources resources(XRRGetScreenResources(priv_->get(), priv_->root));
     if (!resources)
         throw unsupported_video_mode(wanted);
-    RROutput output_id = layout_.get_output_id(monitor);
-    const OutputInfo output(XRRGetOutputInfo(connection, resources.get(), output_id));
-    if (!output)
-        throw unsupported_video_mode(wanted);
-    const RRCrtc crtc = output->crtc ? output->crtc : find_free_crtc(connection, *resources);
-    if (!crtc)
-        throw unsupported_video_mode(wanted);
-
-    Monitor::Settings settings{target, rotation, monitor.desktop_settings.x,
-                               monitor.desktop_settings.y};
-    if (exclusive) {
-        for (const Monitor &other : get_monitors()) {
-            if (&other == &monitor)
-                continue;
-            const OutputInfo other_output(
-                XRRGetOutputInfo(connection, resources.get(), layout_.get_output_id(other)));
-            if (!other_output || !other_output->crtc)
-                continue;
-            XRRSetCrtcConfig(connection, resources.get(), other_output->crtc, CurrentTime, 0, 0,
-                             None, RR_Rotate_0, nullptr, 0);
-            layout_.set_current_settings(other, Monitor::Settings());
-        }
-        settings.x = 0;
-        settings.y = 0;
-    }
-    layout_.set_current_settings(monitor, settings);
-    XRRSetCrtcConfig(connection, resources.get(), crtc, CurrentTime, settings.x, settings.y,
-                     layout_.get_mode_id(*target), to_randr(rotation), &output_id, 1);
+    apply_mode(priv_->get(), layout_, *resources, wanted, *target, exclusive);
 }
 
 void Display::restore_mode()
 {
+    // Queried once for all monitors: the query can make the server probe its outputs.
+    std::optional<ScreenResources> resources;
     for (const Monitor &monitor : get_monitors()) {
-        if (monitor.desktop_settings.mode)
-            set_mode(*monitor.desktop_settings.mode, false);
+        if (!monitor.desktop_settings.mode)
+            continue;
+        const VideoMode &desktop = *monitor.desktop_settings.mode;
+        const VideoMode *target = find_mode(desktop, 0.5f);
+        if (!target)
+            throw unsupported_video_mode(desktop);
+        if (!resources)
+            resources.emplace(XRRGetScreenResources(priv_->get(), priv_->root));
+        if (!*resources)
+            throw unsupported_video_mode(desktop);
+        apply_mode(priv_->get(), layout_, **resources, desktop, *target, false);
     }
 }
 

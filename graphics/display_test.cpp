@@ -6,7 +6,7 @@
 
 #include "core/errorreporter.h"
 #include "graphics/displayprivate.h"
-#include "graphics/event.h"
+#include "graphics/eventprivate.h"
 #include "graphics/unsupported_video_mode.h"
 #include "graphics/window.h"
 

@@ -17,21 +17,33 @@
 
 namespace Qor::Graphics {
 
+namespace {
+
+// Not current on this thread any more, then destroyed.
+void destroy_context(::Display *connection, GLXContext context)
+{
+    if (glXGetCurrentContext() == context)
+        glXMakeCurrent(connection, None, nullptr);
+    glXDestroyContext(connection, context);
+}
+
+using XFreer = Releaser<XFree>;
+
+} // namespace
+
+// Released in the reverse order: the context first, the colormap last.
 struct GLContext::Private {
     ::Display *connection = nullptr;
-    GLXContext context = nullptr;
-    ::Window child = None;
-    Colormap colormap = None;
-    GLXWindow glx_window = None; // None when made without frame-buffer configurations
+    XResource<Colormap, XFreeColormap> colormap;
+    XResource<::Window, XDestroyWindow> child;
+    // 0 when made without frame-buffer configurations.
+    XResource<GLXWindow, glXDestroyWindow> glx_window;
+    XResource<GLXContext, destroy_context> context;
 
-    GLXDrawable drawable() const { return glx_window != None ? glx_window : child; }
+    GLXDrawable drawable() const { return glx_window ? glx_window.get() : child.get(); }
 };
 
 namespace {
-
-struct XFreer {
-    void operator()(void *p) const { XFree(p); }
-};
 
 std::set<std::string> glx_extensions(::Display *connection, int major, int minor)
 {
@@ -100,19 +112,13 @@ GLContext::GLContext(Window &window, const GLOptions &options)
     : display_(window.get_display()), window_(window), priv_(std::make_unique<Private>())
 {
     priv_->connection = display_.get_private().get();
-    try {
-        create(options);
-    } catch (...) {
-        release();
-        throw;
-    }
+    create(options);
     resize_connection_ = window.signal_resize.connect(sigc::mem_fun(*this, &GLContext::window_resized));
 }
 
 GLContext::~GLContext()
 {
     resize_connection_.disconnect();
-    release();
 }
 
 void GLContext::create(const GLOptions &options)
@@ -129,14 +135,16 @@ void GLContext::create(const GLOptions &options)
     const int screen = DefaultScreen(connection);
 
     const auto create_child_window = [&](const XVisualInfo &visual) {
-        priv_->colormap = XCreateColormap(connection, RootWindow(connection, screen),
-                                          visual.visual, AllocNone);
+        priv_->colormap.reset(
+            connection,
+            XCreateColormap(connection, RootWindow(connection, screen), visual.visual, AllocNone));
         XSetWindowAttributes attributes{};
-        attributes.colormap = priv_->colormap;
-        priv_->child = XCreateWindow(connection, window_.get_xid(), 0, 0, window_.get_width(),
-                                     window_.get_height(), 0, visual.depth, InputOutput,
-                                     visual.visual, CWColormap, &attributes);
-        XMapWindow(connection, priv_->child);
+        attributes.colormap = priv_->colormap.get();
+        priv_->child.reset(connection,
+                           XCreateWindow(connection, window_.get_xid(), 0, 0, window_.get_width(),
+                                         window_.get_height(), 0, visual.depth, InputOutput,
+                                         visual.visual, CWColormap, &attributes));
+        XMapWindow(connection, priv_->child.get());
     };
 
     if (major > 1 || (major == 1 && minor >= 3)) {
@@ -151,7 +159,8 @@ void GLContext::create(const GLOptions &options)
         if (!visual)
             throw unsupported_gl_mode(options);
         create_child_window(*visual);
-        priv_->glx_window = glXCreateWindow(connection, config, priv_->child, nullptr);
+        priv_->glx_window.reset(connection,
+                                glXCreateWindow(connection, config, priv_->child.get(), nullptr));
 
         if (wants_attrib_context(options)) {
             if (!extensions.count("GLX_ARB_create_context") ||
@@ -162,9 +171,11 @@ void GLContext::create(const GLOptions &options)
             if (!create_context)
                 throw unsupported_gl_mode(options);
             const std::vector<int> context_list = context_attributes(options);
-            priv_->context = create_context(connection, config, nullptr, True, context_list.data());
+            priv_->context.reset(
+                connection, create_context(connection, config, nullptr, True, context_list.data()));
         } else {
-            priv_->context = glXCreateNewContext(connection, config, GLX_RGBA_TYPE, nullptr, True);
+            priv_->context.reset(
+                connection, glXCreateNewContext(connection, config, GLX_RGBA_TYPE, nullptr, True));
         }
     } else {
         if (wants_attrib_context(options))
@@ -174,7 +185,7 @@ void GLContext::create(const GLOptions &options)
             glXChooseVisual(connection, screen, attributes.data()));
         if (!visual)
             throw unsupported_gl_mode(options);
-        priv_->context = glXCreateContext(connection, visual.get(), nullptr, True);
+        priv_->context.reset(connection, glXCreateContext(connection, visual.get(), nullptr, True));
         create_child_window(*visual);
     }
 
@@ -188,33 +199,11 @@ void GLContext::create(const GLOptions &options)
     if (!priv_->context)
         throw unsupported_gl_mode(options);
 
-    if (priv_->glx_window != None)
-        glXMakeContextCurrent(connection, priv_->glx_window, priv_->glx_window, priv_->context);
+    if (priv_->glx_window)
+        glXMakeContextCurrent(connection, priv_->glx_window.get(), priv_->glx_window.get(),
+                              priv_->context.get());
     else
-        glXMakeCurrent(connection, priv_->child, priv_->context);
-}
-
-void GLContext::release() noexcept
-{
-    ::Display *connection = priv_->connection;
-    if (priv_->context) {
-        if (priv_->glx_window != None)
-            glXMakeContextCurrent(connection, None, None, nullptr);
-        else
-            glXMakeCurrent(connection, None, nullptr);
-    }
-    if (priv_->glx_window != None)
-        glXDestroyWindow(connection, priv_->glx_window);
-    if (priv_->context)
-        glXDestroyContext(connection, priv_->context);
-    if (priv_->child != None)
-        XDestroyWindow(connection, priv_->child);
-    if (priv_->colormap != None)
-        XFreeColormap(connection, priv_->colormap);
-    priv_->glx_window = None;
-    priv_->context = nullptr;
-    priv_->child = None;
-    priv_->colormap = None;
+        glXMakeCurrent(connection, priv_->child.get(), priv_->context.get());
 }
 
 void GLContext::swap_buffers()
@@ -233,7 +222,7 @@ void GLContext::set_swap_interval(unsigned interval)
 
 void GLContext::window_resized(unsigned width, unsigned height)
 {
-    XMoveResizeWindow(priv_->connection, priv_->child, 0, 0, width, height);
+    XMoveResizeWindow(priv_->connection, priv_->child.get(), 0, 0, width, height);
 }
 
 } // namespace Qor::Graphics

@@ -31,7 +31,6 @@ private:
     struct Private;
 
     void create(const GLOptions &options);
-    void release() noexcept;
 
     Display &display_;
     Window &window_;

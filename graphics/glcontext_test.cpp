@@ -6,11 +6,12 @@
 
 #include "graphics/display.h"
 #include "graphics/displayprivate.h"
-#include "graphics/event.h"
+#include "graphics/eventprivate.h"
 #include "graphics/unsupported_gl_mode.h"
 #include "graphics/window.h"
 
 #include <string>
+#include <vector>
 
 #include <X11/Xutil.h>
 
@@ -34,16 +35,22 @@ class GLContextTest : public testing::Test {
 protected:
     ::Display *connection() { return display.get_private().get(); }
 
+    std::vector<::Window> children()
+    {
+        XSync(connection(), False);
+        ::Window root, parent, *list = nullptr;
+        unsigned count = 0;
+        XQueryTree(connection(), window.get_xid(), &root, &parent, &list, &count);
+        std::vector<::Window> result(list, list + count);
+        XFree(list);
+        return result;
+    }
+
     // The window that the context draws into.
     ::Window child()
     {
-        XSync(connection(), False);
-        ::Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        XQueryTree(connection(), window.get_xid(), &root, &parent, &children, &count);
-        const ::Window found = count == 1 ? children[0] : None;
-        XFree(children);
-        return found;
+        const std::vector<::Window> list = children();
+        return list.size() == 1 ? list[0] : None;
     }
 
     XWindowAttributes child_attributes()
@@ -91,6 +98,18 @@ TEST_F(GLContextTest, DefaultOptionsGiveACompatibilityContext)
     EXPECT_EQ(child.height, 480);
 }
 
+TEST_F(GLContextTest, DestructionReleasesTheChildAndTheContext)
+{
+    {
+        GLContext context(window, GLOptions());
+        ASSERT_NE(glXGetCurrentContext(), nullptr);
+        ASSERT_EQ(children().size(), 1u);
+    }
+    EXPECT_TRUE(children().empty());
+    EXPECT_EQ(glXGetCurrentContext(), nullptr);
+    EXPECT_NO_THROW(display.tick());
+}
+
 TEST_F(GLContextTest, CoreProfile)
 {
     GLOptions options;
@@ -122,6 +141,8 @@ TEST_F(GLContextTest, RefusedRequests)
             EXPECT_STREQ(e.what(), unsupported_gl_mode(options).what());
         }
         EXPECT_NO_THROW(display.tick());
+        EXPECT_TRUE(children().empty());
+        EXPECT_EQ(glXGetCurrentContext(), nullptr);
     }
     EXPECT_THAT(unsupported_gl_mode(too_new).what(), EndsWith(".gl_version=9.9 }"));
     GLContext context(window, GLOptions()); // nothing left behind in the way

@@ -5,6 +5,7 @@
 #include "graphics/pngloader.h"
 #include "graphics/unsupported_image_format.h"
 #include "io/bufferedfile.h"
+#include "io/readfully.h"
 #include "strings/formatter.h"
 
 #include <vector>
@@ -46,14 +47,7 @@ const std::vector<ImageLoader::RegisterBase *> &sorted_loaders()
 std::string read_signature(IO::Seekable &io, unsigned size)
 {
     std::string signature(size, '\0');
-    unsigned got = 0;
-    while (got < size) {
-        const unsigned n = io.read(signature.data() + got, size - got);
-        if (n == 0)
-            break;
-        got += n;
-    }
-    signature.resize(got);
+    signature.resize(IO::read_fully(io, signature.data(), size));
     return signature;
 }
 

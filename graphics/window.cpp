@@ -3,7 +3,7 @@
 #include "app/application.h"
 #include "graphics/display.h"
 #include "graphics/displayprivate.h"
-#include "graphics/event.h"
+#include "graphics/eventprivate.h"
 #include "graphics/monitor.h"
 #include "io/console.h"
 #include "io/print.h"
@@ -20,11 +20,11 @@ namespace Qor::Graphics {
 
 struct Window::Private {
     Atom wm_delete_window = None;
-    Cursor blank_cursor = None;
+    XResource<Cursor, XFreeCursor> blank_cursor;
     bool reparented = false;
     int frame_x = 0; // offset of the window inside the window manager's frame
     int frame_y = 0;
-    ::Window xid = None;
+    XResource<::Window, XDestroyWindow> xid;
 };
 
 namespace {
@@ -53,19 +53,14 @@ Window::Window(Display &display, const WindowOptions &options)
 {
     if (options_.fullscreen && !options_.fullscreen_monitor)
         options_.fullscreen_monitor = display_.get_desktop_mode().monitor;
-    try {
-        create();
-    } catch (...) {
-        release();
-        throw;
-    }
+    create();
 }
 
 Window::~Window()
 {
-    const bool restore = options_.fullscreen && visible_;
-    release();
-    if (!restore)
+    display_.remove_window(*this);
+    priv_.reset();
+    if (!(options_.fullscreen && visible_))
         return;
     try {
         display_.restore_mode();
@@ -88,34 +83,23 @@ void Window::create()
         x = options_.fullscreen_monitor->current_settings.x;
         y = options_.fullscreen_monitor->current_settings.y;
     }
-    priv_->xid = XCreateWindow(connection, display_.get_private().root, x, y, options_.width,
-                               options_.height, 0, CopyFromParent, InputOutput, CopyFromParent,
-                               CWOverrideRedirect | CWEventMask, &attributes);
-    XSetWMProtocols(connection, priv_->xid, &priv_->wm_delete_window, 1);
+    priv_->xid.reset(connection,
+                     XCreateWindow(connection, display_.get_private().root, x, y, options_.width,
+                                   options_.height, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                   CWOverrideRedirect | CWEventMask, &attributes));
+    XSetWMProtocols(connection, get_xid(), &priv_->wm_delete_window, 1);
     if (!options_.resizable)
         set_size_hints();
-    display_.add_window(*this);
     display_.check_error();
-
     if (!Application::get_name().empty())
         set_title(Application::get_name());
-}
-
-void Window::release() noexcept
-{
-    ::Display *connection = display_.get_private().get();
-    display_.remove_window(*this);
-    if (priv_->xid != None)
-        XDestroyWindow(connection, priv_->xid);
-    if (priv_->blank_cursor != None)
-        XFreeCursor(connection, priv_->blank_cursor);
-    priv_->xid = None;
-    priv_->blank_cursor = None;
+    // Last: a constructor that throws leaves nothing registered.
+    display_.add_window(*this);
 }
 
 unsigned long Window::get_xid() const
 {
-    return priv_->xid;
+    return priv_->xid.get();
 }
 
 void Window::set_size_hints()
@@ -126,7 +110,7 @@ void Window::set_size_hints()
         hints.min_width = hints.max_width = int(options_.width);
         hints.min_height = hints.max_height = int(options_.height);
     }
-    XSetWMNormalHints(display_.get_private().get(), priv_->xid, &hints);
+    XSetWMNormalHints(display_.get_private().get(), get_xid(), &hints);
 }
 
 void Window::set_title(const std::string &title)
@@ -137,29 +121,42 @@ void Window::set_title(const std::string &title)
     property.encoding = XA_STRING;
     property.format = 8;
     property.nitems = bytes.size();
-    XSetWMName(display_.get_private().get(), priv_->xid, &property);
+    XSetWMName(display_.get_private().get(), get_xid(), &property);
     display_.check_error();
 }
 
 void Window::show()
 {
     ::Display *connection = display_.get_private().get();
-    XMapRaised(connection, priv_->xid);
+    XMapRaised(connection, get_xid());
     if (options_.user_position && !options_.fullscreen)
-        XMoveWindow(connection, priv_->xid, options_.x, options_.y);
-    visible_ = true;
+        XMoveWindow(connection, get_xid(), options_.x, options_.y);
     if (options_.fullscreen) {
-        switch_fullscreen_mode();
-        warp_pointer(int(options_.width / 2), int(options_.height / 2));
+        // A refused mode switch changed no mode: the window stays hidden, with nothing to
+        // restore later.
+        try {
+            switch_fullscreen_mode();
+        } catch (...) {
+            XUnmapWindow(connection, get_xid());
+            throw;
+        }
     }
+    visible_ = true;
+    if (options_.fullscreen)
+        warp_pointer(int(options_.width / 2), int(options_.height / 2));
 }
 
 void Window::hide()
 {
-    XUnmapWindow(display_.get_private().get(), priv_->xid);
-    visible_ = false;
+    unmap();
     if (options_.fullscreen)
         display_.restore_mode();
+}
+
+void Window::unmap()
+{
+    XUnmapWindow(display_.get_private().get(), get_xid());
+    visible_ = false;
 }
 
 void Window::switch_fullscreen_mode()
@@ -184,26 +181,30 @@ void Window::reconfigure(const WindowOptions &options)
         move_pending_ = true;
     options_ = options;
 
+    // One mode change per call: a visible window going fullscreen switches when it is shown
+    // again below (placed on its monitor first), one leaving fullscreen restores here.
     const bool was_visible = visible_;
-    if (visible_) {
-        if (options_.fullscreen)
+    if (visible_ && options_.fullscreen) {
+        if (!fullscreen_changed)
             switch_fullscreen_mode();
-        else if (fullscreen_changed)
-            display_.restore_mode();
+        else if (!options_.fullscreen_monitor)
+            options_.fullscreen_monitor = display_.get_desktop_mode().monitor;
+    } else if (visible_ && fullscreen_changed) {
+        display_.restore_mode();
     }
 
     ::Display *connection = display_.get_private().get();
     if (fullscreen_changed) {
         if (visible_) {
             const bool viewable = is_viewable();
-            hide();
+            unmap();
             if (viewable)
                 wait_for_unmap();
         }
         // The window manager reads override-redirect when the window is mapped.
         XSetWindowAttributes attributes{};
         attributes.override_redirect = options_.fullscreen;
-        XChangeWindowAttributes(connection, priv_->xid, CWOverrideRedirect, &attributes);
+        XChangeWindowAttributes(connection, get_xid(), CWOverrideRedirect, &attributes);
     }
     set_size_hints();
     if (options_.fullscreen) {
@@ -213,12 +214,12 @@ void Window::reconfigure(const WindowOptions &options)
             x = options_.fullscreen_monitor->current_settings.x;
             y = options_.fullscreen_monitor->current_settings.y;
         }
-        XMoveResizeWindow(connection, priv_->xid, x, y, options_.width, options_.height);
+        XMoveResizeWindow(connection, get_xid(), x, y, options_.width, options_.height);
     } else if (options_.user_position) {
-        XMoveResizeWindow(connection, priv_->xid, options_.x, options_.y, options_.width,
+        XMoveResizeWindow(connection, get_xid(), options_.x, options_.y, options_.width,
                           options_.height);
     } else {
-        XResizeWindow(connection, priv_->xid, options_.width, options_.height);
+        XResizeWindow(connection, get_xid(), options_.width, options_.height);
     }
     if (was_visible && fullscreen_changed)
         show();
@@ -227,7 +228,7 @@ void Window::reconfigure(const WindowOptions &options)
 bool Window::is_viewable() const
 {
     XWindowAttributes attributes;
-    return XGetWindowAttributes(display_.get_private().get(), priv_->xid, &attributes) &&
+    return XGetWindowAttributes(display_.get_private().get(), get_xid(), &attributes) &&
            attributes.map_state == IsViewable;
 }
 
@@ -237,7 +238,7 @@ void Window::wait_for_unmap()
     struct Search {
         ::Window xid;
         bool found;
-    } search{priv_->xid, false};
+    } search{get_xid(), false};
     const auto match = [](::Display *, XEvent *event, XPointer arg) -> Bool {
         auto *search = reinterpret_cast<Search *>(arg);
         if (event->type == UnmapNotify && event->xunmap.window == search->xid)
@@ -260,11 +261,11 @@ void Window::show_cursor(bool show)
 {
     ::Display *connection = display_.get_private().get();
     if (show) {
-        XUndefineCursor(connection, priv_->xid);
+        XUndefineCursor(connection, get_xid());
         return;
     }
-    if (priv_->blank_cursor == None) {
-        const Pixmap pixmap = XCreatePixmap(connection, priv_->xid, 1, 1, 1);
+    if (!priv_->blank_cursor) {
+        const Pixmap pixmap = XCreatePixmap(connection, get_xid(), 1, 1, 1);
         XGCValues values{};
         values.function = GXclear;
         const GC gc = XCreateGC(connection, pixmap, GCFunction, &values);
@@ -274,16 +275,16 @@ void Window::show_cursor(bool show)
         const int screen = DefaultScreen(connection);
         black.pixel = BlackPixel(connection, screen);
         XQueryColor(connection, DefaultColormap(connection, screen), &black);
-        priv_->blank_cursor =
-            XCreatePixmapCursor(connection, pixmap, pixmap, &black, &black, 0, 0);
+        priv_->blank_cursor.reset(
+            connection, XCreatePixmapCursor(connection, pixmap, pixmap, &black, &black, 0, 0));
         XFreePixmap(connection, pixmap);
     }
-    XDefineCursor(connection, priv_->xid, priv_->blank_cursor);
+    XDefineCursor(connection, get_xid(), priv_->blank_cursor.get());
 }
 
 void Window::warp_pointer(int x, int y)
 {
-    XWarpPointer(display_.get_private().get(), None, priv_->xid, 0, 0, 0, 0, x, y);
+    XWarpPointer(display_.get_private().get(), None, get_xid(), 0, 0, 0, 0, x, y);
 }
 
 bool Window::event(const Event &event)
@@ -310,12 +311,12 @@ bool Window::event(const Event &event)
         return true;
     case EnterNotify:
         if (options_.fullscreen)
-            XSetInputFocus(connection, priv_->xid, RevertToParent, CurrentTime);
+            XSetInputFocus(connection, get_xid(), RevertToParent, CurrentTime);
         return true;
     case MapNotify:
         if (options_.fullscreen && options_.fullscreen_exclusive)
-            XGrabPointer(connection, priv_->xid, True, 0, GrabModeAsync, GrabModeAsync,
-                         priv_->xid, None, CurrentTime);
+            XGrabPointer(connection, get_xid(), True, 0, GrabModeAsync, GrabModeAsync, get_xid(),
+                         None, CurrentTime);
         return true;
     case ReparentNotify:
         priv_->reparented = x.xreparent.parent != display_.get_private().root;
@@ -356,7 +357,7 @@ void Window::configure_notify(const Event &event)
             priv_->frame_x = configure.x;
             priv_->frame_y = configure.y;
             ::Window child;
-            XTranslateCoordinates(display_.get_private().get(), priv_->xid,
+            XTranslateCoordinates(display_.get_private().get(), get_xid(),
                                   display_.get_private().root, 0, 0, &x, &y, &child);
         }
         x -= priv_->frame_x;

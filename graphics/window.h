@@ -23,7 +23,8 @@ public:
     // Restores the video mode of a visible fullscreen window.
     virtual ~Window();
 
-    // Raw key, button and motion events (graphics/event.h).
+    // Raw key, button and motion events; the event is opaque outside the window layer
+    // (graphics/eventprivate.h).
     sigc::signal<void, const Event &> signal_input_event;
     sigc::signal<void> signal_got_focus;
     sigc::signal<void> signal_lost_focus;
@@ -58,9 +59,10 @@ private:
     struct Private;
 
     void create();
-    void release() noexcept;
     void set_size_hints();
     void switch_fullscreen_mode();
+    // Unmaps without touching the video mode.
+    void unmap();
     bool is_viewable() const;
     void wait_for_unmap();
     void configure_notify(const Event &event);

@@ -7,21 +7,44 @@
 #include "app/application.h"
 #include "graphics/display.h"
 #include "graphics/displayprivate.h"
-#include "graphics/event.h"
+#include "graphics/eventprivate.h"
 #include "graphics/unsupported_video_mode.h"
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+
+// Every mode switch of the process, counted on its way to the X library.
+namespace {
+int crtc_configs = 0;
+} // namespace
+
+extern "C" Status XRRSetCrtcConfig(::Display *connection, XRRScreenResources *resources,
+                                   RRCrtc crtc, Time timestamp, int x, int y, RRMode mode,
+                                   Rotation rotation, RROutput *outputs, int noutputs)
+{
+    using Function = decltype(&XRRSetCrtcConfig);
+    static const auto next = reinterpret_cast<Function>(dlsym(RTLD_NEXT, "XRRSetCrtcConfig"));
+    ++crtc_configs;
+    return next(connection, resources, crtc, timestamp, x, y, mode, rotation, outputs, noutputs);
+}
 
 namespace Qor::Graphics {
 namespace {
 
 using testing::HasSubstr;
+
+// The mode switches made since the last call.
+int take_crtc_configs()
+{
+    return std::exchange(crtc_configs, 0);
+}
 
 std::string command_output(const std::string &command)
 {
@@ -187,6 +210,27 @@ TEST_F(WindowTest, CloseRequest)
     EXPECT_EQ(closes, 1);
 }
 
+TEST(WindowConstruction, AnErrorLeavesNoWindowBehind)
+{
+    Display display;
+    ::Display *connection = display.get_private().get();
+    const auto top_level_count = [connection] {
+        XSync(connection, False);
+        ::Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(connection, DefaultRootWindow(connection), &root, &parent, &children, &count);
+        XFree(children);
+        return count;
+    };
+    const unsigned before = top_level_count();
+    XDestroyWindow(connection, 0x00ABCDEF); // fails and is reported during the construction
+    EXPECT_THROW(Window(display, WindowOptions()), std::runtime_error);
+    EXPECT_EQ(top_level_count(), before);
+    EXPECT_NO_THROW(display.tick());
+    Window window(display, WindowOptions());
+    EXPECT_EQ(top_level_count(), before + 1);
+}
+
 TEST_F(WindowTest, ShowHideAndCursor)
 {
     window.show();
@@ -210,7 +254,9 @@ TEST_F(WindowTest, FullscreenAtTheDesktopSizeAndBack)
     fullscreen.fullscreen = true;
     fullscreen.width = desktop.width;
     fullscreen.height = desktop.height;
+    take_crtc_configs();
     window.reconfigure(fullscreen);
+    EXPECT_EQ(take_crtc_configs(), 1);
     XWindowAttributes attrs = attributes();
     EXPECT_TRUE(attrs.override_redirect);
     EXPECT_EQ(attrs.map_state, IsViewable);
@@ -228,6 +274,7 @@ TEST_F(WindowTest, FullscreenAtTheDesktopSizeAndBack)
     sync_and_tick();
 
     window.reconfigure(windowed);
+    EXPECT_EQ(take_crtc_configs(), 1);
     attrs = attributes();
     EXPECT_FALSE(attrs.override_redirect);
     EXPECT_EQ(attrs.map_state, IsViewable);
@@ -260,15 +307,39 @@ TEST_F(WindowTest, FullscreenOfAWindowUnmappedByAnotherClient)
     EXPECT_EQ(attributes().map_state, IsViewable);
 }
 
-TEST_F(WindowTest, UnsupportedFullscreenMode)
+TEST_F(WindowTest, UnsupportedFullscreenModeLeavesTheWindowHidden)
 {
-    Window fullscreen(display, 123, 45, true);
-    try {
-        fullscreen.show();
-        FAIL();
-    } catch (const unsupported_video_mode &e) {
-        EXPECT_STREQ(e.what(), "123x45");
+    {
+        Window fullscreen(display, 123, 45, true);
+        try {
+            fullscreen.show();
+            FAIL();
+        } catch (const unsupported_video_mode &e) {
+            EXPECT_STREQ(e.what(), "123x45");
+        }
+        XWindowAttributes attrs{};
+        XSync(connection(), False);
+        XGetWindowAttributes(connection(), fullscreen.get_xid(), &attrs);
+        EXPECT_EQ(attrs.map_state, IsUnmapped);
+        take_crtc_configs();
     }
+    EXPECT_EQ(take_crtc_configs(), 0); // no mode was set, none is restored
+}
+
+TEST_F(WindowTest, FullscreenResizeSwitchesOnceAndDestructionRestores)
+{
+    const VideoMode &desktop = display.get_desktop_mode();
+    {
+        Window fullscreen(display, desktop.width, desktop.height, true);
+        take_crtc_configs();
+        fullscreen.show();
+        EXPECT_EQ(take_crtc_configs(), 1);
+        WindowOptions options = fullscreen.get_options();
+        options.width = desktop.width;
+        fullscreen.reconfigure(options);
+        EXPECT_EQ(take_crtc_configs(), 1);
+    }
+    EXPECT_EQ(take_crtc_configs(), 1);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "input/keyboard.h"
 
-#include "graphics/event.h"
+#include "graphics/eventprivate.h"
 #include "graphics/window.h"
 #include "input/key.h"
 

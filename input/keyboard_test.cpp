@@ -5,7 +5,7 @@
 
 #include "graphics/display.h"
 #include "graphics/displayprivate.h"
-#include "graphics/event.h"
+#include "graphics/eventprivate.h"
 #include "graphics/window.h"
 #include "input/key.h"
 
