@@ -12,6 +12,7 @@
 #include "gl/vertexarray.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace Qor::GL {
 
@@ -133,6 +134,7 @@ void VertexArrayObject::set_attributes(const VertexArray &array, unsigned bindin
     const Buffer &buffer = *array.get_buffer();
     const GLsizei stride = static_cast<GLsizei>(array.get_stride() * sizeof(float));
     const bool named = has_named_updates();
+    std::optional<Buffer::TemporaryBinding> bind;
     if (named) {
         glVertexArrayVertexBuffer(id_, binding, buffer.get_id(), 0, stride);
         glVertexArrayBindingDivisor(id_, binding, divisor);
@@ -141,7 +143,7 @@ void VertexArrayObject::set_attributes(const VertexArray &array, unsigned bindin
         if (divisor) {
             static Require instanced_arrays(ARB_instanced_arrays);
         }
-        buffer.bind_to(ARRAY_BUFFER);
+        bind.emplace(&buffer, ARRAY_BUFFER);
     }
     std::uint64_t used = 0;
     for (std::uint8_t code : array.get_format())
@@ -174,8 +176,6 @@ void VertexArrayObject::set_attributes(const VertexArray &array, unsigned bindin
         }
         offset += get_component_size(code) * static_cast<GLuint>(sizeof(float));
     }
-    if (!named)
-        Buffer::unbind_from(ARRAY_BUFFER);
 }
 
 void VertexArrayObject::claim_attributes(unsigned binding, std::uint64_t used) const

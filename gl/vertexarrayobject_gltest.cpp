@@ -124,6 +124,20 @@ TEST_F(VertexArrayObjectTest, AttributesOfTheFormat)
     EXPECT_EQ(Buffer::current(ARRAY_BUFFER), nullptr);
 }
 
+TEST_F(VertexArrayObjectTest, ArrayBufferBindingIsLeftAsItWas)
+{
+    auto array = make_array((VERTEX3));
+    Buffer other(ARRAY_BUFFER);
+    other.bind_to(ARRAY_BUFFER);
+    VertexArrayObject vao;
+    vao.set_vertex_array(*array);
+    vao.bind();
+    EXPECT_EQ(attrib_i(0, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING),
+              static_cast<int>(array->get_buffer()->get_id()));
+    EXPECT_EQ(Buffer::current(ARRAY_BUFFER), &other);
+    EXPECT_EQ(get_i(GL_ARRAY_BUFFER_BINDING), static_cast<int>(other.get_id()));
+}
+
 // Counts the attribute calls of vertex array objects without named updates while it lives.
 class AttribCallCounter {
 public:
