@@ -10,6 +10,17 @@
 
 namespace Qor::GL {
 
+Bufferable::Bufferable(const Bufferable &other)
+    : offset_(other.offset_)
+    , dirty_(other.dirty_)
+{}
+
+Bufferable &Bufferable::operator=(const Bufferable &)
+{
+    dirty_ = true;
+    return *this;
+}
+
 Bufferable::~Bufferable()
 {
     unlink();
