@@ -6,6 +6,7 @@
 #include "gl/extensions/arb_pixel_buffer_object.h"
 #include "gl/extensions/arb_uniform_buffer_object.h"
 #include "gl/extensions/arb_vertex_buffer_object.h"
+#include "gl/extensions/extension.h"
 #include "gl/extensions/invalid_operation.h"
 #include "gl/extensions/oes_mapbuffer.h"
 #include "gl/extensions/require.h"
@@ -52,6 +53,20 @@ GLbitfield range_access_bits(BufferAccess access)
         return GL_MAP_READ_BIT | GL_MAP_WRITE_BIT;
     }
     return 0;
+}
+
+// What ends a mapping made without direct state access; null where nothing can be mapped so.
+// Range mappings end with glUnmapBuffer too, which is core GL wherever ranges can be mapped,
+// also where whole-buffer mapping is switched off and so did not load it.
+PFNGLUNMAPBUFFERPROC get_unmap_buffer()
+{
+    if (OES_mapbuffer)
+        return glUnmapBuffer;
+    if (!ARB_map_buffer_range)
+        return nullptr;
+    static const auto core =
+        reinterpret_cast<PFNGLUNMAPBUFFERPROC>(get_proc_address("glUnmapBuffer"));
+    return core;
 }
 
 } // namespace
@@ -151,11 +166,12 @@ bool Buffer::unmap()
 {
     if (has_dsa())
         return glUnmapNamedBuffer(id_) != GL_FALSE;
-    if (OES_mapbuffer) {
-        TemporaryBinding bind(this, type_);
-        return glUnmapBuffer(type_) != GL_FALSE;
-    }
-    return true;
+    const PFNGLUNMAPBUFFERPROC unmap_buffer = get_unmap_buffer();
+    // Nothing could have been mapped.
+    if (!unmap_buffer)
+        return true;
+    TemporaryBinding bind(this, type_);
+    return unmap_buffer(type_) != GL_FALSE;
 }
 
 void Buffer::bind_to(BufferType target) const
