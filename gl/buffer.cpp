@@ -1,5 +1,6 @@
 #include "gl/buffer.h"
 
+#include "gl/bufferable.h"
 #include "gl/bufferrange.h"
 #include "gl/extensions/arb_direct_state_access.h"
 #include "gl/extensions/arb_map_buffer_range.h"
@@ -104,6 +105,8 @@ Buffer::Buffer(BufferType type)
 
 Buffer::~Buffer()
 {
+    while (!members_.empty())
+        members_.back()->use_buffer(nullptr);
     for (BufferType target : slot_order) {
         if (binding(target) != this)
             continue;
