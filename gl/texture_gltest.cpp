@@ -8,6 +8,8 @@
 #include "gl/extensions/arb_texture_rg.h"
 #include "gl/extensions/arb_texture_swizzle.h"
 #include "gl/extensions/ext_texture_filter_anisotropic.h"
+#include "gl/extensions/ext_texture_srgb_r8.h"
+#include "gl/extensions/ext_texture_srgb_rg8.h"
 #include "gl/extensions/unsupported_extension.h"
 #include "gl/extensions/utils.h"
 #include "gl/testing/driverleaks.h"
@@ -205,7 +207,7 @@ TEST_F(TextureTest, LuminanceIsSwizzledRedWhereGlCan)
 {
     Texture2D grey, grey_alpha;
     grey.storage(LUMINANCE, 4, 4, 1);
-    grey_alpha.storage(SLUMINANCE_ALPHA, 4, 4, 1);
+    grey_alpha.storage(LUMINANCE_ALPHA, 4, 4, 1);
     if (!(ARB_texture_rg && ARB_texture_swizzle)) {
         EXPECT_EQ(grey.get_swizzle(), Texture::NO_SWIZZLE);
         EXPECT_EQ(get_base_pixelformat(grey.get_format()), LUMINANCE);
@@ -243,6 +245,33 @@ TEST_F(TextureTest, SrgbStorage)
     EXPECT_EQ(colour.get_format(), SRGB8_ALPHA8);
     colour.allocate(0);
     EXPECT_EQ(Testing::level_parameter(colour, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_SRGB8_ALPHA8);
+
+    // Swizzled sRGB grey keeps its decoding where GL has sRGB red and red-green storage.
+    if (!(ARB_texture_rg && ARB_texture_swizzle))
+        return;
+    const struct {
+        PixelFormat format;
+        bool srgb_storage;
+        PixelFormat stored;
+        Texture::FormatSwizzle swizzle;
+    } rows[] = {
+        {SLUMINANCE, static_cast<bool>(EXT_texture_sRGB_R8), SR8, Texture::R_TO_LUMINANCE},
+        {SLUMINANCE_ALPHA, static_cast<bool>(EXT_texture_sRGB_RG8), SRG8,
+         Texture::RG_TO_LUMINANCE_ALPHA},
+    };
+    for (const auto &row : rows) {
+        if (!row.srgb_storage)
+            continue;
+        Texture2D grey;
+        grey.storage(row.format, 2, 2);
+        EXPECT_EQ(grey.get_format(), row.stored);
+        EXPECT_EQ(grey.get_swizzle(), row.swizzle);
+        EXPECT_EQ(get_pixel_size(grey.get_format()), get_component_count(row.format));
+        const std::string texels(2 * 2 * get_component_count(row.format), '\x40');
+        grey.image(0, get_base_pixelformat(row.format), UNSIGNED_BYTE, texels.data());
+        EXPECT_EQ(Testing::level_parameter(grey, 0, GL_TEXTURE_INTERNAL_FORMAT),
+                  static_cast<int>(row.stored));
+    }
 }
 
 TEST_F(TextureTest, GeneratedMipmaps)
