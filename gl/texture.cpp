@@ -13,6 +13,7 @@
 #include "gl/extensions/oes_required_internalformat.h"
 #include "gl/extensions/require.h"
 #include "gl/extensions/sgis_generate_mipmap.h"
+#include "gl/extensions/utils.h"
 #include "gl/loadimage.h"
 #include "gl/resourcemanager.h"
 #include "gl/texunit.h"
@@ -20,6 +21,7 @@
 #include "io/seekable.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -515,6 +517,15 @@ void Texture::set_parameter_f(unsigned name, float value) const
 bool Texture::is_legacy_target(unsigned target)
 {
     return target < GL_TEXTURE_1D_ARRAY;
+}
+
+unsigned Texture::get_size_limit(unsigned name)
+{
+    static std::map<unsigned, unsigned> limits;
+    const auto [entry, added] = limits.try_emplace(name, 0);
+    if (added)
+        entry->second = static_cast<unsigned>(get_i(name));
+    return entry->second;
 }
 
 } // namespace Qor::GL

@@ -75,7 +75,7 @@ void Texture1D::storage(PixelFormat format, unsigned width, unsigned levels)
 {
     if (width_)
         throw invalid_operation("Texture1D::storage");
-    if (!width)
+    if (!width || width > get_size_limit(GL_MAX_TEXTURE_SIZE))
         throw std::invalid_argument("Texture1D::storage");
     set_internal_format(format);
     width_ = width;

@@ -14,9 +14,14 @@
 #include "gl/extensions/utils.h"
 #include "gl/testing/driverleaks.h"
 #include "gl/testing/texturereadback.h"
+#include "gl/texture1d.h"
 #include "gl/texture2d.h"
+#include "gl/texture2darray.h"
+#include "gl/texture3d.h"
+#include "gl/texturecube.h"
 #include "gl/texunit.h"
 
+#include <functional>
 #include <stdexcept>
 
 #include <GL/gl.h>
@@ -271,6 +276,54 @@ TEST_F(TextureTest, SrgbStorage)
         grey.image(0, get_base_pixelformat(row.format), UNSIGNED_BYTE, texels.data());
         EXPECT_EQ(Testing::level_parameter(grey, 0, GL_TEXTURE_INTERNAL_FORMAT),
                   static_cast<int>(row.stored));
+    }
+}
+
+TEST_F(TextureTest, StorageSizesStayWithinTheirOwnLimits)
+{
+    const auto limit = [](GLenum name) { return static_cast<unsigned>(get_i(name)); };
+    const unsigned plane = limit(GL_MAX_TEXTURE_SIZE);
+    const unsigned volume = limit(GL_MAX_3D_TEXTURE_SIZE);
+    const unsigned layers = limit(GL_MAX_ARRAY_TEXTURE_LAYERS);
+    const unsigned cube = limit(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
+    // Each call declares storage of the given sizes on a fresh texture of its kind.
+    const struct {
+        const char *kind;
+        std::function<void(unsigned, unsigned, unsigned)> storage;
+        unsigned width, height, depth;
+        bool fits;
+    } rows[] = {
+        {"1D", [](unsigned w, unsigned, unsigned) { Texture1D().storage(RGBA8, w, 1); },
+         plane, 1, 1, true},
+        {"1D", [](unsigned w, unsigned, unsigned) { Texture1D().storage(RGBA8, w, 1); },
+         plane + 1, 1, 1, false},
+        {"3D", [](unsigned w, unsigned h, unsigned d) { Texture3D().storage(RGBA8, w, h, d, 1); },
+         1, 1, volume, true},
+        {"3D", [](unsigned w, unsigned h, unsigned d) { Texture3D().storage(RGBA8, w, h, d, 1); },
+         volume + 1, 1, 1, false},
+        {"3D", [](unsigned w, unsigned h, unsigned d) { Texture3D().storage(RGBA8, w, h, d, 1); },
+         1, 1, volume + 1, false},
+        {"array",
+         [](unsigned w, unsigned h, unsigned d) { Texture2DArray().storage(RGBA8, w, h, d, 1); },
+         plane, plane, layers, true},
+        {"array",
+         [](unsigned w, unsigned h, unsigned d) { Texture2DArray().storage(RGBA8, w, h, d, 1); },
+         1, plane + 1, 1, false},
+        {"array",
+         [](unsigned w, unsigned h, unsigned d) { Texture2DArray().storage(RGBA8, w, h, d, 1); },
+         1, 1, layers + 1, false},
+        {"cube", [](unsigned w, unsigned, unsigned) { TextureCube().storage(RGBA8, w, 1); },
+         cube, 1, 1, true},
+        {"cube", [](unsigned w, unsigned, unsigned) { TextureCube().storage(RGBA8, w, 1); },
+         cube + 1, 1, 1, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << row.kind << " " << row.width << " x " << row.height
+                                        << " x " << row.depth);
+        if (row.fits)
+            EXPECT_NO_THROW(row.storage(row.width, row.height, row.depth));
+        else
+            EXPECT_THROW(row.storage(row.width, row.height, row.depth), std::invalid_argument);
     }
 }
 
