@@ -246,6 +246,31 @@ TEST_F(ProgramDataBuffers, BlocksAreWrittenOnceAndShared)
     EXPECT_EQ(value_at<float>(block_bytes(unlit, "Material"), 16), 0.25f);
 }
 
+TEST_F(ProgramDataBuffers, DefaultAndBufferBlocksOfOneLayoutStayApart)
+{
+    // Location 0 of the default block and offset 0 of a buffer block, same name and type.
+    Program plain(vertex_source("ATTRIBUTE vec4 vertex;\nuniform float a;\n"
+                                "void main() { gl_Position = vertex * a; }\n"),
+                  constant_fragment());
+    Program buffered(vertex_source("layout(std140) uniform Block { float a; };\n"
+                                   "ATTRIBUTE vec4 vertex;\n"
+                                   "void main() { gl_Position = vertex * a; }\n"),
+                     constant_fragment());
+    if (plain.get_uniform_info("a").location != 0)
+        GTEST_SKIP() << "the driver put the uniform elsewhere";
+    EXPECT_NE(plain.get_uniform_block_info("").layout_hash,
+              buffered.get_uniform_block_info("Block").layout_hash);
+
+    ProgramData data;
+    data.uniform("a", 2.0f);
+    plain.bind();
+    data.apply();
+    EXPECT_EQ(read_float(plain, "a"), 2.0f);
+    buffered.bind();
+    data.apply();
+    EXPECT_EQ(value_at<float>(block_bytes(buffered, "Block"), 0), 2.0f);
+}
+
 TEST_F(ProgramDataBuffers, ValuesLargerThanTheirMemberAreRefused)
 {
     Program unlit(unlit_vertex(), constant_fragment());
