@@ -111,6 +111,15 @@ TEST_F(ProgramDataGL, TiedProgramRefusesOtherNames)
     data.uniform("scale", 1.0f);
     EXPECT_THROW(data.uniform("missing", new UniformScalar<float>(1)), key_error);
     EXPECT_EQ(data.get_uniform_names(), std::vector<std::string>{"scale"});
+
+    // Copies and assignments alike are untied.
+    ProgramData copy(data);
+    ProgramData assigned(&program);
+    assigned = data;
+    for (ProgramData *untied : {&copy, &assigned}) {
+        untied->uniform("missing", 2.0f);
+        EXPECT_EQ(untied->get_uniform_names(), (std::vector<std::string>{"missing", "scale"}));
+    }
 }
 
 TEST_F(ProgramDataGL, ValuesBeyondSlot31)
