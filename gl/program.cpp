@@ -13,6 +13,7 @@
 #include "gl/extensions/utils.h"
 #include "gl/fragmentshader.h"
 #include "gl/geometryshader.h"
+#include "gl/infolog.h"
 #include "gl/shader.h"
 #include "gl/vertexshader.h"
 #include "strings/formatter.h"
@@ -209,11 +210,7 @@ void Program::clear_tables()
 
 std::string Program::get_info_log() const
 {
-    const int size = get_program_i(id_, GL_INFO_LOG_LENGTH);
-    std::vector<char> log = name_buffer(size);
-    GLsizei length = 0;
-    glGetProgramInfoLog(id_, static_cast<GLsizei>(log.size()), &length, log.data());
-    return std::string(log.data(), static_cast<std::size_t>(length));
+    return read_info_log(id_, get_program_i(id_, GL_INFO_LOG_LENGTH), glGetProgramInfoLog);
 }
 
 void Program::query_uniforms()

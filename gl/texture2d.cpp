@@ -22,16 +22,6 @@
 
 namespace Qor::GL {
 
-namespace {
-
-// Bits 0 to levels - 1.
-std::uint32_t level_mask(unsigned levels)
-{
-    return levels >= 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << levels) - 1;
-}
-
-} // namespace
-
 // Decodes an image file on any thread and uploads it through a pixel unpack buffer on the GL
 // thread, in four steps.
 class Texture2D::AsyncLoader : public Resource::AsyncLoader {
