@@ -13,6 +13,7 @@
 #include "gl/extensions/utils.h"
 #include "gl/fragmentshader.h"
 #include "gl/geometryshader.h"
+#include "gl/infolog.h"
 #include "gl/shader.h"
 #include "gl/vertexshader.h"
 #include "strings/formatter.h"
@@ -52,9 +53,12 @@ Program::LayoutHash hash_text(const std::string &text)
     return hash32(text.data(), static_cast<unsigned>(text.size()));
 }
 
-Program::LayoutHash layout_hash(const std::vector<const Program::UniformInfo *> &uniforms)
+// The default block's locations and a buffer block's offsets are different things, so the
+// default block's text is marked: a block of each kind never shares a hash.
+Program::LayoutHash layout_hash(const std::vector<const Program::UniformInfo *> &uniforms,
+                                bool default_block)
 {
-    std::string text;
+    std::string text = default_block ? "default\n" : "";
     for (const Program::UniformInfo *info : uniforms)
         text += format("%d:%s:%x:%d\n", static_cast<unsigned>(info->location), info->name,
                        static_cast<unsigned>(info->type), info->array_size);
@@ -199,16 +203,14 @@ void Program::clear_tables()
 {
     uniforms_.clear();
     uniform_blocks_.clear();
+    // Attributes that the new link no longer has must not keep their old locations.
+    attributes_.clear();
     uniform_layout_hash_ = 0;
 }
 
 std::string Program::get_info_log() const
 {
-    const int size = get_program_i(id_, GL_INFO_LOG_LENGTH);
-    std::vector<char> log = name_buffer(size);
-    GLsizei length = 0;
-    glGetProgramInfoLog(id_, static_cast<GLsizei>(log.size()), &length, log.data());
-    return std::string(log.data(), static_cast<std::size_t>(length));
+    return read_info_log(id_, get_program_i(id_, GL_INFO_LOG_LENGTH), glGetProgramInfoLog);
 }
 
 void Program::query_uniforms()
@@ -245,7 +247,7 @@ void Program::query_uniforms()
         info.block = &default_block;
         default_block.uniforms.push_back(&info);
     }
-    default_block.layout_hash = layout_hash(default_block.uniforms);
+    default_block.layout_hash = layout_hash(default_block.uniforms, true);
 
     std::string text;
     for (const auto &[key, block] : uniform_blocks_)
@@ -309,7 +311,7 @@ void Program::query_uniform_blocks(const std::vector<UniformInfo *> &by_index)
                              return a->location < b->location;
                          });
         block.uniforms.assign(members.begin(), members.end());
-        block.layout_hash = layout_hash(block.uniforms);
+        block.layout_hash = layout_hash(block.uniforms, false);
 
         int point = static_cast<int>(block.layout_hash % static_cast<unsigned>(bindings));
         while (used_points.count(point))

@@ -45,7 +45,7 @@ std::string hex_line(const char *format, int a, unsigned b)
 // The layout hash, formatted here from the reported records.
 Program::LayoutHash expected_layout_hash(const Program::UniformBlockInfo &block)
 {
-    std::string text;
+    std::string text = block.bind_point < 0 ? "default\n" : "";
     for (const Program::UniformInfo *info : block.uniforms) {
         char line[512];
         std::snprintf(line, sizeof(line), "%u:%s:%x:%u\n", static_cast<unsigned>(info->location),
@@ -275,7 +275,7 @@ TEST(Program, AttachOnceAndDetach)
     program.detach_shader(fragment); // before `fragment` goes; the owned one stays
 }
 
-TEST(Program, AttributesSurviveRelinks)
+TEST(Program, RelinkDropsAttributesOfTheEarlierLink)
 {
     Program program;
     VertexShader first(vertex_source(
@@ -295,8 +295,9 @@ TEST(Program, AttributesSurviveRelinks)
     program.bind_attribute(3, "fresh");
     program.link();
     EXPECT_EQ(program.get_attribute_location("fresh"), 3);
-    EXPECT_EQ(program.get_attribute_location("old"), 5);
-    EXPECT_EQ(program.get_attributes().size(), 3u);
+    // The attribute of the first link is gone with it.
+    EXPECT_EQ(program.get_attribute_location("old"), -1);
+    EXPECT_EQ(program.get_attributes().size(), 2u);
 }
 
 TEST(Program, ComponentsBindToTheirSemantics)

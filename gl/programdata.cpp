@@ -41,7 +41,8 @@ ProgramData &ProgramData::operator=(const ProgramData &other)
     std::map<std::string, unsigned> slots = other.uniform_slots_;
 
     clear_caches();
-    tied_program_ = other.tied_program_;
+    // Untied, as a copy is.
+    tied_program_ = nullptr;
     uniform_slots_.swap(slots);
     uniforms_.swap(values);
     changes_ = 0;

@@ -77,7 +77,7 @@ public:
     };
 
     explicit ProgramData(const Program *program = nullptr);
-    // An untied copy with cloned values and empty caches.
+    // Copies and assignments are untied, with cloned values and empty caches.
     ProgramData(const ProgramData &other);
     ProgramData &operator=(const ProgramData &other);
     ~ProgramData();

@@ -111,6 +111,15 @@ TEST_F(ProgramDataGL, TiedProgramRefusesOtherNames)
     data.uniform("scale", 1.0f);
     EXPECT_THROW(data.uniform("missing", new UniformScalar<float>(1)), key_error);
     EXPECT_EQ(data.get_uniform_names(), std::vector<std::string>{"scale"});
+
+    // Copies and assignments alike are untied.
+    ProgramData copy(data);
+    ProgramData assigned(&program);
+    assigned = data;
+    for (ProgramData *untied : {&copy, &assigned}) {
+        untied->uniform("missing", 2.0f);
+        EXPECT_EQ(untied->get_uniform_names(), (std::vector<std::string>{"missing", "scale"}));
+    }
 }
 
 TEST_F(ProgramDataGL, ValuesBeyondSlot31)
@@ -244,6 +253,31 @@ TEST_F(ProgramDataBuffers, BlocksAreWrittenOnceAndShared)
     data.apply();
     EXPECT_EQ(writes.get_count(), 2);
     EXPECT_EQ(value_at<float>(block_bytes(unlit, "Material"), 16), 0.25f);
+}
+
+TEST_F(ProgramDataBuffers, DefaultAndBufferBlocksOfOneLayoutStayApart)
+{
+    // Location 0 of the default block and offset 0 of a buffer block, same name and type.
+    Program plain(vertex_source("ATTRIBUTE vec4 vertex;\nuniform float a;\n"
+                                "void main() { gl_Position = vertex * a; }\n"),
+                  constant_fragment());
+    Program buffered(vertex_source("layout(std140) uniform Block { float a; };\n"
+                                   "ATTRIBUTE vec4 vertex;\n"
+                                   "void main() { gl_Position = vertex * a; }\n"),
+                     constant_fragment());
+    if (plain.get_uniform_info("a").location != 0)
+        GTEST_SKIP() << "the driver put the uniform elsewhere";
+    EXPECT_NE(plain.get_uniform_block_info("").layout_hash,
+              buffered.get_uniform_block_info("Block").layout_hash);
+
+    ProgramData data;
+    data.uniform("a", 2.0f);
+    plain.bind();
+    data.apply();
+    EXPECT_EQ(read_float(plain, "a"), 2.0f);
+    buffered.bind();
+    data.apply();
+    EXPECT_EQ(value_at<float>(block_bytes(buffered, "Block"), 0), 2.0f);
 }
 
 TEST_F(ProgramDataBuffers, ValuesLargerThanTheirMemberAreRefused)

@@ -7,8 +7,8 @@
 #include "gl/extensions/arb_vertex_shader.h"
 #include "gl/extensions/require.h"
 #include "gl/extensions/utils.h"
+#include "gl/infolog.h"
 
-#include <vector>
 
 #include <GL/glext.h>
 
@@ -82,11 +82,7 @@ void Shader::compile()
 
 std::string Shader::get_info_log() const
 {
-    const int size = get_shader_i(id_, GL_INFO_LOG_LENGTH);
-    std::vector<char> log(static_cast<std::size_t>(size > 0 ? size : 0) + 1);
-    GLsizei length = 0;
-    glGetShaderInfoLog(id_, static_cast<GLsizei>(log.size()), &length, log.data());
-    return std::string(log.data(), static_cast<std::size_t>(length));
+    return read_info_log(id_, get_shader_i(id_, GL_INFO_LOG_LENGTH), glGetShaderInfoLog);
 }
 
 } // namespace Qor::GL

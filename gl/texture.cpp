@@ -519,6 +519,11 @@ bool Texture::is_legacy_target(unsigned target)
     return target < GL_TEXTURE_1D_ARRAY;
 }
 
+std::uint32_t Texture::level_mask(unsigned levels)
+{
+    return levels >= 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << levels) - 1;
+}
+
 unsigned Texture::get_size_limit(unsigned name)
 {
     static std::map<unsigned, unsigned> limits;

@@ -172,6 +172,8 @@ protected:
     void set_parameter_i(unsigned name, int value) const;
     void set_parameter_f(unsigned name, float value) const;
     static bool is_legacy_target(unsigned target);
+    // The bits of levels 0 to levels - 1.
+    static std::uint32_t level_mask(unsigned levels);
     // A size limit of GL (GL_MAX_TEXTURE_SIZE and its kin), queried once per name.
     static unsigned get_size_limit(unsigned name);
 

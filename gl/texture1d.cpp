@@ -26,11 +26,6 @@ GLenum texture1d_target()
     return GL_TEXTURE_1D;
 }
 
-std::uint32_t level_bits(unsigned count)
-{
-    return count >= 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << count) - 1;
-}
-
 } // namespace
 
 Texture1D::Loader::Loader(Texture1D &texture)
@@ -105,7 +100,7 @@ void Texture1D::allocate(unsigned level)
             UnitZeroBinding scope(*this);
             glTexStorage1D(get_target(), levels, get_format(), w);
         }
-        allocated_ |= level_bits(levels_);
+        allocated_ |= level_mask(levels_);
         return;
     }
     const PixelFormat base = get_base_pixelformat(get_format());
@@ -134,7 +129,7 @@ void Texture1D::image(unsigned level, PixelFormat format, DataType type, const v
     allocated_ |= 1u << level;
     if (get_generate_mipmap() == GENERATE_ON_UPLOAD && level == 0) {
         generate_mipmap();
-        allocated_ |= level_bits(get_n_levels());
+        allocated_ |= level_mask(get_n_levels());
     }
 }
 

@@ -22,16 +22,6 @@
 
 namespace Qor::GL {
 
-namespace {
-
-// Bits 0 to levels - 1.
-std::uint32_t level_mask(unsigned levels)
-{
-    return levels >= 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << levels) - 1;
-}
-
-} // namespace
-
 // Decodes an image file on any thread and uploads it through a pixel unpack buffer on the GL
 // thread, in four steps.
 class Texture2D::AsyncLoader : public Resource::AsyncLoader {
@@ -87,21 +77,24 @@ private:
     // False when the buffer's contents were lost and must be written again.
     bool upload()
     {
+        // Puts back the unpack buffer that was bound before, also when an exception passes.
+        struct Restore {
+            const Buffer *previous = Buffer::current(PIXEL_UNPACK_BUFFER);
+            ~Restore()
+            {
+                if (previous)
+                    previous->bind_to(PIXEL_UNPACK_BUFFER);
+                else
+                    Buffer::unbind_from(PIXEL_UNPACK_BUFFER);
+            }
+        } restore;
         buffer_.bind_to(PIXEL_UNPACK_BUFFER);
         const bool kept = !size_ || buffer_.unmap();
         mapped_ = nullptr;
-        if (!kept) {
-            Buffer::unbind_from(PIXEL_UNPACK_BUFFER);
+        if (!kept)
             return false;
-        }
-        try {
-            texture_.create_object();
-            texture_.image(image_, srgb_, true);
-        } catch (...) {
-            Buffer::unbind_from(PIXEL_UNPACK_BUFFER);
-            throw;
-        }
-        Buffer::unbind_from(PIXEL_UNPACK_BUFFER);
+        texture_.create_object();
+        texture_.image(image_, srgb_, true);
         return true;
     }
 

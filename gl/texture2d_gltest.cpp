@@ -22,6 +22,7 @@
 #include "io/file_not_found.h"
 #include "io/memory.h"
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -445,17 +446,27 @@ TEST_F(Texture2DLoaderTest, RawDataIsCheckedAgainstTheStorage)
 
 TEST_F(Texture2DLoaderTest, AsyncLoaderSteps)
 {
-    Texture2D texture;
-    IO::Memory io(bmp.data(), unsigned(bmp.size()));
-    std::unique_ptr<Resource::AsyncLoader> loader(texture.load(io, nullptr));
-    const bool expected_sync[] = {false, true, false, true};
-    for (unsigned phase = 0; phase < 4; ++phase) {
-        EXPECT_EQ(loader->needs_sync(), expected_sync[phase]) << phase;
-        EXPECT_EQ(loader->process(), phase == 3) << phase;
+    Buffer outer(PIXEL_UNPACK_BUFFER);
+    outer.data(16, nullptr);
+    // The unpack buffer bound before the upload is bound again after it.
+    for (const Buffer *bound : std::array<const Buffer *, 2>{nullptr, &outer}) {
+        if (bound)
+            bound->bind_to(PIXEL_UNPACK_BUFFER);
+        Texture2D texture;
+        IO::Memory io(bmp.data(), unsigned(bmp.size()));
+        std::unique_ptr<Resource::AsyncLoader> loader(texture.load(io, nullptr));
+        const bool expected_sync[] = {false, true, false, true};
+        for (unsigned phase = 0; phase < 4; ++phase) {
+            EXPECT_EQ(loader->needs_sync(), expected_sync[phase]) << phase;
+            EXPECT_EQ(loader->process(), phase == 3) << phase;
+        }
+        EXPECT_TRUE(loader->process());
+        EXPECT_EQ(Buffer::current(PIXEL_UNPACK_BUFFER), bound);
+        EXPECT_EQ(get_i(GL_PIXEL_UNPACK_BUFFER_BINDING),
+                  bound ? static_cast<int>(bound->get_id()) : 0);
+        Buffer::unbind_from(PIXEL_UNPACK_BUFFER);
+        EXPECT_EQ(texture_bytes(texture, 0, GL_RGB, 18), bmp_3x2_rgb);
     }
-    EXPECT_TRUE(loader->process());
-    EXPECT_EQ(texture_bytes(texture, 0, GL_RGB, 18), bmp_3x2_rgb);
-    EXPECT_EQ(Buffer::current(PIXEL_UNPACK_BUFFER), nullptr);
 }
 
 TEST_F(Texture2DLoaderTest, ManagedTextureLoadsThroughTheManagersThread)

@@ -30,11 +30,6 @@ unsigned shifted(unsigned value, unsigned level)
     return level < 32 ? value >> level : 0;
 }
 
-std::uint32_t level_bits(unsigned count)
-{
-    return count >= 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << count) - 1;
-}
-
 unsigned integer_sqrt(unsigned value)
 {
     unsigned root = 0;
@@ -154,7 +149,7 @@ void Texture3D::allocate(unsigned level)
             UnitZeroBinding scope(*this);
             glTexStorage3D(get_target(), levels, get_format(), w, h, d);
         }
-        allocated_ |= level_bits(levels_);
+        allocated_ |= level_mask(levels_);
         return;
     }
     const PixelFormat base = get_base_pixelformat(get_format());
@@ -183,7 +178,7 @@ void Texture3D::image(unsigned level, PixelFormat format, DataType type, const v
     allocated_ |= 1u << level;
     if (get_generate_mipmap() == GENERATE_ON_UPLOAD && level == 0) {
         generate_mipmap();
-        allocated_ |= level_bits(get_n_levels());
+        allocated_ |= level_mask(get_n_levels());
     }
 }
 

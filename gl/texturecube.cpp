@@ -41,11 +41,6 @@ constexpr EnumText<TextureCubeFace> face_texts[] = {
     {"NEGATIVE_Y", NEGATIVE_Y}, {"POSITIVE_Z", POSITIVE_Z}, {"NEGATIVE_Z", NEGATIVE_Z},
 };
 
-std::uint32_t level_bits(unsigned count)
-{
-    return count >= 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << count) - 1;
-}
-
 } // namespace
 
 void operator>>(const LexicalConverter &conv, TextureCubeFace &face)
@@ -134,7 +129,7 @@ void TextureCube::allocate(unsigned level)
         UnitZeroBinding scope(*this);
         glTexStorage2D(GL_TEXTURE_CUBE_MAP, static_cast<GLsizei>(levels_), get_format(),
                        static_cast<GLsizei>(size_), static_cast<GLsizei>(size_));
-        allocated_ |= level_bits(levels_);
+        allocated_ |= level_mask(levels_);
         return;
     }
     const PixelFormat base = get_base_pixelformat(get_format());
@@ -164,7 +159,7 @@ void TextureCube::image(TextureCubeFace face, unsigned level, PixelFormat format
     allocated_ |= 1u << level;
     if (get_generate_mipmap() == GENERATE_ON_UPLOAD && level == 0) {
         generate_mipmap();
-        allocated_ |= level_bits(get_n_levels());
+        allocated_ |= level_mask(get_n_levels());
     }
 }
 
