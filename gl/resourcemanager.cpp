@@ -148,7 +148,11 @@ void ResourceManager::set_resource_location(Resource &r, DataFile::Collection &c
 
 void ResourceManager::load_resource(Resource &r)
 {
-    ResourceEntry &e = get_managed_resource(r);
+    load_entry(get_managed_resource(r));
+}
+
+void ResourceManager::load_entry(ResourceEntry &e)
+{
     if (!e.location.collection)
         throw std::runtime_error("no location");
     if (e.state != ResourceEntry::NOT_LOADED)
@@ -185,11 +189,13 @@ bool ResourceManager::is_resource_loaded(const Resource &r)
 
 void ResourceManager::resource_used(const Resource &r)
 {
-    ResourceEntry *e = find_entry(r);
+    // Binds are frequent: a resource that joined through set_manager holds its entry, which
+    // stays where it is until the resource leaves, both on this thread.
+    ResourceEntry *e = r.manager_ == this ? static_cast<ResourceEntry *>(r.entry_) : find_entry(r);
     if (!e)
         return;
     if (e->state == ResourceEntry::NOT_LOADED && policy_ != LOAD_MANUALLY)
-        load_resource(*e->resource);
+        load_entry(*e);
     e->last_used = frame_;
     if (max_retain_frames_ && !next_age_check_)
         next_age_check_ = frame_ + max_retain_frames_ + 1;

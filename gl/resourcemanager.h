@@ -154,6 +154,7 @@ private:
     };
 
     ResourceEntry *find_entry(const Resource &r);
+    void load_entry(ResourceEntry &e);
     void dispatch_work();
     void start_dispatched(ResourceEntry &e);
     void check_retention();

@@ -197,6 +197,23 @@ TEST_F(ResourceManagerTest, PolicyDecidesWhenToLoad)
     }
 }
 
+TEST_F(ResourceManagerTest, UseOfResourcesAddedByHandOrManagedElsewhere)
+{
+    manager.set_async_loads(false);
+    FakeResource by_hand, moved;
+    manager.add_resource(by_hand);
+    manager.set_resource_location(by_hand, files, "a");
+    manager.resource_used(by_hand);
+    EXPECT_TRUE(manager.is_resource_loaded(by_hand));
+
+    manage(moved);
+    ResourceManager other;
+    moved.set_manager(&other);
+    manager.resource_used(moved);
+    EXPECT_EQ(moved.loads, 0);
+    manager.remove_resource(by_hand);
+}
+
 TEST_F(ResourceManagerTest, LookupErrors)
 {
     FakeResource r, stranger;
