@@ -4,10 +4,11 @@ namespace Qor::DataFile {
 
 ArgumentStore::ArgumentStore(const StatementInfo &i)
     : info(i)
-    , buffer_(new std::byte[i.size])
+    , heap_(i.size > inline_size ? new std::byte[i.size] : nullptr)
+    , buffer_(heap_ ? heap_.get() : inline_)
 {
     for (unsigned n = 0; n < info.signature.size(); ++n) {
-        std::byte *slot = buffer_.get() + info.offsets[n];
+        std::byte *slot = buffer_ + info.offsets[n];
         switch (info.signature[n]) {
         case 'b':
             new (slot) bool(false);

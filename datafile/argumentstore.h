@@ -37,10 +37,14 @@ private:
     template <typename T>
     T &at(unsigned n) const
     {
-        return *std::launder(reinterpret_cast<T *>(buffer_.get() + info.offsets[n]));
+        return *std::launder(reinterpret_cast<T *>(buffer_ + info.offsets[n]));
     }
 
-    std::unique_ptr<std::byte[]> buffer_;
+    // Most statements fit in place, so that a statement costs no allocation.
+    static constexpr std::size_t inline_size = 128;
+    alignas(std::max_align_t) std::byte inline_[inline_size];
+    std::unique_ptr<std::byte[]> heap_;
+    std::byte *buffer_;
 };
 
 } // namespace Qor::DataFile

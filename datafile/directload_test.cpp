@@ -322,6 +322,20 @@ TEST(DirectLoadTest, DeepNestingIsRejected)
               "t:2: Qor::DataFile::syntax_error (blocks nested deeper than 256)");
 }
 
+// Loaders remember the action of each statement kind; an id defined again is another kind.
+TEST(DirectLoadTest, RedefinedIdsTakeTheirNewAction)
+{
+    TestWriter w;
+    w.define(1, "count", "i").integer(1).integer(5).integer(0);
+    w.define(1, "weight", "f").integer(1).real(0.5).integer(0);
+    w.define(1, "name", "s").integer(1).string("again").integer(0);
+
+    Part part = load_directly(w.bytes);
+    EXPECT_EQ(part.count, 5);
+    EXPECT_EQ(part.weight, 0.5);
+    EXPECT_EQ(part.name, "again");
+}
+
 TEST(DirectLoadTest, FormsSwitchInOneFile)
 {
     TestWriter w("count 1;\n__bin;\n");

@@ -3,6 +3,7 @@
 #include "datafile/data_error.h"
 #include "datafile/parser.h"
 #include "datafile/statement.h"
+#include "datafile/statementinfo.h"
 #include "datafile/unknown_keyword.h"
 
 #include <stdexcept>
@@ -46,6 +47,7 @@ void Loader::add(const std::string &keyword, LoaderAction *action)
     std::unique_ptr<LoaderAction> owned(action);
     ActionKey key{keyword, owned ? owned->get_signature() : "*"};
     actions_[std::move(key)] = std::move(owned);
+    direct_actions_.clear();
 }
 
 int Loader::match_signature(const std::string &statement_signature,
@@ -110,6 +112,18 @@ const LoaderAction *Loader::find_action(const std::string &keyword,
     if (score == 0)
         throw invalid_signature(keyword, signature);
     return best->second.get();
+}
+
+const LoaderAction *Loader::find_action(const StatementInfo &info) const
+{
+    constexpr std::size_t remembered = 16;
+    for (const auto &[serial, action] : direct_actions_)
+        if (serial == info.serial)
+            return action;
+    const LoaderAction *action = find_action(info.keyword, info.signature);
+    if (info.serial != 0 && direct_actions_.size() < remembered)
+        direct_actions_.emplace_back(info.serial, action);
+    return action;
 }
 
 void Loader::load(Parser &parser)
@@ -186,7 +200,7 @@ void Loader::load_direct(Parser &parser, unsigned level)
         const StatementInfo *info = parser.peek(level);
         if (!info)
             break;
-        const LoaderAction *action = find_action(info->keyword, info->signature);
+        const LoaderAction *action = find_action(*info);
         if (action) {
             Override<bool> direct(direct_mode_, true);
             if (!parser.parse_and_load(level, *this, *action))

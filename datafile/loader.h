@@ -13,12 +13,14 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Qor::DataFile {
 
 class Parser;
 struct Statement;
+struct StatementInfo;
 
 // Reads statements into an object. Each keyword is bound to actions whose argument signatures
 // follow from the parameter types; a statement runs the action that fits its arguments best.
@@ -90,6 +92,8 @@ private:
     bool has_action(const std::string &keyword, const std::string &signature) const;
     // The best action for a statement; null for a keyword accepted and ignored.
     const LoaderAction *find_action(const std::string &keyword, const std::string &signature) const;
+    // The same for a statement kind of direct loading, remembered per kind.
+    const LoaderAction *find_action(const StatementInfo &info) const;
     ActionMap::const_iterator best_match(const std::string &keyword, const std::string &signature,
                                          int &score) const;
     void load_statement(const Statement &st);
@@ -104,6 +108,9 @@ private:
                                const std::string &action_signature);
 
     ActionMap actions_;
+    // The actions found for direct loading, by the statement kind's serial; a loader sees few
+    // kinds, and a long run of one, so a short list serves.
+    mutable std::vector<std::pair<std::uint64_t, const LoaderAction *>> direct_actions_;
     Parser *current_parser_ = nullptr;
     std::uint32_t current_level_ = 0;
     const Statement *current_statement_ = nullptr;

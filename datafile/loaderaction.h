@@ -2,6 +2,7 @@
 #define QOR_DATAFILE_LOADERACTION_H_
 
 #include <string>
+#include <typeinfo>
 
 namespace Qor::DataFile {
 
@@ -20,6 +21,18 @@ public:
     virtual void execute(Loader &loader, const ArgumentStore &args) const = 0;
     // The signature accepted: one letter per argument, or a letter and "*" for any number.
     virtual std::string get_signature() const = 0;
+
+protected:
+    // The loader as the class L that the action was made for. When L is the loader's own
+    // class, the complete object is the L, which saves the search of the class hierarchy that
+    // would cost more than many actions do (the base may be virtual, so no static_cast).
+    template <typename L, typename Base>
+    static L &loader_as(Base &loader)
+    {
+        if (typeid(loader) == typeid(L))
+            return *static_cast<L *>(dynamic_cast<void *>(&loader));
+        return dynamic_cast<L &>(loader);
+    }
 };
 
 } // namespace Qor::DataFile

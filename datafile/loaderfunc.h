@@ -29,7 +29,7 @@ public:
 
     void execute(Loader &loader, const Statement &st) const override
     {
-        L &target = dynamic_cast<L &>(loader);
+        L &target = loader_as<L>(loader);
         if constexpr (takes_list) {
             (target.*fn_)(ArgumentType<std::remove_cvref_t<A>...>::from(st.args));
         } else {
@@ -41,7 +41,7 @@ public:
 
     void execute(Loader &loader, const ArgumentStore &args) const override
     {
-        L &target = dynamic_cast<L &>(loader);
+        L &target = loader_as<L>(loader);
         if constexpr (takes_list) {
             (target.*fn_)(ArgumentType<std::remove_cvref_t<A>...>::from(args));
         } else {

@@ -53,7 +53,7 @@ private:
     template <typename Source, std::size_t... I>
     void store(Loader &loader, const Source &source, std::index_sequence<I...>) const
     {
-        OwnerLoader &owner = dynamic_cast<OwnerLoader &>(loader);
+        OwnerLoader &owner = loader_as<OwnerLoader>(loader);
         std::tuple<V...> values{convert<V>(owner, source, I)...};
         T &obj = owner.get_object();
         ((obj.*std::get<I>(members_) = std::move(std::get<I>(values))), ...);

@@ -1,5 +1,6 @@
 #include "datafile/statementinfo.h"
 
+#include <atomic>
 #include <cstddef>
 
 namespace Qor::DataFile {
@@ -37,6 +38,8 @@ StatementInfo::StatementInfo(const std::string &kw, const std::string &sig)
     : keyword(kw)
     , signature(sig)
 {
+    static std::atomic<std::uint64_t> last_serial{0};
+    serial = ++last_serial;
     std::size_t running = 0;
     offsets.reserve(sig.size());
     for (char letter : sig) {

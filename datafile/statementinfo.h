@@ -16,6 +16,9 @@ struct StatementInfo {
     std::uint32_t size = 0;
     // Storage offset of each argument, one per signature letter.
     std::vector<std::uint32_t> offsets;
+    // Tells definitions apart even where a redefinition reuses the storage of an old one, so
+    // that loaders can remember the action of each; copies share it, 0 is none.
+    std::uint64_t serial = 0;
 
     StatementInfo() = default;
     // Lays the arguments out in signature order, each aligned for its type: bool for 'b', long

@@ -147,6 +147,19 @@ Batch::Batch(PrimitiveType type)
     : prim_type_(type)
 {}
 
+Batch &Batch::operator=(const Batch &other)
+{
+    Bufferable::operator=(other);
+    prim_type_ = other.prim_type_;
+    index_type_ = other.index_type_;
+    data_ = other.data_;
+    min_index_ = other.min_index_;
+    max_index_ = other.max_index_;
+    restart_ = other.restart_;
+    update_offset();
+    return *this;
+}
+
 unsigned Batch::get_index_size() const
 {
     return index_size(index_type_);

@@ -31,8 +31,9 @@ public:
     static constexpr unsigned max_index_value = 0xFFFFFFFEu;
 
     explicit Batch(PrimitiveType type);
+    // A copy lies in no buffer; an assigned batch keeps its place in its buffer.
     Batch(const Batch &) = default;
-    Batch &operator=(const Batch &) = default;
+    Batch &operator=(const Batch &other);
 
     // Converts the stored indices: std::invalid_argument for a type that is no index type,
     // invalid_operation when the type cannot hold the largest index.

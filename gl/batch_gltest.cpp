@@ -162,6 +162,36 @@ TEST(BatchJoin, EmptyJoinLeavesTheBatchClean)
     EXPECT_FALSE(batch.is_dirty());
 }
 
+TEST(BatchCopy, ACopyLiesInNoBufferAndAnAssignedBatchKeepsItsPlace)
+{
+    Buffer buffer(ELEMENT_ARRAY_BUFFER);
+    Batch first = make_batch(TRIANGLES, {0, 1, 2});
+    Batch second = make_batch(TRIANGLES, {3, 4, 5});
+    first.use_buffer(&buffer);
+    second.use_buffer(&buffer, &first);
+    {
+        const Batch copy(first);
+        EXPECT_EQ(indices_of(copy), (std::vector<unsigned>{0, 1, 2}));
+        EXPECT_EQ(copy.get_buffer(), nullptr);
+        EXPECT_EQ(copy.get_prev(), nullptr);
+        EXPECT_EQ(copy.get_next(), nullptr);
+    }
+    // Destroying the copy left the chain alone.
+    EXPECT_EQ(first.get_next(), &second);
+    EXPECT_EQ(second.get_prev(), &first);
+
+    const Batch wide = make_batch(TRIANGLES, {300, 301, 302});
+    first.update_buffer();
+    first = wide;
+    EXPECT_EQ(indices_of(first), (std::vector<unsigned>{300, 301, 302}));
+    EXPECT_EQ(first.get_buffer(), &buffer);
+    EXPECT_EQ(first.get_next(), &second);
+    EXPECT_TRUE(first.is_dirty());
+    EXPECT_EQ(second.get_offset(), 6u);
+    EXPECT_EQ(wide.get_buffer(), nullptr);
+    EXPECT_EQ(wide.get_next(), nullptr);
+}
+
 // Two rectangles, left and right, with a gap between them, drawn white on black. Vertex v is
 // corner v % 8: 0 to 3 the left rectangle's strip, 4 to 7 the right one's. Core contexts draw
 // through a program and a vertex array object; compatibility contexts through a client array.
@@ -217,9 +247,6 @@ protected:
     bool core_ = false;
 
 private:
-    // Mesa keeps a few bytes for good on a process's first draw.
-    const Testing::DriverAllocations driver_allocations_;
-
     void set_up_program()
     {
         const char *vertex =

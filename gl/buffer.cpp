@@ -1,11 +1,13 @@
 #include "gl/buffer.h"
 
+#include "gl/bufferable.h"
 #include "gl/bufferrange.h"
 #include "gl/extensions/arb_direct_state_access.h"
 #include "gl/extensions/arb_map_buffer_range.h"
 #include "gl/extensions/arb_pixel_buffer_object.h"
 #include "gl/extensions/arb_uniform_buffer_object.h"
 #include "gl/extensions/arb_vertex_buffer_object.h"
+#include "gl/extensions/extension.h"
 #include "gl/extensions/invalid_operation.h"
 #include "gl/extensions/oes_mapbuffer.h"
 #include "gl/extensions/require.h"
@@ -54,6 +56,20 @@ GLbitfield range_access_bits(BufferAccess access)
     return 0;
 }
 
+// What ends a mapping made without direct state access; null where nothing can be mapped so.
+// Range mappings end with glUnmapBuffer too, which is core GL wherever ranges can be mapped,
+// also where whole-buffer mapping is switched off and so did not load it.
+PFNGLUNMAPBUFFERPROC get_unmap_buffer()
+{
+    if (OES_mapbuffer)
+        return glUnmapBuffer;
+    if (!ARB_map_buffer_range)
+        return nullptr;
+    static const auto core =
+        reinterpret_cast<PFNGLUNMAPBUFFERPROC>(get_proc_address("glUnmapBuffer"));
+    return core;
+}
+
 } // namespace
 
 Buffer::TemporaryBinding::TemporaryBinding(const Buffer *buffer, BufferType target)
@@ -89,6 +105,8 @@ Buffer::Buffer(BufferType type)
 
 Buffer::~Buffer()
 {
+    while (!members_.empty())
+        members_.back()->use_buffer(nullptr);
     for (BufferType target : slot_order) {
         if (binding(target) != this)
             continue;
@@ -151,11 +169,12 @@ bool Buffer::unmap()
 {
     if (has_dsa())
         return glUnmapNamedBuffer(id_) != GL_FALSE;
-    if (OES_mapbuffer) {
-        TemporaryBinding bind(this, type_);
-        return glUnmapBuffer(type_) != GL_FALSE;
-    }
-    return true;
+    const PFNGLUNMAPBUFFERPROC unmap_buffer = get_unmap_buffer();
+    // Nothing could have been mapped.
+    if (!unmap_buffer)
+        return true;
+    TemporaryBinding bind(this, type_);
+    return unmap_buffer(type_) != GL_FALSE;
 }
 
 void Buffer::bind_to(BufferType target) const

@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Qor::GL {
 
 class BufferRange;
+class Bufferable;
 
 // One GL buffer object. Binding is tracked per target, so that binds which change nothing are
 // skipped and temporary binds can put the previous buffer back. With direct state access, data
@@ -32,6 +34,7 @@ public:
     };
 
     explicit Buffer(BufferType type);
+    // Takes the members out of it, so that they keep their data in client memory only.
     ~Buffer();
 
     BufferType get_type() const { return type_; }
@@ -72,12 +75,16 @@ public:
     std::unique_ptr<BufferRange> create_range(unsigned offset, unsigned size);
 
 private:
+    friend class Bufferable;
+
     static bool set_current(BufferType target, const Buffer *buffer);
 
     BufferType type_;
     BufferUsage usage_ = STATIC_DRAW;
     std::uint32_t id_ = 0;
     std::uint32_t size_ = 0;
+    // The members whose data lies here; destroying the buffer takes them out of it.
+    std::vector<Bufferable *> members_;
 };
 
 } // namespace Qor::GL

@@ -25,6 +25,14 @@ unsigned bound_id(GLenum binding)
     return static_cast<unsigned>(get_i(binding));
 }
 
+bool is_mapped(const Buffer &buffer)
+{
+    buffer.bind_to(ARRAY_BUFFER);
+    GLint mapped = 0;
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_MAPPED, &mapped);
+    return mapped != 0;
+}
+
 class BufferTest : public testing::Test {
 protected:
     void TearDown() override { Buffer::unbind_from(ARRAY_BUFFER); }
@@ -113,7 +121,9 @@ TEST_F(BufferTest, MapWritesAndARepeatedMapThrows)
         mapping[i] = static_cast<std::uint8_t>(i + 10);
     // GL gives no pointer for a buffer that is mapped already.
     EXPECT_THROW(buffer.map(WRITE_ONLY), invalid_operation);
+    EXPECT_TRUE(is_mapped(buffer));
     EXPECT_TRUE(buffer.unmap());
+    EXPECT_FALSE(is_mapped(buffer));
     EXPECT_EQ(read_back(buffer), (std::vector<std::uint8_t>{10, 11, 12, 13}));
 }
 

@@ -4,11 +4,24 @@
 #include "gl/extensions/arb_direct_state_access.h"
 #include "gl/extensions/invalid_operation.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 
 namespace Qor::GL {
+
+Bufferable::Bufferable(const Bufferable &other)
+    : offset_(other.offset_)
+    , dirty_(other.dirty_)
+{}
+
+Bufferable &Bufferable::operator=(const Bufferable &)
+{
+    dirty_ = true;
+    return *this;
+}
 
 Bufferable::~Bufferable()
 {
@@ -19,6 +32,10 @@ void Bufferable::use_buffer(Buffer *buffer, Bufferable *prev)
 {
     if (prev && prev->buffer_ != buffer)
         throw std::invalid_argument("Bufferable::use_buffer");
+    // Before anything changes, as it may throw; moving within one buffer lists it twice until
+    // the unlink.
+    if (buffer)
+        buffer->members_.push_back(this);
     if (buffer_)
         unlink();
     buffer_ = buffer;
@@ -37,6 +54,13 @@ void Bufferable::use_buffer(Buffer *buffer, Bufferable *prev)
 
 void Bufferable::unlink()
 {
+    if (buffer_) {
+        // Members usually leave in reverse order.
+        std::vector<Bufferable *> &members = buffer_->members_;
+        const auto member = std::find(members.rbegin(), members.rend(), this);
+        if (member != members.rend())
+            members.erase(std::next(member).base());
+    }
     if (prev_)
         prev_->next_ = next_;
     Bufferable *next = next_;

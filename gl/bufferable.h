@@ -60,9 +60,11 @@ public:
 
 protected:
     Bufferable() = default;
-    // Copies name the same buffer and neighbours: only copy members that are in no buffer.
-    Bufferable(const Bufferable &) = default;
-    Bufferable &operator=(const Bufferable &) = default;
+    // A place in a chain belongs to one member: a copy lies in no buffer.
+    Bufferable(const Bufferable &other);
+    // Keeps this member's place in its chain and flags it dirty; a subclass that copies data
+    // of another size calls update_offset().
+    Bufferable &operator=(const Bufferable &other);
 
     // Called when the offset changed.
     virtual void location_changed() {}

@@ -150,6 +150,29 @@ TEST(Bufferable, UpdateNeedsABuffer)
     EXPECT_THROW(a.update_buffer(), std::logic_error);
 }
 
+TEST(Bufferable, DestroyedBufferTakesItsMembersOut)
+{
+    Blob first(4, 1), second(4, 2), third(4, 3);
+    Buffer other(ARRAY_BUFFER);
+    third.use_buffer(&other);
+    {
+        Buffer buffer(ARRAY_BUFFER);
+        first.use_buffer(&buffer);
+        second.use_buffer(&buffer, &first);
+        // Moved within its buffer, it is still taken out once.
+        second.use_buffer(&buffer, &first);
+        second.update_buffer();
+    }
+    for (const Blob *b : {&first, &second}) {
+        EXPECT_EQ(b->get_buffer(), nullptr);
+        EXPECT_EQ(b->get_prev(), nullptr);
+        EXPECT_EQ(b->get_next(), nullptr);
+    }
+    EXPECT_EQ(second.get_offset(), 0u);
+    EXPECT_THROW(second.update_buffer(), std::logic_error);
+    EXPECT_EQ(third.get_buffer(), &other);
+}
+
 TEST(Bufferable, CleanMemberMakesNoUpdater)
 {
     Buffer buffer(ARRAY_BUFFER);

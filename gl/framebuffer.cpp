@@ -29,9 +29,12 @@ bool system_destroyed = false;
 // The dirty mask has one bit per entry.
 constexpr std::size_t max_entries = 32;
 
-bool is_draw_point(FramebufferAttachment point)
+// GL has 32 colour attachment points.
+constexpr GLenum max_colour_points = 32;
+
+bool is_colour_point(FramebufferAttachment point)
 {
-    return point >= COLOR_ATTACHMENT0 && point <= COLOR_ATTACHMENT3;
+    return point >= COLOR_ATTACHMENT0 && point < COLOR_ATTACHMENT0 + max_colour_points;
 }
 
 } // namespace
@@ -49,8 +52,13 @@ public:
     }
     ~TemporaryBind()
     {
-        if (previous_)
+        if (!previous_)
+            return;
+        try {
             previous_->bind();
+        } catch (...) {
+            // It is bound again; changes of its own that cannot be sent stay pending.
+        }
     }
 
 private:
@@ -140,20 +148,19 @@ Framebuffer *Framebuffer::current()
 
 void Framebuffer::bind()
 {
-    if (bound == this)
+    if (bound == this) {
+        // Changes that an earlier send threw on are tried again.
+        send_pending();
         return;
+    }
     bound = this;
     // Without framebuffer objects nothing but the system framebuffer is ever bound.
     if (id_ != 0 || EXT_framebuffer_object)
         glBindFramebuffer(GL_FRAMEBUFFER, id_);
-    if (dirty_) {
-        const unsigned mask = dirty_;
-        dirty_ = 0;
-        send(mask);
-    }
     if (width_ && height_)
         glViewport(viewport_[0], viewport_[1], static_cast<GLsizei>(viewport_[2]),
                    static_cast<GLsizei>(viewport_[3]));
+    send_pending();
 }
 
 void Framebuffer::unbind()
@@ -214,17 +221,26 @@ void Framebuffer::detach(FramebufferAttachment point)
 
 void Framebuffer::changed(const Attachment &entry)
 {
-    update(1u << (&entry - attachments_.data()));
     update_size();
+    update(1u << (&entry - attachments_.data()));
 }
 
 void Framebuffer::update(unsigned mask)
 {
-    if (!ARB_direct_state_access && current() != this) {
-        dirty_ |= mask;
+    dirty_ |= mask;
+    if (!ARB_direct_state_access && current() != this)
         return;
-    }
-    send(mask);
+    send_pending();
+}
+
+void Framebuffer::send_pending() const
+{
+    if (!dirty_)
+        return;
+    // Cleared only once sent, so that a throw (a texture without storage, a missing
+    // feature) keeps them for the next try.
+    send(dirty_);
+    dirty_ = 0;
 }
 
 void Framebuffer::send(unsigned mask) const
@@ -292,14 +308,25 @@ void Framebuffer::send_entry(const Attachment &entry) const
 
 void Framebuffer::send_draw_buffers() const
 {
+    // Fragment output n goes to colour point n, so the list is indexed by point number, with
+    // GL_NONE for points that have no entry.
     std::vector<GLenum> buffers;
-    for (const Attachment &entry : attachments_)
-        if (is_draw_point(entry.attachment))
-            buffers.push_back(entry.attachment);
-    if (buffers.size() > 1) {
+    std::size_t points = 0;
+    for (const Attachment &entry : attachments_) {
+        if (!is_colour_point(entry.attachment))
+            continue;
+        const std::size_t number = entry.attachment - COLOR_ATTACHMENT0;
+        if (number >= buffers.size())
+            buffers.resize(number + 1, GL_NONE);
+        buffers[number] = entry.attachment;
+        ++points;
+    }
+    if (points > 1) {
         static Require draw_buffers(ARB_draw_buffers);
     }
-    const GLenum first = buffers.empty() ? GL_NONE : buffers.front();
+    const auto lowest = std::find_if(buffers.begin(), buffers.end(),
+                                     [](GLenum buffer) { return buffer != GL_NONE; });
+    const GLenum first = lowest == buffers.end() ? GL_NONE : *lowest;
     const auto count = static_cast<GLsizei>(buffers.size());
     if (ARB_direct_state_access) {
         glNamedFramebufferDrawBuffers(id_, count, buffers.data());
@@ -319,9 +346,7 @@ void Framebuffer::flush_pending() const
     if (!dirty_)
         return;
     glBindFramebuffer(GL_FRAMEBUFFER, id_);
-    const unsigned mask = dirty_;
-    dirty_ = 0;
-    send(mask);
+    send_pending();
 }
 
 void Framebuffer::update_size()

@@ -97,6 +97,8 @@ private:
     // direct state access is used.
     void send(unsigned mask) const;
     void send_entry(const Attachment &entry) const;
+    // Sends the pending changes; they stay pending when sending throws.
+    void send_pending() const;
     void send_draw_buffers() const;
     // Without direct state access: binds it and sends its pending changes, if any.
     void flush_pending() const;

@@ -144,14 +144,46 @@ TEST_F(FramebufferTest, DrawBuffers)
     EXPECT_EQ(gl_draw_buffers(depth_only, 1), (std::vector<int>{GL_NONE, GL_NONE}));
     depth_only.require_complete();
 
+    // Output n goes to colour point n whatever the order of attaching; a detached colour
+    // entry keeps its place.
     Framebuffer two;
     two.attach(COLOR_ATTACHMENT1, colour1.buffer);
     two.attach(COLOR_ATTACHMENT0, colour0.buffer);
     two.detach(COLOR_ATTACHMENT1);
-    // A detached colour entry keeps its place in the list.
     EXPECT_EQ(gl_draw_buffers(two, 2),
-              (std::vector<int>{GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT0,
-                                GL_COLOR_ATTACHMENT1}));
+              (std::vector<int>{GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1,
+                                GL_COLOR_ATTACHMENT0}));
+
+    // Points above 3 count too; points without an entry get GL_NONE.
+    Framebuffer gaps;
+    gaps.attach(static_cast<FramebufferAttachment>(COLOR_ATTACHMENT0 + 4), colour0.buffer);
+    gaps.attach(COLOR_ATTACHMENT2, colour1.buffer);
+    EXPECT_EQ(gl_draw_buffers(gaps, 5),
+              (std::vector<int>{GL_NONE, GL_NONE, GL_COLOR_ATTACHMENT2, GL_NONE,
+                                GL_COLOR_ATTACHMENT4, GL_COLOR_ATTACHMENT2}));
+    gaps.require_complete();
+}
+
+TEST_F(FramebufferTest, ChangesThatFailedToReachGLStayPending)
+{
+    Texture2D texture;
+    Framebuffer framebuffer;
+    // A texture without storage cannot be sent: with direct state access attach throws,
+    // otherwise the bind that sends it.
+    EXPECT_THROW(
+        {
+            framebuffer.attach(COLOR_ATTACHMENT0, texture, 0);
+            framebuffer.bind();
+        },
+        invalid_operation);
+    texture.storage(RGBA8, 4, 4, 1);
+    Framebuffer::unbind();
+    framebuffer.bind();
+    GLint name = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    EXPECT_EQ(name, static_cast<GLint>(texture.get_id()));
+    framebuffer.require_complete();
 }
 
 TEST_F(FramebufferTest, AtMost32AttachmentPoints)

@@ -7,6 +7,8 @@
 #include "gl/extensions/arb_texture_rg.h"
 #include "gl/extensions/ext_bgra.h"
 #include "gl/extensions/ext_texture_srgb.h"
+#include "gl/extensions/ext_texture_srgb_r8.h"
+#include "gl/extensions/ext_texture_srgb_rg8.h"
 #include "gl/extensions/oes_required_internalformat.h"
 #include "gl/extensions/oes_texture_stencil8.h"
 #include "gl/extensions/require.h"
@@ -68,9 +70,11 @@ PixelFormat get_unsized_pixelformat(PixelFormat format)
 {
     switch (format) {
     case R8:
+    case SR8:
     case R16F:
     case R32F: return RED;
     case RG8:
+    case SRG8:
     case RG16F:
     case RG32F: return RG;
     case RGB8:
@@ -186,7 +190,9 @@ unsigned get_component_size(PixelFormat format)
     case LUMINANCE8:
     case LUMINANCE8_ALPHA8:
     case SLUMINANCE8:
-    case SLUMINANCE8_ALPHA8: return 1;
+    case SLUMINANCE8_ALPHA8:
+    case SR8:
+    case SRG8: return 1;
     case DEPTH_COMPONENT16:
     case R16F:
     case RG16F:
@@ -272,6 +278,14 @@ void require_pixelformat(PixelFormat format)
     case SLUMINANCE_ALPHA:
     case SLUMINANCE8_ALPHA8: {
         static Require srgb(EXT_texture_sRGB);
+        break;
+    }
+    case SR8: {
+        static Require srgb_r8(EXT_texture_sRGB_R8);
+        break;
+    }
+    case SRG8: {
+        static Require srgb_rg8(EXT_texture_sRGB_RG8);
         break;
     }
     default: break;

@@ -51,6 +51,9 @@ enum PixelFormat : std::uint32_t {
     LUMINANCE8_ALPHA8 = 0x8045,
     SLUMINANCE8 = 0x8C47,
     SLUMINANCE8_ALPHA8 = 0x8C45,
+    // sRGB red and red-green: the storage of sRGB grey where GL has no luminance formats.
+    SR8 = 0x8FBD,
+    SRG8 = 0x8FBE,
 };
 
 // The client format of an image's pixels; invalid_argument for a palette image.

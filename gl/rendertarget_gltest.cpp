@@ -6,7 +6,6 @@
 #include "gl/extensions/invalid_operation.h"
 #include "gl/framebuffer_incomplete.h"
 #include "gl/renderbuffer.h"
-#include "gl/testing/driverleaks.h"
 #include "gl/testing/textureimages.h"
 #include "gl/texture2d.h"
 
@@ -66,10 +65,7 @@ TEST(RenderTarget, MultisampledTargetResolvesIntoTextures)
     glClearDepth(0.25);
     multisampled.get_framebuffer().clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glClearDepth(1.0);
-    {
-        Testing::IgnoreDriverLeaks driver;
-        plain.blit_from(multisampled);
-    }
+    plain.blit_from(multisampled);
     const std::vector<std::uint8_t> colour =
         Testing::read_texture(const_cast<Texture2D &>(plain.get_target_texture(0)), GL_TEXTURE_2D, 0);
     for (std::size_t i = 0; i < colour.size(); i += 4)

@@ -8,9 +8,12 @@
 #include "gl/extensions/ext_framebuffer_object.h"
 #include "gl/extensions/ext_texture3d.h"
 #include "gl/extensions/ext_texture_filter_anisotropic.h"
+#include "gl/extensions/ext_texture_srgb_r8.h"
+#include "gl/extensions/ext_texture_srgb_rg8.h"
 #include "gl/extensions/oes_required_internalformat.h"
 #include "gl/extensions/require.h"
 #include "gl/extensions/sgis_generate_mipmap.h"
+#include "gl/extensions/utils.h"
 #include "gl/loadimage.h"
 #include "gl/resourcemanager.h"
 #include "gl/texunit.h"
@@ -18,6 +21,7 @@
 #include "io/seekable.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -407,11 +411,13 @@ void Texture::set_internal_format(PixelFormat format)
 
     FormatSwizzle swizzle = NO_SWIZZLE;
     if (ARB_texture_rg && ARB_texture_swizzle) {
+        // sRGB grey keeps its decoding where GL has sRGB red formats; elsewhere it is stored
+        // linear, as there is no other swizzled form of it.
         if (format == LUMINANCE8 || format == SLUMINANCE8) {
-            format = R8;
+            format = format == SLUMINANCE8 && EXT_texture_sRGB_R8 ? SR8 : R8;
             swizzle = R_TO_LUMINANCE;
         } else if (format == LUMINANCE8_ALPHA8 || format == SLUMINANCE8_ALPHA8) {
-            format = RG8;
+            format = format == SLUMINANCE8_ALPHA8 && EXT_texture_sRGB_RG8 ? SRG8 : RG8;
             swizzle = RG_TO_LUMINANCE_ALPHA;
         }
     }
@@ -511,6 +517,15 @@ void Texture::set_parameter_f(unsigned name, float value) const
 bool Texture::is_legacy_target(unsigned target)
 {
     return target < GL_TEXTURE_1D_ARRAY;
+}
+
+unsigned Texture::get_size_limit(unsigned name)
+{
+    static std::map<unsigned, unsigned> limits;
+    const auto [entry, added] = limits.try_emplace(name, 0);
+    if (added)
+        entry->second = static_cast<unsigned>(get_i(name));
+    return entry->second;
 }
 
 } // namespace Qor::GL

@@ -172,6 +172,8 @@ protected:
     void set_parameter_i(unsigned name, int value) const;
     void set_parameter_f(unsigned name, float value) const;
     static bool is_legacy_target(unsigned target);
+    // A size limit of GL (GL_MAX_TEXTURE_SIZE and its kin), queried once per name.
+    static unsigned get_size_limit(unsigned name);
 
 private:
     void apply_parameters(std::uint32_t mask) const;

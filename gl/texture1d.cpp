@@ -1,5 +1,6 @@
 #include "gl/texture1d.h"
 
+#include "gl/bindrestore.h"
 #include "gl/extensions/arb_direct_state_access.h"
 #include "gl/extensions/arb_texture_storage.h"
 #include "gl/extensions/invalid_operation.h"
@@ -7,6 +8,7 @@
 #include "gl/extensions/require.h"
 #include "gl/extensions/unsupported_extension.h"
 #include "gl/incompatible_data.h"
+#include "gl/pixelstore.h"
 #include "gl/rawdata.h"
 #include "graphics/image.h"
 
@@ -73,7 +75,7 @@ void Texture1D::storage(PixelFormat format, unsigned width, unsigned levels)
 {
     if (width_)
         throw invalid_operation("Texture1D::storage");
-    if (!width)
+    if (!width || width > get_size_limit(GL_MAX_TEXTURE_SIZE))
         throw std::invalid_argument("Texture1D::storage");
     set_internal_format(format);
     width_ = width;
@@ -162,9 +164,13 @@ void Texture1D::image(const Graphics::Image &img, bool srgb)
     const PixelFormat format = pixelformat_from_graphics(img.format);
     if (width_ ? img.width != width_ : !img.width)
         throw incompatible_data("Texture1D::image");
+    // The image's own unpack state, so that skips or row lengths of a bound store are not
+    // applied to it.
+    const PixelStore store = PixelStore::from_image(img);
     if (!width_)
         storage(storage_pixelformat_from_graphics(img.format, srgb), img.width,
                 is_mipmapped(get_min_filter()) ? get_mipmap_levels() : 1);
+    BindRestore<PixelStore> binding(store);
     image(0, format, UNSIGNED_BYTE, img.pixels);
 }
 

@@ -6,6 +6,7 @@
 #include "gl/extensions/qor_texture1d.h"
 #include "gl/extensions/unsupported_extension.h"
 #include "gl/incompatible_data.h"
+#include "gl/pixelstore.h"
 #include "gl/testing/textureimages.h"
 
 #include <cstdint>
@@ -46,6 +47,21 @@ TEST(Texture1D, ImageOfOneRow)
         EXPECT_STREQ(e.what(), "Texture1D::image");
     }
     EXPECT_THROW(linear.image(banded_image(128, 1, 1), false), incompatible_data);
+}
+
+TEST(Texture1D, ImageIgnoresTheBoundPixelStore)
+{
+    const Graphics::Image row = banded_image(64, 1, 1);
+    PixelStore skipping;
+    skipping.set_skip(8, 0, 0);
+    skipping.set_alignment(8);
+    skipping.bind();
+    Texture1D texture;
+    texture.set_min_filter(LINEAR);
+    texture.image(row, false);
+    EXPECT_EQ(&PixelStore::effective(), &skipping);
+    PixelStore::unbind();
+    EXPECT_EQ(read_texture(texture, GL_TEXTURE_1D, 0), pixels_of(row));
 }
 
 TEST(Texture1D, LevelsWithoutStorage)

@@ -5,7 +5,6 @@
 #include "gl/extensions/arb_direct_state_access.h"
 #include "gl/extensions/arb_texture_storage.h"
 #include "gl/extensions/invalid_operation.h"
-#include "gl/extensions/utils.h"
 #include "gl/incompatible_data.h"
 #include "gl/pixelstore.h"
 #include "gl/rawdata.h"
@@ -29,12 +28,6 @@ namespace {
 std::uint32_t level_mask(unsigned levels)
 {
     return levels >= 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << levels) - 1;
-}
-
-unsigned get_max_size()
-{
-    static const unsigned size = static_cast<unsigned>(get_i(GL_MAX_TEXTURE_SIZE));
-    return size;
 }
 
 } // namespace
@@ -171,7 +164,8 @@ void Texture2D::storage(PixelFormat format, unsigned width, unsigned height, uns
 {
     if (width_)
         throw invalid_operation("Texture2D::storage");
-    if (!width || !height || width > get_max_size() || height > get_max_size())
+    const unsigned limit = get_size_limit(GL_MAX_TEXTURE_SIZE);
+    if (!width || !height || width > limit || height > limit)
         throw std::invalid_argument("Texture2D::storage");
     set_internal_format(format);
     width_ = width;

@@ -100,7 +100,11 @@ void Texture3D::storage(PixelFormat format, unsigned width, unsigned height, uns
 {
     if (width_)
         throw invalid_operation("Texture3D::storage");
-    if (!width || !height || !depth)
+    // Array layers have a limit of their own; array images are limited as 2D ones.
+    const unsigned limit =
+        get_size_limit(is_array() ? GL_MAX_TEXTURE_SIZE : GL_MAX_3D_TEXTURE_SIZE);
+    const unsigned depth_limit = is_array() ? get_size_limit(GL_MAX_ARRAY_TEXTURE_LAYERS) : limit;
+    if (!width || !height || !depth || width > limit || height > limit || depth > depth_limit)
         throw std::invalid_argument("Texture3D::storage");
     set_internal_format(format);
     width_ = width;

@@ -7,7 +7,6 @@
 #include "gl/extensions/arb_texture_storage.h"
 #include "gl/extensions/invalid_operation.h"
 #include "gl/incompatible_data.h"
-#include "gl/testing/driverleaks.h"
 #include "gl/testing/textureimages.h"
 #include "gl/texture2darray.h"
 #include "io/memory.h"
@@ -100,10 +99,7 @@ TEST(Texture3D, GeneratedChainIsAllocated)
     texture.set_generate_mipmap(true);
     texture.storage(RGBA8, 4, 4, 4, 0);
     const std::vector<std::uint8_t> level0(4 * 4 * 4 * 4, 200);
-    {
-        Testing::IgnoreDriverLeaks driver;
-        texture.image(0, RGBA, UNSIGNED_BYTE, level0.data());
-    }
+    texture.image(0, RGBA, UNSIGNED_BYTE, level0.data());
     EXPECT_EQ(texture.get_allocated(), 0x7u);
     EXPECT_EQ(read_texture(texture, GL_TEXTURE_3D, 2, GL_RGBA),
               std::vector<std::uint8_t>(4, 200));

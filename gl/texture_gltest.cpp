@@ -8,13 +8,19 @@
 #include "gl/extensions/arb_texture_rg.h"
 #include "gl/extensions/arb_texture_swizzle.h"
 #include "gl/extensions/ext_texture_filter_anisotropic.h"
+#include "gl/extensions/ext_texture_srgb_r8.h"
+#include "gl/extensions/ext_texture_srgb_rg8.h"
 #include "gl/extensions/unsupported_extension.h"
 #include "gl/extensions/utils.h"
-#include "gl/testing/driverleaks.h"
 #include "gl/testing/texturereadback.h"
+#include "gl/texture1d.h"
 #include "gl/texture2d.h"
+#include "gl/texture2darray.h"
+#include "gl/texture3d.h"
+#include "gl/texturecube.h"
 #include "gl/texunit.h"
 
+#include <functional>
 #include <stdexcept>
 
 #include <GL/gl.h>
@@ -205,7 +211,7 @@ TEST_F(TextureTest, LuminanceIsSwizzledRedWhereGlCan)
 {
     Texture2D grey, grey_alpha;
     grey.storage(LUMINANCE, 4, 4, 1);
-    grey_alpha.storage(SLUMINANCE_ALPHA, 4, 4, 1);
+    grey_alpha.storage(LUMINANCE_ALPHA, 4, 4, 1);
     if (!(ARB_texture_rg && ARB_texture_swizzle)) {
         EXPECT_EQ(grey.get_swizzle(), Texture::NO_SWIZZLE);
         EXPECT_EQ(get_base_pixelformat(grey.get_format()), LUMINANCE);
@@ -243,6 +249,81 @@ TEST_F(TextureTest, SrgbStorage)
     EXPECT_EQ(colour.get_format(), SRGB8_ALPHA8);
     colour.allocate(0);
     EXPECT_EQ(Testing::level_parameter(colour, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_SRGB8_ALPHA8);
+
+    // Swizzled sRGB grey keeps its decoding where GL has sRGB red and red-green storage.
+    if (!(ARB_texture_rg && ARB_texture_swizzle))
+        return;
+    const struct {
+        PixelFormat format;
+        bool srgb_storage;
+        PixelFormat stored;
+        Texture::FormatSwizzle swizzle;
+    } rows[] = {
+        {SLUMINANCE, static_cast<bool>(EXT_texture_sRGB_R8), SR8, Texture::R_TO_LUMINANCE},
+        {SLUMINANCE_ALPHA, static_cast<bool>(EXT_texture_sRGB_RG8), SRG8,
+         Texture::RG_TO_LUMINANCE_ALPHA},
+    };
+    for (const auto &row : rows) {
+        if (!row.srgb_storage)
+            continue;
+        Texture2D grey;
+        grey.storage(row.format, 2, 2);
+        EXPECT_EQ(grey.get_format(), row.stored);
+        EXPECT_EQ(grey.get_swizzle(), row.swizzle);
+        EXPECT_EQ(get_pixel_size(grey.get_format()), get_component_count(row.format));
+        const std::string texels(2 * 2 * get_component_count(row.format), '\x40');
+        grey.image(0, get_base_pixelformat(row.format), UNSIGNED_BYTE, texels.data());
+        EXPECT_EQ(Testing::level_parameter(grey, 0, GL_TEXTURE_INTERNAL_FORMAT),
+                  static_cast<int>(row.stored));
+    }
+}
+
+TEST_F(TextureTest, StorageSizesStayWithinTheirOwnLimits)
+{
+    const auto limit = [](GLenum name) { return static_cast<unsigned>(get_i(name)); };
+    const unsigned plane = limit(GL_MAX_TEXTURE_SIZE);
+    const unsigned volume = limit(GL_MAX_3D_TEXTURE_SIZE);
+    const unsigned layers = limit(GL_MAX_ARRAY_TEXTURE_LAYERS);
+    const unsigned cube = limit(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
+    // Each call declares storage of the given sizes on a fresh texture of its kind.
+    const struct {
+        const char *kind;
+        std::function<void(unsigned, unsigned, unsigned)> storage;
+        unsigned width, height, depth;
+        bool fits;
+    } rows[] = {
+        {"1D", [](unsigned w, unsigned, unsigned) { Texture1D().storage(RGBA8, w, 1); },
+         plane, 1, 1, true},
+        {"1D", [](unsigned w, unsigned, unsigned) { Texture1D().storage(RGBA8, w, 1); },
+         plane + 1, 1, 1, false},
+        {"3D", [](unsigned w, unsigned h, unsigned d) { Texture3D().storage(RGBA8, w, h, d, 1); },
+         1, 1, volume, true},
+        {"3D", [](unsigned w, unsigned h, unsigned d) { Texture3D().storage(RGBA8, w, h, d, 1); },
+         volume + 1, 1, 1, false},
+        {"3D", [](unsigned w, unsigned h, unsigned d) { Texture3D().storage(RGBA8, w, h, d, 1); },
+         1, 1, volume + 1, false},
+        {"array",
+         [](unsigned w, unsigned h, unsigned d) { Texture2DArray().storage(RGBA8, w, h, d, 1); },
+         plane, plane, layers, true},
+        {"array",
+         [](unsigned w, unsigned h, unsigned d) { Texture2DArray().storage(RGBA8, w, h, d, 1); },
+         1, plane + 1, 1, false},
+        {"array",
+         [](unsigned w, unsigned h, unsigned d) { Texture2DArray().storage(RGBA8, w, h, d, 1); },
+         1, 1, layers + 1, false},
+        {"cube", [](unsigned w, unsigned, unsigned) { TextureCube().storage(RGBA8, w, 1); },
+         cube, 1, 1, true},
+        {"cube", [](unsigned w, unsigned, unsigned) { TextureCube().storage(RGBA8, w, 1); },
+         cube + 1, 1, 1, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << row.kind << " " << row.width << " x " << row.height
+                                        << " x " << row.depth);
+        if (row.fits)
+            EXPECT_NO_THROW(row.storage(row.width, row.height, row.depth));
+        else
+            EXPECT_THROW(row.storage(row.width, row.height, row.depth), std::invalid_argument);
+    }
 }
 
 TEST_F(TextureTest, GeneratedMipmaps)
@@ -253,10 +334,7 @@ TEST_F(TextureTest, GeneratedMipmaps)
     texture.set_generate_mipmap(true);
     texture.storage(RGBA, 2, 2);
     std::string white(16, '\xff');
-    {
-        Testing::IgnoreDriverLeaks driver;
-        texture.image(0, RGBA, UNSIGNED_BYTE, white.data());
-    }
+    texture.image(0, RGBA, UNSIGNED_BYTE, white.data());
     EXPECT_TRUE(texture.is_allocated(1));
     EXPECT_EQ(Testing::texture_bytes(texture, 1, GL_RGBA, 4), std::string(4, '\xff'));
 

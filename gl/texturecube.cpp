@@ -109,7 +109,7 @@ void TextureCube::storage(PixelFormat format, unsigned size, unsigned levels)
 {
     if (size_)
         throw invalid_operation("TextureCube::storage");
-    if (!size)
+    if (!size || size > get_size_limit(GL_MAX_CUBE_MAP_TEXTURE_SIZE))
         throw std::invalid_argument("TextureCube::storage");
     set_internal_format(format);
     size_ = size;

@@ -8,6 +8,7 @@
 #include "gl/extensions/require.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Qor::GL {
 
@@ -93,6 +94,19 @@ void set_generic_pointer(unsigned component, GLsizei stride, const void *pointer
 }
 
 } // namespace
+
+std::uint64_t VertexArray::get_generic_locations(const SlotTable *table, bool legacy)
+{
+    std::uint64_t locations = 0;
+    if (!table)
+        return locations;
+    for (std::size_t slot = 0; slot < table->size(); ++slot) {
+        const unsigned component = (*table)[slot].component;
+        if (component && !(legacy && is_legacy_slot(static_cast<unsigned>(slot))))
+            locations |= std::uint64_t{1} << get_attribute_index(component);
+    }
+    return locations;
+}
 
 VertexArray::VertexArray(const VertexFormat &format)
 {
@@ -231,6 +245,8 @@ void VertexArray::set_arrays(const SlotTable *new_table, const SlotTable *old_ta
     const std::size_t n = std::max(new_table ? new_table->size() : 0,
                                    old_table ? old_table->size() : 0);
     const GLsizei stride = static_cast<GLsizei>(stride_bytes);
+    const std::uint64_t new_locations = get_generic_locations(new_table, legacy);
+    const std::uint64_t old_locations = get_generic_locations(old_table, legacy);
     ClientUnit client_unit;
     for (std::size_t s = 0; s < n; ++s) {
         const unsigned slot = static_cast<unsigned>(s);
@@ -256,12 +272,15 @@ void VertexArray::set_arrays(const SlotTable *new_table, const SlotTable *old_ta
                 glDisableClientState(state);
             }
         } else {
+            // Slots can share a location (position and generic attribute 0, for one): the
+            // location's state follows whether any slot of a table uses it.
             const GLuint index = get_attribute_index(entry.component);
+            const std::uint64_t bit = std::uint64_t{1} << index;
             if (new_entry) {
                 set_generic_pointer(entry.component, stride, pointer_at(base, entry.offset));
-                if (!old_entry)
+                if (!(old_locations & bit))
                     glEnableVertexAttribArray(index);
-            } else {
+            } else if (!(new_locations & bit)) {
                 glDisableVertexAttribArray(index);
             }
         }

@@ -57,6 +57,8 @@ private:
     using SlotTable = std::vector<ArraySlot>;
 
     static unsigned get_array_slot(unsigned component);
+    // The generic attribute locations that a table uses in a mode, one bit each.
+    static std::uint64_t get_generic_locations(const SlotTable *table, bool legacy);
     static void set_arrays(const SlotTable *new_table, const SlotTable *old_table,
                            const char *base, unsigned stride_bytes, bool legacy);
     static void withdraw_current();

@@ -250,5 +250,37 @@ TEST(VertexArrayInBuffer, PointersAreOffsetsIntoTheBuffer)
     glEnableVertexAttribArray(6);
 }
 
+TEST(VertexArrayInBuffer, SlotsSharingALocationKeepItEnabled)
+{
+    if (!ARB_vertex_shader)
+        GTEST_SKIP() << "no generic vertex attributes";
+    ScratchVertexArrayObject vao;
+    const struct {
+        VertexFormat generic;
+        VertexFormat standard;
+        unsigned location;
+    } cases[] = {
+        {(ATTRIB3, 0), VERTEX3, 0},
+        {(ATTRIB3, 2), NORMAL3, 2},
+        {(ATTRIB4, 3), COLOR4_FLOAT, 3},
+        {(ATTRIB2, 8), TEXCOORD2, 8},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.location);
+        Buffer buffer(ARRAY_BUFFER);
+        VertexArray generic(c.generic);
+        VertexArray standard(c.standard);
+        generic.use_buffer(&buffer);
+        standard.use_buffer(&buffer, &generic);
+        generic.append();
+        standard.append();
+        for (VertexArray *array : {&generic, &standard, &generic}) {
+            array->apply(false);
+            EXPECT_TRUE(attrib_i(c.location, GL_VERTEX_ATTRIB_ARRAY_ENABLED));
+            EXPECT_EQ(attrib_pointer(c.location), array->get_offset());
+        }
+    }
+}
+
 } // namespace
 } // namespace Qor::GL

@@ -12,8 +12,18 @@
 #include "gl/vertexarray.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace Qor::GL {
+
+namespace {
+
+std::uint64_t attribute_bit(unsigned index)
+{
+    return std::uint64_t{1} << index;
+}
+
+} // namespace
 
 VertexArrayObject::VertexArrayObject()
 {
@@ -101,8 +111,12 @@ void VertexArrayObject::send(std::uint32_t changes, const char *operation) const
 {
     if ((changes & VERTEX_ARRAY) && vertex_array_)
         set_attributes(*vertex_array_, 0, 0, operation);
-    if ((changes & INSTANCE_ARRAY) && instance_array_)
-        set_attributes(*instance_array_, 1, 1, operation);
+    if (changes & INSTANCE_ARRAY) {
+        if (instance_array_)
+            set_attributes(*instance_array_, 1, 1, operation);
+        else
+            claim_attributes(1, 0);
+    }
     if (changes & INDEX_BUFFER) {
         const GLuint name = index_buffer_ ? index_buffer_->get_id() : 0;
         if (has_named_updates())
@@ -120,6 +134,7 @@ void VertexArrayObject::set_attributes(const VertexArray &array, unsigned bindin
     const Buffer &buffer = *array.get_buffer();
     const GLsizei stride = static_cast<GLsizei>(array.get_stride() * sizeof(float));
     const bool named = has_named_updates();
+    std::optional<Buffer::TemporaryBinding> bind;
     if (named) {
         glVertexArrayVertexBuffer(id_, binding, buffer.get_id(), 0, stride);
         glVertexArrayBindingDivisor(id_, binding, divisor);
@@ -128,8 +143,12 @@ void VertexArrayObject::set_attributes(const VertexArray &array, unsigned bindin
         if (divisor) {
             static Require instanced_arrays(ARB_instanced_arrays);
         }
-        buffer.bind_to(ARRAY_BUFFER);
+        bind.emplace(&buffer, ARRAY_BUFFER);
     }
+    std::uint64_t used = 0;
+    for (std::uint8_t code : array.get_format())
+        used |= attribute_bit(get_attribute_index(code));
+    claim_attributes(binding, used);
     GLuint offset = 0;
     for (std::uint8_t code : array.get_format()) {
         const GLuint index = get_attribute_index(code);
@@ -144,15 +163,35 @@ void VertexArrayObject::set_attributes(const VertexArray &array, unsigned bindin
         } else {
             glVertexAttribPointer(index, size, type, normalized, stride,
                                   reinterpret_cast<const void *>(std::uintptr_t{offset}));
-            // The default divisor is 0, and the entry point may not exist without instancing.
-            if (divisor)
+            // The default divisor is 0, and the entry point may not exist without instancing;
+            // an attribute that an instance array used before needs its 0 back.
+            const std::uint64_t bit = attribute_bit(index);
+            if (divisor || (divided_ & bit))
                 glVertexAttribDivisor(index, divisor);
+            if (divisor)
+                divided_ |= bit;
+            else
+                divided_ &= ~bit;
             glEnableVertexAttribArray(index);
         }
         offset += get_component_size(code) * static_cast<GLuint>(sizeof(float));
     }
-    if (!named)
-        Buffer::unbind_from(ARRAY_BUFFER);
+}
+
+void VertexArrayObject::claim_attributes(unsigned binding, std::uint64_t used) const
+{
+    std::uint64_t &other = enabled_[1 - binding];
+    const std::uint64_t stale = enabled_[binding] & ~used & ~other;
+    for (GLuint index = 0; index < 64; ++index) {
+        if (!(stale & attribute_bit(index)))
+            continue;
+        if (has_named_updates())
+            glDisableVertexArrayAttrib(id_, index);
+        else
+            glDisableVertexAttribArray(index);
+    }
+    other &= ~used;
+    enabled_[binding] = used;
 }
 
 } // namespace Qor::GL

@@ -49,12 +49,19 @@ private:
     void send(std::uint32_t changes, const char *operation) const;
     void set_attributes(const VertexArray &array, unsigned binding, unsigned divisor,
                         const char *operation) const;
+    // Makes the attributes of used the ones of binding: disables what the binding enabled
+    // before and neither binding uses now.
+    void claim_attributes(unsigned binding, std::uint64_t used) const;
 
     std::uint32_t id_ = 0;
     mutable std::uint32_t dirty_ = 0;
     VertexArray *vertex_array_ = nullptr;
     VertexArray *instance_array_ = nullptr;
     Buffer *index_buffer_ = nullptr;
+    // Generic attributes enabled for each binding, as GL has them.
+    mutable std::uint64_t enabled_[2] = {0, 0};
+    // Without named updates: attributes whose GL divisor is not 0.
+    mutable std::uint64_t divided_ = 0;
 };
 
 } // namespace Qor::GL

@@ -124,6 +124,20 @@ TEST_F(VertexArrayObjectTest, AttributesOfTheFormat)
     EXPECT_EQ(Buffer::current(ARRAY_BUFFER), nullptr);
 }
 
+TEST_F(VertexArrayObjectTest, ArrayBufferBindingIsLeftAsItWas)
+{
+    auto array = make_array((VERTEX3));
+    Buffer other(ARRAY_BUFFER);
+    other.bind_to(ARRAY_BUFFER);
+    VertexArrayObject vao;
+    vao.set_vertex_array(*array);
+    vao.bind();
+    EXPECT_EQ(attrib_i(0, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING),
+              static_cast<int>(array->get_buffer()->get_id()));
+    EXPECT_EQ(Buffer::current(ARRAY_BUFFER), &other);
+    EXPECT_EQ(get_i(GL_ARRAY_BUFFER_BINDING), static_cast<int>(other.get_id()));
+}
+
 // Counts the attribute calls of vertex array objects without named updates while it lives.
 class AttribCallCounter {
 public:
@@ -216,6 +230,52 @@ TEST_F(VertexArrayObjectTest, InstanceArrayAdvancesPerInstance)
     EXPECT_EQ(attrib_i(0, GL_VERTEX_ATTRIB_ARRAY_DIVISOR), 0);
     EXPECT_EQ(attrib_i(5, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING),
               static_cast<int>(instances->get_buffer()->get_id()));
+}
+
+TEST_F(VertexArrayObjectTest, ReplacedArraysLeaveNoStaleAttributes)
+{
+    if (!ARB_instanced_arrays)
+        GTEST_SKIP() << "no instanced arrays";
+    auto full = make_array((VERTEX3, NORMAL3, TEXCOORD2));
+    auto instances = make_array((ATTRIB4, 5), 2);
+    auto small = make_array((VERTEX3));
+    auto with_five = make_array((VERTEX3, ATTRIB4, 5));
+    const auto enabled = [](unsigned index) {
+        return attrib_i(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED) != 0;
+    };
+    VertexArrayObject vao;
+    vao.set_vertex_array(*full);
+    vao.set_instance_array(instances.get());
+    vao.bind();
+    ASSERT_TRUE(enabled(2) && enabled(8) && enabled(5));
+
+    // Changed while bound, and while unbound (sent at the next bind without named updates).
+    for (bool bound : {true, false}) {
+        SCOPED_TRACE(bound);
+        if (!bound) {
+            vao.set_vertex_array(*full);
+            vao.set_instance_array(instances.get());
+            VertexArrayObject::unbind();
+        }
+        vao.set_vertex_array(*small);
+        vao.set_instance_array(nullptr);
+        vao.bind();
+        EXPECT_TRUE(enabled(0));
+        EXPECT_FALSE(enabled(2));
+        EXPECT_FALSE(enabled(8));
+        EXPECT_FALSE(enabled(5));
+
+        // Attribute 5 now advances per vertex.
+        vao.set_instance_array(instances.get());
+        vao.set_vertex_array(*with_five);
+        EXPECT_TRUE(enabled(5));
+        EXPECT_EQ(attrib_i(5, GL_VERTEX_ATTRIB_ARRAY_DIVISOR), 0);
+        EXPECT_EQ(attrib_i(5, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING),
+                  static_cast<int>(with_five->get_buffer()->get_id()));
+        // The instance array lost it to the vertex array: dropping it keeps attribute 5.
+        vao.set_instance_array(nullptr);
+        EXPECT_TRUE(enabled(5));
+    }
 }
 
 TEST_F(VertexArrayObjectTest, ArraysMustStartTheirBuffer)
@@ -326,11 +386,8 @@ TEST_F(VertexArrayObjectTest, DrawsInstances)
     vao.set_instance_array(offsets.get());
     vao.bind();
     Testing::clear_to_black();
-    {
-        const Testing::DriverAllocations driver;
-        glDrawArraysInstanced(GL_TRIANGLES, 0, 3, 2);
-        glFinish();
-    }
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 3, 2);
+    glFinish();
     EXPECT_EQ(Testing::read_pixel(4, 4), (Pixel{0, 0, 255}));
     EXPECT_EQ(Testing::read_pixel(36, 36), (Pixel{0, 0, 255}));
     EXPECT_EQ(Testing::read_pixel(60, 60), (Pixel{0, 0, 0}));

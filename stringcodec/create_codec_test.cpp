@@ -106,6 +106,24 @@ TEST(DetectCodec, Guesses)
         {"\x93\xE9", "Windows-1252"},
         {"\xE2\x80\x9C", "UTF-8"},
         {"\xE2\x80\x9C\x9C", "Windows-1252"},
+        // What the UTF-8 decoder refuses: overlong forms, surrogates, non-characters, five
+        // and six bytes.
+        {"\xC1\xBF", "ISO-8859-1"},
+        {"\xC0\x80", "Windows-1252"},
+        {"\xE0\x80\xAF", "Windows-1252"},
+        {"\xED\xA0\x80", "Windows-1252"},
+        {"\xEF\xBF\xBF", "ISO-8859-1"},
+        {"\xF4\x90\x80\x80", "Windows-1252"},
+        {"\xF8\x88\x80\x80\x80", "Windows-1252"},
+        {"\xFC\x84\x80\x80\x80\x80", "Windows-1252"},
+        // Cut off by the end: only where more bytes could make a character of it.
+        {"a\xF0\x9F\x98", "UTF-8"},
+        {"\xEF\xBF", "UTF-8"},
+        {"\xE0\x80", "Windows-1252"},
+        {"\xED\xA0", "ISO-8859-1"},
+        {"\xF4\x90", "Windows-1252"},
+        {"\xF8\x88", "Windows-1252"},
+        {"\xC0\xC3\xA9", "ISO-8859-1"},
     };
     for (const auto &c : cases) {
         const auto codec = detect_codec(c.data);

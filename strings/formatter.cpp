@@ -2,7 +2,10 @@
 
 #include "strings/format_error.h"
 
+#include <charconv>
 #include <cstring>
+
+#include <algorithm>
 
 namespace Qor {
 
@@ -66,30 +69,64 @@ bool Formatter::take_plain_conversion(std::string_view letters)
     return true;
 }
 
-void Formatter::append_decimal(bool negative, std::uint64_t magnitude)
+bool Formatter::take_integer_conversion(IntegerSpec &spec)
 {
-    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324"
-                                    "25262728293031323334353637383940414243444546474849"
-                                    "50515253545556575859606162636465666768697071727374"
-                                    "75767778798081828384858687888990919293949596979899";
+    std::size_t p = pos_;
+    while (p < fmt_.size() && fmt_[p] == '0') {
+        spec.zero_fill = true;
+        ++p;
+    }
+    // Longer widths take the general way, which checks them against the limit.
+    for (int digits = 0; p < fmt_.size() && fmt_[p] >= '0' && fmt_[p] <= '9'; ++p, ++digits) {
+        if (digits == 3)
+            return false;
+        spec.width = spec.width * 10 + static_cast<unsigned>(fmt_[p] - '0');
+    }
+    if (p == fmt_.size())
+        return false;
+    switch (fmt_[p]) {
+    case 'd':
+    case 'i':
+    case 'u':
+        break;
+    case 'X':
+        spec.uppercase = true;
+        [[fallthrough]];
+    case 'x':
+        spec.base = 16;
+        break;
+    default:
+        return false;
+    }
+    pos_ = p + 1;
+    return true;
+}
+
+void Formatter::append_integer(bool negative, std::uint64_t magnitude, const IntegerSpec &spec)
+{
     char buffer[24];
-    char *const end = buffer + sizeof(buffer);
-    char *p = end;
-    while (magnitude >= 100) {
-        const auto pair = static_cast<std::size_t>(magnitude % 100) * 2;
-        magnitude /= 100;
-        *--p = pairs[pair + 1];
-        *--p = pairs[pair];
-    }
-    if (magnitude >= 10) {
-        *--p = pairs[magnitude * 2 + 1];
-        *--p = pairs[magnitude * 2];
-    } else {
-        *--p = static_cast<char>('0' + magnitude);
-    }
+    char *const digits = buffer + 1;
+    char *const end = std::to_chars(digits, buffer + sizeof(buffer), magnitude, spec.base).ptr;
+    if (spec.uppercase)
+        std::transform(digits, end, digits,
+                       [](char c) { return c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c; });
+    char *begin = digits;
     if (negative)
-        *--p = '-';
-    result_.append(p, end);
+        *--begin = '-';
+
+    const auto length = static_cast<std::size_t>(end - begin);
+    const std::size_t padding = spec.width > length ? spec.width - length : 0;
+    if (padding == 0) {
+        result_.append(begin, end);
+    } else if (spec.zero_fill) {
+        // Zeros go between the sign and the digits.
+        result_.append(begin, digits);
+        result_.append(padding, '0');
+        result_.append(digits, end);
+    } else {
+        result_.append(padding, ' ');
+        result_.append(begin, end);
+    }
     advance();
 }
 

@@ -17,15 +17,14 @@ namespace Qor {
 namespace Detail {
 
 template <typename T>
-concept DecimalInteger =
-    std::same_as<T, signed char> || std::same_as<T, unsigned char> || std::same_as<T, short> ||
-    std::same_as<T, unsigned short> || std::same_as<T, int> || std::same_as<T, unsigned> ||
-    std::same_as<T, long> || std::same_as<T, unsigned long> || std::same_as<T, long long> ||
-    std::same_as<T, unsigned long long>;
+concept DecimalInteger = std::same_as<T, signed char> || std::same_as<T, unsigned char> ||
+    std::same_as<T, short> || std::same_as<T, unsigned short> || std::same_as<T, int> ||
+    std::same_as<T, unsigned> || std::same_as<T, long> || std::same_as<T, unsigned long> ||
+    std::same_as<T, long long> || std::same_as<T, unsigned long long>;
 
 template <typename T>
-concept PlainText = std::same_as<T, std::string> || std::same_as<std::decay_t<T>, const char *> ||
-                    std::same_as<std::decay_t<T>, char *>;
+concept PlainText = std::same_as<T, std::string> || std::same_as < std::decay_t<T>,
+const char * > || std::same_as<std::decay_t<T>, char *>;
 
 } // namespace Detail
 
@@ -47,13 +46,14 @@ public:
         // The plainest conversions of the usual arguments skip the converter; they give the
         // same text.
         if constexpr (Detail::DecimalInteger<T>) {
-            if (take_plain_conversion("diu")) {
+            IntegerSpec spec;
+            if (take_integer_conversion(spec)) {
                 bool negative = false;
                 if constexpr (std::is_signed_v<T>)
                     negative = arg < 0;
                 // Modular negation keeps the magnitude of the most negative value.
                 const auto bits = static_cast<std::uint64_t>(arg);
-                append_decimal(negative, negative ? 0 - bits : bits);
+                append_integer(negative, negative ? 0 - bits : bits, spec);
                 return *this;
             }
         } else if constexpr (std::same_as<T, double>) {
@@ -94,11 +94,22 @@ private:
     // Reads fmt in place: format() keeps it alive for as long as the formatter lives.
     Formatter(std::string_view fmt, Borrowed);
 
+    // The integer conversions that the formatter writes itself: an optional zero fill and a
+    // short width before d, i, u, x or X.
+    struct IntegerSpec {
+        unsigned width = 0;
+        bool zero_fill = false;
+        int base = 10;
+        bool uppercase = false;
+    };
+
     void start();
     // Whether the conversion at the read position is a bare letter among letters; if so,
     // takes it.
     bool take_plain_conversion(std::string_view letters);
-    void append_decimal(bool negative, std::uint64_t magnitude);
+    // Whether the conversion at the read position is a simple integer one; if so, takes it.
+    bool take_integer_conversion(IntegerSpec &spec);
+    void append_integer(bool negative, std::uint64_t magnitude, const IntegerSpec &spec);
 
     std::string owned_;
     std::string_view fmt_;

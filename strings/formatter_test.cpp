@@ -2,6 +2,7 @@
 #include "strings/format_mismatch.h"
 #include "strings/formatter.h"
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -109,6 +110,25 @@ TEST(FormatTest, SubnormalsRoundAsTheirExactValue)
     EXPECT_EQ(format("%.2e", -5e-324), "-4.94e-324");
 }
 
+// format() writes simple integer conversions itself; they must read as the converter writes them.
+TEST(FormatTest, IntegerShortcutsMatchTheConverter)
+{
+    const char *const specs[] = {"%d",   "%i",  "%u",    "%x",   "%X",    "%02X",   "%5d",
+                                 "%05d", "%0d", "%007x", "%12u", "%999d", "%1000d", "%-5d",
+                                 "%+d",  "%#x", "%o",    "%b",   "%c",    "%3c",    "%.3d"};
+    const long long values[] = {0, 7, -7, 10, 255, -255, 65, 1234567, INT64_MIN, INT64_MAX};
+    for (const char *spec : specs) {
+        for (long long value : values) {
+            SCOPED_TRACE(std::string(spec) + " of " + std::to_string(value));
+            EXPECT_EQ(format(spec, value), lexical_cast<std::string>(value, Fmt(spec)));
+            const auto narrow = static_cast<int>(value);
+            EXPECT_EQ(format(spec, narrow), lexical_cast<std::string>(narrow, Fmt(spec)));
+            const auto unsigned_value = static_cast<unsigned long>(value);
+            EXPECT_EQ(format(spec, unsigned_value),
+                      lexical_cast<std::string>(unsigned_value, Fmt(spec)));
+        }
+    }
+}
+
 } // namespace
 } // namespace Qor
-

@@ -4,6 +4,7 @@
 #include "strings/formatter.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <limits>
 #include <mutex>
@@ -548,9 +549,29 @@ public:
         : code_(code)
     {}
 
+    // Whether the cache once outgrew its bound. Patterns that do so tend to do it again on
+    // every long subject, so the searches that follow leave the cache alone.
+    bool given_up() const { return given_up_.load(std::memory_order_acquire); }
+
+    // Drops the cache for good; the mutex is held.
+    void give_up()
+    {
+        states_ = {};
+        info_ = {};
+        next_ = {};
+        moves_of_ = {};
+        moves_ = {};
+        ids_ = {};
+        memory_ = 0;
+        given_up_.store(true, std::memory_order_release);
+    }
+
     Outcome search(const std::string &subject, const std::bitset<256> &first, std::size_t &begin,
                    std::size_t &end)
     {
+        // Another search may have given up while this one waited for the lock.
+        if (given_up())
+            return Outcome::too_large;
         if (classes_ == 0)
             prepare(first);
         const std::size_t size = subject.size();
@@ -581,7 +602,7 @@ public:
                 break;
             const std::size_t edge = std::size_t(s) * classes_ + class_of_[Byte(subject[pos])];
             if (next_[edge] < 0 && !add_edge(s, edge, Byte(subject[pos]))) {
-                reset();
+                give_up();
                 return Outcome::too_large;
             }
             if (moves_of_[edge] >= 0)
@@ -596,7 +617,7 @@ private:
     using Pc = std::uint32_t;
     // Separates the sets of a state.
     static constexpr Pc mark = std::numeric_limits<Pc>::max();
-    // A cache beyond this is dropped; the search then falls back to the matcher.
+    // A cache beyond this is dropped, and every search falls back to the matcher.
     static constexpr std::size_t max_memory = std::size_t(8) << 20;
 
     struct Info {
@@ -821,18 +842,6 @@ private:
         std::swap(starts_, moved_);
     }
 
-    void reset()
-    {
-        states_.clear();
-        info_.clear();
-        next_.clear();
-        moves_of_.clear();
-        moves_.clear();
-        ids_.clear();
-        memory_ = 0;
-        add_fixed_states();
-    }
-
     const std::string code_;
     Starts begins_;
 
@@ -850,6 +859,7 @@ private:
     std::size_t memory_ = 0;
     std::uint32_t initial_ = 0;
     std::uint32_t idle_ = 0;
+    std::atomic<bool> given_up_{false};
 
     // Scratch space of one search.
     std::vector<std::size_t> starts_;
@@ -933,7 +943,6 @@ public:
         , starts_(code, first)
         , forks_(code.size(), &memory_)
         , parked_(code.size(), &memory_)
-        , best_(groups, &memory_)
     {}
 
     // The groups of the best match that begins at begin, known to end at end.
@@ -1046,107 +1055,253 @@ private:
         std::pmr::vector<Entry> entries_;
     };
 
-    Slot *slots(StateId state) { return slots_.data() + std::size_t(state) * groups_; }
+    // Nodes of one level of the state trees, width values a node, with reference counts.
+    template <typename T>
+    class Pool {
+    public:
+        Pool(std::size_t width, std::pmr::memory_resource *memory)
+            : width_(width)
+            , values_(memory)
+            , refs_(memory)
+            , free_(memory)
+        {}
 
-    StateId allocate()
-    {
-        StateId state;
-        if (!free_.empty()) {
-            state = free_.back();
-            free_.pop_back();
-        } else {
-            state = static_cast<StateId>(refs_.size());
-            refs_.push_back(0);
-            slots_.resize(slots_.size() + groups_);
+        T *operator[](std::uint32_t node) { return values_.data() + node * width_; }
+        const T *operator[](std::uint32_t node) const { return values_.data() + node * width_; }
+        std::uint32_t &refs(std::uint32_t node) { return refs_[node]; }
+
+        // A node with one reference and its values unset. Pointers into the pool go stale.
+        std::uint32_t allocate()
+        {
+            std::uint32_t node;
+            if (!free_.empty()) {
+                node = free_.back();
+                free_.pop_back();
+            } else {
+                node = static_cast<std::uint32_t>(refs_.size());
+                refs_.push_back(0);
+                values_.resize(values_.size() + width_);
+            }
+            refs_[node] = 1;
+            return node;
         }
-        refs_[state] = 1;
-        return state;
+
+        // Drops one reference; true when that was the last.
+        bool release(std::uint32_t node)
+        {
+            if (--refs_[node] != 0)
+                return false;
+            free_.push_back(node);
+            return true;
+        }
+
+    private:
+        std::size_t width_;
+        std::pmr::vector<T> values_;
+        std::pmr::vector<std::uint32_t> refs_;
+        std::pmr::vector<std::uint32_t> free_;
+    };
+
+    // The groups of a state form a tree of fixed depth: inner nodes of fan children and
+    // leaves of fan slots (one leaf of all slots when they fit), shared between states and
+    // copied along one path on a change. A change then costs the depth, not the number of
+    // groups, and states compare by walking only the subtrees they do not share.
+    static constexpr unsigned fan_bits = 4;
+    static constexpr unsigned fan = 1u << fan_bits;
+
+    static unsigned depth_for(std::uint32_t groups)
+    {
+        unsigned depth = 0;
+        while ((std::uint64_t(fan) << (fan_bits * depth)) < groups)
+            ++depth;
+        return depth;
     }
 
-    StateId new_state()
+    unsigned child_index(std::uint32_t g, unsigned level) const
     {
-        StateId state = allocate();
-        std::fill_n(slots(state), groups_, Slot());
-        return state;
+        return g >> (fan_bits * (depth_ - level)) & (fan - 1);
     }
+
+    // Groups under one node at level.
+    std::uint32_t span(unsigned level) const
+    {
+        return level == depth_ ? leaf_width_ : std::uint32_t(1) << (fan_bits * (depth_ - level));
+    }
+
+    StateId empty_tree()
+    {
+        StateId node = leaves_.allocate();
+        std::fill_n(leaves_[node], leaf_width_, Slot());
+        for (unsigned level = depth_; level-- > 0;) {
+            const StateId parent = inner_.allocate();
+            std::fill_n(inner_[parent], fan, node);
+            refs(node, level + 1) += fan - 1;
+            node = parent;
+        }
+        return node;
+    }
+
+    std::uint32_t &refs(StateId node, unsigned level)
+    {
+        return level == depth_ ? leaves_.refs(node) : inner_.refs(node);
+    }
+
+    StateId new_state() { return share(empty_); }
 
     StateId share(StateId state)
     {
-        ++refs_[state];
+        ++refs(state, 0);
         return state;
     }
 
-    void release(StateId state)
+    void release(StateId state) { release(state, 0); }
+
+    void release(StateId node, unsigned level)
     {
-        if (--refs_[state] == 0)
-            free_.push_back(state);
+        if (level == depth_) {
+            leaves_.release(node);
+        } else if (inner_.release(node)) {
+            for (unsigned i = 0; i < fan; ++i)
+                release(inner_[node][i], level + 1);
+        }
     }
 
-    // States are shared between threads and records; a change goes to a private copy.
-    StateId writable(StateId state)
+    // The node itself when nothing else holds it, else a copy that takes its place.
+    StateId own(StateId node, unsigned level)
     {
-        if (refs_[state] == 1)
-            return state;
-        StateId copy = allocate();
-        std::copy_n(slots(state), groups_, slots(copy));
-        --refs_[state];
+        if (refs(node, level) == 1)
+            return node;
+        --refs(node, level);
+        if (level == depth_) {
+            const StateId copy = leaves_.allocate();
+            std::copy_n(leaves_[node], leaf_width_, leaves_[copy]);
+            return copy;
+        }
+        const StateId copy = inner_.allocate();
+        std::copy_n(inner_[node], fan, inner_[copy]);
+        for (unsigned i = 0; i < fan; ++i)
+            ++refs(inner_[copy][i], level + 1);
         return copy;
+    }
+
+    const Slot &slot(StateId state, std::uint32_t g) const
+    {
+        for (unsigned level = 0; level < depth_; ++level)
+            state = inner_[state][child_index(g, level)];
+        return leaves_[state][g & (fan - 1)];
+    }
+
+    // Group g of the state, which becomes the thread's own. The reference is good until
+    // the next change.
+    Slot &writable_slot(StateId &state, std::uint32_t g)
+    {
+        StateId node = state = own(state, 0);
+        for (unsigned level = 0; level < depth_; ++level) {
+            const std::size_t child = child_index(g, level);
+            const StateId owned = own(inner_[node][child], level + 1);
+            inner_[node][child] = owned;
+            node = owned;
+        }
+        return leaves_[node][g & (fan - 1)];
+    }
+
+    enum class Verdict { undecided, yes, no };
+
+    static Verdict verdict(bool yes) { return yes ? Verdict::yes : Verdict::no; }
+
+    // Applies rule to count groups in order, up to the first that decides.
+    template <typename Rule>
+    static Verdict compare_slots(const Slot *x, const Slot *y, std::uint32_t count,
+                                 const Rule &rule)
+    {
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (const Verdict v = rule(x[i], y[i]); v != Verdict::undecided)
+                return v;
+        return Verdict::undecided;
+    }
+
+    // The same over the groups of states a and b, skipping the subtrees they share.
+    template <typename Rule>
+    Verdict compare(StateId a, StateId b, const Rule &rule, unsigned level = 0,
+                    std::uint32_t first = 0) const
+    {
+        if (a == b)
+            return Verdict::undecided;
+        if (level == depth_)
+            return compare_slots(leaves_[a], leaves_[b], std::min(leaf_width_, groups_ - first),
+                                 rule);
+        const std::uint32_t step = span(level + 1);
+        for (std::uint32_t i = 0; i < fan && first + i * step < groups_; ++i) {
+            const Verdict v =
+                compare(inner_[a][i], inner_[b][i], rule, level + 1, first + i * step);
+            if (v != Verdict::undecided)
+                return v;
+        }
+        return Verdict::undecided;
     }
 
     // Whether a thread in state a does at least as well as one in state b, both at the same
     // instruction and position pos, however the match goes on. Groups compare in order, so
     // the first group that decides settles it.
-    bool dominates(StateId a, StateId b, std::size_t pos)
+    bool dominates(StateId a, StateId b, std::size_t pos) const
     {
         if (a == b)
             return true;
-        const Slot *x = slots(a);
-        const Slot *y = slots(b);
-        // Group 0 is open in every running thread and began where the thread started.
-        if (x[0].begin != y[0].begin)
-            return x[0].begin < y[0].begin;
-        for (std::uint32_t g = 1; g < groups_; ++g) {
-            if (x[g].matched() && y[g].matched()) {
-                if (x[g].begin != y[g].begin)
-                    return x[g].begin < y[g].begin;
-                if (x[g].end != y[g].end)
-                    return x[g].end > y[g].end;
-            } else if (x[g].matched()) {
+        // Group 0 is open in every running thread and began where the thread started; the
+        // rule below finds equal begins undecided.
+        const std::size_t a_begin = slot(a, 0).begin;
+        const std::size_t b_begin = slot(b, 0).begin;
+        if (a_begin != b_begin)
+            return a_begin < b_begin;
+        const auto rule = [pos](const Slot &x, const Slot &y) {
+            if (x.matched() && y.matched()) {
+                if (x.begin != y.begin)
+                    return verdict(x.begin < y.begin);
+                if (x.end != y.end)
+                    return verdict(x.end > y.end);
+            } else if (x.matched()) {
                 // b's group can still match, beginning where it began or, if it has not
                 // begun, anywhere from here on.
-                return x[g].begin < std::min(y[g].begin, pos);
-            } else if (y[g].matched()) {
-                return false;
-            } else if (x[g].begin > y[g].begin) {
+                return verdict(x.begin < std::min(y.begin, pos));
+            } else if (y.matched()) {
+                return Verdict::no;
+            } else if (x.begin > y.begin) {
                 // Both open: should the group end, the earlier begin wins; else they tie.
-                return false;
+                return Verdict::no;
             }
-        }
-        return true;
+            return Verdict::undecided;
+        };
+        // Most patterns have a few groups, all in one leaf.
+        if (depth_ == 0)
+            return compare_slots(leaves_[a] + 1, leaves_[b] + 1, groups_ - 1, rule) !=
+                   Verdict::no;
+        return compare(a, b, rule) != Verdict::no;
     }
 
     // Whether groups a beat groups b in the final comparison.
-    static bool better(const Slot *a, const Slot *b, std::uint32_t groups)
+    bool better(StateId a, StateId b) const
     {
-        for (std::uint32_t g = 0; g < groups; ++g) {
-            if (a[g].matched() != b[g].matched())
-                return a[g].matched();
-            if (!a[g].matched())
-                continue;
-            if (a[g].begin != b[g].begin)
-                return a[g].begin < b[g].begin;
-            if (a[g].end != b[g].end)
-                return a[g].end > b[g].end;
-        }
-        return false;
+        return compare(a, b, [](const Slot &x, const Slot &y) {
+                   if (x.matched() != y.matched())
+                       return verdict(x.matched());
+                   if (!x.matched())
+                       return Verdict::undecided;
+                   if (x.begin != y.begin)
+                       return verdict(x.begin < y.begin);
+                   if (x.end != y.end)
+                       return verdict(x.end > y.end);
+                   return Verdict::undecided;
+               }) == Verdict::yes;
     }
 
     void offer(StateId state)
     {
-        const Slot *groups = slots(state);
-        if (found_ && !better(groups, best_.data(), groups_))
-            return;
-        std::copy_n(groups, groups_, best_.begin());
+        if (found_) {
+            if (!better(state, best_))
+                return;
+            release(best_);
+        }
+        best_ = share(state);
         found_ = true;
     }
 
@@ -1154,9 +1309,9 @@ private:
     bool first_at_fork(std::size_t pc, StateId state, std::size_t pos)
     {
         unsigned alike = 0;
-        const std::size_t begin = slots(state)[0].begin;
+        const std::size_t begin = slot(state, 0).begin;
         if (forks_.any_of(pc, [&](StateId seen) {
-                alike += slots(seen)[0].begin == begin;
+                alike += slot(seen, 0).begin == begin;
                 return dominates(seen, state, pos) || alike >= max_alike;
             }))
             return false;
@@ -1168,7 +1323,7 @@ private:
     void park(std::size_t pc, StateId state, std::size_t pos)
     {
         unsigned alike = 0;
-        const std::size_t begin = slots(state)[0].begin;
+        const std::size_t begin = slot(state, 0).begin;
         bool beaten = parked_.any_of(pc, [&](std::uint32_t index) {
             Thread &other = next_[index];
             if (other.state == dead)
@@ -1180,7 +1335,7 @@ private:
                 other.state = dead;
                 return false;
             }
-            return slots(other.state)[0].begin == begin && ++alike >= max_alike;
+            return slot(other.state, 0).begin == begin && ++alike >= max_alike;
         });
         if (beaten) {
             release(state);
@@ -1218,19 +1373,16 @@ private:
                 break;
             case GROUP_BEGIN: {
                 const unsigned g = read_u16(code_, pc + 1);
-                const Slot &slot = slots(state)[g];
-                if (!slot.matched() && slot.begin != pos) {
-                    state = writable(state);
-                    slots(state)[g].begin = pos;
-                }
+                const Slot &group = slot(state, g);
+                if (!group.matched() && group.begin != pos)
+                    writable_slot(state, g).begin = pos;
                 pc += jump_size;
                 break;
             }
             case GROUP_END: {
                 const unsigned g = read_u16(code_, pc + 1);
-                if (!slots(state)[g].matched()) {
-                    state = writable(state);
-                    slots(state)[g].end = pos;
+                if (!slot(state, g).matched()) {
+                    writable_slot(state, g).end = pos;
                     if (g == 0)
                         offer(state);
                 }
@@ -1271,7 +1423,7 @@ private:
         for (const Thread &thread : current_) {
             if (thread.state == dead)
                 continue;
-            if (found_ && slots(thread.state)[0].begin > best_[0].begin) {
+            if (found_ && slot(thread.state, 0).begin > slot(best_, 0).begin) {
                 release(thread.state);
                 continue;
             }
@@ -1290,15 +1442,15 @@ private:
     {
         std::vector<RegMatch::Group> groups(groups_);
         for (std::uint32_t g = 0; g < groups_; ++g) {
-            const Slot &slot = best_[g];
-            if (!slot.matched())
+            const Slot &best = slot(best_, g);
+            if (!best.matched())
                 continue;
             RegMatch::Group &group = groups[g];
             group.match = true;
-            group.begin = slot.begin;
-            group.end = slot.end;
-            group.length = slot.end - slot.begin;
-            group.str = subject_.substr(slot.begin, slot.end - slot.begin);
+            group.begin = best.begin;
+            group.end = best.end;
+            group.length = best.end - best.begin;
+            group.str = subject_.substr(best.begin, best.end - best.begin);
         }
         return RegMatch(std::move(groups));
     }
@@ -1312,10 +1464,13 @@ private:
     std::array<std::byte, 4096> buffer_;
     std::pmr::monotonic_buffer_resource memory_{buffer_.data(), buffer_.size()};
 
-    // Group slots of every state, groups_ a state, with reference counts.
-    std::pmr::vector<Slot> slots_{&memory_};
-    std::pmr::vector<std::uint32_t> refs_{&memory_};
-    std::pmr::vector<StateId> free_{&memory_};
+    // The trees of group slots; a state is the root of its tree.
+    const unsigned depth_ = depth_for(groups_);
+    const std::uint32_t leaf_width_ = depth_ == 0 ? groups_ : fan;
+    Pool<StateId> inner_{fan, &memory_};
+    Pool<Slot> leaves_{leaf_width_, &memory_};
+    // All groups unset, shared by every new thread.
+    const StateId empty_ = empty_tree();
 
     std::pmr::vector<Thread> current_{&memory_};
     std::pmr::vector<Thread> next_{&memory_};
@@ -1323,7 +1478,7 @@ private:
     Records forks_;
     Records parked_;
 
-    std::pmr::vector<Slot> best_;
+    StateId best_ = dead;
     bool found_ = false;
 };
 
@@ -1335,20 +1490,38 @@ Regex::Regex(const std::string &pattern)
     dfa_ = std::make_shared<Dfa>(code_);
 }
 
-// The DFA finds the match; the matcher, run from its start only, finds its groups.
+Regex::Regex(Regex &&other) noexcept
+    : code_(std::exchange(other.code_, {}))
+    , groups_(std::exchange(other.groups_, 0))
+    , first_bytes_(other.first_bytes_)
+    , dfa_(std::move(other.dfa_))
+{}
+
+Regex &Regex::operator=(Regex &&other) noexcept
+{
+    if (this != &other) {
+        code_ = std::exchange(other.code_, {});
+        groups_ = std::exchange(other.groups_, 0);
+        first_bytes_ = other.first_bytes_;
+        dfa_ = std::move(other.dfa_);
+    }
+    return *this;
+}
+
+// The DFA finds the match; the matcher, run from its start only, finds its groups. Without the
+// cache the matcher searches the whole subject: a DFA built for one call alone would cost more.
 RegMatch Regex::match(const std::string &subject) const
 {
-    if (subject.empty())
+    if (subject.empty() || !dfa_)
         return {};
+    if (dfa_->given_up())
+        return Matcher(code_, groups_, first_bytes_, subject).run();
+    std::unique_lock<std::mutex> lock(dfa_->mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return Matcher(code_, groups_, first_bytes_, subject).run();
     std::size_t begin = 0, end = 0;
-    Dfa::Outcome outcome;
-    if (std::unique_lock<std::mutex> lock(dfa_->mutex, std::try_to_lock); lock.owns_lock()) {
-        outcome = dfa_->search(subject, first_bytes_, begin, end);
-    } else {
-        // Another thread is using the shared cache.
-        Dfa own(code_);
-        outcome = own.search(subject, first_bytes_, begin, end);
-    }
+    const Dfa::Outcome outcome = dfa_->search(subject, first_bytes_, begin, end);
+    lock.unlock();
     switch (outcome) {
     case Dfa::Outcome::none:
         return {};
@@ -1362,6 +1535,17 @@ RegMatch Regex::match(const std::string &subject) const
         return RegMatch({std::move(whole)});
     }
     return Matcher(code_, groups_, first_bytes_, subject).run(begin, end);
+}
+
+bool Regex::cache_given_up() const
+{
+    return dfa_->given_up();
+}
+
+void Regex::give_up_cache() const
+{
+    const std::lock_guard<std::mutex> lock(dfa_->mutex);
+    dfa_->give_up();
 }
 
 namespace {

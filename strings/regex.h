@@ -19,7 +19,8 @@ namespace Qor {
 //
 // match() finds the match with a DFA built lazily and cached in the Regex, then the groups of
 // that match alone. One Regex serves several threads at once: the cache is locked while in use,
-// and a thread that finds it busy builds its own for the call.
+// and a thread that finds it busy, or a Regex whose cache once outgrew its bound, runs the
+// thread matcher over the whole subject instead. A moved-from Regex matches nothing.
 class Regex {
 public:
     enum Instruction : std::uint8_t {
@@ -39,6 +40,12 @@ public:
     // Throws bad_regex for a syntax error, and for patterns whose code would be too large.
     explicit Regex(const std::string &pattern);
 
+    Regex(const Regex &) = default;
+    Regex &operator=(const Regex &) = default;
+    Regex(Regex &&other) noexcept;
+    Regex &operator=(Regex &&other) noexcept;
+    ~Regex() = default;
+
     // The groups of the leftmost-longest match, or an empty RegMatch when there is none.
     RegMatch match(const std::string &subject) const;
 
@@ -49,12 +56,17 @@ private:
     class Compiler;
     class Dfa;
     class Matcher;
+    // Lets the tests see whether the cache outgrew its bound, and give it up as if it had.
+    friend class RegexProbe;
+
+    bool cache_given_up() const;
+    void give_up_cache() const;
 
     std::string code_;
     std::uint32_t groups_;
     // The bytes a match can begin with, so that the search skips to them.
     std::bitset<256> first_bytes_;
-    // Built as matches need it; copies of the Regex share it.
+    // Built as matches need it; copies of the Regex share it. Null once moved from.
     std::shared_ptr<Dfa> dfa_;
 };
 

@@ -17,6 +17,23 @@
 
 #include <gtest/gtest.h>
 
+namespace Qor {
+
+class RegexProbe {
+public:
+    static bool cache_given_up(const Regex &re) { return re.cache_given_up(); }
+
+    // A Regex that searches with the matcher alone, as where its cache is busy.
+    static Regex without_cache(const std::string &pattern)
+    {
+        Regex re(pattern);
+        re.give_up_cache();
+        return re;
+    }
+};
+
+} // namespace Qor
+
 namespace {
 
 using Qor::bad_regex;
@@ -52,9 +69,14 @@ std::optional<std::string> describe(const RegMatch &m, const std::string &subjec
     return text;
 }
 
+// Also checks that a search without the cache, which runs the matcher over the whole subject,
+// comes to the same result.
 std::optional<std::string> match(const std::string &pattern, const std::string &subject)
 {
-    return describe(Regex(pattern).match(subject), subject);
+    std::optional<std::string> result = describe(Regex(pattern).match(subject), subject);
+    EXPECT_EQ(describe(Qor::RegexProbe::without_cache(pattern).match(subject), subject), result)
+        << "pattern '" << pattern << "' without the cache";
+    return result;
 }
 
 std::string error_of(const std::string &pattern)
@@ -264,21 +286,74 @@ TEST(Regex, KeepsThreadsPolynomialOnAmbiguousPatterns)
     EXPECT_EQ(whole->substr(0, whole->find(' ')), "0-1001");
 }
 
+// Threads keep their groups in trees shared between them; these patterns need two and three
+// levels of them.
+TEST(Regex, ReportsGroupsOfPatternsWithHundredsOfGroups)
+{
+    std::string optional_a, expected = "0-5";
+    for (int g = 1; g <= 300; ++g) {
+        optional_a += "(a?)";
+        expected += g <= 5 ? ' ' + std::to_string(g - 1) + '-' + std::to_string(g) : " 5-5";
+    }
+    EXPECT_EQ(match(optional_a, "aaaaa"), expected);
+
+    // Threads that differ only in groups far down the list.
+    std::string empty_groups, empty_expected = "0-4";
+    for (int g = 1; g <= 40; ++g) {
+        empty_groups += "()";
+        empty_expected += " 0-0";
+    }
+    EXPECT_EQ(match(empty_groups + "(a|ab)(c|bcd)", "abcd"), empty_expected + " 0-1 1-4");
+    EXPECT_EQ(match(empty_groups + "(a|ab)(c|bcd)(d*)", "abcd"), empty_expected + " 0-2 2-3 3-4");
+    std::string between = "1-5 1-2";
+    for (int g = 1; g <= 40; ++g)
+        between += " 2-2";
+    EXPECT_EQ(match("(a|ab)" + empty_groups + "(c|bcd)", "xabcd"), between + " 2-5");
+}
+
 // Nearly every byte of the subject needs a state of its own, each large: the search gives the
-// cache up, falls back to the matcher, and starts again on the next search.
+// cache up and falls back to the matcher, as do the searches after it.
 TEST(Regex, FindsTheMatchWhereTheCacheOfStatesGrowsTooLarge)
 {
     const Regex re("[a-b]*a[a-b]{1000}");
+    const Regex copy = re;
+    // The match of a subject of "a" and "b" beginning at begin.
+    auto match_from = [](const std::string &subject, std::size_t begin) {
+        std::size_t end = subject.size();
+        while (subject[end - 1001] != 'a')
+            --end;
+        return std::to_string(begin) + '-' + std::to_string(end);
+    };
     std::mt19937 random(5);
     std::string subject;
     for (int i = 0; i < 3000; ++i)
         subject += "ab"[random() % 2];
-    std::size_t end = subject.size();
-    while (subject[end - 1001] != 'a')
-        --end;
-    const std::string expected = "0-" + std::to_string(end);
-    EXPECT_EQ(describe(re.match(subject), subject), expected);
-    EXPECT_EQ(describe(re.match(subject), subject), expected);
+
+    EXPECT_TRUE(re.match(subject.substr(0, 300)).empty());
+    EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
+    EXPECT_EQ(describe(re.match(subject), subject), match_from(subject, 0));
+    EXPECT_TRUE(Qor::RegexProbe::cache_given_up(re));
+    EXPECT_TRUE(Qor::RegexProbe::cache_given_up(copy));
+    EXPECT_EQ(describe(re.match(subject), subject), match_from(subject, 0));
+    const std::string shorter = "xab" + subject.substr(0, 1001);
+    EXPECT_EQ(describe(copy.match(shorter), shorter), match_from(shorter, 1));
+}
+
+TEST(Regex, MovedFromRegexMatchesNothingAndTakesANewValue)
+{
+    Regex re("a(b)");
+    Regex moved(std::move(re));
+    EXPECT_EQ(describe(moved.match("ab"), "ab"), "0-2 1-2");
+    EXPECT_TRUE(re.match("ab").empty());
+    EXPECT_EQ(re.disassemble(), "");
+    EXPECT_TRUE(Regex(re).match("ab").empty());
+
+    re = Regex("b");
+    EXPECT_EQ(describe(re.match("ab"), "ab"), "1-2");
+    Regex other("x");
+    other = std::move(moved);
+    EXPECT_EQ(describe(other.match("ab"), "ab"), "0-2 1-2");
+    EXPECT_TRUE(moved.match("ab").empty());
 }
 
 struct ErrorCase {
@@ -670,6 +745,7 @@ TEST(Regex, AgreesWithAPlainRunOfTheByteCode)
         std::size_t groups;
         const std::string pattern = maker.make(groups);
         const Regex re(pattern);
+        const Regex alone = Qor::RegexProbe::without_cache(pattern);
         const Reference reference(re, groups);
         for (int j = 0; j < 5; ++j) {
             // Longer subjects let several starts race at once.
@@ -680,7 +756,7 @@ TEST(Regex, AgreesWithAPlainRunOfTheByteCode)
             if (!expected)
                 continue;
             ++compared;
-            RegMatch m = re.match(subject);
+            const RegMatch m = (j % 2 ? alone : re).match(subject);
             ASSERT_EQ(m.empty(), !*expected) << "'" << pattern << "' on '" << subject << "'";
             if (m.empty())
                 continue;

@@ -111,8 +111,9 @@ bool ProgramCompiler::ConstantConditionEliminator::evaluate(Expression &expressi
 {
     ExpressionEvaluator evaluator(variable_values);
     expression.visit(evaluator);
-    value = evaluator.result != 0.0F;
-    return evaluator.result_valid;
+    value = evaluator.result != 0.0;
+    // GLSL tests only bools; anything else is left for the driver to reject.
+    return evaluator.result_valid && evaluator.result_type == ExpressionEvaluator::BOOL;
 }
 
 void ProgramCompiler::ConstantConditionEliminator::visit(Conditional &conditional)

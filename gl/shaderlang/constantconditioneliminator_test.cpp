@@ -13,6 +13,7 @@
 
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace Qor::GL {
 namespace {
@@ -27,6 +28,7 @@ public:
     {
         auto &evaluator = dynamic_cast<ProgramCompiler::ExpressionEvaluator &>(visitor);
         evaluator.result = std::numeric_limits<float>::quiet_NaN();
+        evaluator.result_type = ProgramCompiler::ExpressionEvaluator::FLOAT;
         evaluator.result_valid = true;
     }
 };
@@ -35,9 +37,10 @@ class ExpressionEvaluatorTest : public PassTest {
 protected:
     // The value of the initializer of the last declaration of the shared section, read through
     // the initializers of the others; nan reads as NaN.
-    std::optional<float> evaluate(const std::string &expression)
+    std::optional<double> evaluate(const std::string &expression)
     {
         Stage &shared = stage_with("const float one = 1.0;\n"
+                                   "const bool yes = true;\n"
                                    "const float nan = 0.0;\n"
                                    "uniform bool unknown;\n"
                                    "bool f();\n"
@@ -45,7 +48,8 @@ protected:
                                    expression + ";\n");
         ProgramCompiler::ExpressionEvaluator evaluator;
         last_initializer(shared).visit(evaluator);
-        return evaluator.result_valid ? std::optional<float>(evaluator.result) : std::nullopt;
+        type = evaluator.result_type;
+        return evaluator.result_valid ? std::optional<double>(evaluator.result) : std::nullopt;
     }
 
     Stage &stage_with(const std::string &text)
@@ -65,21 +69,24 @@ protected:
     {
         return *dynamic_cast<VariableDeclaration &>(*shared.content.body.back()).init_expression;
     }
+
+    ProgramCompiler::ExpressionEvaluator::ValueType type =
+        ProgramCompiler::ExpressionEvaluator::FLOAT;
 };
 
 TEST_F(ExpressionEvaluatorTest, Values)
 {
     struct Case {
         const char *expression;
-        std::optional<float> value;
+        std::optional<double> value;
     };
     const Case cases[] = {
-        {"true", 1.0F},
-        {"false", 0.0F},
-        {"2.5", 2.5F},
-        {"(one)", 1.0F},
-        {"!one", 0.0F},
-        {"!0.0", 1.0F},
+        {"true", 1.0},
+        {"false", 0.0},
+        {"2.5", 2.5},
+        {"(one)", 1.0},
+        {"!yes", 0.0},
+        {"!false", 1.0},
         {"one < 2.0", 1.0F},
         {"one <= 1.0", 1.0F},
         {"one > 1.0", 0.0F},
@@ -90,10 +97,25 @@ TEST_F(ExpressionEvaluatorTest, Values)
         {"nan >= 1.0", 0.0F},
         {"nan == nan", 0.0F},
         {"nan != nan", 1.0F},
-        {"nan && true", 1.0F},
-        {"!nan", 0.0F},
-        {"one > 0.0 && false", 0.0F},
-        {"false || one", 1.0F},
+        {"one > 0.0 && false", 0.0},
+        {"false || yes", 1.0},
+        // Ints compare as ints, as floats only where they meet a float.
+        {"16777217 == 16777216", 0.0},
+        {"16777217 > 16777216", 1.0},
+        {"16777217 == 16777216.0", 1.0},
+        {"1 == 1.0", 1.0},
+        {"010 == 8", 1.0},
+        {"4294967295 < 0", 1.0},
+        {"true == true", 1.0},
+        {"true != false", 1.0},
+        // Operands that GLSL rejects give no value.
+        {"true == 1", std::nullopt},
+        {"1 < true", std::nullopt},
+        {"true < false", std::nullopt},
+        {"1 && true", std::nullopt},
+        {"nan && true", std::nullopt},
+        {"!1", std::nullopt},
+        {"!nan", std::nullopt},
         // Both sides are evaluated: an unknown one leaves the result unknown.
         {"false && unknown", std::nullopt},
         {"unknown || true", std::nullopt},
@@ -102,10 +124,23 @@ TEST_F(ExpressionEvaluatorTest, Values)
         {"one + 1.0", std::nullopt},
     };
     for (const Case &c : cases) {
-        std::optional<float> value = evaluate(c.expression);
+        std::optional<double> value = evaluate(c.expression);
         EXPECT_EQ(value, c.value) << c.expression;
     }
-    EXPECT_THROW(evaluate("1.2.3 == one"), lexical_error);
+    for (const char *malformed : {"1.2.3 == one", "08 == 8", "4294967296 == 0"})
+        EXPECT_THROW(evaluate(malformed), lexical_error) << malformed;
+}
+
+TEST_F(ExpressionEvaluatorTest, ValueTypes)
+{
+    using EE = ProgramCompiler::ExpressionEvaluator;
+    const std::pair<const char *, EE::ValueType> cases[] = {
+        {"false", EE::BOOL}, {"2", EE::INT},      {"2.0", EE::FLOAT},
+        {"2e1", EE::FLOAT},  {"2 < 3", EE::BOOL}, {"one", EE::FLOAT}};
+    for (const auto &[expression, expected] : cases) {
+        evaluate(expression);
+        EXPECT_EQ(type, expected) << expression;
+    }
 }
 
 TEST_F(ExpressionEvaluatorTest, MapDecidesWhichVariablesAreKnown)
@@ -130,7 +165,7 @@ TEST_F(ExpressionEvaluatorTest, MapDecidesWhichVariablesAreKnown)
     ProgramCompiler::ExpressionEvaluator replaced(values);
     last_initializer(shared).visit(replaced);
     EXPECT_TRUE(replaced.result_valid);
-    EXPECT_EQ(replaced.result, 0.0F);
+    EXPECT_EQ(replaced.result, 0.0);
 
     values[declaration(1)] = nullptr;
     ProgramCompiler::ExpressionEvaluator declared_only(values);
@@ -194,6 +229,11 @@ TEST_F(ConstantConditionTest, Folding)
          "const bool off = false;\n"
          "bool check()\n{\n  return level>0.0;\n}\n"
          "void main()\n{\n  if(off&&check())\n    color = vec4(1.0);\n}\n"},
+        {"ints too large for a float compare exactly",
+         "const int big = 16777217;\n"
+         "void main() { if (big == 16777216) color = vec4(1.0); else color = vec4(0.0); }\n",
+         "const int big = 16777217;\n"
+         "void main()\n{\n  color = vec4(0.0);\n}\n"},
         {"loop false on entry disappears",
          "void main() { for (int i = 0; i < 0; ++i) color = vec4(1.0); color = vec4(0.0); }\n",
          "void main()\n{\n  color = vec4(0.0);\n}\n"},

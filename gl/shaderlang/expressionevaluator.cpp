@@ -6,7 +6,10 @@
 #include "gl/shaderlang/unaryexpression.h"
 #include "gl/shaderlang/variabledeclaration.h"
 #include "gl/shaderlang/variablereference.h"
+#include "strings/fmt.h"
 #include "strings/lexicalconverter.h"
+
+#include <cstdint>
 
 namespace Qor::GL {
 
@@ -18,12 +21,17 @@ ProgramCompiler::ExpressionEvaluator::ExpressionEvaluator(ValueMap &values)
 
 void ProgramCompiler::ExpressionEvaluator::visit(Literal &literal)
 {
-    if (literal.token == "true") {
-        result = 1.0F;
-    } else if (literal.token == "false") {
-        result = 0.0F;
+    const std::string &token = literal.token;
+    if (token == "true" || token == "false") {
+        result_type = BOOL;
+        result = token == "true" ? 1.0 : 0.0;
+    } else if (token.find_first_of(".eE") != std::string::npos) {
+        result_type = FLOAT;
+        result = lexical_cast<float>(token);
     } else {
-        result = lexical_cast<float>(literal.token);
+        // Octal with a leading 0; any 32 bits, read as a signed int.
+        result_type = INT;
+        result = static_cast<std::int32_t>(lexical_cast<std::uint32_t>(token, Fmt().base(0)));
     }
     result_valid = true;
 }
@@ -52,8 +60,8 @@ void ProgramCompiler::ExpressionEvaluator::visit(UnaryExpression &unary)
     unary.expression->visit(*this);
     if (!result_valid)
         return;
-    if (unary.oper == "!")
-        result = result == 0.0F ? 1.0F : 0.0F;
+    if (unary.oper == "!" && result_type == BOOL)
+        result = result == 0.0 ? 1.0 : 0.0;
     else
         result_valid = false;
 }
@@ -64,13 +72,32 @@ void ProgramCompiler::ExpressionEvaluator::visit(BinaryExpression &binary)
     binary.left->visit(*this);
     if (!result_valid)
         return;
-    const float left = result;
+    const ValueType left_type = result_type;
+    const double left = result;
     result_valid = false;
     binary.right->visit(*this);
-    if (!result_valid)
+    if (result_valid)
+        compare(binary.oper, left_type, left);
+}
+
+void ProgramCompiler::ExpressionEvaluator::compare(const std::string &oper, ValueType left_type,
+                                                   double left)
+{
+    const bool logical = oper == "&&" || oper == "||";
+    const bool equality = oper == "==" || oper == "!=";
+    const bool booleans = left_type == BOOL && result_type == BOOL;
+    const bool numbers = left_type != BOOL && result_type != BOOL;
+    if ((logical && !booleans) || (equality && !booleans && !numbers) ||
+        (!logical && !equality && !numbers)) {
+        result_valid = false;
         return;
-    const float right = result;
-    const std::string &oper = binary.oper;
+    }
+    double right = result;
+    // An int meeting a float becomes a float, with a float's precision.
+    if (numbers && left_type != result_type) {
+        left = static_cast<float>(left);
+        right = static_cast<float>(right);
+    }
     bool value = false;
     if (oper == "<")
         value = left < right;
@@ -85,12 +112,13 @@ void ProgramCompiler::ExpressionEvaluator::visit(BinaryExpression &binary)
     else if (oper == "!=")
         value = left != right;
     else if (oper == "&&")
-        value = left != 0.0F && right != 0.0F;
+        value = left != 0.0 && right != 0.0;
     else if (oper == "||")
-        value = left != 0.0F || right != 0.0F;
+        value = left != 0.0 || right != 0.0;
     else
         result_valid = false;
-    result = value ? 1.0F : 0.0F;
+    result_type = BOOL;
+    result = value ? 1.0 : 0.0;
 }
 
 } // namespace Qor::GL

@@ -6,14 +6,18 @@
 #include "gl/shaderlang/programcompiler.h"
 
 #include <map>
+#include <string>
 
 namespace Qor::GL {
 
 // Computes the value of a condition made of literals, known variables, comparisons and logical
-// operators. Every value is a float: true is 1.0, false 0.0, and anything not 0.0 counts as true.
+// operators. Values keep the type of their literals, and operators take the operand types that
+// GLSL allows them: an expression that GLSL would reject has no value.
 class ProgramCompiler::ExpressionEvaluator : public ProgramSyntax::NodeVisitor {
 public:
     using ValueMap = std::map<ProgramSyntax::VariableDeclaration *, ProgramSyntax::Expression *>;
+
+    enum ValueType { BOOL, INT, FLOAT };
 
     // Variables are known through their initializers.
     ExpressionEvaluator() = default;
@@ -29,8 +33,13 @@ public:
     void visit(ProgramSyntax::BinaryExpression &binary) override;
 
     ValueMap *variable_values = nullptr;
-    float result = 0.0F;
+    // Holds every int and float exactly; true is 1, false 0.
+    double result = 0.0;
+    ValueType result_type = FLOAT;
     bool result_valid = false;
+
+private:
+    void compare(const std::string &oper, ValueType left_type, double left);
 };
 
 } // namespace Qor::GL

@@ -12,7 +12,9 @@ namespace Qor::GL {
 
 // Replaces calls of the given functions, where a call is an argument, an operand, the object
 // of a member access or an initializer, by a copy of the expression that the function returns
-// in its first statement. Calls as statements, returned values or conditions stay.
+// in its first statement. Calls as statements, returned values or conditions stay. The copy is
+// converted to the return type where its own type may differ, and a value that GLSL could not
+// convert leaves the call.
 class ProgramCompiler::FunctionInliner : public ProgramCompiler::Visitor {
 public:
     FunctionInliner() = default;
@@ -40,10 +42,9 @@ private:
     ProgramSyntax::NodePtr<ProgramSyntax::Expression> inline_result;
     // What the first statement of the definition being extracted returns.
     ProgramSyntax::NodePtr<ProgramSyntax::Expression> extracted;
-    // The names that the function being walked declares; a copy using one of them would read
-    // the caller's variable.
+    // The names that the function being walked declares; a copy placed in it that uses one of
+    // them would read that function's variable.
     std::set<std::string> caller_names;
-    unsigned extract_depth = 0;
 };
 
 } // namespace Qor::GL

@@ -94,6 +94,25 @@ TEST_F(FunctionInlinerTest, ReplacedSlots)
          "vec3 shade()\n{\n  return tint;\n}\n"
          "vec3 use(float tint)\n{\n  return shade()*tint;\n}\n"
          "void main()\n{\n  float level = 2.0;\n  color = vec4(use(1.0), amount()*level);\n}\n"},
+        {"a value of another type or of a type not known is converted to the return type",
+         "uniform sampler2D image;\n"
+         "float two() { return 2; }\n"
+         "vec3 dim() { return tint * level; }\n"
+         "vec4 shade() { return texture(image, vec2(level)); }\n"
+         "void main() { int n = int(level); color = shade() * vec4(dim(), n / two()); }\n",
+         "uniform sampler2D image;\n"
+         "float two()\n{\n  return 2;\n}\n"
+         "vec3 dim()\n{\n  return tint*level;\n}\n"
+         "vec4 shade()\n{\n  return texture(image, vec2(level));\n}\n"
+         "void main()\n{\n  int n = int(level);\n"
+         "  color = vec4(texture(image, vec2(level)))*vec4((tint*level), n/float(2));\n}\n"},
+        {"a call in a function walked for its callers, hidden by that function's local",
+         "float amount() { return level; }\n"
+         "float scaled() { float level = 2.0; return level * amount(); }\n"
+         "void main() { color = vec4(scaled()); }\n",
+         "float amount()\n{\n  return level;\n}\n"
+         "float scaled()\n{\n  float level = 2.0;\n  return level*amount();\n}\n"
+         "void main()\n{\n  color = vec4(scaled());\n}\n"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(inline_calls(c.source), c.inlined) << c.name;
@@ -112,6 +131,15 @@ TEST_F(FunctionInlinerTest, CallCyclesStay)
                                            "void main()\n{\n  color = vec4(level);\n}\n"
                                            "float pong()\n{\n  return ping()+1.0;\n}\n"
                                            "float ping()\n{\n  return pong()*2.0;\n}\n");
+}
+
+// GLSL rejects such a function; inlining it would hide that.
+TEST_F(FunctionInlinerTest, ValueThatCannotTakeTheReturnTypeStays)
+{
+    const char *source = "int whole() { return level; }\n"
+                         "void main() { color = vec4(whole()); }\n";
+    EXPECT_EQ(inline_calls(source, false), "int whole()\n{\n  return level;\n}\n"
+                                           "void main()\n{\n  color = vec4(whole());\n}\n");
 }
 
 TEST_F(FunctionInlinerTest, InlinedFunctionGoesInTheSameStep)

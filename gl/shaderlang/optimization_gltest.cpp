@@ -13,14 +13,6 @@
 
 #include <GL/gl.h>
 
-// Mesa's driver is unloaded when the test's display closes; the sanitizer then takes what its
-// statics hold for leaks, and its walk of the driver's thread-local storage can crash. The
-// compiler's own memory is checked by the unit tests.
-extern "C" const char *__asan_default_options()
-{
-    return "detect_leaks=0";
-}
-
 namespace Qor::GL {
 namespace {
 

@@ -31,6 +31,7 @@
 #include "gl/shaderlang/variableresolver.h"
 #include "io/base.h"
 #include "io/file_not_found.h"
+#include "io/memory.h"
 #include "io/seekable.h"
 #include "strings/formatter.h"
 #include "strings/lexical_error.h"
@@ -121,11 +122,8 @@ void ProgramCompiler::set_target(const Version &glsl_version, ExtensionSupport s
 
 void ProgramCompiler::compile(const std::string &text, const std::string &name)
 {
-    resources = nullptr;
-    module = std::make_unique<Module>();
-    source_names.push_back(name);
-    ProgramParser parser;
-    compile_parsed(*parser.parse(text, name, 1));
+    IO::Memory io(text.data(), text.data() + text.size());
+    compile(io, nullptr, name);
 }
 
 void ProgramCompiler::compile(IO::Base &io, const DataFile::Collection *collection,
@@ -133,20 +131,16 @@ void ProgramCompiler::compile(IO::Base &io, const DataFile::Collection *collecti
 {
     resources = collection;
     module = std::make_unique<Module>();
-    source_names.push_back(name);
+    // Imports of an earlier compile must be read again.
+    source_names.assign(1, name);
     ProgramParser parser;
-    compile_parsed(*parser.parse(io, name, 1));
+    append_module(*parser.parse(io, name, 1));
+    process();
 }
 
 void ProgramCompiler::compile(IO::Base &io, const std::string &name)
 {
     compile(io, nullptr, name);
-}
-
-void ProgramCompiler::compile_parsed(Module &parsed)
-{
-    append_module(parsed);
-    process();
 }
 
 void ProgramCompiler::append_module(Module &parsed)

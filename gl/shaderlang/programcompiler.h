@@ -102,7 +102,6 @@ public:
 private:
     static ProgramSyntax::Module *create_builtins_module();
 
-    void compile_parsed(ProgramSyntax::Module &parsed);
     void append_module(ProgramSyntax::Module &parsed);
     void import(const std::string &name);
     void append_stage(const ProgramSyntax::Stage &source);

@@ -262,6 +262,18 @@ TEST_F(ProgramCompilerTest, TextFormImportsBuiltinModules)
               (std::vector<std::string>{"<string>", "postprocess.glsl"}));
 }
 
+TEST_F(ProgramCompilerTest, SecondCompileStartsFromNothing)
+{
+    ProgramCompiler twice;
+    target(twice);
+    twice.compile("import postprocess;\n", "first");
+    const std::size_t imported = twice.get_module()->shared.content.body.size();
+    ASSERT_GT(imported, 0U);
+    twice.compile("import postprocess;\n", "second");
+    EXPECT_EQ(twice.get_source_names(), (std::vector<std::string>{"second", "postprocess.glsl"}));
+    EXPECT_EQ(twice.get_module()->shared.content.body.size(), imported);
+}
+
 TEST_F(ProgramCompilerTest, SharedOnlyModuleHasNoStages)
 {
     compile("uniform float a;\n");

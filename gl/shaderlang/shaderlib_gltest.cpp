@@ -19,13 +19,6 @@
 
 #include <GL/glext.h>
 
-// A draw on llvmpipe leaves two small blocks that the sanitizer runtime allocated for itself
-// (its own frames are the whole allocation stack); they are not this program's leaks.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libubsan.so\n";
-}
-
 namespace Qor::GL {
 namespace {
 

@@ -10,7 +10,8 @@ using namespace ProgramSyntax;
 void ProgramCompiler::UnusedFunctionLocator::visit(FunctionDeclaration &function)
 {
     TraversingVisitor::visit(function);
-    if (function.name == "main" && !function.body.body.empty())
+    // The entry point is used by definition, even with an empty body.
+    if (function.name == "main" && function.definition == &function)
         return;
     if (!used_definitions.count(&function))
         unused_nodes.insert(&function);

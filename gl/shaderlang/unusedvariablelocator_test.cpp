@@ -169,6 +169,11 @@ TEST_F(DeadCodeTest, DeclarationsAndFunctions)
     EXPECT_EQ(link(print(vertex), print(stage(FRAGMENT))), "");
 }
 
+TEST_F(DeadCodeTest, EmptyMainStays)
+{
+    EXPECT_EQ(optimized("void main() {}\n"), "void main()\n{\n}\n");
+}
+
 // Merged modules can leave prototypes: one for a function defined after its callers, or one
 // that only names a struct.
 TEST_F(DeadCodeTest, PrototypesKeepWhatTheyStandFor)

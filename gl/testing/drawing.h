@@ -8,17 +8,6 @@
 
 #include <GL/gl.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QOR_TESTING_LSAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QOR_TESTING_LSAN 1
-#endif
-#endif
-#ifdef QOR_TESTING_LSAN
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <array>
 #include <cstdint>
 #include <stdexcept>
@@ -88,24 +77,8 @@ private:
     GLuint id_;
 };
 
-// Mesa's software rasteriser leaks a few bytes when it first draws: its allocations during a
-// draw are no finding of ours.
-class DriverAllocations {
-public:
-#ifdef QOR_TESTING_LSAN
-    DriverAllocations() { __lsan_disable(); }
-    ~DriverAllocations() { __lsan_enable(); }
-#else
-    DriverAllocations() {}
-    ~DriverAllocations() {}
-#endif
-    DriverAllocations(const DriverAllocations &) = delete;
-    DriverAllocations &operator=(const DriverAllocations &) = delete;
-};
-
 inline void draw_arrays(GLenum mode, GLint first, GLsizei count)
 {
-    const DriverAllocations driver;
     glDrawArrays(mode, first, count);
     glFinish();
 }

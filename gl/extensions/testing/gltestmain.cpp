@@ -12,6 +12,23 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+
+#include <dlfcn.h>
+#include <link.h>
+
+// Mesa keeps allocations for the life of the process that are not ours to free. The leak
+// checker recognises them by the library they come from, which needs the driver still loaded
+// at exit (see keep_driver_loaded). A draw also leaves blocks that the sanitizer runtime
+// allocated for itself, with only its own frames on the stack.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:_dri.so\n"
+           "leak:libGLX_mesa.so\n"
+           "leak:libglapi.so\n"
+           "leak:libLLVM\n"
+           "leak:libubsan.so\n";
+}
 
 namespace Qor::GL::Testing {
 
@@ -28,6 +45,21 @@ std::string get_env(const std::string &name)
 
 namespace {
 
+// Closing the display unloads the driver, and the leak checker at exit then sees its
+// allocations without a library name. Pinned, they keep it.
+void keep_driver_loaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, std::size_t, void *) -> int {
+            const std::string_view name = info->dlpi_name;
+            if (name.find("_dri.so") != std::string_view::npos ||
+                name.find("libGLX_mesa.so") != std::string_view::npos)
+                dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 class GLEnvironment : public testing::Environment {
 public:
     void SetUp() override
@@ -42,6 +74,7 @@ public:
         display_ = std::make_unique<Graphics::Display>();
         window_ = std::make_unique<Graphics::Window>(*display_, 64, 64, false);
         context_ = std::make_unique<Graphics::GLContext>(*window_, options);
+        keep_driver_loaded();
     }
 
     void TearDown() override

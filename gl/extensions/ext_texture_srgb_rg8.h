@@ -1,0 +1,12 @@
+#ifndef QOR_GL_EXTENSIONS_EXT_TEXTURE_SRGB_RG8_H_
+#define QOR_GL_EXTENSIONS_EXT_TEXTURE_SRGB_RG8_H_
+
+#include "gl/extensions/extension.h"
+
+namespace Qor::GL {
+
+extern Extension EXT_texture_sRGB_RG8;
+
+} // namespace Qor::GL
+
+#endif
