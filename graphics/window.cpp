@@ -132,12 +132,13 @@ void Window::show()
     if (options_.user_position && !options_.fullscreen)
         XMoveWindow(connection, get_xid(), options_.x, options_.y);
     if (options_.fullscreen) {
-        // A refused mode switch changed no mode: the window stays hidden, with nothing to
+        // A refused switch changes no mode: a hidden window stays hidden, with no mode to
         // restore later.
         try {
             switch_fullscreen_mode();
         } catch (...) {
-            XUnmapWindow(connection, get_xid());
+            if (!visible_)
+                XUnmapWindow(connection, get_xid());
             throw;
         }
     }

@@ -324,6 +324,16 @@ TEST_F(WindowTest, UnsupportedFullscreenModeLeavesTheWindowHidden)
         take_crtc_configs();
     }
     EXPECT_EQ(take_crtc_configs(), 0); // no mode was set, none is restored
+
+    window.show();
+    sync_and_tick();
+    WindowOptions fullscreen = window.get_options();
+    fullscreen.fullscreen = true;
+    fullscreen.width = 123;
+    fullscreen.height = 45;
+    EXPECT_THROW(window.reconfigure(fullscreen), unsupported_video_mode);
+    EXPECT_EQ(attributes().map_state, IsUnmapped);
+    EXPECT_EQ(take_crtc_configs(), 0);
 }
 
 TEST_F(WindowTest, FullscreenResizeSwitchesOnceAndDestructionRestores)
