@@ -569,7 +569,7 @@ public:
     Outcome search(const std::string &subject, const std::bitset<256> &first, std::size_t &begin,
                    std::size_t &end)
     {
-        // Another search may have given up while this one waited for the lock.
+        // Another search may have given up since the caller looked.
         if (given_up())
             return Outcome::too_large;
         if (classes_ == 0)
