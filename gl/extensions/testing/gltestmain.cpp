@@ -27,7 +27,16 @@ extern "C" const char *__lsan_default_suppressions()
            "leak:libGLX_mesa.so\n"
            "leak:libglapi.so\n"
            "leak:libLLVM\n"
-           "leak:libubsan.so\n";
+           "leak:libubsan.so\n"
+           "leak:ld-linux-x86-64.so\n";
+}
+
+// The leak checker walks every thread's thread-local storage, and the driver's can be gone
+// under it while it does (the walk then crashes the check at exit). What the driver and the
+// dynamic loader keep only from there is theirs (see the suppressions).
+extern "C" const char *__lsan_default_options()
+{
+    return "use_tls=0";
 }
 
 namespace Qor::GL::Testing {
