@@ -1125,7 +1125,7 @@ private:
     // Groups under one node at level.
     std::uint32_t span(unsigned level) const
     {
-        return level == depth_ ? leaf_width_ : std::uint32_t(1) << (fan_bits * (depth_ - level));
+        return leaf_width_ << (fan_bits * (depth_ - level));
     }
 
     StateId empty_tree()
