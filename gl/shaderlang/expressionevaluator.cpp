@@ -52,6 +52,11 @@ void ProgramCompiler::ExpressionEvaluator::visit(VariableReference &reference)
     } else if (reference.declaration->init_expression) {
         reference.declaration->init_expression->visit(*this);
     }
+    // An int stored into a float variable is a float from then on.
+    if (result_valid && result_type == INT && reference.declaration->type == "float") {
+        result_type = FLOAT;
+        result = static_cast<float>(result);
+    }
 }
 
 void ProgramCompiler::ExpressionEvaluator::visit(UnaryExpression &unary)
