@@ -54,6 +54,7 @@ void Bufferable::use_buffer(Buffer *buffer, Bufferable *prev)
 
 void Bufferable::unlink()
 {
+    const bool had_buffer = buffer_ != nullptr;
     if (buffer_) {
         // Members usually leave in reverse order.
         std::vector<Bufferable *> &members = buffer_->members_;
@@ -71,6 +72,9 @@ void Bufferable::unlink()
     prev_ = nullptr;
     if (next)
         next->update_offset();
+    // Its place is gone even where the offset stays, and what points into the buffer with it.
+    if (had_buffer)
+        location_changed();
 }
 
 void Bufferable::update_offset()

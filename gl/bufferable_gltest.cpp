@@ -162,7 +162,10 @@ TEST(Bufferable, DestroyedBufferTakesItsMembersOut)
         // Moved within its buffer, it is still taken out once.
         second.use_buffer(&buffer, &first);
         second.update_buffer();
+        first.moves = 0;
     }
+    // Also at offset 0, what pointed into the buffer must be dropped.
+    EXPECT_EQ(first.moves, 1);
     for (const Blob *b : {&first, &second}) {
         EXPECT_EQ(b->get_buffer(), nullptr);
         EXPECT_EQ(b->get_prev(), nullptr);
