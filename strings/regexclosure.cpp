@@ -10,7 +10,7 @@ namespace Qor {
 
 RegexClosure::RegexClosure(const RegexProgram &program)
     : program_(program)
-    , sets_(program.groups())
+    , sets_(program.groups(), false)
     , heads_(program.size() + 1, none)
     , best_(program.size() + 1, none)
     , walks_(program)
@@ -432,16 +432,70 @@ bool RegexClosure::decide(std::uint32_t source, std::uint32_t target, std::uint3
     return true;
 }
 
+// The tests in order, best first. Walks from one thread with the same changes tie: they are
+// ordered once as a kind, and the kinds often come in order already.
 void RegexClosure::collect()
 {
-    for (std::uint32_t pc : reached_)
-        tests_.push_back(offers_[best_[pc]]);
-    std::sort(tests_.begin(), tests_.end(), [this](const Candidate &a, const Candidate &b) {
+    kinds_.clear();
+    member_kinds_.clear();
+    // An open hash table of the kinds, by their first candidate.
+    std::size_t slots = 4;
+    while (slots < 2 * reached_.size())
+        slots *= 2;
+    kind_table_.assign(slots, none);
+    for (std::uint32_t pc : reached_) {
+        const Candidate &c = offers_[best_[pc]];
+        std::size_t slot = (std::size_t(c.ended * 0x9E3779B97F4A7C15ull) ^
+                            std::size_t(c.opened * 0xC2B2AE3D27D4EB4Full) ^ c.source) &
+                           (slots - 1);
+        for (;; slot = (slot + 1) & (slots - 1)) {
+            const std::uint32_t k = kind_table_[slot];
+            if (k == none) {
+                kind_table_[slot] = std::uint32_t(kinds_.size());
+                member_kinds_.push_back(std::uint32_t(kinds_.size()));
+                kinds_.push_back(best_[pc]);
+                break;
+            }
+            const Candidate &other = offers_[kinds_[k]];
+            if (other.source == c.source && other.ended == c.ended && other.opened == c.opened) {
+                member_kinds_.push_back(k);
+                break;
+            }
+        }
+    }
+    const auto before = [this](std::uint32_t a, std::uint32_t b) {
         std::uint32_t difference;
-        return compare(a, b, difference) < 0;
-    });
-    for (std::size_t i = 0; i + 1 < tests_.size(); ++i)
-        compare(tests_[i], tests_[i + 1], tests_[i].difference);
+        return compare(offers_[a], offers_[b], difference) < 0;
+    };
+    order_.resize(kinds_.size());
+    for (std::uint32_t k = 0; k < kinds_.size(); ++k)
+        order_[k] = k;
+    const auto kind_before = [&](std::uint32_t a, std::uint32_t b) {
+        return before(kinds_[a], kinds_[b]);
+    };
+    if (!std::is_sorted(order_.begin(), order_.end(), kind_before))
+        std::stable_sort(order_.begin(), order_.end(), kind_before);
+    // Members by the rank of their kind, in the order they were reached.
+    std::vector<std::uint32_t> &start = rank_;
+    start.assign(kinds_.size() + 1, 0);
+    std::vector<std::uint32_t> rank_of(kinds_.size());
+    for (std::uint32_t r = 0; r < order_.size(); ++r)
+        rank_of[order_[r]] = r;
+    for (std::uint32_t k : member_kinds_)
+        ++start[rank_of[k] + 1];
+    for (std::size_t r = 0; r < kinds_.size(); ++r)
+        start[r + 1] += start[r];
+    tests_.resize(reached_.size());
+    for (std::size_t i = 0; i < reached_.size(); ++i)
+        tests_[start[rank_of[member_kinds_[i]]]++] = offers_[best_[reached_[i]]];
+    // Differences: none within a kind, compared between kinds.
+    for (std::size_t i = 0; i + 1 < tests_.size(); ++i) {
+        if (tests_[i].source != tests_[i + 1].source || tests_[i].ended != tests_[i + 1].ended ||
+            tests_[i].opened != tests_[i + 1].opened)
+            compare(tests_[i], tests_[i + 1], tests_[i].difference);
+        else
+            tests_[i].difference = none;
+    }
 }
 
 } // namespace Qor

@@ -148,6 +148,13 @@ private:
     // Sparse table of the least difference over runs of neighbouring sources.
     std::vector<std::vector<std::uint32_t>> least_;
 
+    // Candidates that tie, from the same thread with the same changes, form a kind.
+    std::vector<std::uint32_t> kind_table_;
+    std::vector<std::uint32_t> kinds_; // a candidate of each kind, as an index into offers_
+    std::vector<std::uint32_t> member_kinds_;
+    std::vector<std::uint32_t> order_;
+    std::vector<std::uint32_t> rank_;
+
     std::size_t exploration_limit_ = none;
     // Comparisons of walks left before the closure decides group by group instead.
     std::size_t comparisons_left_ = 0;

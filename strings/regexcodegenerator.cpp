@@ -101,9 +101,10 @@ std::uint32_t RegexCodeGenerator::emit(const Node &node)
     switch (node.kind) {
     case Node::Kind::test:
         code_ += node.code;
-        piece.kind = node.code[0] == char(Regex::MATCH_BEGIN) || node.code[0] == char(Regex::MATCH_END)
-                         ? Piece::Kind::anchor
-                         : Piece::Kind::test;
+        piece.kind =
+            node.code[0] == char(Regex::MATCH_BEGIN) || node.code[0] == char(Regex::MATCH_END)
+                ? Piece::Kind::anchor
+                : Piece::Kind::test;
         break;
     case Node::Kind::group:
         piece.kind = Piece::Kind::group;

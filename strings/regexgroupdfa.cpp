@@ -10,19 +10,27 @@ namespace Qor {
 
 namespace {
 
-// The cache of a pattern may grow with its code: long repetitions have states of many threads.
+// The cache of a pattern may grow with its code: long repetitions make states of many threads.
 std::size_t memory_bound(const RegexProgram &program)
 {
-    return (std::size_t(16) << 20) + program.size() * 1024;
+    return (std::size_t(16) << 20) + program.size() * 2048;
+}
+
+template <typename T>
+std::size_t bytes(const std::vector<T> &v)
+{
+    return v.capacity() * sizeof(T);
 }
 
 } // namespace
 
 class RegexGroupDfa::Sources : public RegexClosure::Sources {
 public:
-    Sources(const std::vector<Thread> &threads, const RegexGroupSets &sets)
+    Sources(const std::vector<Thread> &threads, const RegexGroupSets &sets,
+            const std::vector<Set> &matched)
         : threads_(threads)
         , sets_(sets)
+        , matched_(matched)
     {}
 
     std::size_t size() const override { return threads_.size(); }
@@ -30,27 +38,33 @@ public:
     std::uint32_t difference(std::size_t i) const override { return threads_[i].difference; }
     bool matched(std::size_t i, std::uint32_t g) const override
     {
-        return sets_.contains(threads_[i].matched, g);
+        return sets_.contains(matched_[threads_[i].matched], g);
     }
 
 private:
     const std::vector<Thread> &threads_;
     const RegexGroupSets &sets_;
+    const std::vector<Set> &matched_;
 };
 
 RegexGroupDfa::RegexGroupDfa(const RegexProgram &program)
     : program_(program)
+    , classes_(program.classes())
     , max_memory_(memory_bound(program))
     , closure_(program)
-    , sets_(program.groups())
+    , sets_(program.groups(), true)
 {}
 
 void RegexGroupDfa::give_up()
 {
     states_ = {};
+    next_state_ = {};
+    next_transition_ = {};
     transitions_ = {};
     matches_ = {};
     ids_ = {};
+    matched_ = {};
+    matched_ids_ = {};
     sets_.clear();
     initial_[0] = initial_[1] = none;
     memory_ = 0;
@@ -64,8 +78,10 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
     if (given_up())
         return Outcome::too_large;
     std::uint32_t &initial = initial_[begin == 0];
-    if (initial == none)
-        initial = add_state({Thread{0, none, RegexGroupSets::empty}}, begin == 0);
+    if (initial == none) {
+        threads_ = {Thread{0, none, matched_id(RegexGroupSets::empty)}};
+        initial = add_state(threads_, begin == 0);
+    }
     const auto &class_of = program_.class_of();
     path_.clear();
     std::uint32_t s = initial;
@@ -84,19 +100,23 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
             if (pos == end)
                 break;
         }
-        if (too_large()) {
-            give_up();
-            return Outcome::too_large;
-        }
         if (at_end)
             break;
-        const std::uint32_t t = transition(s, class_of[static_cast<unsigned char>(subject[pos])]);
-        if (transitions_[t].to == none)
+        const std::size_t edge =
+            std::size_t(s) * classes_ + class_of[static_cast<unsigned char>(subject[pos])];
+        if (next_transition_[edge] == none) {
+            add_transition(s, edge - std::size_t(s) * classes_);
+            if (memory() > max_memory_) {
+                give_up();
+                return Outcome::too_large;
+            }
+        }
+        if (next_state_[edge] == none)
             break;
-        path_.push_back(t);
-        s = transitions_[t].to;
+        path_.push_back(next_transition_[edge]);
+        s = next_state_[edge];
     }
-    if (too_large()) {
+    if (memory() > max_memory_) {
         give_up();
         return Outcome::too_large;
     }
@@ -107,22 +127,42 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
     return Outcome::found;
 }
 
-std::uint32_t RegexGroupDfa::add_state(std::vector<Thread> threads, bool initial)
+std::size_t RegexGroupDfa::hash(const std::vector<Thread> &threads, bool initial)
 {
-    std::string key(reinterpret_cast<const char *>(threads.data()),
-                    threads.size() * sizeof(Thread));
-    key += char(initial);
-    auto [it, added] = ids_.try_emplace(std::move(key), 0);
-    if (!added)
-        return it->second;
-    memory_ += it->first.size() * 2 + threads.size() * sizeof(Thread) + sizeof(State) +
-               program_.classes() * sizeof(std::uint32_t);
+    std::uint64_t h = initial ? 0x51ED27 : 0x2545F491;
+    for (const Thread &t : threads)
+        h = (h ^ t.pc ^ std::uint64_t(t.difference) << 20 ^ std::uint64_t(t.matched) << 40) *
+                0x9E3779B97F4A7C15ull +
+            (h >> 31);
+    return std::size_t(h);
+}
+
+std::uint32_t RegexGroupDfa::add_state(const std::vector<Thread> &threads, bool initial)
+{
+    const std::size_t h = hash(threads, initial);
+    const auto [first, last] = ids_.equal_range(h);
+    for (auto it = first; it != last; ++it)
+        if (states_[it->second].initial == initial && states_[it->second].threads == threads)
+            return it->second;
+    const auto id = std::uint32_t(states_.size());
+    ids_.emplace(h, id);
     State state;
-    state.threads = std::move(threads);
+    state.threads.assign(threads.begin(), threads.end());
     state.initial = initial;
-    state.next.assign(program_.classes(), none);
-    it->second = std::uint32_t(states_.size());
+    memory_ += bytes(state.threads) + sizeof(State) + 48 + classes_ * 2 * sizeof(std::uint32_t);
     states_.push_back(std::move(state));
+    next_state_.resize(next_state_.size() + classes_, none);
+    next_transition_.resize(next_transition_.size() + classes_, none);
+    return id;
+}
+
+std::uint32_t RegexGroupDfa::matched_id(Set set)
+{
+    const auto [it, added] = matched_ids_.try_emplace(set, std::uint32_t(matched_.size()));
+    if (added) {
+        matched_.push_back(set);
+        memory_ += sizeof(Set) + 32;
+    }
     return it->second;
 }
 
@@ -131,37 +171,40 @@ void RegexGroupDfa::close(std::uint32_t s)
 {
     if (states_[s].closed)
         return;
-    const Sources sources(states_[s].threads, sets_);
+    const Sources sources(states_[s].threads, sets_, matched_);
     closure_.run(sources, {states_[s].initial, false});
 
     // Keep only the steps that the targets' walks take, renumbered.
     const auto &steps = closure_.steps();
-    std::vector<std::uint32_t> renumbered(steps.size(), none);
-    std::vector<RegexClosure::Step> kept;
-    std::vector<std::uint32_t> chain;
+    renumbered_.assign(steps.size(), none);
+    std::vector<Step> kept;
     auto keep = [&](std::uint32_t last) {
-        chain.clear();
-        for (std::uint32_t i = last; i != none && renumbered[i] == none; i = steps[i].before)
-            chain.push_back(i);
-        for (auto i = chain.rbegin(); i != chain.rend(); ++i) {
+        chain_.clear();
+        for (std::uint32_t i = last; i != none && renumbered_[i] == none; i = steps[i].before)
+            chain_.push_back(i);
+        for (auto i = chain_.rbegin(); i != chain_.rend(); ++i) {
             const std::uint32_t before = steps[*i].before;
-            kept.push_back({before == none ? none : renumbered[before], steps[*i].change});
-            renumbered[*i] = std::uint32_t(kept.size() - 1);
+            kept.push_back({before == none ? none : renumbered_[before], steps[*i].change});
+            renumbered_[*i] = std::uint32_t(kept.size() - 1);
         }
-        return last == none ? none : renumbered[last];
+        return last == none ? none : renumbered_[last];
     };
 
     std::vector<Target> targets;
     targets.reserve(closure_.tests().size());
+    Set last_set = RegexGroupSets::empty;
+    std::uint32_t last_id = none;
     for (const RegexClosure::Candidate &c : closure_.tests()) {
-        const std::size_t test = c.test;
-        const std::size_t length = program_.op(test) == Regex::NEGATE
-                                       ? 1 + RegexProgram::instruction_length(program_.op(test + 1))
-                                       : RegexProgram::instruction_length(program_.op(test));
-        const Set matched =
-            sets_.unite(states_[s].threads[c.source].matched, closure_.sets(), c.ended);
-        targets.push_back(
-            {c.test, std::uint32_t(test + length), c.source, keep(c.steps), c.difference, matched});
+        const Set source_set = matched_[states_[s].threads[c.source].matched];
+        // Neighbours often share their sets: unite and look up only where they change.
+        const Set set = c.ended == RegexGroupSets::empty
+                            ? source_set
+                            : sets_.unite(source_set, closure_.sets(), c.ended);
+        if (last_id == none || set != last_set) {
+            last_id = matched_id(set);
+            last_set = set;
+        }
+        targets.push_back({c.test, c.source, keep(c.steps), c.difference, last_id});
     }
     const std::uint32_t match = add_match(closure_);
     State &state = states_[s];
@@ -169,8 +212,7 @@ void RegexGroupDfa::close(std::uint32_t s)
     state.steps = std::move(kept);
     state.match = match;
     state.closed = true;
-    memory_ +=
-        state.targets.size() * sizeof(Target) + state.steps.size() * sizeof(RegexClosure::Step);
+    memory_ += bytes(state.targets) + bytes(state.steps);
 }
 
 std::uint32_t RegexGroupDfa::add_match(const RegexClosure &closure)
@@ -180,7 +222,7 @@ std::uint32_t RegexGroupDfa::add_match(const RegexClosure &closure)
         return none;
     Match match{m->source, {}};
     closure.changes(m->steps, match.changes);
-    memory_ += sizeof(Match) + match.changes.size() * sizeof(std::uint32_t);
+    memory_ += sizeof(Match) + bytes(match.changes);
     matches_.push_back(std::move(match));
     return std::uint32_t(matches_.size() - 1);
 }
@@ -188,7 +230,7 @@ std::uint32_t RegexGroupDfa::add_match(const RegexClosure &closure)
 std::uint32_t RegexGroupDfa::end_match(std::uint32_t s)
 {
     if (!states_[s].end_closed) {
-        const Sources sources(states_[s].threads, sets_);
+        const Sources sources(states_[s].threads, sets_, matched_);
         closure_.run(sources, {states_[s].initial, true});
         const std::uint32_t match = add_match(closure_);
         states_[s].end_match = match;
@@ -197,62 +239,57 @@ std::uint32_t RegexGroupDfa::end_match(std::uint32_t s)
     return states_[s].end_match;
 }
 
-std::uint32_t RegexGroupDfa::transition(std::uint32_t s, std::size_t byte_class)
+// The targets that pass a byte of the class make the next state, in their order; between two
+// kept, the least difference over the targets dropped between them.
+void RegexGroupDfa::add_transition(std::uint32_t s, std::size_t byte_class)
 {
-    if (states_[s].next[byte_class] != none)
-        return states_[s].next[byte_class];
     close(s);
     const unsigned char c = program_.representative(byte_class);
-    std::vector<Thread> threads;
-    std::vector<std::uint32_t> picks;
+    threads_.clear();
+    Transition transition{s, {}};
     {
         const State &state = states_[s];
         std::uint32_t difference = none;
-        for (std::size_t i = 0; i < state.targets.size(); ++i) {
-            const Target &target = state.targets[i];
-            if (program_.after(target.test, c) != RegexProgram::npos) {
-                // Between two threads kept, the least difference over the targets dropped.
-                if (!threads.empty())
-                    threads.back().difference = difference;
-                threads.push_back({target.after, none, target.matched});
-                picks.push_back(std::uint32_t(i));
+        for (const Target &target : state.targets) {
+            const std::size_t after = program_.after(target.test, c);
+            if (after != RegexProgram::npos) {
+                if (!threads_.empty())
+                    threads_.back().difference = difference;
+                threads_.push_back({std::uint32_t(after), none, target.matched});
+                transition.origins.push_back({target.source, target.steps});
                 difference = none;
             }
             difference = std::min(difference, target.difference);
         }
     }
-    const std::uint32_t to = threads.empty() ? none : add_state(std::move(threads), false);
-    memory_ += sizeof(Transition) + picks.size() * sizeof(std::uint32_t);
-    transitions_.push_back({s, to, std::move(picks)});
-    const auto t = std::uint32_t(transitions_.size() - 1);
-    states_[s].next[byte_class] = t;
-    return t;
+    const std::uint32_t to = threads_.empty() ? none : add_state(threads_, false);
+    transition.origins.shrink_to_fit();
+    memory_ += sizeof(Transition) + bytes(transition.origins);
+    transitions_.push_back(std::move(transition));
+    const std::size_t edge = std::size_t(s) * classes_ + byte_class;
+    next_state_[edge] = to;
+    next_transition_[edge] = std::uint32_t(transitions_.size() - 1);
 }
 
 // The changes along the path of this run that ends in match at end.
 void RegexGroupDfa::follow(std::size_t begin, std::size_t end, std::uint32_t match,
                            std::vector<Change> &changes) const
 {
-    std::vector<std::uint32_t> here;
+    // Collected backwards, then turned around.
     const std::size_t first = changes.size();
-    auto add = [&](std::size_t pos) {
-        // Backwards for now; the whole list is turned around at the end.
-        for (auto i = here.rbegin(); i != here.rend(); ++i)
-            changes.push_back({pos, *i});
-    };
-    here = matches_[match].changes;
-    add(end);
-    std::uint32_t thread = matches_[match].source;
+    const Match &m = matches_[match];
+    for (auto i = m.changes.rbegin(); i != m.changes.rend(); ++i)
+        changes.push_back({end, *i});
+    std::uint32_t thread = m.source;
     for (std::size_t i = path_.size(); i-- > 0;) {
         const Transition &t = transitions_[path_[i]];
-        const State &from = states_[t.from];
-        const Target &target = from.targets[t.picks[thread]];
-        here.clear();
-        for (std::uint32_t step = target.steps; step != none; step = from.steps[step].before)
-            here.push_back(from.steps[step].change);
-        std::reverse(here.begin(), here.end());
-        add(begin + i);
-        thread = target.source;
+        const Origin &origin = t.origins[thread];
+        if (origin.steps != none) {
+            const std::vector<Step> &steps = states_[t.from].steps;
+            for (std::uint32_t step = origin.steps; step != none; step = steps[step].before)
+                changes.push_back({begin + i, steps[step].change});
+        }
+        thread = origin.source;
     }
     std::reverse(changes.begin() + std::ptrdiff_t(first), changes.end());
 }

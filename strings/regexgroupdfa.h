@@ -51,22 +51,29 @@ public:
 
 private:
     using Set = RegexGroupSets::Set;
+    using Step = RegexClosure::Step;
     static constexpr std::uint32_t none = 0xFFFFFFFF;
 
     struct Thread {
         std::uint32_t pc;
         std::uint32_t difference;
-        Set matched;
+        std::uint32_t matched; // an index into matched_
+        bool operator==(const Thread &) const = default;
     };
 
-    // A thread the closure of a state reaches a test with.
+    // A thread that the closure of a state brings to a test.
     struct Target {
         std::uint32_t test;
-        std::uint32_t after; // where the thread goes on once the test passed
         std::uint32_t source;
-        std::uint32_t steps;
+        std::uint32_t steps; // into the state's steps
         std::uint32_t difference;
-        Set matched;
+        std::uint32_t matched;
+    };
+
+    // Where a thread of a transition's state came from, and the changes of its walk.
+    struct Origin {
+        std::uint32_t source;
+        std::uint32_t steps; // into the from state's steps
     };
 
     struct Match {
@@ -78,47 +85,57 @@ private:
         std::vector<Thread> threads;
         bool initial = false; // at the start of the subject
         bool closed = false;
-        std::vector<Target> targets;
-        std::vector<RegexClosure::Step> steps;
-        std::uint32_t match = none;     // index into matches_
-        std::uint32_t end_match = none; // the same at the end of the subject
         bool end_closed = false;
-        std::vector<std::uint32_t> next; // per byte class, a transition or none
+        std::uint32_t match = none;     // into matches_
+        std::uint32_t end_match = none; // the same at the end of the subject
+        std::vector<Target> targets;
+        std::vector<Step> steps;
     };
 
     struct Transition {
         std::uint32_t from;
-        std::uint32_t to; // none: no thread left
-        // For each thread of to, the target of from that it is.
-        std::vector<std::uint32_t> picks;
+        std::vector<Origin> origins; // one per thread of the state it leads to
     };
 
     class Sources;
 
-    std::uint32_t add_state(std::vector<Thread> threads, bool initial);
+    std::uint32_t add_state(const std::vector<Thread> &threads, bool initial);
+    static std::size_t hash(const std::vector<Thread> &threads, bool initial);
+    std::uint32_t matched_id(Set set);
     void close(std::uint32_t s);
     std::uint32_t end_match(std::uint32_t s);
     std::uint32_t add_match(const RegexClosure &closure);
-    bool too_large() const { return memory_ + sets_.memory() + closure_.memory() > max_memory_; }
-    std::uint32_t transition(std::uint32_t s, std::size_t byte_class);
+    // The state after s on a byte of the class, or none when no thread is left.
+    std::uint32_t next(std::uint32_t s, std::size_t byte_class);
+    void add_transition(std::uint32_t s, std::size_t byte_class);
     void follow(std::size_t begin, std::size_t end, std::uint32_t match,
                 std::vector<Change> &changes) const;
+    std::size_t memory() const { return memory_ + sets_.memory() + closure_.memory(); }
 
     const RegexProgram &program_;
+    const std::size_t classes_;
     const std::size_t max_memory_;
     RegexClosure closure_;
     RegexGroupSets sets_;
+    std::vector<Set> matched_;
+    std::unordered_map<Set, std::uint32_t> matched_ids_;
 
     std::vector<State> states_;
+    // Per state and byte class: the next state, and the transition to it (none until built).
+    std::vector<std::uint32_t> next_state_;
+    std::vector<std::uint32_t> next_transition_;
     std::vector<Transition> transitions_;
     std::vector<Match> matches_;
-    std::unordered_map<std::string, std::uint32_t> ids_;
+    std::unordered_multimap<std::size_t, std::uint32_t> ids_;
     std::uint32_t initial_[2] = {none, none};
     std::size_t memory_ = 0;
     std::atomic<bool> given_up_{false};
 
-    // The transitions of one run.
+    // Scratch space of runs and closings.
     std::vector<std::uint32_t> path_;
+    std::vector<std::uint32_t> renumbered_;
+    std::vector<std::uint32_t> chain_;
+    std::vector<Thread> threads_;
 };
 
 } // namespace Qor

@@ -32,7 +32,8 @@ std::size_t RegexGroupSets::NodeHash::operator()(const Node &node) const
     return std::size_t(h);
 }
 
-RegexGroupSets::RegexGroupSets(std::uint32_t groups)
+RegexGroupSets::RegexGroupSets(std::uint32_t groups, bool unique)
+    : unique_(unique)
 {
     std::uint64_t covered = 64;
     while (covered < groups) {
@@ -48,17 +49,24 @@ void RegexGroupSets::clear()
     ids_.clear();
     if (depth_ > 0) {
         nodes_.push_back(Node{});
-        ids_.emplace(Node{}, 0);
+        if (unique_)
+            ids_.emplace(Node{}, 0);
     }
 }
 
 std::size_t RegexGroupSets::memory() const
 {
-    return nodes_.size() * sizeof(Node) * 2;
+    return nodes_.capacity() * sizeof(Node) + ids_.size() * (sizeof(Node) + 32);
 }
 
 RegexGroupSets::Set RegexGroupSets::intern(const Node &node)
 {
+    if (!unique_) {
+        if (node == Node{})
+            return empty;
+        nodes_.push_back(node);
+        return nodes_.size() - 1;
+    }
     const auto [it, added] = ids_.try_emplace(node, std::uint32_t(nodes_.size()));
     if (added)
         nodes_.push_back(node);

@@ -11,14 +11,15 @@ namespace Qor {
 
 // Sets of group numbers that never change once made. Up to 64 groups a set is a bit mask;
 // beyond, it is a tree of nodes of 16 children over masks of 64 groups, shared between sets
-// and made unique by content, so that equal sets are equal handles and two sets are compared
-// by walking only the subtrees in which they differ.
+// and copied along one path on a change, so that two sets are compared by walking only the
+// subtrees in which they differ. Where made unique by content, equal sets are equal handles.
 class RegexGroupSets {
 public:
     using Set = std::uint64_t;
     static constexpr Set empty = 0;
 
-    explicit RegexGroupSets(std::uint32_t groups);
+    // unique: equal sets are equal handles, which costs a lookup per node made.
+    RegexGroupSets(std::uint32_t groups, bool unique);
 
     bool contains(Set s, std::uint32_t g) const;
     Set insert(Set s, std::uint32_t g);
@@ -59,6 +60,7 @@ private:
 
     // Levels of nodes above the masks; 0 when a set is a single mask.
     unsigned depth_ = 0;
+    bool unique_;
     // Node 0 is the empty node.
     std::vector<Node> nodes_;
     std::unordered_map<Node, std::uint32_t, NodeHash> ids_;

@@ -1,7 +1,8 @@
 #include "strings/regexwalks.h"
 
-#include <algorithm>
 #include <utility>
+
+#include <algorithm>
 
 namespace Qor {
 
@@ -79,18 +80,16 @@ bool RegexWalks::possible(std::uint32_t source, std::uint32_t target,
 std::size_t RegexWalks::child_after(const Piece &p, std::uint32_t pc) const
 {
     const auto &children = p.children;
-    auto it = std::partition_point(children.begin(), children.end(), [&](std::uint32_t c) {
-        return program_.piece(c).end < pc;
-    });
+    auto it = std::partition_point(children.begin(), children.end(),
+                                   [&](std::uint32_t c) { return program_.piece(c).end < pc; });
     return std::size_t(it - children.begin());
 }
 
 std::size_t RegexWalks::child_at(const Piece &p, std::uint32_t pc) const
 {
     const auto &children = p.children;
-    auto it = std::partition_point(children.begin(), children.end(), [&](std::uint32_t c) {
-        return program_.piece(c).end <= pc;
-    });
+    auto it = std::partition_point(children.begin(), children.end(),
+                                   [&](std::uint32_t c) { return program_.piece(c).end <= pc; });
     return std::size_t(it - children.begin());
 }
 
