@@ -58,6 +58,13 @@ void Regex::limit_exploration(std::size_t walks) const
     matcher_->limit_exploration(walks);
 }
 
+void Regex::search_paths(int order) const
+{
+    matcher_->choose_engines(order > 0    ? RegexMatcher::Engines::paths_first
+                             : order == 0 ? RegexMatcher::Engines::automatic
+                                          : RegexMatcher::Engines::no_paths);
+}
+
 namespace {
 
 using Byte = unsigned char;

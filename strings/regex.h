@@ -64,6 +64,9 @@ private:
     void give_up_cache() const;
     // Makes the closures decide group by group beyond the given number of walks explored.
     void limit_exploration(std::size_t walks) const;
+    // Groups looked for by following threads one at a time first (1), after the DFA (0, as
+    // matches do), or not at all (-1).
+    void search_paths(int order) const;
 
     std::string code_;
     std::uint32_t groups_;

@@ -25,11 +25,35 @@ class RegexProbe {
 public:
     static bool cache_given_up(const Regex &re) { return re.cache_given_up(); }
 
-    // A Regex that searches with the matcher alone, as where its cache is busy.
-    static Regex without_cache(const std::string &pattern)
+    // The ways a Regex can find groups: after the DFA that finds the match, a path search
+    // (first for large programs), the group DFA (first for small ones), or, where neither
+    // serves, threads run byte by byte.
+    enum class Engine { automatic, paths, group_dfa, deciding_dfa, threads };
+
+    // A Regex that finds groups with the given engine only.
+    static Regex with(const std::string &pattern, Engine engine)
     {
         Regex re(pattern);
-        re.give_up_cache();
+        switch (engine) {
+        case Engine::automatic:
+            break;
+        case Engine::paths:
+            re.search_paths(1);
+            break;
+        case Engine::group_dfa:
+            re.search_paths(-1);
+            break;
+        case Engine::deciding_dfa:
+            // Every closure decides group by group, as where too many walks compete.
+            re.search_paths(-1);
+            re.limit_exploration(0);
+            break;
+        case Engine::threads:
+            // As where the caches are busy or outgrew their bound.
+            re.search_paths(-1);
+            re.give_up_cache();
+            break;
+        }
         return re;
     }
 };
@@ -72,13 +96,15 @@ std::optional<std::string> describe(const RegMatch &m, const std::string &subjec
     return text;
 }
 
-// Also checks that a search without the cache, which runs the matcher over the whole subject,
-// comes to the same result.
+using Engine = Qor::RegexProbe::Engine;
+
+// Also checks that the path search and the threads run byte by byte come to the same result.
 std::optional<std::string> match(const std::string &pattern, const std::string &subject)
 {
     std::optional<std::string> result = describe(Regex(pattern).match(subject), subject);
-    EXPECT_EQ(describe(Qor::RegexProbe::without_cache(pattern).match(subject), subject), result)
-        << "pattern '" << pattern << "' without the cache";
+    for (Engine engine : {Engine::paths, Engine::threads})
+        EXPECT_EQ(describe(Qor::RegexProbe::with(pattern, engine).match(subject), subject), result)
+            << "pattern '" << pattern << "' with engine " << int(engine);
     return result;
 }
 
@@ -592,35 +618,47 @@ TEST(Regex, GroupsAreTheBestOfAllPaths)
         EXPECT_EQ(match(c.pattern, c.subject), c.groups)
             << "pattern '" << c.pattern << "' on '" << c.subject << "'";
         if (c.subject.size() <= 9) {
-            EXPECT_EQ(describe(RegexReference(c.pattern).match(c.subject)), c.groups)
-                << "the reference, pattern '" << c.pattern << "'";
+            std::optional<RegexReference::Groups> groups;
+            ASSERT_TRUE(RegexReference(c.pattern).match(c.subject, 1000000, groups));
+            EXPECT_EQ(describe(groups), c.groups) << "the reference, pattern '" << c.pattern << "'";
         }
     }
 }
 
-// Random patterns compiled by the regex and by the reference, and their matches compared.
+// Random patterns compiled by the regex and by the reference, and their matches compared with
+// every engine.
 TEST(Regex, AgreesWithTheReference)
 {
     std::mt19937 random(20240607);
     Qor::Testing::RegexPatternMaker maker([&random](std::size_t n) {
         return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
     });
+    const Engine engines[] = {Engine::automatic, Engine::paths, Engine::group_dfa,
+                              Engine::deciding_dfa, Engine::threads};
+    int compared = 0;
     for (int i = 0; i < 1500; ++i) {
         const std::string pattern = maker.make();
         const RegexReference reference(pattern);
-        const Regex re(pattern);
-        ASSERT_EQ(code_of(re), reference.code()) << "pattern '" << pattern << "'";
-        const Regex alone = Qor::RegexProbe::without_cache(pattern);
+        ASSERT_EQ(code_of(Regex(pattern)), reference.code()) << "pattern '" << pattern << "'";
+        std::vector<Regex> regexes;
+        for (Engine engine : engines)
+            regexes.push_back(Qor::RegexProbe::with(pattern, engine));
         for (int j = 0; j < 3; ++j) {
             // Longer subjects let several starts race at once.
             const std::string subject = maker.subject(j < 2 ? 6 : 10);
-            const auto expected = describe(reference.match(subject));
-            ASSERT_EQ(describe(re.match(subject), subject), expected)
-                << "pattern '" << pattern << "' on '" << subject << "'";
-            ASSERT_EQ(describe(alone.match(subject), subject), expected)
-                << "pattern '" << pattern << "' on '" << subject << "' without the cache";
+            std::optional<RegexReference::Groups> groups;
+            if (!reference.match(subject, 20000, groups))
+                continue;
+            ++compared;
+            const auto expected = describe(groups);
+            for (std::size_t e = 0; e < regexes.size(); ++e)
+                ASSERT_EQ(describe(regexes[e].match(subject), subject), expected)
+                    << "pattern '" << pattern << "' on '" << subject << "' with engine "
+                    << int(engines[e]);
         }
     }
+    // The reference gives up on a few patterns whose paths are too many.
+    EXPECT_GT(compared, 4000);
 }
 
 } // namespace

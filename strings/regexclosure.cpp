@@ -422,13 +422,13 @@ bool RegexClosure::decide(std::uint32_t source, std::uint32_t target, std::uint3
         return true;
     }
     // The groups around the target that the walk began and left open.
-    for (std::uint32_t g : program_.enclosing(target)) {
+    program_.for_each_enclosing(target, [&](std::uint32_t g) {
         if (g < limit && !sources_->matched(source, g) && !sets_.contains(candidate.ended, g) &&
             !program_.inside(pc, g)) {
             candidate.opened = sets_.insert(candidate.opened, g);
             step(g * 2);
         }
-    }
+    });
     return true;
 }
 

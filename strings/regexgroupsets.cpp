@@ -164,4 +164,68 @@ std::uint32_t RegexGroupSets::first_difference(Set a, Set b, unsigned level, std
     return limit;
 }
 
+std::uint32_t RegexGroupSets::first_common(Set a, const RegexGroupSets &other, Set b,
+                                           std::uint32_t from, std::uint32_t limit) const
+{
+    if (from >= limit || a == empty || b == empty)
+        return limit;
+    if (depth_ == 0)
+        return lowest(a & b, 0, from, limit);
+    return first_common(a, other, b, 0, 0, from, limit);
+}
+
+std::uint32_t RegexGroupSets::first_common(Set a, const RegexGroupSets &other, Set b,
+                                           unsigned level, std::uint64_t base, std::uint32_t from,
+                                           std::uint32_t limit) const
+{
+    const std::uint64_t span = child_span(level);
+    const unsigned first = from > base ? unsigned((from - base) / span) : 0;
+    for (unsigned i = first; i < fan; ++i) {
+        const std::uint64_t child_base = base + i * span;
+        if (child_base >= limit)
+            break;
+        const std::uint64_t x = nodes_[a][i], y = other.nodes_[b][i];
+        if (x == 0 || y == 0)
+            continue;
+        const std::uint32_t g = level + 1 == depth_
+                                    ? lowest(x & y, child_base, from, limit)
+                                    : first_common(x, other, y, level + 1, child_base, from, limit);
+        if (g < limit)
+            return g;
+    }
+    return limit;
+}
+
+std::uint32_t RegexGroupSets::first_common(Set a, std::span<const std::uint64_t> mask,
+                                           std::uint32_t from, std::uint32_t limit) const
+{
+    if (from >= limit || a == empty)
+        return limit;
+    if (depth_ == 0)
+        return mask.empty() ? limit : lowest(a & mask[0], 0, from, limit);
+    return first_common(a, mask, 0, 0, from, limit);
+}
+
+std::uint32_t RegexGroupSets::first_common(Set a, std::span<const std::uint64_t> mask,
+                                           unsigned level, std::uint64_t base, std::uint32_t from,
+                                           std::uint32_t limit) const
+{
+    const std::uint64_t span = child_span(level);
+    const unsigned first = from > base ? unsigned((from - base) / span) : 0;
+    for (unsigned i = first; i < fan; ++i) {
+        const std::uint64_t child_base = base + i * span;
+        if (child_base >= limit || child_base / 64 >= mask.size())
+            break;
+        const std::uint64_t x = nodes_[a][i];
+        if (x == 0)
+            continue;
+        const std::uint32_t g = level + 1 == depth_
+                                    ? lowest(x & mask[child_base / 64], child_base, from, limit)
+                                    : first_common(x, mask, level + 1, child_base, from, limit);
+        if (g < limit)
+            return g;
+    }
+    return limit;
+}
+
 } // namespace Qor

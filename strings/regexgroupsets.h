@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +29,16 @@ public:
     Set unite(Set a, const RegexGroupSets &other, Set b);
     // The least group from from on and below limit that is in one of a and b only, or limit.
     std::uint32_t first_difference(Set a, Set b, std::uint32_t from, std::uint32_t limit) const;
+
+    // The least group from from on and below limit that is in both a and b, a set of other;
+    // limit if none.
+    std::uint32_t first_common(Set a, const RegexGroupSets &other, Set b, std::uint32_t from,
+                               std::uint32_t limit) const;
+
+    // The least group from from on and below limit that is in a and in mask, a bit set of
+    // 64-bit words; limit if none.
+    std::uint32_t first_common(Set a, std::span<const std::uint64_t> mask, std::uint32_t from,
+                               std::uint32_t limit) const;
 
     // Forgets every set but the empty one.
     void clear();
@@ -57,6 +68,10 @@ private:
     Set unite(Set a, const RegexGroupSets &other, Set b, unsigned level);
     std::uint32_t first_difference(Set a, Set b, unsigned level, std::uint64_t base,
                                    std::uint32_t from, std::uint32_t limit) const;
+    std::uint32_t first_common(Set a, const RegexGroupSets &other, Set b, unsigned level,
+                               std::uint64_t base, std::uint32_t from, std::uint32_t limit) const;
+    std::uint32_t first_common(Set a, std::span<const std::uint64_t> mask, unsigned level,
+                               std::uint64_t base, std::uint32_t from, std::uint32_t limit) const;
 
     // Levels of nodes above the masks; 0 when a set is a single mask.
     unsigned depth_ = 0;

@@ -1,5 +1,6 @@
 #include "strings/regexmatcher.h"
 
+#include "strings/regexpathsearch.h"
 #include "strings/regexthreadmatcher.h"
 
 #include <mutex>
@@ -42,6 +43,12 @@ void RegexMatcher::limit_exploration(std::size_t walks) const
     groups_.limit_exploration(walks);
 }
 
+void RegexMatcher::choose_engines(Engines engines) const
+{
+    paths_first_ = engines == Engines::paths_first;
+    hard_searches_ = engines == Engines::no_paths ? hard_search_limit : 0;
+}
+
 RegMatch RegexMatcher::run_threads(const std::string &subject, std::size_t begin,
                                    std::size_t end) const
 {
@@ -79,26 +86,56 @@ RegMatch RegexMatcher::match(const std::string &subject) const
     return groups(subject, begin, end);
 }
 
+// The group DFA is fast once built, and builds quickly for small programs; for large ones a
+// path search, whose cost grows with the subject and the code alone, comes first. Each falls
+// back on the other, and the thread matcher on both.
 RegMatch RegexMatcher::groups(const std::string &subject, std::size_t begin, std::size_t end) const
 {
-    if (groups_.given_up())
-        return run_threads(subject, begin, end);
-    std::unique_lock<std::mutex> lock(groups_.mutex, std::try_to_lock);
-    if (!lock.owns_lock())
-        return run_threads(subject, begin, end);
-    std::vector<RegexGroupDfa::Change> changes;
-    std::size_t found_end = npos;
-    const RegexGroupDfa::Outcome outcome = groups_.run(subject, begin, end, found_end, changes);
-    lock.unlock();
-    switch (outcome) {
-    case RegexGroupDfa::Outcome::none:
-        return {};
-    case RegexGroupDfa::Outcome::too_large:
-        return run_threads(subject, begin, end);
-    case RegexGroupDfa::Outcome::found:
+    RegMatch match;
+    const bool large = program_.size() > small_program || paths_first_;
+    if (large && search(subject, begin, end, match))
+        return match;
+    if (!groups_.given_up()) {
+        std::unique_lock<std::mutex> lock(groups_.mutex, std::try_to_lock);
+        if (lock.owns_lock()) {
+            std::vector<RegexGroupDfa::Change> changes;
+            std::size_t found_end = npos;
+            const RegexGroupDfa::Outcome outcome =
+                groups_.run(subject, begin, end, found_end, changes);
+            lock.unlock();
+            switch (outcome) {
+            case RegexGroupDfa::Outcome::none:
+                return {};
+            case RegexGroupDfa::Outcome::found:
+                return replay(subject, changes);
+            case RegexGroupDfa::Outcome::too_large:
+                break;
+            }
+        }
+    }
+    if (!large && search(subject, begin, end, match))
+        return match;
+    return run_threads(subject, begin, end);
+}
+
+bool RegexMatcher::search(const std::string &subject, std::size_t begin, std::size_t end,
+                          RegMatch &match) const
+{
+    if (hard_searches_ >= hard_search_limit)
+        return false;
+    const std::size_t span = (end == npos ? subject.size() : end) - begin;
+    RegexPathSearch search(program_, subject, 32 * (span + program_.size()) + 1024);
+    switch (search.run(begin, end, match)) {
+    case RegexPathSearch::Outcome::none:
+        match = {};
+        return true;
+    case RegexPathSearch::Outcome::found:
+        return true;
+    case RegexPathSearch::Outcome::too_hard:
         break;
     }
-    return replay(subject, changes);
+    ++hard_searches_;
+    return false;
 }
 
 // Applies the changes of the winning path: a group takes its first complete iteration.

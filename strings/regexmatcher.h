@@ -32,9 +32,20 @@ public:
     void give_up() const;
     // See RegexClosure::limit_exploration.
     void limit_exploration(std::size_t walks) const;
+    // Which engine looks for groups first; for tests.
+    enum class Engines { automatic, paths_first, no_paths };
+    void choose_engines(Engines engines) const;
 
 private:
+    // Path searches that may give up before the DFA is tried; programs up to this size go to
+    // the DFA first.
+    static constexpr unsigned hard_search_limit = 4;
+    static constexpr std::size_t small_program = 2048;
+
     RegMatch groups(const std::string &subject, std::size_t begin, std::size_t end) const;
+    // The groups by RegexPathSearch; false when it gave up.
+    bool search(const std::string &subject, std::size_t begin, std::size_t end,
+                RegMatch &match) const;
     RegMatch run_threads(const std::string &subject, std::size_t begin = std::string::npos,
                          std::size_t end = std::string::npos) const;
     RegMatch replay(const std::string &subject,
@@ -44,6 +55,9 @@ private:
     mutable RegexSearchDfa search_;
     mutable RegexGroupDfa groups_;
     mutable std::atomic<std::size_t> exploration_limit_{std::size_t(-1)};
+    // Times the path search gave up; past a few, it is not tried any more.
+    mutable std::atomic<unsigned> hard_searches_{0};
+    mutable std::atomic<bool> paths_first_{false};
 };
 
 } // namespace Qor

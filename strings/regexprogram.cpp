@@ -4,90 +4,23 @@
 
 #include <utility>
 
+#include <algorithm>
+
 namespace Qor {
-
-std::size_t RegexProgram::instruction_length(Byte op)
-{
-    switch (op) {
-    case Regex::JUMP:
-    case Regex::ND_JUMP:
-    case Regex::GROUP_BEGIN:
-    case Regex::GROUP_END:
-    case Regex::MATCH_RANGE:
-        return 3;
-    case Regex::NEGATE:
-    case Regex::MATCH_BEGIN:
-    case Regex::MATCH_END:
-    case Regex::MATCH_ANY:
-        return 1;
-    case Regex::MATCH_CHAR:
-        return 2;
-    case Regex::MATCH_MASK:
-        return 33;
-    default:
-        return 0;
-    }
-}
-
-unsigned RegexProgram::read_u16(const std::string &code, std::size_t at)
-{
-    return Byte(code[at]) | Byte(code[at + 1]) << 8;
-}
-
-std::size_t RegexProgram::jump_target(const std::string &code, std::size_t pc)
-{
-    return pc + jump_size + static_cast<std::int16_t>(read_u16(code, pc + 1));
-}
-
-bool RegexProgram::passes(const std::string &code, std::size_t pc, Byte c)
-{
-    switch (Byte(code[pc])) {
-    case Regex::MATCH_CHAR:
-        return Byte(code[pc + 1]) == c;
-    case Regex::MATCH_RANGE:
-        return Byte(code[pc + 1]) <= c && c <= Byte(code[pc + 2]);
-    case Regex::MATCH_MASK:
-        return Byte(code[pc + 1 + (c >> 3)]) >> (c & 7) & 1;
-    default: // MATCH_ANY
-        return true;
-    }
-}
 
 RegexProgram::RegexProgram(std::string code, std::uint32_t groups, std::vector<Piece> pieces)
     : code_(std::move(code))
     , groups_(groups)
     , pieces_(std::move(pieces))
+    , group_sets_(groups, true)
 {
     find_copies();
     find_joins();
+    find_reachable_groups();
+    find_consuming_copies();
+    find_choices();
     split_classes();
     find_first_bytes();
-}
-
-bool RegexProgram::consumes(std::size_t pc) const
-{
-    Byte o = op(pc);
-    if (o == Regex::NEGATE)
-        o = op(pc + 1);
-    return o == Regex::MATCH_CHAR || o == Regex::MATCH_RANGE || o == Regex::MATCH_MASK ||
-           o == Regex::MATCH_ANY;
-}
-
-std::size_t RegexProgram::after(std::size_t pc, Byte c) const
-{
-    const bool negate = op(pc) == Regex::NEGATE;
-    const std::size_t test = pc + negate;
-    if (passes(code_, test, c) == negate)
-        return npos;
-    return test + instruction_length(op(test));
-}
-
-bool RegexProgram::anchor_passes(std::size_t pc, Context context, std::size_t &next) const
-{
-    const bool negate = op(pc) == Regex::NEGATE;
-    const std::size_t test = pc + negate;
-    next = test + 1;
-    return (op(test) == Regex::MATCH_BEGIN ? context.at_begin : context.at_end) != negate;
 }
 
 bool RegexProgram::inside(std::size_t pc, std::uint32_t g) const
@@ -98,19 +31,12 @@ bool RegexProgram::inside(std::size_t pc, std::uint32_t g) const
     return false;
 }
 
-std::vector<std::uint32_t> RegexProgram::enclosing(std::size_t pc) const
-{
-    std::vector<std::uint32_t> groups;
-    for (std::uint32_t c = innermost_[pc]; c != none; c = copies_[c].parent)
-        groups.push_back(copies_[c].group);
-    return groups;
-}
-
 void RegexProgram::find_copies()
 {
     innermost_.assign(code_.size() + 1, none);
     std::vector<std::uint32_t> open;
     for (std::size_t pc = 0; pc < code_.size(); pc += instruction_length(op(pc))) {
+        instructions_.push_back(std::uint32_t(pc));
         const std::uint32_t around = open.empty() ? none : open.back();
         switch (op(pc)) {
         case Regex::GROUP_BEGIN:
@@ -129,15 +55,155 @@ void RegexProgram::find_copies()
     }
 }
 
+bool RegexProgram::consumes_before_end_of(std::size_t pc, std::uint32_t g) const
+{
+    for (std::uint32_t c = innermost_[pc]; c != none; c = copies_[c].parent)
+        if (copies_[c].group == g)
+            return consuming_[c][pc - copies_[c].begin];
+    return false;
+}
+
+// Propagates backwards until nothing changes: loops need as many rounds as they nest.
+void RegexProgram::find_reachable_groups()
+{
+    begins_ahead_.assign(code_.size() + 1, RegexGroupSets::empty);
+    begins_here_.assign(code_.size() + 1, RegexGroupSets::empty);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (auto it = instructions_.rbegin(); it != instructions_.rend(); ++it) {
+            const std::size_t pc = *it;
+            const Byte o = op(pc);
+            RegexGroupSets::Set ahead = RegexGroupSets::empty, here = RegexGroupSets::empty;
+            auto from = [&](std::size_t next, bool consuming) {
+                ahead = group_sets_.unite(ahead, group_sets_, begins_ahead_[next]);
+                if (!consuming)
+                    here = group_sets_.unite(here, group_sets_, begins_here_[next]);
+            };
+            if (o == Regex::JUMP) {
+                from(jump_target(pc), false);
+            } else if (o == Regex::ND_JUMP) {
+                from(jump_target(pc), false);
+                from(pc + jump_size, false);
+            } else if (o == Regex::GROUP_END && operand(pc) == 0) {
+                // The end of the match.
+            } else if (consumes(pc)) {
+                const std::size_t test = pc + (o == Regex::NEGATE);
+                from(test + instruction_length(op(test)), true);
+            } else {
+                from(pc + instruction_length(o) + (o == Regex::NEGATE), false);
+                if (o == Regex::GROUP_BEGIN) {
+                    ahead = group_sets_.insert(ahead, operand(pc));
+                    here = group_sets_.insert(here, operand(pc));
+                }
+            }
+            if (ahead != begins_ahead_[pc] || here != begins_here_[pc]) {
+                begins_ahead_[pc] = ahead;
+                begins_here_[pc] = here;
+                changed = true;
+            }
+        }
+    }
+}
+
+void RegexProgram::find_consuming_copies()
+{
+    consuming_.resize(copies_.size());
+    // The copy of group 0 around everything; indices past the copy are false.
+    root_copy_ = copies_.empty() ? 0 : std::uint32_t(copies_.size() - 1);
+    for (std::size_t c = 0; c < copies_.size(); ++c)
+        if (copies_[c].group == 0)
+            root_copy_ = std::uint32_t(c);
+    for (std::size_t c = 0; c < copies_.size(); ++c) {
+        const Copy &copy = copies_[c];
+        std::vector<bool> &can = consuming_[c];
+        can.assign(copy.end - copy.begin + 1, false);
+        // Within the copy, up to its GROUP_END, which ends it.
+        auto at = [&](std::size_t pc) {
+            return pc > copy.begin && pc < copy.end && can[pc - copy.begin];
+        };
+        const auto first = std::upper_bound(instructions_.begin(), instructions_.end(), copy.begin);
+        const auto last = std::lower_bound(first, instructions_.end(), copy.end);
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (auto it = last; it != first;) {
+                const std::size_t pc = *--it;
+                const Byte o = op(pc);
+                bool result = false;
+                if (o == Regex::JUMP)
+                    result = at(jump_target(pc));
+                else if (o == Regex::ND_JUMP)
+                    result = at(jump_target(pc)) || at(pc + jump_size);
+                else if (consumes(pc))
+                    result = true;
+                else
+                    result = at(pc + instruction_length(o) + (o == Regex::NEGATE));
+                if (result && !can[pc - copy.begin]) {
+                    can[pc - copy.begin] = true;
+                    changed = true;
+                }
+            }
+        }
+    }
+    if (!consuming_.empty())
+        consuming_[root_copy_].resize(code_.size() + 1, false);
+}
+
+void RegexProgram::find_choices()
+{
+    // Enough to decide at most forks; the rest is worked out when needed.
+    constexpr std::size_t kept = 8;
+    fork_of_.assign(code_.size() + 1, 0);
+    forks_.assign(1, Fork());
+    for (std::uint32_t pc : instructions_) {
+        if (op(pc) != Regex::ND_JUMP)
+            continue;
+        const std::size_t a = jump_target(pc), b = pc + jump_size;
+        std::vector<Choice> found;
+        for (std::uint32_t c = innermost_[a]; c != none; c = copies_[c].parent) {
+            const std::uint32_t g = copies_[c].group;
+            const bool ca = consumes_before_end(a, g), cb = consumes_before_end(b, g);
+            if (ca != cb)
+                found.push_back({g, Choice::Kind::consume, ca});
+        }
+        const RegexGroupSets &sets = group_sets_;
+        const RegexGroupSets::Set ha = begins_here_[a], hb = begins_here_[b];
+        const RegexGroupSets::Set aa = begins_ahead_[a], ab = begins_ahead_[b];
+        for (std::uint32_t g = sets.first_difference(ha, hb, 0, groups_);
+             g < groups_ && found.size() < 4 * kept;
+             g = sets.first_difference(ha, hb, g + 1, groups_))
+            found.push_back({g, Choice::Kind::here, sets.contains(ha, g)});
+        for (std::uint32_t g = sets.first_difference(aa, ab, 0, groups_);
+             g < groups_ && found.size() < 8 * kept;
+             g = sets.first_difference(aa, ab, g + 1, groups_))
+            found.push_back({g, Choice::Kind::ahead, sets.contains(aa, g)});
+        // By group; a group that both begin without consuming is no choice of reach.
+        std::stable_sort(found.begin(), found.end(),
+                         [](const Choice &x, const Choice &y) { return x.group < y.group; });
+        Fork fork;
+        fork.first = std::uint32_t(choices_.size());
+        fork.complete = found.size() <= kept;
+        fork.count = std::uint32_t(std::min(found.size(), kept));
+        choices_.insert(choices_.end(), found.begin(), found.begin() + fork.count);
+        fork_of_[pc] = std::uint32_t(forks_.size());
+        forks_.push_back(fork);
+    }
+}
+
 void RegexProgram::find_joins()
 {
     join_.assign(code_.size() + 1, false);
+    meeting_.assign(code_.size() + 1, false);
+    std::vector<bool> jumped_to(code_.size() + 1, false);
     join_[0] = true;
     for (std::size_t pc = 0; pc < code_.size(); pc += instruction_length(op(pc))) {
         const Byte o = op(pc);
-        if (o == Regex::JUMP || o == Regex::ND_JUMP)
-            join_[jump_target(pc)] = true;
-        else if (o != Regex::NEGATE && consumes(pc))
+        if (o == Regex::JUMP || o == Regex::ND_JUMP) {
+            const std::size_t target = jump_target(pc);
+            join_[target] = true;
+            if (target <= pc || jumped_to[target])
+                meeting_[target] = true;
+            jumped_to[target] = true;
+        } else if (o != Regex::NEGATE && consumes(pc))
             join_[pc + instruction_length(o)] = true;
     }
 }

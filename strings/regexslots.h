@@ -62,6 +62,7 @@ private:
         return level == depth_ ? leaves_.refs[node] : inner_.refs[node];
     }
     void release(Tree node, unsigned level);
+
     // The node itself when nothing else holds it, else a copy that takes its place.
     Tree own(Tree node, unsigned level);
 

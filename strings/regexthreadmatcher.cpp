@@ -61,7 +61,7 @@ RegMatch RegexThreadMatcher::run(std::size_t begin, std::size_t end)
                 break;
         }
         // A thread that starts here is worse than every thread before it: group 0 begins later.
-        if (!found_ && (search ? pos < size : pos == begin)) {
+        if (!found_ && (search ? program_.next_start(subject_, pos) == pos : pos == begin)) {
             if (!threads_.empty())
                 threads_.back().difference = 0;
             threads_.push_back({0, RegexClosure::none, slots_.empty()});
@@ -73,31 +73,49 @@ RegMatch RegexThreadMatcher::run(std::size_t begin, std::size_t end)
         if (pos == size || pos == end)
             break;
         consume(pos);
+        forget_steps();
         if (threads_.empty() && (found_ || !search))
             break;
     }
+    forget_steps();
     drop_threads();
     return found_ ? result() : RegMatch();
 }
 
+// The groups of the candidate's thread after its walk. Walks share their first changes, so
+// the groups after each change are kept for the position and made once.
 RegexSlots::Tree RegexThreadMatcher::apply(RegexSlots::Tree from,
                                            const RegexClosure::Candidate &candidate,
                                            std::size_t pos)
 {
-    RegexSlots::Tree tree = slots_.share(from);
-    changes_.clear();
-    closure_.changes(candidate.steps, changes_);
-    for (std::uint32_t change : changes_) {
-        const std::uint32_t g = change / 2;
-        if (slots_.slot(tree, g).matched())
-            continue;
-        RegexSlots::Slot &slot = slots_.writable(tree, g);
-        if (change & 1)
-            slot.end = pos;
-        else
-            slot.begin = pos;
+    const auto &steps = closure_.steps();
+    if (after_step_.size() < steps.size())
+        after_step_.resize(steps.size(), none);
+    chain_.clear();
+    std::uint32_t step = candidate.steps;
+    for (; step != RegexClosure::none && after_step_[step] == none; step = steps[step].before)
+        chain_.push_back(step);
+    RegexSlots::Tree tree = slots_.share(step == RegexClosure::none ? from : after_step_[step]);
+    for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
+        const std::uint32_t change = steps[*it].change, g = change / 2;
+        if (!slots_.slot(tree, g).matched()) {
+            RegexSlots::Slot &slot = slots_.writable(tree, g);
+            (change & 1 ? slot.end : slot.begin) = pos;
+        }
+        after_step_[*it] = slots_.share(tree);
+        made_.push_back(*it);
     }
     return tree;
+}
+
+// Forgets the groups kept after the changes of this position's walks.
+void RegexThreadMatcher::forget_steps()
+{
+    for (std::uint32_t step : made_) {
+        slots_.release(after_step_[step]);
+        after_step_[step] = none;
+    }
+    made_.clear();
 }
 
 // Keeps the match that ends here if it beats the one found so far: a match found later ends

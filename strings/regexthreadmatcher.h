@@ -20,6 +20,7 @@ namespace Qor {
 class RegexThreadMatcher {
 public:
     static constexpr std::size_t npos = std::string::npos;
+    static constexpr RegexSlots::Tree none = 0xFFFFFFFF;
 
     // See RegexClosure::limit_exploration for exploration_limit.
     RegexThreadMatcher(const RegexProgram &program, const std::string &subject,
@@ -45,6 +46,7 @@ private:
     RegexSlots::Tree apply(RegexSlots::Tree from, const RegexClosure::Candidate &candidate,
                            std::size_t pos);
     void consume(std::size_t pos);
+    void forget_steps();
     void offer(std::size_t pos);
     void drop_threads();
     RegMatch result() const;
@@ -55,7 +57,10 @@ private:
     RegexSlots slots_;
     std::vector<Thread> threads_;
     std::vector<Thread> next_;
-    std::vector<std::uint32_t> changes_;
+    // Per step of the closure's walks, the groups after it, or none; and the steps made.
+    std::vector<RegexSlots::Tree> after_step_;
+    std::vector<std::uint32_t> made_;
+    std::vector<std::uint32_t> chain_;
     bool found_ = false;
     RegexSlots::Tree best_ = 0;
 };

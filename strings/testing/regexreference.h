@@ -49,11 +49,13 @@ public:
     const std::string &code() const { return code_; }
     std::size_t groups() const { return groups_; }
 
-    // The groups of the match, or nothing when the subject does not match.
-    std::optional<Groups> match(const std::string &subject) const
+    // Finds the groups of the match, or nothing when the subject does not match; false when
+    // more than limit states of the threads would have to be tried.
+    bool match(const std::string &subject, std::size_t limit, std::optional<Groups> &groups) const
     {
+        groups.reset();
+        std::size_t states = 0;
         for (std::size_t start = 0; start < subject.size(); ++start) {
-            std::optional<Groups> best;
             std::set<std::tuple<std::size_t, std::size_t, Groups>> seen;
             std::vector<std::tuple<std::size_t, std::size_t, Groups>> pending;
             pending.emplace_back(0, start, Groups(groups_));
@@ -62,13 +64,15 @@ public:
                 pending.pop_back();
                 if (!seen.insert(state).second)
                     continue;
-                auto &[pc, pos, groups] = state;
-                step(subject, pc, pos, groups, pending, best);
+                if (++states > limit)
+                    return false;
+                auto &[pc, pos, thread] = state;
+                step(subject, pc, pos, thread, pending, groups);
             }
-            if (best)
-                return best;
+            if (groups)
+                return true;
         }
-        return std::nullopt;
+        return true;
     }
 
     // Whether groups a are better than groups b: group by group from group 0, a matched group
