@@ -7,23 +7,46 @@
 #include "strings/regexprogram.h"
 
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace Qor {
 
+struct Regex::Lazy {
+    // The structure of the code, which only the matcher needs, is generated again from it.
+    std::string pattern;
+    std::once_flag made;
+    std::unique_ptr<const RegexMatcher> matcher;
+};
+
 Regex::Regex(const std::string &pattern)
     : groups_(0)
+    , lazy_(std::make_shared<Lazy>())
 {
     RegexParser::Node whole = RegexParser(pattern).parse(groups_);
-    std::vector<RegexProgram::Piece> pieces;
-    code_ = RegexCodeGenerator(pattern).generate(whole, pieces);
-    matcher_ = std::make_shared<const RegexMatcher>(code_, groups_, std::move(pieces));
+    code_ = RegexCodeGenerator(pattern).generate(whole);
+    lazy_->pattern = pattern;
+}
+
+const RegexMatcher &Regex::matcher() const
+{
+    std::call_once(lazy_->made, [this] {
+        std::uint32_t groups = 0;
+        RegexParser::Node whole = RegexParser(lazy_->pattern).parse(groups);
+        std::vector<RegexProgram::Piece> pieces;
+        std::string code = RegexCodeGenerator(lazy_->pattern).generate(whole, &pieces);
+        lazy_->matcher = std::make_unique<const RegexMatcher>(std::move(code), groups,
+                                                              std::move(pieces));
+    });
+    return *lazy_->matcher;
 }
 
 Regex::Regex(Regex &&other) noexcept
     : code_(std::exchange(other.code_, {}))
     , groups_(std::exchange(other.groups_, 0))
-    , matcher_(std::move(other.matcher_))
+    , lazy_(std::move(other.lazy_))
 {}
 
 Regex &Regex::operator=(Regex &&other) noexcept
@@ -31,36 +54,36 @@ Regex &Regex::operator=(Regex &&other) noexcept
     if (this != &other) {
         code_ = std::exchange(other.code_, {});
         groups_ = std::exchange(other.groups_, 0);
-        matcher_ = std::move(other.matcher_);
+        lazy_ = std::move(other.lazy_);
     }
     return *this;
 }
 
 RegMatch Regex::match(const std::string &subject) const
 {
-    if (!matcher_)
+    if (!lazy_)
         return {};
-    return matcher_->match(subject);
+    return matcher().match(subject);
 }
 
 bool Regex::cache_given_up() const
 {
-    return matcher_->given_up();
+    return matcher().given_up();
 }
 
 void Regex::give_up_cache() const
 {
-    matcher_->give_up();
+    matcher().give_up();
 }
 
 void Regex::limit_exploration(std::size_t walks) const
 {
-    matcher_->limit_exploration(walks);
+    matcher().limit_exploration(walks);
 }
 
 void Regex::search_paths(int order) const
 {
-    matcher_->choose_engines(order > 0    ? RegexMatcher::Engines::paths_first
+    matcher().choose_engines(order > 0    ? RegexMatcher::Engines::paths_first
                              : order == 0 ? RegexMatcher::Engines::automatic
                                           : RegexMatcher::Engines::no_paths);
 }

@@ -22,7 +22,8 @@ class RegexMatcher;
 // and a group inside a repetition reports its first iteration.
 //
 // match() finds the match with a DFA built lazily and cached in the Regex, then the groups of
-// that match with a second one. One Regex serves several threads at once: the caches are locked
+// that match with a second one; what both need to know of the code is worked out at the first
+// match, so that a Regex that is built and dropped costs little more than its parse. One Regex serves several threads at once: the caches are locked
 // while in use, and a thread that finds one busy, or a Regex whose cache once outgrew its bound,
 // runs the threads of the byte code directly. A moved-from Regex matches nothing.
 class Regex {
@@ -68,11 +69,14 @@ private:
     // matches do), or not at all (-1).
     void search_paths(int order) const;
 
+    // The automata that run the code, made at the first match.
+    struct Lazy;
+    const RegexMatcher &matcher() const;
+
     std::string code_;
     std::uint32_t groups_;
-    // The automata that run the code, built as matches need them; copies of the Regex share
-    // them. Null once moved from.
-    std::shared_ptr<const RegexMatcher> matcher_;
+    // Copies of the Regex share it. Null once moved from.
+    std::shared_ptr<Lazy> lazy_;
 };
 
 } // namespace Qor

@@ -479,17 +479,20 @@ TEST(RegMatch, GroupIndexOutOfRangeThrows)
 
 TEST(Regex, OneRegexServesSeveralThreads)
 {
+    // Neither has matched yet: the two threads make the shared automata at once.
     const Regex re(driver_error_pattern);
-    auto work = [&re](const std::string &line, const std::string &expected, bool &ok) {
+    const Regex copy = re;
+    auto work = [](const Regex &regex, const std::string &line, const std::string &expected,
+                   bool &ok) {
         ok = true;
         for (int i = 0; i < 2000 && ok; ++i)
-            ok = describe(re.match(line), line) == expected;
+            ok = describe(regex.match(line), line) == expected;
     };
     bool first_ok = false, second_ok = false;
-    std::thread first(work, "0(12) : error C0000: syntax error", "0-33 0-7 0-1 2-4 - - 8-33",
-                      std::ref(first_ok));
-    std::thread second(work, "ERROR: 0:12: 'x' : undeclared", "0-29 0-12 - - 7-8 9-11 13-29",
-                       std::ref(second_ok));
+    std::thread first(work, std::cref(re), "0(12) : error C0000: syntax error",
+                      "0-33 0-7 0-1 2-4 - - 8-33", std::ref(first_ok));
+    std::thread second(work, std::cref(copy), "ERROR: 0:12: 'x' : undeclared",
+                       "0-29 0-12 - - 7-8 9-11 13-29", std::ref(second_ok));
     first.join();
     second.join();
     EXPECT_TRUE(first_ok);

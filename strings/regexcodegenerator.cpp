@@ -24,13 +24,15 @@ void put_jump(std::string &code, Regex::Instruction op, long long offset)
 
 } // namespace
 
-std::string RegexCodeGenerator::generate(Node &whole, std::vector<Piece> &pieces)
+std::string RegexCodeGenerator::generate(Node &whole, std::vector<Piece> *pieces)
 {
     code_.clear();
     code_.reserve(measure(whole));
     pieces_.clear();
+    want_pieces_ = pieces != nullptr;
     emit(whole);
-    pieces = std::move(pieces_);
+    if (pieces)
+        *pieces = std::move(pieces_);
     return std::move(code_);
 }
 
@@ -73,6 +75,8 @@ std::size_t RegexCodeGenerator::measure(Node &node) const
 
 std::uint32_t RegexCodeGenerator::add(Piece piece)
 {
+    if (!want_pieces_)
+        return 0;
     piece.end = std::uint32_t(code_.size());
     // The groups within the piece, from its children's.
     for (std::uint32_t child : piece.children) {
@@ -94,6 +98,12 @@ std::uint32_t RegexCodeGenerator::add(Piece piece)
     return std::uint32_t(pieces_.size() - 1);
 }
 
+void RegexCodeGenerator::add_child(Piece &piece, std::uint32_t child) const
+{
+    if (want_pieces_)
+        piece.children.push_back(child);
+}
+
 std::uint32_t RegexCodeGenerator::emit(const Node &node)
 {
     Piece piece;
@@ -111,13 +121,13 @@ std::uint32_t RegexCodeGenerator::emit(const Node &node)
         piece.group = node.number;
         code_ += char(Regex::GROUP_BEGIN);
         put_u16(code_, node.number);
-        piece.children.push_back(emit(node.children[0]));
+        add_child(piece, emit(node.children[0]));
         code_ += char(Regex::GROUP_END);
         put_u16(code_, node.number);
         break;
     case Node::Kind::sequence:
         for (const Node &child : node.children)
-            piece.children.push_back(emit(child));
+            add_child(piece, emit(child));
         break;
     case Node::Kind::alternation:
         piece.kind = Piece::Kind::alternation;
@@ -148,7 +158,7 @@ void RegexCodeGenerator::emit_alternation(const Node &node, Piece &piece)
     }
     long long after = total;
     for (long long i = 0; i < k; ++i) {
-        piece.children.push_back(emit(node.children[i]));
+        add_child(piece, emit(node.children[i]));
         after -= static_cast<long long>(node.children[i].size);
         if (i + 1 < k)
             put_jump(code_, Regex::JUMP, after + jump_size * (k - 2 - i));
@@ -165,15 +175,15 @@ void RegexCodeGenerator::emit_repeat(const Node &node, Piece &piece)
         if (node.min == 0)
             put_jump(code_, Regex::ND_JUMP, step);
         for (unsigned i = 0; i < std::max(node.min, 1u); ++i)
-            piece.children.push_back(emit(atom));
+            add_child(piece, emit(atom));
         put_jump(code_, Regex::ND_JUMP, -step);
         return;
     }
     for (unsigned i = 0; i < node.min; ++i)
-        piece.children.push_back(emit(atom));
+        add_child(piece, emit(atom));
     for (unsigned left = node.max - node.min; left > 0; --left) {
         put_jump(code_, Regex::ND_JUMP, static_cast<long long>(left) * step - jump_size);
-        piece.children.push_back(emit(atom));
+        add_child(piece, emit(atom));
     }
 }
 

@@ -23,8 +23,9 @@ public:
     {}
 
     // Throws bad_regex "pattern too large" where the code would exceed max_code_size. pieces
-    // receives the structure of the code, the whole pattern last.
-    std::string generate(RegexParser::Node &whole, std::vector<RegexProgram::Piece> &pieces);
+    // receives the structure of the code, the whole pattern last, unless it is null.
+    std::string generate(RegexParser::Node &whole,
+                         std::vector<RegexProgram::Piece> *pieces = nullptr);
 
 private:
     using Node = RegexParser::Node;
@@ -37,9 +38,11 @@ private:
     void emit_alternation(const Node &node, Piece &piece);
     void emit_repeat(const Node &node, Piece &piece);
     std::uint32_t add(Piece piece);
+    void add_child(Piece &piece, std::uint32_t child) const;
 
     const std::string &pattern_;
     std::string code_;
+    bool want_pieces_ = false;
     std::vector<Piece> pieces_;
 };
 

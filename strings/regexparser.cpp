@@ -142,6 +142,8 @@ RegexParser::Node RegexParser::expression(std::size_t begin, std::size_t end, un
 RegexParser::Node RegexParser::sequence(std::size_t begin, std::size_t end)
 {
     Node result(Node::Kind::sequence, begin);
+    // Each byte is an atom at most; short sequences, the usual kind, then grow no more.
+    result.children.reserve(std::min<std::size_t>(end - begin, 16));
     for (std::size_t pos = begin; pos < end;) {
         const std::size_t atom_pos = pos;
         Node part = atom(pos, end);
