@@ -148,6 +148,10 @@ TEST(Regex, MatchesLeftmostLongestWithGroups)
         {"sherlock|holmes", "the holmes", "4-10"},
         {"(b|c)+d", "aaabxcd", "5-7 5-6"},
         {"x?[0-9]", "abc7", "3-4"},
+        // Searches that start and drop many runs before the match.
+        {"([a-z]+)@([a-z]+)\\.(com|org)", "ab cd e@f.net x gh@ij.org",
+         "16-25 16-18 19-21 22-25"},
+        {"a[^x]*b", "a a xa-b", "5-8"},
         {"^([0-9]+)x([0-9]+)$", "0x0", "0-3 0-1 2-3"},
         {"^([0-9]+)x([0-9]+)$", "x720", none},
         {"^([0-9]+)x([0-9]+)$", "1280X720", none},

@@ -18,8 +18,7 @@ void RegexSearchDfa::give_up()
 {
     states_ = {};
     info_ = {};
-    next_ = {};
-    moves_of_ = {};
+    edges_ = {};
     moves_ = {};
     ids_ = {};
     memory_ = 0;
@@ -63,18 +62,39 @@ RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::
             record(std::uint32_t(info.match), pos);
         if (info.dead)
             break;
+        pos = follow_plain_edges(subject, pos, s);
+        if (pos == size)
+            continue;
         const unsigned char c = subject[pos];
         const std::size_t edge = std::size_t(s) * classes_ + class_of[c];
-        if (next_[edge] < 0 && !add_edge(s, edge, c)) {
+        if (edges_[edge].next < 0 && !add_edge(s, edge, c)) {
             give_up();
             return Outcome::too_large;
         }
-        if (moves_of_[edge] >= 0)
-            move(moves_[std::size_t(moves_of_[edge])], pos);
-        s = std::uint32_t(next_[edge]);
+        move(edges_[edge], pos);
+        s = std::uint32_t(edges_[edge].next);
         ++pos;
     }
     return found ? Outcome::found : Outcome::none;
+}
+
+std::size_t RegexSearchDfa::follow_plain_edges(const std::string &subject, std::size_t pos,
+                                               std::uint32_t &s)
+{
+    const Edge *edges = edges_.data();
+    const unsigned char *class_of = program_.class_of().data();
+    const auto *bytes = reinterpret_cast<const unsigned char *>(subject.data());
+    const std::size_t classes = classes_, size = subject.size();
+    std::uint32_t state = s;
+    for (; pos < size; ++pos) {
+        const Edge &edge = edges[std::size_t(state) * classes + class_of[bytes[pos]]];
+        if (!edge.plain)
+            break;
+        move(edge, pos);
+        state = std::uint32_t(edge.next);
+    }
+    s = state;
+    return pos;
 }
 
 void RegexSearchDfa::add_fixed_states()
@@ -157,12 +177,11 @@ std::uint32_t RegexSearchDfa::add_state(std::vector<Pc> kernel, bool initial, bo
         (no_start || info.match >= 0) &&
         std::all_of(state.closed.begin(), state.closed.end(), [](Pc pc) { return pc == mark; });
     memory_ += (state.kernel.size() + state.closed.size()) * sizeof(Pc) +
-               classes_ * 2 * sizeof(std::int32_t) + sizeof(State);
+               classes_ * sizeof(Edge) + sizeof(State);
     const auto id = std::uint32_t(states_.size());
     states_.push_back(std::move(state));
     info_.push_back(info);
-    next_.resize(next_.size() + classes_, -1);
-    moves_of_.resize(moves_of_.size() + classes_, -1);
+    edges_.resize(edges_.size() + classes_);
     return id;
 }
 
@@ -208,16 +227,23 @@ bool RegexSearchDfa::add_edge(std::uint32_t s, std::size_t edge, unsigned char c
             return false;
         it->second = add_state(std::move(kernel), false, no_start);
     }
-    next_[edge] = std::int32_t(it->second);
+    const std::uint32_t next = it->second;
+    edges_[edge].next = std::int32_t(next);
 
     // Unchanged when every set goes on and none begins.
     bool identity = origins.size() == kernel_sets(states_[s]);
     for (std::size_t i = 0; identity && i < origins.size(); ++i)
         identity = origins[i] == std::int32_t(i);
-    if (!identity) {
-        moves_of_[edge] = std::int32_t(moves_.size());
+    if (origins.empty()) {
+        edges_[edge].change = Change::clear;
+    } else if (origins.size() == 1 && origins[0] == std::int32_t(kernel_sets(states_[s]))) {
+        edges_[edge].change = Change::restart;
+    } else if (!identity) {
+        edges_[edge].change = Change::general;
+        edges_[edge].moves = std::int32_t(moves_.size());
         moves_.push_back(std::move(origins));
     }
+    edges_[edge].plain = info_[next].match < 0 && !info_[next].dead && next != idle_;
     return true;
 }
 
@@ -226,8 +252,21 @@ std::size_t RegexSearchDfa::kernel_sets(const State &state)
     return std::size_t(std::count(state.kernel.begin(), state.kernel.end(), mark));
 }
 
-void RegexSearchDfa::move(const std::vector<std::int32_t> &origins, std::size_t pos)
+void RegexSearchDfa::move(const Edge &edge, std::size_t pos)
 {
+    switch (edge.change) {
+    case Change::none:
+        return;
+    case Change::clear:
+        starts_.clear();
+        return;
+    case Change::restart:
+        starts_.assign(1, pos);
+        return;
+    case Change::general:
+        break;
+    }
+    const std::vector<std::int32_t> &origins = moves_[std::size_t(edge.moves)];
     moved_.clear();
     for (std::int32_t set : origins)
         moved_.push_back(std::size_t(set) < starts_.size() ? starts_[std::size_t(set)] : pos);

@@ -61,6 +61,19 @@ private:
         std::int32_t end_match = -2; // the set that matches at the end; -2 not computed
     };
 
+    // How an edge changes the sets' start positions: not at all, every set ends (clear),
+    // every set ends and one begins (restart), or as moves_[moves] says (general).
+    enum class Change : std::uint8_t { none, clear, restart, general };
+    // The next state, -1 until built, and the change. A plain edge is built and leads to a
+    // state that neither matches, ends the search nor idles, so most bytes take it in a tight
+    // loop.
+    struct Edge {
+        std::int32_t next = -1;
+        std::int32_t moves = -1;
+        Change change = Change::none;
+        bool plain = false;
+    };
+
     void add_fixed_states();
     static std::string key_of(const std::vector<Pc> &kernel, bool no_start);
     std::int32_t close(const std::vector<Pc> &kernel, bool initial, bool no_start, bool at_end,
@@ -69,17 +82,18 @@ private:
     std::int32_t end_match(std::uint32_t s);
     bool add_edge(std::uint32_t s, std::size_t edge, unsigned char c);
     static std::size_t kernel_sets(const State &state);
-    void move(const std::vector<std::int32_t> &origins, std::size_t pos);
+    void move(const Edge &edge, std::size_t pos);
+    // Takes plain edges from state s at pos on; returns where it stopped, s the state there.
+    std::size_t follow_plain_edges(const std::string &subject, std::size_t pos,
+                                   std::uint32_t &s);
 
     const RegexProgram &program_;
     std::size_t classes_ = 0;
 
     std::vector<State> states_;
     std::vector<Info> info_;
-    // Per state and byte class: the next state, -1 until built, and the change to the sets'
-    // start positions, an index into moves_ or -1 for none.
-    std::vector<std::int32_t> next_;
-    std::vector<std::int32_t> moves_of_;
+    // Per state and byte class.
+    std::vector<Edge> edges_;
     std::vector<std::vector<std::int32_t>> moves_;
     std::unordered_map<std::string, std::uint32_t> ids_;
     std::size_t memory_ = 0;
