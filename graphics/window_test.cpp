@@ -336,6 +336,26 @@ TEST_F(WindowTest, UnsupportedFullscreenModeLeavesTheWindowHidden)
     EXPECT_EQ(take_crtc_configs(), 0);
 }
 
+TEST_F(WindowTest, FullscreenWindowGoneBeforeThePointerEntersTakesNoFocus)
+{
+    // The second tick reports an X error of the requests that the first one made.
+    const auto ticks = [this] {
+        sync_and_tick();
+        sync_and_tick();
+    };
+    const VideoMode &desktop = display.get_desktop_mode();
+    Window hidden(display, desktop.width, desktop.height, true);
+    hidden.show(); // the pointer is in the window, so it gets an EnterNotify
+    hidden.hide();
+    EXPECT_NO_THROW(ticks());
+
+    // Mapped under the pointer until its mode switch is refused.
+    Window refused(display, 123, 45, true);
+    XWarpPointer(connection(), None, display.get_private().root, 0, 0, 0, 0, 10, 10);
+    EXPECT_THROW(refused.show(), unsupported_video_mode);
+    EXPECT_NO_THROW(ticks());
+}
+
 TEST_F(WindowTest, FullscreenResizeSwitchesOnceAndDestructionRestores)
 {
     const VideoMode &desktop = display.get_desktop_mode();
