@@ -349,11 +349,20 @@ TEST_F(WindowTest, FullscreenWindowGoneBeforeThePointerEntersTakesNoFocus)
     hidden.hide();
     EXPECT_NO_THROW(ticks());
 
-    // Mapped under the pointer until its mode switch is refused.
+    // Mapped under the pointer until its mode switch is refused. The pointer goes back where
+    // it was: later tests' windows would open under it and take the focus.
+    const ::Window root = display.get_private().root;
+    ::Window ignored_window;
+    int x, y, ignored;
+    unsigned mask;
+    XQueryPointer(connection(), root, &ignored_window, &ignored_window, &x, &y, &ignored,
+                  &ignored, &mask);
     Window refused(display, 123, 45, true);
-    XWarpPointer(connection(), None, display.get_private().root, 0, 0, 0, 0, 10, 10);
+    XWarpPointer(connection(), None, root, 0, 0, 0, 0, 10, 10);
     EXPECT_THROW(refused.show(), unsupported_video_mode);
     EXPECT_NO_THROW(ticks());
+    XWarpPointer(connection(), None, root, 0, 0, 0, 0, x, y);
+    XSync(connection(), False);
 }
 
 TEST_F(WindowTest, FullscreenResizeSwitchesOnceAndDestructionRestores)
