@@ -156,14 +156,16 @@ void Animation::add_control_keyframe(const KeyFrame &keyframe)
 {
     if (keyframes_.empty())
         throw invalid_operation("Animation::add_control_keyframe");
-    add_keyframe(keyframes_.back().time, &keyframe, true, false);
+    const Time::TimeDelta time = keyframes_.back().time;
+    add_keyframe(time, &keyframe, true, false);
 }
 
 void Animation::add_control_keyframe_owned(KeyFrame *keyframe)
 {
     if (keyframes_.empty())
         throw invalid_operation("Animation::add_control_keyframe_owned");
-    add_keyframe(keyframes_.back().time, keyframe, true, true);
+    const Time::TimeDelta time = keyframes_.back().time;
+    add_keyframe(time, keyframe, true, true);
 }
 
 void Animation::add_event(const Time::TimeDelta &time, const std::string &name,
@@ -196,8 +198,7 @@ void Animation::add_keyframe(const Time::TimeDelta &time, const KeyFrame *keyfra
                              bool owned)
 {
     check_keyframe(time, *keyframe, control);
-    // Nothing can fail once an owned keyframe is taken over.
-    keyframes_.reserve(keyframes_.size() + 1);
+    make_room(1);
     append_keyframe(time, reference(keyframe, owned), control);
 }
 
@@ -218,7 +219,7 @@ void Animation::add_keyframe(const Time::TimeDelta &time, const KeyFrame *keyfra
         interpolated_keyframe(previous, *keyframe, start_slope / 3.0f));
     const RefPtr<const KeyFrame> second(
         interpolated_keyframe(previous, *keyframe, 1.0f - end_slope / 3.0f));
-    keyframes_.reserve(keyframes_.size() + 3);
+    make_room(3);
     append_keyframe(time, first, true);
     append_keyframe(time, second, true);
     append_keyframe(time, reference(keyframe, owned), false);
@@ -243,6 +244,12 @@ void Animation::check_keyframe(const Time::TimeDelta &time, const KeyFrame &keyf
         if (found != values.end() && found->second.size != info.size)
             throw std::invalid_argument(operation);
     }
+}
+
+void Animation::make_room(std::size_t count)
+{
+    if (keyframes_.capacity() - keyframes_.size() < count)
+        keyframes_.reserve(std::max(keyframes_.size() + count, 2 * keyframes_.size()));
 }
 
 void Animation::append_keyframe(const Time::TimeDelta &time, RefPtr<const KeyFrame> keyframe,

@@ -10,6 +10,7 @@
 #include "gl/animation/spline.h"
 #include "linal/vector.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -191,6 +192,9 @@ private:
                       float start_slope, float end_slope);
     void check_keyframe(const Time::TimeDelta &time, const KeyFrame &keyframe,
                         bool control) const;
+    // Room for more keyframes, so that appending them cannot fail once a keyframe is taken
+    // over.
+    void make_room(std::size_t count);
     void append_keyframe(const Time::TimeDelta &time, RefPtr<const KeyFrame> keyframe,
                          bool control);
 
