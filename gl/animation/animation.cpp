@@ -259,11 +259,12 @@ void Animation::append_keyframe(const Time::TimeDelta &time, RefPtr<const KeyFra
     keyframes_.push_back(TimedKeyFrame{time, std::move(keyframe), control});
     if (const Pose *pose = added.get_pose(); pose && !armature_)
         armature_ = pose->get_armature();
-    for (const auto &[name, value] : added.get_uniforms()) {
-        const bool known = std::any_of(uniforms_.begin(), uniforms_.end(),
-                                       [&](const UniformInfo &info) { return info.name == name; });
+    for (const auto &entry : added.get_uniforms()) {
+        const bool known =
+            std::any_of(uniforms_.begin(), uniforms_.end(),
+                        [&](const UniformInfo &info) { return info.name == entry.first; });
         if (!known)
-            uniforms_.push_back(UniformInfo{name, value.size});
+            uniforms_.push_back(UniformInfo{entry.first, entry.second.size});
     }
 }
 

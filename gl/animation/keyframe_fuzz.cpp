@@ -1,0 +1,38 @@
+// Keyframe files of any form, with inline poses and the items of a small collection. Bad data
+// must reach the caller as a documented error; a loaded keyframe must compose and its pose
+// give a matrix for every link index.
+
+#include "datafile/parser.h"
+#include "gl/animation/armature.h"
+#include "gl/animation/fuzzcheck.h"
+#include "gl/animation/keyframe.h"
+#include "gl/animation/pose.h"
+#include "io/memory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    using namespace Qor;
+    GL::Testing::AnimationItems items;
+    GL::Testing::add_fuzz_items(items);
+    IO::Memory memory(reinterpret_cast<const char *>(data), static_cast<unsigned>(size));
+    GL::KeyFrame keyframe;
+    try {
+        DataFile::Parser parser(memory, "f");
+        GL::KeyFrame::Loader(keyframe, items).load(parser);
+    } catch (const DataFile::data_error &e) {
+        GL::Testing::check(e);
+    }
+    keyframe.get_transform().to_matrix();
+    for (const auto &[name, value] : keyframe.get_uniforms())
+        if (value.size < 1 || value.size > 4)
+            std::abort();
+    if (const GL::Pose *pose = keyframe.get_pose(); pose && pose->get_armature()) {
+        for (unsigned i = 0; i <= pose->get_armature()->get_max_link_index(); ++i)
+            pose->get_link_matrix(i);
+    }
+    return 0;
+}
