@@ -4,6 +4,7 @@
 #include "datafile/data_error.h"
 #include "datafile/parser.h"
 #include "gl/programdata.h"
+#include "gl/testing/dataerrorcause.h"
 #include "io/memory.h"
 
 #include <cstddef>
@@ -34,15 +35,9 @@ bool is_documented(const std::string &cause)
 
 void check(const Qor::DataFile::data_error &e)
 {
-    // "source: cause" or "source:line: cause"
-    const std::string message = e.what();
-    if (message.rfind(e.get_source() + ":", 0) != 0)
-        return;
-    const std::size_t space = message.find(' ', e.get_source().size());
-    if (space == std::string::npos)
-        return;
-    if (!is_documented(message.substr(space + 1))) {
-        std::fprintf(stderr, "fault reported as a data error: %s\n", message.c_str());
+    const std::string cause = Qor::GL::Testing::data_error_cause(e);
+    if (!cause.empty() && !is_documented(cause)) {
+        std::fprintf(stderr, "fault reported as a data error: %s\n", e.what());
         std::abort();
     }
 }

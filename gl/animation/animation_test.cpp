@@ -5,6 +5,7 @@
 #include "gl/animation/pose.h"
 #include "gl/extensions/invalid_operation.h"
 #include "gl/matrix.h"
+#include "gl/testing/expectnear.h"
 #include "gl/testing/loadtext.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ namespace Qor::GL {
 namespace {
 
 using LinAl::Vector3;
+using Testing::expect_near;
 using Time::TimeDelta;
 
 constexpr float pi = std::numbers::pi_v<float>;
@@ -71,12 +73,6 @@ KeyFrame::AnimatedUniform uniform_at(const Animation &animation, unsigned index,
     KeyFrame::AnimatedUniform value(0);
     animation.get_curves().at(animation.get_transform_curve_count() + index)->apply(time, value);
     return value;
-}
-
-void expect_near(const Matrix &actual, const Matrix &expected, float tolerance = 1e-5f)
-{
-    for (unsigned i = 0; i < 16; ++i)
-        EXPECT_NEAR(actual[i], expected[i], tolerance) << "element " << i;
 }
 
 struct SlopeCase {

@@ -6,6 +6,7 @@
 
 #include "datafile/data_error.h"
 #include "gl/animation/testitems.h"
+#include "gl/testing/dataerrorcause.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,15 +53,9 @@ inline bool is_documented(const std::string &cause)
 
 inline void check(const DataFile::data_error &e)
 {
-    // "source: cause" or "source:line: cause"
-    const std::string message = e.what();
-    if (message.rfind(e.get_source() + ":", 0) != 0)
-        return;
-    const std::size_t space = message.find(' ', e.get_source().size());
-    if (space == std::string::npos)
-        return;
-    if (!is_documented(message.substr(space + 1))) {
-        std::fprintf(stderr, "fault reported as a data error: %s\n", message.c_str());
+    const std::string cause = data_error_cause(e);
+    if (!cause.empty() && !is_documented(cause)) {
+        std::fprintf(stderr, "fault reported as a data error: %s\n", e.what());
         std::abort();
     }
 }

@@ -4,6 +4,7 @@
 #include "core/refptr.h"
 #include "datafile/collectionobjectloader.h"
 #include "datafile/objectloader.h"
+#include "gl/animation/pose.h"
 #include "gl/render/transform.h"
 
 #include <cstdint>
@@ -13,7 +14,6 @@
 namespace Qor::GL {
 
 class Matrix;
-class Pose;
 
 // One stop of an animation: the placement components it fixes, uniform values of one to four
 // floats, and optionally an armature pose.

@@ -4,6 +4,7 @@
 #include "gl/animation/pose.h"
 #include "gl/animation/testitems.h"
 #include "gl/matrix.h"
+#include "gl/testing/expectnear.h"
 #include "gl/testing/loadtext.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +18,10 @@ namespace Qor::GL {
 namespace {
 
 using LinAl::Vector3;
+using Testing::expect_near;
 using Testing::load_text;
 
 constexpr float pi = std::numbers::pi_v<float>;
-
-void expect_near(const Vector3 &actual, const Vector3 &expected)
-{
-    for (unsigned i = 0; i < 3; ++i)
-        EXPECT_NEAR(actual[i], expected[i], 1e-5f) << "component " << i;
-}
 
 void expect_uniform(const KeyFrame &keyframe, const std::string &name, unsigned size,
                     std::vector<float> values)
@@ -87,10 +83,7 @@ TEST_F(KeyFrameTest, TransformStatementsSetTheirComponents)
         expected.set_euler(c.euler);
         Transform turned;
         turned.set_euler(t.get_euler());
-        const Matrix a = turned.to_matrix();
-        const Matrix b = expected.to_matrix();
-        for (unsigned i = 0; i < 16; ++i)
-            EXPECT_NEAR(a[i], b[i], 1e-5f) << "element " << i;
+        expect_near(turned.to_matrix(), expected.to_matrix());
     }
     KeyFrame keyframe;
     EXPECT_THROW(load(keyframe, "transform { scaling 2; };"), DataFile::data_error);

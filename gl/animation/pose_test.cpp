@@ -6,6 +6,7 @@
 #include "gl/animation/armature.h"
 #include "gl/animation/testitems.h"
 #include "gl/extensions/invalid_operation.h"
+#include "gl/testing/expectnear.h"
 #include "gl/testing/loadtext.h"
 
 #include <gtest/gtest.h>
@@ -18,27 +19,11 @@ namespace Qor::GL {
 namespace {
 
 using LinAl::Vector3;
+using Testing::expect_near;
 using Testing::load_text;
+using Testing::transform_point;
 
 constexpr float pi = std::numbers::pi_v<float>;
-
-Vector3 apply(const Matrix &m, const Vector3 &p)
-{
-    const LinAl::Vector4 r = m * LinAl::Vector4(p.x(), p.y(), p.z(), 1.0f);
-    return Vector3(r.x(), r.y(), r.z());
-}
-
-void expect_near(const Vector3 &actual, const Vector3 &expected)
-{
-    for (unsigned i = 0; i < 3; ++i)
-        EXPECT_NEAR(actual[i], expected[i], 1e-5f) << "component " << i;
-}
-
-void expect_near(const Matrix &actual, const Matrix &expected)
-{
-    for (unsigned i = 0; i < 16; ++i)
-        EXPECT_NEAR(actual[i], expected[i], 1e-5f) << "element " << i;
-}
 
 class PoseTest : public testing::Test {
 protected:
@@ -87,8 +72,8 @@ TEST_F(PoseTest, RotationsKeepTheBasePointAndFollowTheParent)
     pose.rotate_link(0, pi / 2, Vector3(0, 0, 1));
     const Matrix parent = pose.get_link_matrix(0);
     // A root link's matrix is its own rotation about its base (1, 0, 0).
-    expect_near(apply(parent, Vector3(1, 0, 0)), Vector3(1, 0, 0));
-    expect_near(apply(parent, Vector3(2, 0, 0)), Vector3(1, 1, 0));
+    expect_near(transform_point(parent, Vector3(1, 0, 0)), Vector3(1, 0, 0));
+    expect_near(transform_point(parent, Vector3(2, 0, 0)), Vector3(1, 1, 0));
 
     pose.rotate_link(1, pi / 4, Vector3(0, 0, 1));
     pose.rotate_link(1, pi / 4, Vector3(0, 0, 1));
@@ -96,8 +81,8 @@ TEST_F(PoseTest, RotationsKeepTheBasePointAndFollowTheParent)
     once.rotate_link(1, pi / 2, Vector3(0, 0, 2));
     // Only the child's own turn: its base stays, (0, 2, 0) goes to (-1, 1, 0).
     const Matrix local = once.get_link_matrix(1);
-    expect_near(apply(local, Vector3(0, 1, 0)), Vector3(0, 1, 0));
-    expect_near(apply(local, Vector3(0, 2, 0)), Vector3(-1, 1, 0));
+    expect_near(transform_point(local, Vector3(0, 1, 0)), Vector3(0, 1, 0));
+    expect_near(transform_point(local, Vector3(0, 2, 0)), Vector3(-1, 1, 0));
     expect_near(pose.get_link_matrix(1), Matrix(parent * local));
 
     // Turning the parent afterwards leaves the child as it was.

@@ -1,6 +1,7 @@
 #include "gl/render/transform.h"
 
 #include "datafile/data_error.h"
+#include "gl/testing/expectnear.h"
 #include "gl/testing/loadtext.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@ namespace Qor::GL {
 namespace {
 
 using LinAl::Vector3;
+using Testing::expect_near;
 using Testing::load_text;
+using Testing::transform_point;
 
 constexpr float pi = std::numbers::pi_v<float>;
 
@@ -29,24 +32,6 @@ Transform load(const std::string &text)
     Transform::Loader loader(t);
     load_text(loader, text);
     return t;
-}
-
-void expect_near(const Vector3 &actual, const Vector3 &expected, float tolerance = 1e-5f)
-{
-    for (unsigned i = 0; i < 3; ++i)
-        EXPECT_NEAR(actual[i], expected[i], tolerance) << "component " << i;
-}
-
-void expect_near(const Matrix &actual, const Matrix &expected, float tolerance = 1e-5f)
-{
-    for (unsigned i = 0; i < 16; ++i)
-        EXPECT_NEAR(actual[i], expected[i], tolerance) << "element " << i;
-}
-
-Vector3 apply(const Matrix &m, const Vector3 &p)
-{
-    const LinAl::Vector4 r = m * LinAl::Vector4(p.x(), p.y(), p.z(), 1.0f);
-    return Vector3(r.x(), r.y(), r.z());
 }
 
 TEST(Transform, DefaultsComposeToTheIdentity)
@@ -67,17 +52,20 @@ TEST(Transform, ComposesScaleThenRotationsThenTranslation)
     EXPECT_EQ(t.get_mask(), 0x1FFu);
     // (1, 1, 1) scaled: (2, 3, 4); about X by 90: (2, -4, 3); about Y by 90: (3, -4, -2);
     // about Z by 90: (4, 3, -2); moved: (14, 23, 28).
-    expect_near(apply(t.to_matrix(), Vector3(1, 1, 1)), Vector3(14, 23, 28));
+    expect_near(transform_point(t.to_matrix(), Vector3(1, 1, 1)), Vector3(14, 23, 28));
 
     Transform turned;
     turned.set_euler(Vector3(0, radians(90), 0));
-    expect_near(apply(turned.to_matrix(), Vector3(1, 0, 0)), Vector3(0, 0, -1));
+    expect_near(transform_point(turned.to_matrix(), Vector3(1, 0, 0)), Vector3(0, 0, -1));
 }
 
 struct RoundTrip {
     Vector3 position;
     Vector3 degrees;
     Vector3 scale;
+    // With the Y angle at a quarter turn, X and Z turn about one axis and only their
+    // difference counts: the angles may come back otherwise, composing to the same placement.
+    bool gimbal_lock = false;
 };
 
 TEST(Transform, DecomposingAComposedTransformGivesItBack)
@@ -88,32 +76,10 @@ TEST(Transform, DecomposingAComposedTransformGivesItBack)
         {{0, 0, 0}, {-170, 89, 179}, {2, 0.5f, 3}},
         {{-5, 0, 5}, {120, -60, -150}, {0.25f, 4, 1}},
         {{100, 200, 300}, {10, -89, -10}, {1, 2, 3}},
-    };
-    for (const RoundTrip &c : cases) {
-        SCOPED_TRACE(::testing::Message() << "angles " << c.degrees.x() << " "
-                                          << c.degrees.y() << " " << c.degrees.z());
-        Transform t;
-        t.set_position(c.position);
-        t.set_euler(Vector3(radians(c.degrees.x()), radians(c.degrees.y()),
-                            radians(c.degrees.z())));
-        t.set_scale(c.scale);
-        const Transform back = Transform::from_matrix(t.to_matrix());
-        EXPECT_EQ(back.get_mask(), 0x1FFu);
-        expect_near(back.get_position(), c.position, 1e-4f);
-        expect_near(back.get_euler(), t.get_euler(), 1e-3f);
-        expect_near(back.get_scale(), c.scale, 1e-4f);
-    }
-}
-
-// With the Y angle at a quarter turn, X and Z turn about one axis and only their difference
-// counts: the angles may come back otherwise, but they compose to the same placement.
-TEST(Transform, DecomposingAtTheGimbalLockKeepsThePlacement)
-{
-    const std::vector<RoundTrip> cases = {
-        {{0, 0, 0}, {0, 90, 0}, {1, 1, 1}},
-        {{1, 2, 3}, {30, 90, 10}, {1, 1, 1}},
-        {{0, 0, 0}, {-45, -90, 80}, {2, 3, 4}},
-        {{-1, 0, 1}, {170, 90, -170}, {0.5f, 1, 2}},
+        {{0, 0, 0}, {0, 90, 0}, {1, 1, 1}, true},
+        {{1, 2, 3}, {30, 90, 10}, {1, 1, 1}, true},
+        {{0, 0, 0}, {-45, -90, 80}, {2, 3, 4}, true},
+        {{-1, 0, 1}, {170, 90, -170}, {0.5f, 1, 2}, true},
     };
     for (const RoundTrip &c : cases) {
         SCOPED_TRACE(::testing::Message() << "angles " << c.degrees.x() << " "
@@ -125,8 +91,15 @@ TEST(Transform, DecomposingAtTheGimbalLockKeepsThePlacement)
         t.set_scale(c.scale);
         const Matrix m = t.to_matrix();
         const Transform back = Transform::from_matrix(m);
-        EXPECT_NEAR(back.get_euler().y(), radians(c.degrees.y()), 1e-3f);
-        expect_near(back.to_matrix(), m, 1e-4f);
+        EXPECT_EQ(back.get_mask(), 0x1FFu);
+        if (c.gimbal_lock) {
+            EXPECT_NEAR(back.get_euler().y(), t.get_euler().y(), 1e-3f);
+            expect_near(back.to_matrix(), m, 1e-4f);
+        } else {
+            expect_near(back.get_position(), c.position, 1e-4f);
+            expect_near(back.get_euler(), t.get_euler(), 1e-3f);
+            expect_near(back.get_scale(), c.scale, 1e-4f);
+        }
     }
 }
 
