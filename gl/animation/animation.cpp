@@ -271,28 +271,43 @@ void Animation::append_keyframe(const Time::TimeDelta &time, RefPtr<const KeyFra
 void Animation::create_curves()
 {
     curves_.clear();
-    create_target_curves(POSITION, Transform::POSITION, &Transform::get_position);
-    create_target_curves(EULER, Transform::EULER, &Transform::get_euler);
-    create_target_curves(SCALE, Transform::SCALE, &Transform::get_scale);
-    transform_curve_count_ = static_cast<std::uint32_t>(curves_.size());
-
-    for (const UniformInfo &info : uniforms_) {
-        const std::string &name = info.name;
-        auto source = [&name](const KeyFrame &keyframe, auto &value) {
-            const KeyFrame::UniformMap &values = keyframe.get_uniforms();
-            const auto found = values.find(name);
-            if (found == values.end())
-                return false;
-            for (unsigned i = 0; i < value.size(); ++i)
-                value[i] = found->second.values[i];
-            return true;
-        };
-        switch (info.size) {
-        case 1: create_curve<1>(UNIFORM, -1, source); break;
-        case 2: create_curve<2>(UNIFORM, -1, source); break;
-        case 3: create_curve<3>(UNIFORM, -1, source); break;
-        default: create_curve<4>(UNIFORM, -1, source); break;
+    transform_curve_count_ = 0;
+    try {
+        create_target_curves(POSITION, Transform::POSITION, &Transform::get_position);
+        create_target_curves(EULER, Transform::EULER, &Transform::get_euler);
+        create_target_curves(SCALE, Transform::SCALE, &Transform::get_scale);
+        transform_curve_count_ = static_cast<std::uint32_t>(curves_.size());
+        for (const UniformInfo &info : uniforms_) {
+            const std::string &name = info.name;
+            create_uniform_curve(info.size, [&name](const KeyFrame &keyframe, auto &value) {
+                const KeyFrame::UniformMap &values = keyframe.get_uniforms();
+                const auto found = values.find(name);
+                if (found == values.end())
+                    return false;
+                for (unsigned i = 0; i < value.size(); ++i)
+                    value[i] = found->second.values[i];
+                return true;
+            });
         }
+    } catch (...) {
+        // Until a rebuild succeeds: no transform curves, and uniforms that stay zero, so that
+        // uniform i still finds its curve.
+        curves_.clear();
+        transform_curve_count_ = 0;
+        for (const UniformInfo &info : uniforms_)
+            create_uniform_curve(info.size, [](const KeyFrame &, auto &) { return false; });
+        throw;
+    }
+}
+
+template <typename Source>
+void Animation::create_uniform_curve(unsigned size, const Source &source)
+{
+    switch (size) {
+    case 1: create_curve<1>(UNIFORM, -1, source); break;
+    case 2: create_curve<2>(UNIFORM, -1, source); break;
+    case 3: create_curve<3>(UNIFORM, -1, source); break;
+    default: create_curve<4>(UNIFORM, -1, source); break;
     }
 }
 

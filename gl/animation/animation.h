@@ -142,7 +142,8 @@ public:
     // "Animation::set_armature".
     void set_armature(const Armature &armature);
 
-    // Each form rebuilds the curves. A rejected keyframe (std::invalid_argument
+    // Each form rebuilds the curves; when that fails ("too many control keyframes") the
+    // keyframe stays added. A rejected keyframe (std::invalid_argument
     // "Animation::add_keyframe": not first at time zero, earlier than the last one, a pose of
     // another armature, a uniform of another size) leaves the animation unchanged.
     void add_keyframe(const Time::TimeDelta &time, const KeyFrame &keyframe);
@@ -198,13 +199,16 @@ private:
     void append_keyframe(const Time::TimeDelta &time, RefPtr<const KeyFrame> keyframe,
                          bool control);
 
-    // std::logic_error "too many control keyframes" for three in a row in one curve.
+    // std::logic_error "too many control keyframes" for three in a row in one curve; the
+    // curves are then those of an animation without transform curves whose uniforms are zero.
     void create_curves();
     void create_target_curves(CurveTarget target, std::uint32_t mask, Extractor extractor);
     // Source: bool (const KeyFrame &, LinAl::Vector<double, N> &value), false when the
     // keyframe does not give this curve a value.
     template <unsigned N, typename Source>
     void create_curve(CurveTarget target, int component, const Source &source);
+    template <typename Source>
+    void create_uniform_curve(unsigned size, const Source &source);
 
     const Armature *armature_ = nullptr;
     std::vector<TimedKeyFrame> keyframes_;

@@ -393,9 +393,11 @@ TEST(Animation, FirstKeyframeIsPlainAtZero)
 
 TEST(Animation, AThirdControlKeyframeInARowIsRefusedWhenTheCurvesAreBuilt)
 {
-    const KeyFrame keyframe = with_uniform("u", KeyFrame::AnimatedUniform(1, 0));
+    KeyFrame keyframe = with_uniform("u", KeyFrame::AnimatedUniform(1, 2));
+    keyframe.set_transform(placed(Vector3(1, 0, 0)).get_transform());
     Animation animation;
     animation.add_keyframe(Time::zero, keyframe);
+    ASSERT_EQ(animation.get_transform_curve_count(), 3u);
     for (int i = 0; i < 3; ++i)
         animation.add_control_keyframe(keyframe);
     try {
@@ -405,6 +407,10 @@ TEST(Animation, AThirdControlKeyframeInARowIsRefusedWhenTheCurvesAreBuilt)
         EXPECT_STREQ(e.what(), "too many control keyframes");
     }
     EXPECT_EQ(animation.get_keyframes().size(), 5u);
+    // No transform curve counted that is not there, and the uniform still finds its curve.
+    EXPECT_EQ(animation.get_transform_curve_count(), 0u);
+    ASSERT_EQ(animation.get_curves().size(), 1u);
+    EXPECT_EQ(uniform_at(animation, 0, 0.5f).values[0], 0);
 }
 
 TEST(Animation, UniformsInOrderOfFirstAppearance)
