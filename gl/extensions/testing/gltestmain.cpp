@@ -28,7 +28,7 @@ extern "C" const char *__lsan_default_suppressions()
            "leak:libglapi.so\n"
            "leak:libLLVM\n"
            "leak:libubsan.so\n"
-           "leak:ld-linux-x86-64.so\n";
+           ;
 }
 
 // The leak checker walks every thread's thread-local storage, and the driver's can be gone
