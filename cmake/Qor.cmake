@@ -7,7 +7,7 @@
 
 set(QOR_DISPLAY_STATE ${CMAKE_BINARY_DIR}/xvfb)
 
-if(QOR_TESTS)
+if(QOR_TESTS OR QOR_FUZZ)
     # One Xvfb serves all tests labelled "display" in a ctest run.
     add_test(NAME xvfb_start COMMAND ${PROJECT_SOURCE_DIR}/cmake/xvfb-start ${QOR_DISPLAY_STATE})
     add_test(NAME xvfb_stop COMMAND ${PROJECT_SOURCE_DIR}/cmake/xvfb-stop ${QOR_DISPLAY_STATE})
@@ -114,22 +114,34 @@ function(qor_gl_test name)
     endforeach()
 endfunction()
 
-# qor_fuzz_target(name SOURCE file.cpp DEPENDS ... SEEDS dir DICT file)
+# qor_fuzz_target(name SOURCE file.cpp DEPENDS ... SEEDS dir DICT file [GL])
 #   A libFuzzer binary in <build>/fuzz, and a test labelled "fuzz" that runs it briefly on its
-#   seeds. Every target is listed in <build>/fuzz/targets (name, binary, seeds, dictionary;
-#   tab-separated; seeds and dictionary need not exist), which tools/fuzz reads.
+#   seeds. A GL target runs with a window and a GL context current (qor_gl_fuzz_main) on the
+#   shared Xvfb. Every target is listed in <build>/fuzz/targets (name, binary, seeds, dictionary,
+#   "gl" or "-"; tab-separated; seeds and dictionary need not exist), which tools/fuzz reads.
 function(qor_fuzz_target name)
-    cmake_parse_arguments(ARG "" "SOURCE;SEEDS;DICT" "DEPENDS" ${ARGN})
-    qor_executable(${name} SOURCES ${ARG_SOURCE} DEPENDS ${ARG_DEPENDS})
+    cmake_parse_arguments(ARG "GL" "SOURCE;SEEDS;DICT" "DEPENDS" ${ARGN})
+    set(depends ${ARG_DEPENDS})
+    set(command ${PROJECT_SOURCE_DIR}/cmake/fuzz-brief)
+    set(kind -)
+    if(ARG_GL)
+        list(APPEND depends qor_gl_fuzz_main)
+        list(PREPEND command ${PROJECT_SOURCE_DIR}/cmake/with-display ${QOR_DISPLAY_STATE})
+        set(kind gl)
+    endif()
+    qor_executable(${name} SOURCES ${ARG_SOURCE} DEPENDS ${depends})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     add_dependencies(qor_fuzz ${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     add_test(NAME ${name}
-             COMMAND ${PROJECT_SOURCE_DIR}/cmake/fuzz-brief $<TARGET_FILE:${name}>
+             COMMAND ${command} $<TARGET_FILE:${name}>
                      ${CMAKE_BINARY_DIR}/fuzz/brief/${name} "${ARG_SEEDS}" "${ARG_DICT}")
     set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+    if(ARG_GL)
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED x11_display)
+    endif()
     set_property(GLOBAL APPEND PROPERTY QOR_FUZZ_TARGETS
-                 "${name}\t$<TARGET_FILE:${name}>\t${ARG_SEEDS}\t${ARG_DICT}")
+                 "${name}\t$<TARGET_FILE:${name}>\t${ARG_SEEDS}\t${ARG_DICT}\t${kind}")
 endfunction()
 
 function(qor_write_fuzz_targets)
@@ -151,11 +163,12 @@ function(qor_library name)
                           ${ARGN})
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-    list(FILTER sources EXCLUDE REGEX "_(test|gltest|bench|fuzz)\\.cpp$")
+    list(FILTER sources EXCLUDE REGEX "_(test|gltest|bench|fuzz|glfuzz)\\.cpp$")
     file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
     file(GLOB gltests CONFIGURE_DEPENDS ${dir}/*_gltest.cpp)
     file(GLOB benches CONFIGURE_DEPENDS ${dir}/*_bench.cpp)
     file(GLOB fuzzers CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
+    file(GLOB glfuzzers CONFIGURE_DEPENDS ${dir}/*_glfuzz.cpp)
 
     if(sources)
         add_library(${name} STATIC ${sources})
@@ -191,11 +204,16 @@ function(qor_library name)
                        DEPENDS ${name} benchmark::benchmark benchmark::benchmark_main)
     endif()
     if(QOR_FUZZ)
-        foreach(fuzzer IN LISTS fuzzers)
+        # <stem>_fuzz.cpp and <stem>_glfuzz.cpp take their seeds from fuzz/<stem>/.
+        foreach(fuzzer IN LISTS fuzzers glfuzzers)
             get_filename_component(stem ${fuzzer} NAME_WE)
-            string(REGEX REPLACE "_fuzz$" "" parser ${stem})
+            string(REGEX REPLACE "_(gl)?fuzz$" "" parser ${stem})
+            set(gl "")
+            if(stem MATCHES "_glfuzz$")
+                set(gl GL)
+            endif()
             qor_fuzz_target(${name}_${stem} SOURCE ${fuzzer} DEPENDS ${name} ${ARG_TEST_DEPENDS}
-                            SEEDS ${dir}/fuzz/${parser} DICT ${dir}/fuzz/${parser}.dict)
+                            SEEDS ${dir}/fuzz/${parser} DICT ${dir}/fuzz/${parser}.dict ${gl})
         endforeach()
     endif()
 endfunction()
