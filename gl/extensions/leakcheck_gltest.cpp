@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gl/extensions/testing/glenvironment.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -14,6 +16,12 @@ namespace {
 
 TEST(LeakCheck, ReportsALeakOfCodeThatTheDynamicLoaderRuns)
 {
+    // The settings are the same in every environment: the default one checks them.
+    for (const char *name : {"QOR_TEST_GL_PROFILE", "QORGL_FORCE_VERSION",
+                             "QORGL_FORCE_GLSL_VERSION", "QORGL_DISABLE_EXTENSIONS"}) {
+        if (!Qor::GL::Testing::get_env(name).empty())
+            GTEST_SKIP() << "checked in the default environment";
+    }
 #if defined(__SANITIZE_ADDRESS__)
     // A fresh process: forking this one, whose driver runs threads, could inherit held locks.
     GTEST_FLAG_SET(death_test_style, "threadsafe");

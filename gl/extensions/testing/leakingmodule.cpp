@@ -4,15 +4,13 @@
 
 namespace {
 
-[[gnu::noinline]] void *allocate()
-{
-    return std::malloc(4321);
-}
+// Where the block's address ends up, so that the allocation is not optimised away.
+void *volatile last_block;
 
 [[gnu::constructor]] void drop_a_block()
 {
-    void *volatile block = allocate();
-    block = nullptr;
+    last_block = std::malloc(4321);
+    last_block = nullptr;
 }
 
 } // namespace
