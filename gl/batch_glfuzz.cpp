@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(batch);
     if (batch.get_data_size() == 0)
         return 0;
-    Buffer buffer(ELEMENT_ARRAY_BUFFER);
+    GL::Buffer buffer(GL::ELEMENT_ARRAY_BUFFER);
     batch.use_buffer(&buffer);
     batch.update_buffer();
     return 0;

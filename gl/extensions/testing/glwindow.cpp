@@ -15,7 +15,7 @@ namespace Qor::GL::Testing {
 namespace {
 
 // Closing the display unloads the driver, and the leak checker at exit then sees its
-// allocations without a library name (see leakcheck.cpp). Pinned, they keep it.
+// allocations without a library name (see sanitizeroptions.cpp). Pinned, they keep it.
 void keep_driver_loaded()
 {
     dl_iterate_phdr(

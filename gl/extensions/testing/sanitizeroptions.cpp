@@ -1,4 +1,4 @@
-// The leak checker's settings for processes that make a GL context (GL tests, GL fuzz targets).
+// The sanitizers' settings for processes that make a GL context (GL tests, GL fuzz targets).
 
 // Mesa keeps allocations for the life of the process that are not ours to free. The leak
 // checker recognises them by the library they come from, which needs the driver still loaded
@@ -22,4 +22,11 @@ extern "C" const char *__lsan_default_suppressions()
 extern "C" const char *__lsan_default_options()
 {
     return "use_tls=0";
+}
+
+// The driver's threads synchronise in code that the thread sanitizer does not see.
+extern "C" const char *__tsan_default_suppressions()
+{
+    return "called_from_lib:_dri.so\n"
+           "race:_dri.so\n";
 }
