@@ -1,6 +1,7 @@
 // Texture files of any form and any texture kind (the first byte picks it), loaded with a
 // collection that holds a small bitmap for "external_image": bad data must come out as a
-// data_error that wraps no fault of the code.
+// data_error that wraps no fault of the code. The textures refuse sizes and settings out of
+// range with std::invalid_argument, which the loaders pass on.
 
 #include "datafile/builtinsource.h"
 #include "datafile/collection.h"
@@ -46,7 +47,13 @@ template <typename T>
 void load(const std::uint8_t *data, std::size_t size)
 {
     T texture;
-    Testing::load_checked(data, size, typename T::Loader(texture, files()));
+    Testing::load_checked(data, size, typename T::Loader(texture, files()),
+                          {"std::invalid_argument (Texture1D::storage)",
+                           "std::invalid_argument (Texture2D::storage)",
+                           "std::invalid_argument (Texture3D::storage)",
+                           "std::invalid_argument (TextureCube::storage)",
+                           "std::invalid_argument (Texture3D::load_image)",
+                           "std::invalid_argument (Texture::set_max_anisotropy)"});
 }
 
 } // namespace
