@@ -2,11 +2,9 @@
 // collection. Bad data must reach the caller as a documented error; the curves of whatever was
 // loaded must evaluate at any time.
 
-#include "datafile/parser.h"
 #include "gl/animation/animation.h"
-#include "gl/animation/fuzzcheck.h"
+#include "gl/animation/fuzzitems.h"
 #include "gl/matrix.h"
-#include "io/memory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,14 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     GL::Testing::AnimationItems items;
     GL::Testing::add_fuzz_items(items);
-    IO::Memory memory(reinterpret_cast<const char *>(data), static_cast<unsigned>(size));
     GL::Animation animation;
     try {
-        DataFile::Parser parser(memory, "f");
-        GL::Animation::Loader(animation, items).load(parser);
-    } catch (const DataFile::data_error &e) {
-        GL::Testing::check(e);
-        return 0;
+        GL::Testing::load_animation_checked(data, size, GL::Animation::Loader(animation, items));
     } catch (const std::logic_error &e) {
         // Found when the curves are built, after the last statement.
         if (std::strcmp(e.what(), "too many control keyframes") != 0 &&

@@ -3,11 +3,9 @@
 // link.
 
 #include "core/key_error.h"
-#include "datafile/parser.h"
 #include "gl/animation/armature.h"
-#include "gl/animation/fuzzcheck.h"
+#include "gl/animation/fuzzitems.h"
 #include "gl/animation/pose.h"
-#include "io/memory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,14 +14,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace Qor;
-    IO::Memory memory(reinterpret_cast<const char *>(data), static_cast<unsigned>(size));
     GL::Armature armature;
-    try {
-        DataFile::Parser parser(memory, "f");
-        GL::Armature::Loader(armature).load(parser);
-    } catch (const DataFile::data_error &e) {
-        GL::Testing::check(e);
-    }
+    GL::Testing::load_animation_checked(data, size, GL::Armature::Loader(armature));
     GL::Pose pose(armature);
     for (unsigned i = 0; i <= armature.get_max_link_index(); ++i) {
         const GL::Armature::Link *link = nullptr;

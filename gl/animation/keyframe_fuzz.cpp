@@ -2,12 +2,10 @@
 // must reach the caller as a documented error; a loaded keyframe must compose and its pose
 // give a matrix for every link index.
 
-#include "datafile/parser.h"
 #include "gl/animation/armature.h"
-#include "gl/animation/fuzzcheck.h"
+#include "gl/animation/fuzzitems.h"
 #include "gl/animation/keyframe.h"
 #include "gl/animation/pose.h"
-#include "io/memory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,14 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     using namespace Qor;
     GL::Testing::AnimationItems items;
     GL::Testing::add_fuzz_items(items);
-    IO::Memory memory(reinterpret_cast<const char *>(data), static_cast<unsigned>(size));
     GL::KeyFrame keyframe;
-    try {
-        DataFile::Parser parser(memory, "f");
-        GL::KeyFrame::Loader(keyframe, items).load(parser);
-    } catch (const DataFile::data_error &e) {
-        GL::Testing::check(e);
-    }
+    GL::Testing::load_animation_checked(data, size, GL::KeyFrame::Loader(keyframe, items));
     keyframe.get_transform().to_matrix();
     for (const auto &[name, value] : keyframe.get_uniforms())
         if (value.size < 1 || value.size > 4)
