@@ -21,7 +21,8 @@ class KeyFrame {
 public:
     // A uniform value of size floats; the values beyond the size are 0.
     struct AnimatedUniform {
-        explicit AnimatedUniform(unsigned size, float v0 = 0, float v1 = 0, float v2 = 0, float v3 = 0)
+        explicit AnimatedUniform(unsigned size, float v0 = 0, float v1 = 0, float v2 = 0,
+                                 float v3 = 0)
             : size(size)
             , values{v0, v1, v2, v3}
         {}
