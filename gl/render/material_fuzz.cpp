@@ -1,29 +1,23 @@
-// Materials loaded from data files of any form. Bad data must reach the caller as a data_error,
-// and the uniforms that shaders get must always hold the material's own values.
+// Materials loaded from data files of any form. Bad data must reach the caller as a data_error
+// that wraps no fault, and the uniforms that shaders get must always hold the material's own
+// values.
 
 #include "datafile/data_error.h"
 #include "datafile/parser.h"
 #include "gl/render/material.h"
+#include "gl/testing/datafilefuzz.h"
 #include "gl/uniformscalar.h"
 #include "gl/uniformvector.h"
 #include "io/memory.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
 
 using namespace Qor;
-
-void fail(const std::string &message)
-{
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::abort();
-}
 
 // Bitwise, so that NaN matches itself.
 bool same(const float *a, const float *b, unsigned n)
@@ -37,16 +31,16 @@ void check_color(const GL::Material &material, const char *name, const GL::Color
     const auto &stored = dynamic_cast<const GL::UniformVector<float, 4> &>(
         material.get_shader_data().get_uniform(name));
     if (!same(stored.get_value(), rgba, 4))
-        fail(std::string("uniform differs from the material: ") + name);
+        GL::Testing::fuzz_failure(std::string("uniform differs from the material: ") + name);
 }
 
 void check_float(const GL::Material &material, const char *name, float value)
 {
-    const auto &stored =
-        dynamic_cast<const GL::UniformScalar<float> &>(material.get_shader_data().get_uniform(name));
+    const auto &stored = dynamic_cast<const GL::UniformScalar<float> &>(
+        material.get_shader_data().get_uniform(name));
     const float stored_value = stored.get_value();
     if (!same(&stored_value, &value, 1))
-        fail(std::string("uniform differs from the material: ") + name);
+        GL::Testing::fuzz_failure(std::string("uniform differs from the material: ") + name);
 }
 
 } // namespace
@@ -59,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         DataFile::Parser parser(memory, "f.mat");
         GL::Material::Loader loader(material);
         loader.load(parser);
-    } catch (const DataFile::data_error &) {
+    } catch (const DataFile::data_error &e) {
+        GL::Testing::check_cause(e, {});
     }
     check_color(material, "material.ambient", material.get_ambient());
     check_color(material, "material.diffuse", material.get_diffuse());

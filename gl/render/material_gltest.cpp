@@ -64,8 +64,8 @@ TEST_F(MaterialGL, BindWritesEveryParameterOnce)
     EXPECT_TRUE(material_calls.empty()) << "a material that is not current";
 
     material.bind();
-    EXPECT_EQ(material_calls,
-              (std::vector<GLenum>{GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_EMISSION, GL_SHININESS}));
+    EXPECT_EQ(material_calls, (std::vector<GLenum>{GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_EMISSION,
+                                                   GL_SHININESS}));
     EXPECT_EQ(gl_material(GL_EMISSION), Color(0.1f, 0.2f, 0.3f, 1));
     EXPECT_EQ(gl_material(GL_AMBIENT), Color(0.2f, 0.2f, 0.2f, 1));
     float shininess = 0;

@@ -79,7 +79,8 @@ TEST_F(TexturingGL, GapsAndChangesOfTheCurrentOne)
     EXPECT_EQ(gaps.get_attached_texture(100), nullptr);
     b.bind_to(2);
     gaps.bind();
-    EXPECT_EQ(bound(), (std::vector<const Texture *>{nullptr, nullptr, nullptr, nullptr, nullptr, &a}));
+    EXPECT_EQ(bound(),
+              (std::vector<const Texture *>{nullptr, nullptr, nullptr, nullptr, nullptr, &a}));
 
     // The current texturing binds at once.
     gaps.attach(1, c);
@@ -92,7 +93,8 @@ TEST_F(TexturingGL, GapsAndChangesOfTheCurrentOne)
     Texturing one;
     one.attach(0, d);
     gaps = one;
-    EXPECT_EQ(bound(), (std::vector<const Texture *>{&d, nullptr, nullptr, nullptr, nullptr, nullptr}));
+    EXPECT_EQ(bound(),
+              (std::vector<const Texture *>{&d, nullptr, nullptr, nullptr, nullptr, nullptr}));
 
     const Texturing copy(gaps);
     EXPECT_EQ(copy.get_attached_texture(0), &d);
