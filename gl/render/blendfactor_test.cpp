@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include <GL/gl.h>
+
 namespace Qor::GL {
 namespace {
 
@@ -20,33 +22,33 @@ std::string text_of(BlendFactor factor)
     return conv.get();
 }
 
+// The names against GL's own values.
 TEST(BlendFactorText, RoundTrips)
 {
     const struct {
         const char *text;
-        BlendFactor factor;
+        GLenum value;
     } cases[] = {
-        {"ZERO", ZERO},
-        {"ONE", ONE},
-        {"SRC_COLOR", SRC_COLOR},
-        {"ONE_MINUS_SRC_COLOR", ONE_MINUS_SRC_COLOR},
-        {"SRC_ALPHA", SRC_ALPHA},
-        {"ONE_MINUS_SRC_ALPHA", ONE_MINUS_SRC_ALPHA},
-        {"DST_ALPHA", DST_ALPHA},
-        {"ONE_MINUS_DST_ALPHA", ONE_MINUS_DST_ALPHA},
-        {"DST_COLOR", DST_COLOR},
-        {"ONE_MINUS_DST_COLOR", ONE_MINUS_DST_COLOR},
-        {"CONSTANT_COLOR", CONSTANT_COLOR},
-        {"ONE_MINUS_CONSTANT_COLOR", ONE_MINUS_CONSTANT_COLOR},
-        {"CONSTANT_ALPHA", CONSTANT_ALPHA},
-        {"ONE_MINUS_CONSTANT_ALPHA", ONE_MINUS_CONSTANT_ALPHA},
+        {"ZERO", GL_ZERO},
+        {"ONE", GL_ONE},
+        {"SRC_COLOR", GL_SRC_COLOR},
+        {"ONE_MINUS_SRC_COLOR", GL_ONE_MINUS_SRC_COLOR},
+        {"SRC_ALPHA", GL_SRC_ALPHA},
+        {"ONE_MINUS_SRC_ALPHA", GL_ONE_MINUS_SRC_ALPHA},
+        {"DST_ALPHA", GL_DST_ALPHA},
+        {"ONE_MINUS_DST_ALPHA", GL_ONE_MINUS_DST_ALPHA},
+        {"DST_COLOR", GL_DST_COLOR},
+        {"ONE_MINUS_DST_COLOR", GL_ONE_MINUS_DST_COLOR},
+        {"CONSTANT_COLOR", GL_CONSTANT_COLOR},
+        {"ONE_MINUS_CONSTANT_COLOR", GL_ONE_MINUS_CONSTANT_COLOR},
+        {"CONSTANT_ALPHA", GL_CONSTANT_ALPHA},
+        {"ONE_MINUS_CONSTANT_ALPHA", GL_ONE_MINUS_CONSTANT_ALPHA},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(text_of(c.factor), c.text);
-        EXPECT_EQ(parse<BlendFactor>(c.text), c.factor) << c.text;
+        const BlendFactor factor = parse<BlendFactor>(c.text);
+        EXPECT_EQ(static_cast<GLenum>(factor), c.value) << c.text;
+        EXPECT_EQ(text_of(factor), c.text);
     }
-    EXPECT_EQ(ONE, 1);
-    EXPECT_EQ(ONE_MINUS_CONSTANT_ALPHA, 0x8004);
 }
 
 TEST(BlendFactorText, OtherValuesAndTexts)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 namespace Qor::GL {
 namespace {
 
@@ -14,7 +16,8 @@ TEST(FaceWindingText, ExactNamesOnly)
 {
     EXPECT_EQ(parse<FaceWinding>("CLOCKWISE"), CLOCKWISE);
     EXPECT_EQ(parse<FaceWinding>("COUNTERCLOCKWISE"), COUNTERCLOCKWISE);
-    EXPECT_EQ(CLOCKWISE, 0x900);
+    EXPECT_EQ(static_cast<GLenum>(CLOCKWISE), static_cast<GLenum>(GL_CW));
+    EXPECT_EQ(static_cast<GLenum>(COUNTERCLOCKWISE), static_cast<GLenum>(GL_CCW));
     for (const char *text : {"clockwise", "CW", "COUNTER_CLOCKWISE"})
         expect_parse_error<FaceWinding>(text, "FaceWinding");
 }

@@ -1,10 +1,9 @@
 #include "gl/render/light.h"
 
 #include "datafile/data_error.h"
-#include "datafile/parser.h"
 #include "gl/programdata.h"
+#include "gl/testing/loadtext.h"
 #include "gl/uniformvector.h"
-#include "io/memory.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +22,7 @@ using LinAl::Vector4;
 
 void load(Light &light, const std::string &text)
 {
-    IO::Memory io(text.data(), text.data() + text.size());
-    DataFile::Parser parser(io, "test.lightn");
-    Light::Loader(light).load(parser);
+    Testing::load_text(Light::Loader(light), text);
 }
 
 Vector4 stored_vector4(const ProgramData &data, const std::string &name)

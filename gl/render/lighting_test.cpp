@@ -1,13 +1,12 @@
 #include "gl/render/lighting.h"
 
 #include "datafile/data_error.h"
-#include "datafile/parser.h"
 #include "gl/matrix.h"
 #include "gl/programdata.h"
 #include "gl/render/light.h"
+#include "gl/testing/loadtext.h"
 #include "gl/uniformscalar.h"
 #include "gl/uniformvector.h"
-#include "io/memory.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +24,7 @@ using LinAl::Vector4;
 
 void load(Lighting &lighting, const std::string &text)
 {
-    IO::Memory io(text.data(), text.data() + text.size());
-    DataFile::Parser parser(io, "test.lightn");
-    Lighting::Loader(lighting).load(parser);
+    Testing::load_text(Lighting::Loader(lighting), text);
 }
 
 template <unsigned N>

@@ -2,10 +2,9 @@
 
 #include "datafile/collection.h"
 #include "datafile/data_error.h"
-#include "datafile/parser.h"
+#include "gl/testing/loadtext.h"
 #include "gl/uniformscalar.h"
 #include "gl/uniformvector.h"
-#include "io/memory.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +16,7 @@ namespace {
 
 void load(Material &material, const std::string &text)
 {
-    IO::Memory io(text.data(), text.data() + text.size());
-    DataFile::Parser parser(io, "test.mat");
-    Material::Loader(material).load(parser);
+    Testing::load_text(Material::Loader(material), text, "test.mat");
 }
 
 Color uniform_color(const Material &material, const std::string &name)
@@ -73,10 +70,7 @@ TEST(Material, LoadsEveryKeywordWithoutConversionByDefault)
     // A collection that is no GL resource collection converts nothing either.
     DataFile::Collection collection;
     Material other;
-    const std::string text = "diffuse 0.5 0.5 0.5 1;";
-    IO::Memory io(text.data(), text.data() + text.size());
-    DataFile::Parser parser(io, "other.mat");
-    Material::Loader(other, collection).load(parser);
+    Testing::load_text(Material::Loader(other, collection), "diffuse 0.5 0.5 0.5 1;");
     EXPECT_EQ(other.get_diffuse(), Color(0.5f, 0.5f, 0.5f, 1));
 }
 

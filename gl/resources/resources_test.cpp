@@ -1,13 +1,12 @@
 #include "gl/resources/resources.h"
 
 #include "datafile/builtinsource.h"
-#include "datafile/parser.h"
 #include "gl/render/material.h"
 #include "gl/resource.h"
 #include "gl/resourcemanager.h"
 #include "gl/shaderlang/shaderlib.h"
+#include "gl/testing/loadtext.h"
 #include "gl/texture.h"
-#include "io/memory.h"
 #include "io/seekable.h"
 
 #include <gtest/gtest.h>
@@ -83,11 +82,8 @@ TEST(ResourcesTest, TexturesReadTheSrgbSettingThroughTheCollection)
 
 Color load_diffuse(DataFile::Collection &collection, const std::string &channels)
 {
-    const std::string text = "diffuse " + channels + ";";
-    IO::Memory io(text.data(), text.data() + text.size());
-    DataFile::Parser parser(io, "test.mat");
     Material material;
-    Material::Loader(material, collection).load(parser);
+    Testing::load_text(Material::Loader(material, collection), "diffuse " + channels + ";");
     return material.get_diffuse();
 }
 
