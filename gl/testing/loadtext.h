@@ -8,12 +8,12 @@
 
 namespace Qor::GL::Testing {
 
-// Loads data-file text with a loader, as from a file named source.
+// Loads data-file text through a loader (also a temporary one), as a file named source.
 template <typename Loader>
 void load_text(Loader &&loader, const std::string &text, const std::string &source = "test")
 {
-    IO::Memory io(text.data(), text.data() + text.size());
-    DataFile::Parser parser(io, source);
+    IO::Memory memory(text.data(), static_cast<unsigned>(text.size()));
+    DataFile::Parser parser(memory, source);
     loader.load(parser);
 }
 
