@@ -140,14 +140,25 @@ void Loader::load(Parser &parser)
         if (!st.control)
             load_statement(st);
     }
-    finish();
+    finish_at(parser.get_current_source(), parser.get_line());
 }
 
 void Loader::load(const Statement &st)
 {
     for (const Statement &sub : st.sub)
         load_statement(sub);
-    finish();
+    finish_at(st.source, st.line);
+}
+
+void Loader::finish_at(const std::string &source, unsigned line)
+{
+    try {
+        finish();
+    } catch (const data_error &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw data_error(source, line, e);
+    }
 }
 
 void Loader::load_statement(const Statement &st)

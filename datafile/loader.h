@@ -97,6 +97,9 @@ private:
     ActionMap::const_iterator best_match(const std::string &keyword, const std::string &signature,
                                          int &score) const;
     void load_statement(const Statement &st);
+    // Completing the object can fail too, as a program's link does: the error names the
+    // position given, where the object ends.
+    void finish_at(const std::string &source, unsigned line);
     void load_direct(Parser &parser, unsigned level);
     // Loads the statements that the parser can hand over directly (binary form), if any; the
     // errors name the file.

@@ -98,14 +98,14 @@ TEST_F(FunctionInlinerTest, ReplacedSlots)
          "uniform sampler2D image;\n"
          "float two() { return 2; }\n"
          "vec3 dim() { return tint * level; }\n"
-         "vec4 shade() { return texture(image, vec2(level)); }\n"
-         "void main() { int n = int(level); color = shade() * vec4(dim(), n / two()); }\n",
+         "vec2 size() { return textureSize(image, 0); }\n"
+         "void main() { int n = int(level); color = size().x * vec4(dim(), n / two()); }\n",
          "uniform sampler2D image;\n"
          "float two()\n{\n  return 2;\n}\n"
          "vec3 dim()\n{\n  return tint*level;\n}\n"
-         "vec4 shade()\n{\n  return texture(image, vec2(level));\n}\n"
+         "vec2 size()\n{\n  return textureSize(image, 0);\n}\n"
          "void main()\n{\n  int n = int(level);\n"
-         "  color = vec4(texture(image, vec2(level)))*vec4((tint*level), n/float(2));\n}\n"},
+         "  color = vec2(textureSize(image, 0)).x*vec4((tint*level), n/float(2));\n}\n"},
         {"a call in a function walked for its callers, hidden by that function's local",
          "float amount() { return level; }\n"
          "float scaled() { float level = 2.0; return level * amount(); }\n"

@@ -47,17 +47,8 @@ const BuiltinProgram builtin_programs[] = {
       "occlusion_radius", "edge_depth_threshold"}},
 };
 
-// Below GLSL 1.30 the legacy conversion keeps explicit attribute locations (the extension
-// counts as always there) and Mesa refuses them on "attribute" declarations.
-bool keeps_refused_locations()
-{
-    return !(get_glsl_version() >= Version(1, 30));
-}
-
 TEST(BuiltinModules, EveryProgramModuleLinksByName)
 {
-    if (keeps_refused_locations())
-        GTEST_SKIP() << "explicit locations on attributes below GLSL 1.30";
     for (const BuiltinProgram &builtin : builtin_programs) {
         SCOPED_TRACE(builtin.name);
         Program program(builtin.name);
@@ -71,8 +62,6 @@ TEST(BuiltinModules, EveryProgramModuleLinksByName)
 
 TEST(BuiltinModules, SwitchedOnFeaturesCompile)
 {
-    if (keeps_refused_locations())
-        GTEST_SKIP() << "explicit locations on attributes below GLSL 1.30";
     const char *const variants[] = {
         "import unlit;\n"
         "const bool use_diffuse_map = true;\n"

@@ -111,8 +111,11 @@ void ProgramCompiler::UnusedVariableLocator::apply(Stage &target)
 
 bool ProgramCompiler::UnusedVariableLocator::must_stay(const VariableDeclaration &variable) const
 {
-    return (variable.interface == "out" && stage->type == FRAGMENT) ||
-           variable.linked_declaration || variable.name.rfind("gl_", 0) == 0;
+    // An output linked to the next stage feeds an input that is still there: removing an unread
+    // input clears the link.
+    bool output = variable.interface == "out";
+    return (output && (stage->type == FRAGMENT || variable.linked_declaration)) ||
+           variable.name.rfind("gl_", 0) == 0;
 }
 
 ProgramCompiler::UnusedVariableLocator::VariableInfo &
