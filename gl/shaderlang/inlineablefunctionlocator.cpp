@@ -43,7 +43,7 @@ bool ProgramCompiler::InlineableFunctionLocator::calls_itself(FunctionDeclaratio
 
 void ProgramCompiler::InlineableFunctionLocator::visit(FunctionDeclaration &function)
 {
-    // The definition's parameters count: a prototype may belong to another overload's body.
+    // Judged by the definition, whose body the inlined text comes from.
     if (function.definition && call_counts[function.definition] == 0 &&
         function.definition->parameters.empty())
         inlineable_functions.insert(function.definition);
