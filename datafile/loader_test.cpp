@@ -315,8 +315,8 @@ TEST(LoaderTest, BlocksAndTheirErrors)
     EXPECT_EQ(other_loader.finished, 0);
 }
 
-// Completing the object can fail too, as a program's link does: the error names where the
-// object ends, the file's end or the statement whose block it is.
+// Completing the object can fail on the data, as a program's link does: the error names where
+// the object ends, the file's end or the statement whose block it is.
 TEST(LoaderTest, FinishingErrorsNameTheEndOfTheObject)
 {
     class Refusing : public Loader {
@@ -325,7 +325,7 @@ TEST(LoaderTest, FinishingErrorsNameTheEndOfTheObject)
 
     private:
         void ignore() {}
-        void finish() override { throw std::invalid_argument("incomplete"); }
+        void finish() override { throw error_at_end(std::invalid_argument("incomplete")); }
     };
     Refusing refusing;
     EXPECT_EQ(load_text(refusing, "k;\nk;\n"), "t:3: std::invalid_argument (incomplete)");
