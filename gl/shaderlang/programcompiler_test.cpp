@@ -336,13 +336,8 @@ TEST_F(ProgramCompilerTest, BuiltinProgramModulesLink)
     for (const char *name : {"unlit", "phong", "singlepass", "colorcurve", "bloom_blur",
                              "bloom_combine", "ambientocclusion_occlude",
                              "ambientocclusion_combine"}) {
-        ProgramCompiler c;
-        target(c);
-        c.compile(std::string("import ") + name + ";\n", "<string>");
-        std::string vertex, fragment;
-        for (const Stage &s : c.get_module()->stages)
-            (s.type == VERTEX ? vertex : fragment) = ProgramCompiler::format_stage(const_cast<Stage &>(s));
-        EXPECT_EQ(link(vertex, fragment), "") << name;
+        auto program = stages_of(std::string("import ") + name + ";\n");
+        EXPECT_EQ(link(program[VERTEX], program[FRAGMENT]), "") << name;
     }
 }
 
