@@ -7,6 +7,7 @@
 #include "gl/program.h"
 #include "io/file_not_found.h"
 
+#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -88,13 +89,19 @@ TEST(BuiltinModules, SwitchedOnFeaturesCompile)
         "const bool use_lighting = true;\n"
         "const bool use_normal_map = true;\n"
         "const bool use_sky = true;\n",
-        // Clip distances indexed in a loop need a sized declaration on Mesa.
+    };
+    // Clip distances indexed in a loop need a sized declaration on Mesa.
+    const char *const clipped[] = {
         "import unlit;\n"
         "const int max_clip_planes = 2;\n",
         "import singlepass;\n"
         "const int max_clip_planes = 1;\n",
     };
-    for (const char *text : variants) {
+    std::vector<const char *> texts(std::begin(variants), std::end(variants));
+    // Clip distances came with GLSL 1.30.
+    if (get_glsl_version() >= Version(1, 30))
+        texts.insert(texts.end(), std::begin(clipped), std::end(clipped));
+    for (const char *text : texts) {
         SCOPED_TRACE(text);
         Program program(text);
         EXPECT_TRUE(program.is_linked());
