@@ -1,7 +1,5 @@
 // The show's glyph texture in data/, loaded the way the show's collection loads it.
 
-#include <gtest/gtest.h>
-
 #include "datafile/collection.h"
 #include "datafile/directorysource.h"
 #include "datafile/load.h"
@@ -13,6 +11,7 @@
 #include <string>
 
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 
 namespace Qor::GL {
 namespace {

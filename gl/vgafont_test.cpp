@@ -1,8 +1,6 @@
 // The show's glyph font in data/: the code stage addresses glyphs by code on a fixed grid of
 // the sheet, so every glyph's texture rectangle must be exactly its code's cell.
 
-#include <gtest/gtest.h>
-
 #include "datafile/objectloader.h"
 #include "datafile/parser.h"
 #include "graphics/image.h"
@@ -14,6 +12,8 @@
 #include <map>
 #include <set>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace Qor::GL {
 namespace {
@@ -33,7 +33,10 @@ struct Glyph {
             add("advance", &Glyph::advance);
             add("offset", nullptr);
         }
-        void texcoords(float x1, float y1, float x2, float y2) { obj->texcoords = {x1, y1, x2, y2}; }
+        void texcoords(float x1, float y1, float x2, float y2)
+        {
+            obj->texcoords = {x1, y1, x2, y2};
+        }
     };
 };
 
@@ -47,7 +50,8 @@ struct GlyphTable {
         {
             add("glyph", &Loader::glyph);
             add("texture", &GlyphTable::texture);
-            for (const char *metric : {"native_size", "ascent", "descent", "cap_height", "x_height"})
+            for (const char *metric :
+                 {"native_size", "ascent", "descent", "cap_height", "x_height"})
                 add(metric, nullptr);
         }
         void glyph(unsigned code)
