@@ -504,7 +504,7 @@ void noise_hit(Stereo &bus, long at, float vel, double hz, double q, double deca
 void clap(Mix &m, long at, float vel, std::uint32_t seed)
 {
     Random noise(seed);
-    Svf band, high;
+    Svf band;
     const long len = long(0.6 * rate);
     for (long i = 0; i < len; ++i) {
         const double t = i / rate;
