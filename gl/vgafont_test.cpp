@@ -8,9 +8,7 @@
 
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
