@@ -192,6 +192,9 @@ TEST_F(FramebufferTest, ColourPointsBeyondTheDrawBuffersAreRefused)
     const auto point = [](int n) {
         return static_cast<FramebufferAttachment>(COLOR_ATTACHMENT0 + n);
     };
+    // GL errors of earlier tests in this process.
+    while (glGetError() != GL_NO_ERROR) {
+    }
     Sized colour(RGBA8, 4, 4);
     Framebuffer framebuffer;
     framebuffer.attach(point(max - 1), colour.buffer);
