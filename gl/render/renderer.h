@@ -5,6 +5,7 @@
 #include "gl/matrix.h"
 #include "gl/programdata.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -63,15 +64,17 @@ public:
         int object_lod_bias = 0;
     };
 
-    // Pushes a state for a scope and pops it again, also when an exception passes.
+    // Pushes a state for a scope and pops back to the state before, also when an exception
+    // passes (a failure of the pop itself then gives way to that exception).
     class Push : private NonCopyable {
     public:
         explicit Push(Renderer &renderer);
-        ~Push();
+        ~Push() noexcept(false);
 
     private:
         Renderer &renderer_;
         std::size_t depth_;
+        int exceptions_;
     };
 
     // Without a camera, projection and view are the identity.
