@@ -28,6 +28,7 @@
 #include "gl/shaderlang/unusedfunctionlocator.h"
 #include "gl/shaderlang/unusedvariablelocator.h"
 #include "gl/shaderlang/variabledeclaration.h"
+#include "gl/shaderlang/variablereference.h"
 #include "gl/shaderlang/variableresolver.h"
 #include "io/base.h"
 #include "io/file_not_found.h"
@@ -53,6 +54,24 @@ namespace {
 bool is_unset(const Version &version)
 {
     return !version.major && !version.minor;
+}
+
+// A redeclared built-in that nothing uses goes: its size may be one that GLSL refuses, as the
+// interface module's clip distances are in a program without clip planes. The optimisation
+// keeps every "gl_" variable, since writing one is its use.
+void remove_unused_builtins(Stage &stage)
+{
+    ProgramCompiler::NodeGatherer<VariableReference> references;
+    references.apply(stage);
+    std::set<const VariableDeclaration *> used;
+    for (const VariableReference *reference : references.nodes)
+        used.insert(reference->declaration);
+    std::set<Node *> unused;
+    for (const auto &[name, variable] : stage.content.variables)
+        if (name.starts_with("gl_") && !used.count(variable))
+            unused.insert(variable);
+    if (!unused.empty())
+        ProgramCompiler::NodeRemover(unused).apply(stage);
 }
 
 } // namespace
@@ -280,6 +299,7 @@ void ProgramCompiler::remove_unused(Stage &stage, const std::set<Node *> &nodes)
 
 void ProgramCompiler::finalize(Stage &stage)
 {
+    remove_unused_builtins(stage);
     PrecisionRemover().apply(stage);
 }
 

@@ -99,6 +99,11 @@ TEST(BuiltinModules, SwitchedOnFeaturesCompile)
         "const bool use_lighting = true;\n"
         "const bool use_normal_map = true;\n"
         "const bool use_sky = true;\n",
+        // Clip distances indexed in a loop need a sized declaration on Mesa.
+        "import unlit;\n"
+        "const int max_clip_planes = 2;\n",
+        "import singlepass;\n"
+        "const int max_clip_planes = 1;\n",
     };
     for (const char *text : variants) {
         SCOPED_TRACE(text);

@@ -346,6 +346,27 @@ TEST_F(ProgramCompilerTest, UnlitSwitchesFoldAway)
         << sampled;
 }
 
+// Mesa refuses a variable index into an unsized gl_ClipDistance, and GLSL an array of size 0.
+TEST_F(ProgramCompilerTest, ClipDistancesAreSizedByThePlaneCount)
+{
+    auto vertex_of = [](const std::string &text) {
+        ProgramCompiler c;
+        target(c);
+        c.compile(text, "<string>");
+        for (const Stage &s : c.get_module()->stages) {
+            if (s.type == VERTEX)
+                return ProgramCompiler::format_stage(const_cast<Stage &>(s));
+        }
+        return std::string();
+    };
+    const std::string clipped = vertex_of("import unlit;\nconst int max_clip_planes = 2;\n");
+    EXPECT_NE(clipped.find("out float gl_ClipDistance[max_clip_planes];"), std::string::npos)
+        << clipped;
+    EXPECT_NE(clipped.find("gl_ClipDistance[i] = "), std::string::npos) << clipped;
+    const std::string unclipped = vertex_of("import unlit;\n");
+    EXPECT_EQ(unclipped.find("gl_ClipDistance"), std::string::npos) << unclipped;
+}
+
 TEST(ShaderlibTest, EveryModuleOpensByItsFileName)
 {
     DataFile::BuiltinSource &source = get_shaderlib();

@@ -230,6 +230,7 @@ layout(location=2) in vec3 normal;
 layout(location=4) in vec3 tangent;
 layout(location=5) in vec3 binormal;
 layout(location=12) in vec4 instance_transform[3];
+out float gl_ClipDistance[max_clip_planes];
 
 #pragma QOR stage(fragment)
 layout(location=0) out vec4 frag_color;
