@@ -5,6 +5,7 @@
 #include "gl/extensions/arb_vertex_array_object.h"
 #include "gl/extensions/arb_vertex_buffer_object.h"
 #include "gl/extensions/invalid_operation.h"
+#include "gl/render/cullface.h"
 #include "gl/render/renderer.h"
 #include "gl/resourcemanager.h"
 #include "gl/vertexarrayobject.h"
@@ -91,6 +92,7 @@ Mesh::Loader::Loader(Mesh &mesh)
 {
     add("vertices", &Loader::vertices);
     add("batch", &Loader::batch);
+    add("winding", &Loader::winding);
 }
 
 void Mesh::Loader::vertices(const std::vector<VertexComponent> &components)
@@ -114,6 +116,11 @@ void Mesh::Loader::batch(PrimitiveType type)
     Batch::Loader loader(batch);
     load_sub(loader);
     obj->add_batch(batch);
+}
+
+void Mesh::Loader::winding(FaceWinding winding)
+{
+    obj->set_winding(winding == CLOCKWISE ? &CullFace::clockwise() : &CullFace::counterclockwise());
 }
 
 // ---- mesh ----
@@ -300,6 +307,23 @@ void Mesh::draw() const
         vertices_.apply(true);
     }
     Buffer::TemporaryBinding indices(index_buffer_.get(), ELEMENT_ARRAY_BUFFER);
+    // Culling goes off again afterwards, also when a draw fails.
+    struct Culling {
+        explicit Culling(const CullFace *test)
+            : test_(test)
+        {
+            if (test)
+                test->bind();
+            else
+                CullFace::unbind();
+        }
+        ~Culling()
+        {
+            if (test_)
+                CullFace::unbind();
+        }
+        const CullFace *test_;
+    } culling(winding_);
     for (const auto &batch : batches_)
         batch->draw();
 }

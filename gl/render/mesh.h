@@ -5,6 +5,7 @@
 #include "gl/batch.h"
 #include "gl/bindable.h"
 #include "gl/primitivetype.h"
+#include "gl/render/facewinding.h"
 #include "gl/resource.h"
 #include "gl/vertexarray.h"
 #include "gl/vertexcomponent.h"
@@ -40,6 +41,7 @@ public:
     private:
         void vertices(const std::vector<VertexComponent> &components);
         void batch(PrimitiveType type);
+        void winding(FaceWinding winding);
     };
 
     class AsyncLoader;

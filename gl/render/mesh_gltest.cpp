@@ -79,8 +79,9 @@ TEST(MeshFile, ConsecutiveBatchesOfOneTypeJoinWhereGLCan)
         // Every batch lies in the one index buffer, one after another.
         const Batch &last = mesh.get_batch(mesh.get_n_batches() - 1);
         EXPECT_EQ(last.get_buffer(), mesh.get_index_buffer());
-        if (!joined)
+        if (!joined) {
             EXPECT_GE(last.get_offset(), mesh.get_batch(0).get_data_size());
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include "gl/stack_underflow.h"
 #include "gl/texture.h"
 #include "gl/texunit.h"
+#include "gl/uniformmatrix.h"
 #include "gl/vertexarrayobject.h"
 #include "linal/matrix.h"
 
@@ -126,6 +127,7 @@ void Renderer::end()
         write_camera_uniforms(nullptr);
     data_list_.clear();
     excluded_.clear();
+    object_matrices_ = ObjectMatrices();
     unbind_all();
 }
 
@@ -439,11 +441,21 @@ bool Renderer::apply_shader_state()
     else
         Clipping::unbind();
 
-    const bool program_changed = Program::current() != state_->program;
-    state_->program->bind();
+    const Program &program = *state_->program;
+    const bool program_changed = Program::current() != &program;
+    program.bind();
+    if (program_changed || object_matrices_.program != &program)
+        find_object_matrices(program);
 
-    if (changed_ & OBJECT_MATRIX_CHANGED)
+    const bool direct = object_matrices_.direct;
+    if (direct && object_matrices_stored_) {
+        // Stale values that the standard data would upload over the direct ones.
+        standard_data_.remove_uniform(eye_obj_matrix_name);
+        standard_data_.remove_uniform(eye_obj_normal_matrix_name);
+        object_matrices_stored_ = false;
+    } else if (!direct && (changed_ & OBJECT_MATRIX_CHANGED)) {
         write_object_matrices();
+    }
     if (state_->material && ((changed_ & MATERIAL_CHANGED) || program_changed)) {
         state_->material->get_shader_data().apply();
         changed_ &= ~MATERIAL_CHANGED;
@@ -452,15 +464,46 @@ bool Renderer::apply_shader_state()
         standard_data_.apply();
         changed_ &= ~STANDARD_DATA_CHANGED;
     }
+    if (direct && ((changed_ & OBJECT_MATRIX_CHANGED) || program_changed))
+        upload_object_matrices();
     return program_changed;
+}
+
+void Renderer::find_object_matrices(const Program &program)
+{
+    const Program::UniformMap &uniforms = program.get_uniforms();
+    bool direct = true;
+    const auto locate = [&](const std::string &name) {
+        const auto i = uniforms.find(name);
+        if (i == uniforms.end())
+            return -1;
+        if (i->second.block && i->second.block->bind_point >= 0)
+            direct = false;
+        return i->second.location;
+    };
+    object_matrices_.program = &program;
+    object_matrices_.matrix = locate(eye_obj_matrix_name);
+    object_matrices_.normal_matrix = locate(eye_obj_normal_matrix_name);
+    object_matrices_.direct = direct;
 }
 
 void Renderer::write_object_matrices()
 {
     standard_data_.uniform(eye_obj_matrix_name, state_->modelview);
     standard_data_.uniform(eye_obj_normal_matrix_name, normal_matrix(state_->modelview));
+    object_matrices_stored_ = true;
     changed_ &= ~OBJECT_MATRIX_CHANGED;
     changed_ |= STANDARD_DATA_CHANGED;
+}
+
+void Renderer::upload_object_matrices()
+{
+    if (object_matrices_.matrix >= 0)
+        UniformMatrix<float, 4, 4>::upload(object_matrices_.matrix, 1, state_->modelview.data());
+    if (object_matrices_.normal_matrix >= 0)
+        UniformMatrix<float, 3, 3>::upload(object_matrices_.normal_matrix, 1,
+                                           normal_matrix(state_->modelview).data());
+    changed_ &= ~OBJECT_MATRIX_CHANGED;
 }
 
 void Renderer::apply_data_list(bool program_changed)

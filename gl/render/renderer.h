@@ -135,9 +135,6 @@ public:
     void draw(Batch &batch);
     void draw_instanced(Batch &batch, unsigned count);
 
-    // The standard uniforms and those of the lighting and clipping.
-    const ProgramData &get_standard_data() const { return standard_data_; }
-
 private:
     enum Change : std::uint8_t {
         RELOAD_LEGACY_MODELVIEW = 1,
@@ -161,7 +158,11 @@ private:
     // Whether the program changed.
     bool apply_legacy_state();
     bool apply_shader_state();
+    // Where the program takes the object matrices: at uniform locations of its own, which
+    // each draw sets directly, or in a uniform block, through the standard data.
+    void find_object_matrices(const Program &program);
     void write_object_matrices();
+    void upload_object_matrices();
     void apply_data_list(bool program_changed);
     void bind_vertex_setup(bool legacy);
     void bind_winding_test();
@@ -173,6 +174,14 @@ private:
     std::vector<State> states_;
     State *state_;
     ProgramData standard_data_;
+    // Whether the standard data holds the object matrices.
+    bool object_matrices_stored_ = false;
+    struct ObjectMatrices {
+        const Program *program = nullptr;
+        bool direct = false;
+        int matrix = -1;
+        int normal_matrix = -1;
+    } object_matrices_;
     std::vector<const ProgramData *> data_list_;
     std::set<const Renderable *> excluded_;
 };

@@ -198,7 +198,7 @@ struct Scene {
             glUniformMatrix4fv(s.eye_obj, 1, GL_FALSE, modelview.data());
             glUniformMatrix3fv(s.normal, 1, GL_FALSE, normal_values.data());
             glUniform4fv(s.tint, 1, &s.tints[4 * i]);
-            glDrawRangeElements(GL_TRIANGLE_STRIP, 0, 3, 4, GL_UNSIGNED_BYTE, nullptr);
+            GL::glDrawRangeElements(GL_TRIANGLE_STRIP, 0, 3, 4, GL_UNSIGNED_BYTE, nullptr);
         }
         glBindVertexArray(0);
         glUseProgram(0);
@@ -239,7 +239,7 @@ struct DriverStubs {
                                                          +[](GLint, GLsizei, const GLfloat *) {
                                                          }};
     Testing::EntryPointSwap<decltype(&::glDrawRangeElements)> draw{
-        glDrawRangeElements, +[](GLenum, GLuint, GLuint, GLsizei, GLenum, const void *) {
+        GL::glDrawRangeElements, +[](GLenum, GLuint, GLuint, GLsizei, GLenum, const void *) {
         }};
     Testing::EntryPointSwap<PFNGLBINDVERTEXARRAYPROC> vertex_array{glBindVertexArray, +[](GLuint) {
                                                                    }};

@@ -6,6 +6,7 @@
 #include "gl/program.h"
 #include "gl/programdata.h"
 #include "gl/render/camera.h"
+#include "gl/render/lighting.h"
 #include "gl/render/mesh.h"
 #include "gl/render/meshbuilder.h"
 #include "gl/render/renderable.h"
@@ -13,10 +14,13 @@
 #include "gl/render/tag.h"
 #include "gl/stack_underflow.h"
 #include "gl/testing/testshaders.h"
+#include "gl/testing/uniformbufferreadback.h"
 #include "gl/texunit.h"
 #include "gl/vertexshader.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -154,6 +158,42 @@ TEST_F(RendererUniforms, NormalMatrixIsTheInverseTransposeOrZero)
     renderer.set_matrix(Matrix::scaling(LinAl::Vector3(0.0f, 0.0f, 0.0f)));
     EXPECT_NO_THROW(draw(renderer));
     EXPECT_EQ(read("eye_obj_normal_matrix", 9), std::vector<float>(9, 0.0f));
+}
+
+// A program may take the object matrices in a uniform block instead; drawing with one and then
+// with a program of plain uniforms leaves no stale values behind in either.
+TEST_F(RendererUniforms, ObjectMatricesReachUniformBlocksToo)
+{
+    if (!Testing::has_uniform_blocks())
+        GTEST_SKIP() << "no uniform blocks";
+    Program blocked(
+        Testing::vertex_source("ATTRIBUTE vec4 vertex;\n"
+                               "uniform Object { mat4 eye_obj_matrix; };\n"
+                               "void main() { gl_Position = eye_obj_matrix * vertex; }\n"),
+        Testing::constant_fragment());
+    const Matrix first = Matrix::translation(LinAl::Vector3(1.0f, 2.0f, 3.0f));
+    const Matrix second = Matrix::scaling(LinAl::Vector3(2.0f, 2.0f, 2.0f));
+    Renderer renderer;
+    renderer.set_matrix(first);
+    renderer.set_shader_program(&blocked);
+    point_.draw(renderer);
+    const unsigned bind_point =
+        static_cast<unsigned>(blocked.get_uniform_block_info("Object").bind_point);
+    const std::vector<std::uint8_t> block = Testing::read_uniform_binding(bind_point);
+    const unsigned offset = blocked.get_uniform_info("eye_obj_matrix").location;
+    ASSERT_GE(block.size(), offset + 16 * sizeof(float));
+    std::vector<float> stored(16);
+    std::memcpy(stored.data(), block.data() + offset, 16 * sizeof(float));
+    EXPECT_EQ(stored, values_of(first));
+
+    renderer.set_matrix(second);
+    draw(renderer);
+    EXPECT_EQ(read_matrix("eye_obj_matrix"), values_of(second));
+    // New lighting uniforms send the standard data again, without the object matrix.
+    const Lighting lighting;
+    renderer.set_lighting(&lighting);
+    draw(renderer);
+    EXPECT_EQ(read_matrix("eye_obj_matrix"), values_of(second));
 }
 
 // Uniform data is applied when it enters the list, not again for a sibling state that adds the
