@@ -196,7 +196,9 @@ TEST(ImageTest, CopiesOwnTheirPixels)
 
     Image assigned;
     assigned = copy;
+    const char *const pixels = assigned.pixels;
     assigned = *&assigned;
+    EXPECT_EQ(pixels, assigned.pixels); // a pointer taken before stays valid
     EXPECT_EQ("baaaaaaa", std::string(assigned.pixels, 8));
     assigned = empty;
     EXPECT_EQ(nullptr, assigned.pixels);
