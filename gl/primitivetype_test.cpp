@@ -1,40 +1,33 @@
 #include "gl/primitivetype.h"
-#include "strings/lexical_error.h"
+#include "gl/testing/parsetext.h"
 
-#include <string>
 #include <utility>
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 namespace Qor::GL {
 namespace {
 
-TEST(PrimitiveType, ReadsTheGLNames)
+TEST(PrimitiveType, NamesReadAsTheGLValues)
 {
-    const std::pair<const char *, PrimitiveType> cases[] = {{"POINTS", POINTS},
-                                                            {"LINES", LINES},
-                                                            {"LINE_LOOP", LINE_LOOP},
-                                                            {"LINE_STRIP", LINE_STRIP},
-                                                            {"TRIANGLES", TRIANGLES},
-                                                            {"TRIANGLE_STRIP", TRIANGLE_STRIP},
-                                                            {"TRIANGLE_FAN", TRIANGLE_FAN},
-                                                            {"QUADS", QUADS},
-                                                            {"QUAD_STRIP", QUAD_STRIP}};
+    const std::pair<const char *, GLenum> cases[] = {{"POINTS", GL_POINTS},
+                                                     {"LINES", GL_LINES},
+                                                     {"LINE_LOOP", GL_LINE_LOOP},
+                                                     {"LINE_STRIP", GL_LINE_STRIP},
+                                                     {"TRIANGLES", GL_TRIANGLES},
+                                                     {"TRIANGLE_STRIP", GL_TRIANGLE_STRIP},
+                                                     {"TRIANGLE_FAN", GL_TRIANGLE_FAN},
+                                                     {"QUADS", GL_QUADS},
+                                                     {"QUAD_STRIP", GL_QUAD_STRIP}};
     for (const auto &[name, value] : cases)
-        EXPECT_EQ(lexical_cast<PrimitiveType>(std::string(name)), value) << name;
-    EXPECT_EQ(lexical_cast<PrimitiveType>(std::string("QUAD_STRIP")), 8u);
+        EXPECT_EQ(Testing::parse<PrimitiveType>(name), value) << name;
 }
 
 TEST(PrimitiveType, OtherTextsAreLexicalErrors)
 {
-    for (const char *text : {"quad_strip", "Triangles", "TRIANGLES ", "", "POLYGON"}) {
-        try {
-            lexical_cast<PrimitiveType>(std::string(text));
-            ADD_FAILURE() << text;
-        } catch (const lexical_error &e) {
-            EXPECT_EQ(e.what(), "conversion of '" + std::string(text) + "' to PrimitiveType");
-        }
-    }
+    for (const char *text : {"quad_strip", "Triangles", "TRIANGLES ", "", "POLYGON"})
+        Testing::expect_parse_error<PrimitiveType>(text, "PrimitiveType");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "gl/render/immediate.h"
 #include "gl/render/mesh.h"
 #include "gl/render/meshbuilder.h"
+#include "gl/testing/batchindices.h"
 #include "gl/testing/drawing.h"
 #include "gl/vertexarrayobject.h"
 
@@ -17,13 +18,7 @@
 namespace Qor::GL {
 namespace {
 
-std::vector<unsigned> indices_of(const Batch &batch)
-{
-    std::vector<unsigned> indices;
-    for (unsigned i = 0; i < batch.size(); ++i)
-        indices.push_back(batch.get_index(i));
-    return indices;
-}
+using Testing::indices_of;
 
 void add_vertices(PrimitiveBuilder &builder, unsigned count)
 {

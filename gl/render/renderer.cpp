@@ -183,10 +183,10 @@ void Renderer::pop_state()
         write_camera_uniforms(state_->camera);
     if (camera_changed || state_->lighting != removed_lighting ||
         (state_->lighting && state_->lighting_view != removed_lighting_view))
-        write_lighting_uniforms();
+        rewrite_viewed(&State::lighting, &State::lighting_view, LIGHTING_CHANGED);
     if (camera_changed || state_->clipping != removed_clipping ||
         (state_->clipping && state_->clipping_view != removed_clipping_view))
-        write_clipping_uniforms();
+        rewrite_viewed(&State::clipping, &State::clipping_view, CLIPPING_CHANGED);
 }
 
 void Renderer::write_camera_uniforms(const Camera *camera)
@@ -197,22 +197,28 @@ void Renderer::write_camera_uniforms(const Camera *camera)
     changed_ |= PROJECTION_CHANGED | STANDARD_DATA_CHANGED;
 }
 
-void Renderer::write_lighting_uniforms()
+// Lighting and clipping: objects that write uniforms for the view they were set under.
+template <typename T>
+void Renderer::set_viewed(const T *object, const T *State::*field, Matrix State::*view, Change flag)
 {
-    if (state_->lighting) {
-        state_->lighting->update_shader_data(standard_data_, state_->lighting_view);
+    // Written before anything is stored, so that a failure leaves the state as it was.
+    if (object)
+        object->update_shader_data(standard_data_, state_->modelview);
+    state_->*field = object;
+    state_->*view = state_->modelview;
+    if (object)
         changed_ |= STANDARD_DATA_CHANGED;
-    }
-    changed_ |= LIGHTING_CHANGED;
+    changed_ |= flag;
 }
 
-void Renderer::write_clipping_uniforms()
+template <typename T>
+void Renderer::rewrite_viewed(const T *State::*field, Matrix State::*view, Change flag)
 {
-    if (state_->clipping) {
-        state_->clipping->update_shader_data(standard_data_, state_->clipping_view);
+    if (const T *object = state_->*field) {
+        object->update_shader_data(standard_data_, state_->*view);
         changed_ |= STANDARD_DATA_CHANGED;
     }
-    changed_ |= CLIPPING_CHANGED;
+    changed_ |= flag;
 }
 
 void Renderer::set_camera(const Camera &camera)
@@ -261,25 +267,12 @@ void Renderer::set_material(const Material *material)
 
 void Renderer::set_lighting(const Lighting *lighting)
 {
-    // Written before anything is stored, so that a failure leaves the state as it was.
-    if (lighting)
-        lighting->update_shader_data(standard_data_, state_->modelview);
-    state_->lighting = lighting;
-    state_->lighting_view = state_->modelview;
-    if (lighting)
-        changed_ |= STANDARD_DATA_CHANGED;
-    changed_ |= LIGHTING_CHANGED;
+    set_viewed(lighting, &State::lighting, &State::lighting_view, LIGHTING_CHANGED);
 }
 
 void Renderer::set_clipping(const Clipping *clipping)
 {
-    if (clipping)
-        clipping->update_shader_data(standard_data_, state_->modelview);
-    state_->clipping = clipping;
-    state_->clipping_view = state_->modelview;
-    if (clipping)
-        changed_ |= STANDARD_DATA_CHANGED;
-    changed_ |= CLIPPING_CHANGED;
+    set_viewed(clipping, &State::clipping, &State::clipping_view, CLIPPING_CHANGED);
 }
 
 void Renderer::set_shader_program(const Program *program, const ProgramData *data)

@@ -149,8 +149,11 @@ private:
     };
 
     void write_camera_uniforms(const Camera *camera);
-    void write_lighting_uniforms();
-    void write_clipping_uniforms();
+    template <typename T>
+    void set_viewed(const T *object, const T *State::*field, Matrix State::*view, Change flag);
+    // Writes the uniforms of the state's object again for the view it was set under.
+    template <typename T>
+    void rewrite_viewed(const T *State::*field, Matrix State::*view, Change flag);
     void reset_state();
     void unbind_all();
     void apply_state();
