@@ -241,7 +241,7 @@ void Mesh::delete_buffers()
 {
     if (current() == this)
         unbind();
-    // The vertex array object would keep pointing at the deleted index buffer.
+    // Also in GL, where the vertex array object would keep the deleted buffer.
     if (vertex_setup_)
         vertex_setup_->set_index_buffer(nullptr);
     vertices_.use_buffer(nullptr);
