@@ -186,7 +186,7 @@ void Mesh::add_batch(const Batch &batch)
     if (last && last->can_append(batch.get_type())) {
         last->append(batch);
     } else {
-        batches_.reserve(batches_.size() + 1);
+        // A failed push_back destroys the copy, which takes it out of the buffer again.
         auto copy = std::make_unique<Batch>(batch);
         if (index_buffer_)
             copy->use_buffer(index_buffer_.get(), last);

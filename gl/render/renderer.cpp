@@ -3,6 +3,8 @@
 #include "gl/batch.h"
 #include "gl/buffer.h"
 #include "gl/extensions/invalid_operation.h"
+#include "gl/extensions/qor_legacy_features.h"
+#include "gl/extensions/require.h"
 #include "gl/matrixstack.h"
 #include "gl/program.h"
 #include "gl/render/camera.h"
@@ -166,26 +168,25 @@ void Renderer::pop_state()
 {
     if (states_.size() == 1)
         throw stack_underflow("Renderer::pop_state");
+    // The uniforms hold what the removed record wrote; a lighting or clipping set again under
+    // another view counts as changed too.
     const State &removed = states_.back();
-    const Camera *removed_camera = removed.camera;
-    const Lighting *removed_lighting = removed.lighting;
-    const Matrix removed_lighting_view = removed.lighting_view;
-    const Clipping *removed_clipping = removed.clipping;
-    const Matrix removed_clipping_view = removed.clipping_view;
+    const State &restored = states_[states_.size() - 2];
+    const bool camera_changed = restored.camera != removed.camera;
+    const bool lighting_changed =
+        camera_changed || restored.lighting != removed.lighting ||
+        (restored.lighting && restored.lighting_view != removed.lighting_view);
+    const bool clipping_changed =
+        camera_changed || restored.clipping != removed.clipping ||
+        (restored.clipping && restored.clipping_view != removed.clipping_view);
     states_.pop_back();
     state_ = &states_.back();
     changed_ |= RELOAD_LEGACY_MODELVIEW | OBJECT_MATRIX_CHANGED;
-
-    // The uniforms hold what the removed record wrote; a lighting or clipping set again under
-    // another view counts as changed too.
-    const bool camera_changed = state_->camera != removed_camera;
     if (camera_changed)
         write_camera_uniforms(state_->camera);
-    if (camera_changed || state_->lighting != removed_lighting ||
-        (state_->lighting && state_->lighting_view != removed_lighting_view))
+    if (lighting_changed)
         rewrite_viewed(&State::lighting, &State::lighting_view, LIGHTING_CHANGED);
-    if (camera_changed || state_->clipping != removed_clipping ||
-        (state_->clipping && state_->clipping_view != removed_clipping_view))
+    if (clipping_changed)
         rewrite_viewed(&State::clipping, &State::clipping_view, CLIPPING_CHANGED);
 }
 
@@ -384,6 +385,8 @@ void Renderer::bind_textures(bool legacy_enable)
 
 bool Renderer::apply_legacy_state()
 {
+    // Before anything is pushed that end would have to pop through the same features.
+    static Require legacy(QOR_legacy_features);
     // Before the lighting and clipping load their views, so that end puts back what was there.
     if (!legacy_matrices_pushed_) {
         MatrixStack::modelview().push();

@@ -2,6 +2,8 @@
 #include "gl/extensions/arb_shader_objects.h"
 #include "gl/extensions/arb_vertex_shader.h"
 #include "gl/extensions/invalid_operation.h"
+#include "gl/extensions/qor_legacy_features.h"
+#include "gl/extensions/unsupported_extension.h"
 #include "gl/fragmentshader.h"
 #include "gl/program.h"
 #include "gl/programdata.h"
@@ -222,6 +224,16 @@ TEST_F(RendererUniforms, ShaderDataIsAppliedOncePerPlaceInTheList)
     EXPECT_EQ(draw_with(&other), 0.75f);
     EXPECT_EQ(draw_with(nullptr), 0.5f);
     EXPECT_EQ(draw_with(nullptr), 9.0f);
+}
+
+TEST_F(RendererUniforms, WithoutLegacyFeaturesOnlyProgramsDraw)
+{
+    if (QOR_legacy_features)
+        GTEST_SKIP() << "fixed-function drawing works here";
+    Renderer renderer;
+    EXPECT_THROW(point_.draw(renderer), unsupported_extension);
+    EXPECT_NO_THROW(renderer.end());
+    EXPECT_NO_THROW(draw(renderer));
 }
 
 TEST(Renderer, ReservesTextureUnitsFromTheTopPerState)
