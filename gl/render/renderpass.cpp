@@ -6,6 +6,7 @@
 #include "gl/programdata.h"
 #include "gl/render/loadblock.h"
 #include "gl/render/material.h"
+#include "gl/render/renderer.h"
 #include "gl/render/texturing.h"
 #include "gl/texture2d.h"
 
@@ -212,6 +213,14 @@ const std::string &RenderPass::get_slotted_uniform_name(const std::string &slot)
     static const std::string none;
     auto i = uniform_slots_.find(slot);
     return i != uniform_slots_.end() ? i->second : none;
+}
+
+void RenderPass::apply(Renderer &renderer) const
+{
+    renderer.set_texturing(texturing_.get());
+    renderer.set_material(material_.get());
+    renderer.set_shader_program(shprog_, shdata_.get());
+    renderer.set_reverse_winding(back_faces_);
 }
 
 Texturing &RenderPass::get_or_create_texturing()

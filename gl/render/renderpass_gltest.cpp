@@ -7,6 +7,7 @@
 #include "gl/program.h"
 #include "gl/programdata.h"
 #include "gl/render/material.h"
+#include "gl/render/renderer.h"
 #include "gl/render/texturing.h"
 #include "gl/testing/loadtext.h"
 #include "gl/testing/testshaders.h"
@@ -28,13 +29,14 @@ class PassFiles : public testing::Test {
 protected:
     PassFiles()
     {
-        collection.add("tinted",
-                       new Program(Testing::vertex_source("ATTRIBUTE vec4 vertex;\n"
-                                                          "uniform float gain;\n"
-                                                          "void main() { gl_Position = vertex * "
-                                                          "gain; }\n"),
-                                   Testing::fragment_source("uniform vec4 tint;\n"
-                                                            "void main() { FRAG_COLOR = tint; }\n")));
+        collection.add(
+            "tinted",
+            new Program(Testing::vertex_source("ATTRIBUTE vec4 vertex;\n"
+                                               "uniform float gain;\n"
+                                               "void main() { gl_Position = vertex * "
+                                               "gain; }\n"),
+                        Testing::fragment_source("uniform vec4 tint;\n"
+                                                 "void main() { FRAG_COLOR = tint; }\n")));
         collection.add("red", new Material);
         collection.add<Texture>("stone", new Texture2D);
         collection.add<Texture>("wood", new Texture2D);
@@ -90,7 +92,8 @@ TEST_F(PassFiles, StatementErrors)
         {"uniforms { uniform \"gain\" 1.0; };",
          "test.tech:1: Qor::GL::invalid_operation (RenderPass::Loader::uniforms)"},
         // The values are checked against the program.
-        {"shader \"tinted\";\nuniforms { uniform \"missing\" 1.0; };", "test.tech:2: Qor::key_error"},
+        {"shader \"tinted\";\nuniforms { uniform \"missing\" 1.0; };",
+         "test.tech:2: Qor::key_error"},
         {"shader \"missing\";", "test.tech:1: Qor::key_error"},
         {"material \"missing\";", "test.tech:1: Qor::key_error"},
         {"texunit 0 { texture \"missing\"; };", "test.tech:1: Qor::key_error"},
@@ -149,13 +152,21 @@ TEST_F(PassFiles, TextureUnitBlocks)
     EXPECT_EQ(copy.get_texture_index("a"), 3);
 }
 
+// The name of a texture whose GL object exists: without direct state access, once bound.
+GLuint existing_id(const Texture &texture)
+{
+    texture.bind_to(0);
+    Texture::unbind_from(0);
+    return texture.get_id();
+}
+
 TEST_F(PassFiles, OwnsTheTexturesItDefines)
 {
     auto pass = std::make_unique<RenderPass>();
     load(*pass, "texunit 0 { texture2d { storage RGBA 1 1; }; };");
     const Texture *inline_texture = pass->get_texturing()->get_attached_texture(0);
     ASSERT_NE(inline_texture, nullptr);
-    const GLuint id = inline_texture->get_id();
+    const GLuint id = existing_id(*inline_texture);
     EXPECT_TRUE(glIsTexture(id));
 
     // Copies share it: it goes with the last of them.
@@ -169,9 +180,40 @@ TEST_F(PassFiles, OwnsTheTexturesItDefines)
     // Another texture on the unit lets it go as well.
     RenderPass replaced;
     load(replaced, "texunit 0 { texture2d { storage RGBA 1 1; }; };");
-    const GLuint replaced_id = replaced.get_texturing()->get_attached_texture(0)->get_id();
+    const GLuint replaced_id = existing_id(*replaced.get_texturing()->get_attached_texture(0));
     replaced.set_texture(0, texture("stone"));
     EXPECT_FALSE(glIsTexture(replaced_id));
+}
+
+TEST_F(PassFiles, ApplyHandsTheSettingsToTheRenderer)
+{
+    RenderPass pass;
+    load(pass, "shader \"tinted\";\n"
+               "uniforms { uniform \"gain\" 2.0; };\n"
+               "material { diffuse 1 0 0 1; };\n"
+               "back_faces true;\n"
+               "texunit 0 { texture \"stone\"; };\n");
+    Renderer renderer;
+    renderer.set_texture(texture("wood"));
+    renderer.push_state();
+    pass.apply(renderer);
+    const Renderer::State &state = renderer.get_state();
+    EXPECT_EQ(state.texturing, pass.get_texturing());
+    EXPECT_EQ(state.texture, nullptr);
+    EXPECT_EQ(state.material, pass.get_material());
+    EXPECT_EQ(state.program, pass.get_shader_program());
+    EXPECT_EQ(state.data_count, 1u);
+    EXPECT_TRUE(state.reverse_winding);
+    renderer.pop_state();
+
+    // Without a program the renderer draws with the fixed-function state.
+    const RenderPass plain;
+    renderer.push_state();
+    plain.apply(renderer);
+    EXPECT_EQ(renderer.get_state().program, nullptr);
+    EXPECT_EQ(renderer.get_state().texturing, nullptr);
+    EXPECT_EQ(renderer.get_state().data_count, 0u);
+    renderer.pop_state();
 }
 
 } // namespace

@@ -44,11 +44,12 @@ struct Items {
         collection.add_source(source);
         source.add_object("base.tech", base);
         source.add_object("loop.tech", "inherit \"loop.tech\";");
-        collection.add("prog", new Program(Testing::vertex_source(
-                                               "ATTRIBUTE vec4 vertex;\n"
-                                               "uniform float gain, bias;\n"
-                                               "void main() { gl_Position = vertex * gain + bias; }\n"),
-                                           Testing::constant_fragment()));
+        collection.add("prog",
+                       new Program(Testing::vertex_source(
+                                       "ATTRIBUTE vec4 vertex;\n"
+                                       "uniform float gain, bias;\n"
+                                       "void main() { gl_Position = vertex * gain + bias; }\n"),
+                                   Testing::constant_fragment()));
         collection.add("mat", new Material);
         collection.add<Texture>("tex", new Texture2D);
     }

@@ -28,9 +28,10 @@ protected:
         collection.add_source(files);
         for (const char *name : {"red", "green", "blue"})
             collection.add<Material>(name, new Material);
-        files.add_object("base.tech", "pass \"\" { material \"red\"; material_slot \"surface\"; };\n"
-                                      "pass \"shadow\" { material \"red\"; };\n"
-                                      "pass \"glow\" { material \"green\"; };\n");
+        files.add_object("base.tech",
+                         "pass \"\" { material \"red\"; material_slot \"surface\"; };\n"
+                         "pass \"shadow\" { material \"red\"; };\n"
+                         "pass \"glow\" { material \"green\"; };\n");
     }
 
     Technique load(const std::string &text)
