@@ -4,7 +4,6 @@
 
 #include "datafile/builtinsource.h"
 #include "datafile/collection.h"
-#include "datafile/data_error.h"
 #include "gl/extensions/arb_fragment_shader.h"
 #include "gl/extensions/arb_shader_objects.h"
 #include "gl/extensions/arb_vertex_shader.h"
@@ -36,6 +35,7 @@ namespace Qor::GL {
 namespace {
 
 using LinAl::Vector3;
+using Testing::load_error;
 using Testing::load_text;
 
 // Meshes "m0" to "m2" (a point each), a technique "t" whose default pass draws in white with a
@@ -148,20 +148,13 @@ TEST_F(Objects, LevelErrors)
     };
     for (const Case &c : cases) {
         Object object;
-        try {
-            load(object, c.text);
-            ADD_FAILURE() << c.text << ": loaded";
-        } catch (const DataFile::data_error &e) {
-            EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << c.text << ": " << e.what();
-        }
+        const std::string error =
+            load_error(Object::Loader(object, collection), c.text, "test.obj");
+        EXPECT_TRUE(error.starts_with(c.error)) << c.text << ": " << error;
     }
     Object object;
-    try {
-        load_text(Object::Loader(object), "technique \"t\";");
-        ADD_FAILURE() << "loaded without a collection";
-    } catch (const DataFile::data_error &e) {
-        EXPECT_STREQ(e.what(), "test:1: Qor::DataFile::no_collection (Qor::GL::Object)");
-    }
+    EXPECT_EQ(load_error(Object::Loader(object), "technique \"t\";"),
+              "test:1: Qor::DataFile::no_collection (Qor::GL::Object)");
 
     EXPECT_THROW(object.set_technique(1, technique()), invalid_operation);
     object.set_mesh(0, mesh("m0"));

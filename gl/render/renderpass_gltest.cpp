@@ -3,7 +3,6 @@
 #include "gl/render/renderpass.h"
 
 #include "datafile/collection.h"
-#include "datafile/data_error.h"
 #include "gl/program.h"
 #include "gl/programdata.h"
 #include "gl/render/material.h"
@@ -22,6 +21,7 @@
 namespace Qor::GL {
 namespace {
 
+using Testing::load_error;
 using Testing::load_text;
 
 // A program with the uniforms "tint" and "gain", a material and two textures, by name.
@@ -105,12 +105,9 @@ TEST_F(PassFiles, StatementErrors)
     };
     for (const Case &c : cases) {
         RenderPass pass;
-        try {
-            load(pass, c.text);
-            ADD_FAILURE() << c.text << ": loaded";
-        } catch (const DataFile::data_error &e) {
-            EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << c.text << ": " << e.what();
-        }
+        const std::string error =
+            load_error(RenderPass::Loader(pass, collection), c.text, "test.tech");
+        EXPECT_TRUE(error.starts_with(c.error)) << c.text << ": " << error;
     }
 
     const std::vector<Case> without_collection = {
@@ -121,12 +118,7 @@ TEST_F(PassFiles, StatementErrors)
     };
     for (const Case &c : without_collection) {
         RenderPass pass;
-        try {
-            load_text(RenderPass::Loader(pass), c.text);
-            ADD_FAILURE() << c.text << ": loaded";
-        } catch (const DataFile::data_error &e) {
-            EXPECT_EQ(e.what(), std::string(c.error));
-        }
+        EXPECT_EQ(load_error(RenderPass::Loader(pass), c.text), c.error);
     }
 }
 

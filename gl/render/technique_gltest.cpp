@@ -4,7 +4,6 @@
 
 #include "datafile/builtinsource.h"
 #include "datafile/collection.h"
-#include "datafile/data_error.h"
 #include "gl/program.h"
 #include "gl/programdata.h"
 #include "gl/render/texturing.h"
@@ -95,12 +94,11 @@ TEST_F(InheritedSlots, TexturesAreReplacedInEveryPassWithTheSlot)
     EXPECT_EQ(attached(base, "", 0), texture("stone"));
     EXPECT_EQ(attached(base, "shadow", 2), texture("stone"));
 
-    try {
-        load("inherit \"base.tech\" { texture \"normal_map\" \"wood\"; };");
-        ADD_FAILURE() << "a slot no pass has";
-    } catch (const DataFile::data_error &e) {
-        EXPECT_STREQ(e.what(), "test.tech:1: Qor::key_error (\"normal_map\")");
-    }
+    Technique missing_slot;
+    EXPECT_EQ(Testing::load_error(Technique::Loader(missing_slot, collection),
+                                  "inherit \"base.tech\" { texture \"normal_map\" \"wood\"; };",
+                                  "test.tech"),
+              "test.tech:1: Qor::key_error (\"normal_map\")");
 }
 
 TEST_F(InheritedSlots, UniformsAreReplacedPerPass)

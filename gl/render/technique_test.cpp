@@ -4,7 +4,6 @@
 #include "datafile/builtinsource.h"
 #include "datafile/collection.h"
 #include "datafile/data_error.h"
-#include "datafile/no_collection.h"
 #include "gl/render/material.h"
 #include "gl/testing/loadtext.h"
 
@@ -17,6 +16,7 @@
 namespace Qor::GL {
 namespace {
 
+using Testing::load_error;
 using Testing::load_text;
 
 // Techniques from files of a built-in source, materials stored by name.
@@ -103,22 +103,20 @@ TEST_F(TechniqueFiles, StatementErrors)
          "test.tech:1: Qor::key_error"},
     };
     for (const Case &c : cases) {
-        try {
-            load(c.text);
-            ADD_FAILURE() << c.text << ": loaded";
-        } catch (const DataFile::data_error &e) {
-            EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << c.text << ": " << e.what();
-        }
+        Technique technique;
+        const std::string error =
+            load_error(Technique::Loader(technique, collection), c.text, "test.tech");
+        EXPECT_TRUE(error.starts_with(c.error)) << c.text << ": " << error;
     }
 
-    Technique technique;
-    for (const char *text : {"inherit \"base.tech\";", "pass \"a\" { material \"red\"; };"}) {
-        try {
-            load_text(Technique::Loader(technique), text);
-            ADD_FAILURE() << text << ": loaded without a collection";
-        } catch (const DataFile::data_error &e) {
-            EXPECT_NE(std::string(e.what()).find("no_collection"), std::string::npos) << e.what();
-        }
+    const std::vector<Case> without_collection = {
+        {"inherit \"base.tech\";", "test:1: Qor::DataFile::no_collection (Qor::GL::Technique)"},
+        {"pass \"a\" { material \"red\"; };",
+         "test:1: Qor::DataFile::no_collection (Qor::GL::RenderPass)"},
+    };
+    for (const Case &c : without_collection) {
+        Technique technique;
+        EXPECT_EQ(load_error(Technique::Loader(technique), c.text), c.error);
     }
 }
 
