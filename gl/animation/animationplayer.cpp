@@ -1,6 +1,8 @@
 #include "gl/animation/animationplayer.h"
 
+#include "gl/animation/animatedobject.h"
 #include "gl/animation/animationeventobserver.h"
+#include "gl/animation/armature.h"
 #include "gl/render/placeable.h"
 
 #include <algorithm>
@@ -14,6 +16,17 @@ namespace {
 Time::TimeDelta frame_step(const Time::TimeDelta &step, float speed)
 {
     return step * speed;
+}
+
+// The animation's uniforms at the iterator's time.
+void apply_uniforms(AnimatedObject &object, const Animation &animation,
+                    const Animation::Iterator &iterator)
+{
+    for (unsigned i = 0; i < animation.get_n_uniforms(); ++i) {
+        // Without shader data this fails as asking for it does.
+        object.get_shader_data();
+        object.set_uniform(animation.get_uniform_name(i), iterator.get_uniform(i));
+    }
 }
 
 template <typename T>
@@ -52,9 +65,20 @@ AnimationPlayer::Target::Target(Placeable &placeable)
     : placeable(&placeable)
 {}
 
+void AnimationPlayer::play(AnimatedObject &object, const Animation &animation, float speed)
+{
+    start_animation(object, animation, false, speed).object = &object;
+}
+
 void AnimationPlayer::play(Placeable &placeable, const Animation &animation, float speed)
 {
     start_animation(placeable, animation, false, speed);
+}
+
+void AnimationPlayer::play_stacked(AnimatedObject &object, const Animation &animation,
+                                   float speed)
+{
+    start_animation(object, animation, true, speed).object = &object;
 }
 
 void AnimationPlayer::play_stacked(Placeable &placeable, const Animation &animation, float speed)
@@ -129,8 +153,9 @@ AnimationPlayer::Target &AnimationPlayer::get_target(Placeable &placeable)
     return targets_.try_emplace(&placeable, placeable).first->second;
 }
 
-void AnimationPlayer::start_animation(Placeable &placeable, const Animation &animation,
-                                      bool stacked, float speed)
+AnimationPlayer::Target &AnimationPlayer::start_animation(Placeable &placeable,
+                                                         const Animation &animation,
+                                                         bool stacked, float speed)
 {
     Target &target = get_target(placeable);
     if (!stacked) {
@@ -142,6 +167,7 @@ void AnimationPlayer::start_animation(Placeable &placeable, const Animation &ani
     target.stacked = stacked;
     target.armature = animation.get_armature();
     target.animations.emplace_back(animation, speed);
+    return target;
 }
 
 void AnimationPlayer::tick_targets(const Time::TimeDelta &step, std::vector<PendingEvent> &events)
@@ -165,6 +191,12 @@ void AnimationPlayer::tick_single(Target &target, const Time::TimeDelta &step, E
     PlayingAnimation &playing = target.animations.front();
     playing.iterator += frame_step(step, playing.speed);
     target.placeable->set_matrix(playing.iterator.get_matrix());
+    if (target.object) {
+        apply_uniforms(*target.object, *playing.animation, playing.iterator);
+        if (target.armature)
+            for (unsigned link = 0; link <= target.armature->get_max_link_index(); ++link)
+                target.object->set_pose_matrix(link, playing.iterator.get_pose_matrix(link));
+    }
     playing.iterator.dispatch_events(events);
     if (playing.iterator.is_end())
         target.animations.clear();
@@ -177,8 +209,19 @@ void AnimationPlayer::tick_stacked(Target &target, const Time::TimeDelta &step,
     for (PlayingAnimation &playing : target.animations) {
         playing.iterator += frame_step(step, playing.speed);
         m *= playing.iterator.get_matrix();
+        if (target.object)
+            apply_uniforms(*target.object, *playing.animation, playing.iterator);
     }
     target.placeable->set_matrix(m);
+    if (target.object && target.armature) {
+        for (unsigned link = 0; link <= target.armature->get_max_link_index(); ++link) {
+            Matrix pose;
+            for (const PlayingAnimation &playing : target.animations)
+                if (playing.animation->get_armature())
+                    pose *= playing.iterator.get_pose_matrix(link);
+            target.object->set_pose_matrix(link, pose);
+        }
+    }
     for (auto i = target.animations.begin(); i != target.animations.end();) {
         i->iterator.dispatch_events(events);
         i = i->iterator.is_end() ? target.animations.erase(i) : i + 1;

@@ -13,12 +13,16 @@
 
 namespace Qor::GL {
 
+class AnimatedObject;
 class AnimationEventObserver;
 class Armature;
 class Placeable;
 
 // Plays animations on placeables, one at a time, which sets the placeable's matrix outright, or
 // as a stack, whose matrices multiply onto the matrix the placeable had when the stack began.
+// An animated object started as one also takes the animated uniforms (a later animation of a
+// stack overrides an earlier one's uniform of the same name) and the armature poses, which are
+// not played: a pose animation makes tick throw std::logic_error.
 // Nothing is owned: animations, placeables and observers must outlive their use here (until an
 // animation ends or is stopped, until the placeable's target is gone, until the observer is
 // removed).
@@ -27,8 +31,10 @@ public:
     AnimationPlayer() = default;
 
     // Replaces whatever plays on the placeable. The speed scales the steps of tick.
+    void play(AnimatedObject &object, const Animation &animation, float speed);
     void play(Placeable &placeable, const Animation &animation, float speed);
     // On top of what plays already; the first of a stack starts from the placeable's matrix.
+    void play_stacked(AnimatedObject &object, const Animation &animation, float speed);
     void play_stacked(Placeable &placeable, const Animation &animation, float speed);
 
     // The first playing entry of the animation; the placeable's target goes when it played
@@ -63,6 +69,8 @@ private:
         explicit Target(Placeable &placeable);
 
         Placeable *placeable;
+        // Set once an animation was started on the placeable as an animated object.
+        AnimatedObject *object = nullptr;
         Matrix base_matrix;
         const Armature *armature = nullptr;
         std::vector<PlayingAnimation> animations;
@@ -78,8 +86,8 @@ private:
     class EventQueue;
 
     Target &get_target(Placeable &placeable);
-    void start_animation(Placeable &placeable, const Animation &animation, bool stacked,
-                         float speed);
+    Target &start_animation(Placeable &placeable, const Animation &animation, bool stacked,
+                            float speed);
     void tick_targets(const Time::TimeDelta &step, std::vector<PendingEvent> &events);
     void tick_single(Target &target, const Time::TimeDelta &step, EventQueue &events);
     void tick_stacked(Target &target, const Time::TimeDelta &step, EventQueue &events);
