@@ -393,6 +393,16 @@ void Program::unbind()
         glUseProgram(0);
 }
 
+namespace {
+
+std::vector<Program::Loader::Extension> &loader_extensions()
+{
+    static std::vector<Program::Loader::Extension> extensions;
+    return extensions;
+}
+
+} // namespace
+
 Program::Loader::Loader(Program &program)
     : DataFile::ObjectLoader<Program>(program)
 {
@@ -400,6 +410,13 @@ Program::Loader::Loader(Program &program)
     add("fragment_shader", &Loader::fragment_shader);
     add("geometry_shader", &Loader::geometry_shader);
     add("vertex_shader", &Loader::vertex_shader);
+    for (Extension extension : loader_extensions())
+        extension(*this);
+}
+
+void Program::Loader::add_extension(Extension extension)
+{
+    loader_extensions().push_back(extension);
 }
 
 void Program::Loader::finish()
