@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -211,43 +212,53 @@ void ProgramBuilder::VariableResolution::replace_space(ResolvedVariable &variabl
 // end, and very deep chains of them would exhaust the stack.
 void ProgramBuilder::VariableResolution::check_nesting() const
 {
-    enum State { ACTIVE, DONE };
+    // Each record's state by its place among the records sorted by address.
+    std::vector<const ResolvedVariable *> records;
+    for (const ResolvedVariable &record : records_)
+        records.push_back(&record);
+    std::sort(records.begin(), records.end(), std::less<const ResolvedVariable *>());
+    auto index = [&records](const ResolvedVariable *record) {
+        return std::lower_bound(records.begin(), records.end(), record,
+                                std::less<const ResolvedVariable *>()) -
+               records.begin();
+    };
+    enum State : unsigned char { NEW, ACTIVE, DONE };
+    std::vector<State> states(records.size(), NEW);
+    std::vector<unsigned> depths(records.size(), 0);
     struct Visit {
         const ResolvedVariable *variable;
         std::size_t next_reference;
     };
-    std::map<const ResolvedVariable *, State> states;
-    std::map<const ResolvedVariable *, unsigned> depths;
+    std::vector<Visit> path;
     // From the outputs, so that a cycle is named where they reach it.
     for (auto output = resolved_.rbegin(); output != resolved_.rend(); ++output) {
-        const ResolvedVariable *root = *output;
-        if (states.count(root))
+        if (states[index(*output)] != NEW)
             continue;
-        std::vector<Visit> path{{root, 0}};
-        states[root] = ACTIVE;
+        path.push_back({*output, 0});
+        states[index(*output)] = ACTIVE;
         while (!path.empty()) {
             Visit &visit = path.back();
             const auto &references = visit.variable->references;
             if (visit.next_reference < references.size()) {
                 const ResolvedVariable *reference = references[visit.next_reference++];
-                auto state = states.find(reference);
-                if (state == states.end()) {
-                    states[reference] = ACTIVE;
-                    path.push_back({reference, 0});
-                } else if (state->second == ACTIVE) {
+                State &state = states[index(reference)];
+                if (state == ACTIVE)
                     throw invalid_variable_definition(
                         format("circular definition of %s", reference->resolved_name));
+                if (state == NEW) {
+                    state = ACTIVE;
+                    path.push_back({reference, 0});
                 }
                 continue;
             }
             unsigned depth = 0;
             for (const ResolvedVariable *reference : references)
-                depth = std::max(depth, depths[reference] + 1);
+                depth = std::max(depth, depths[index(reference)] + 1);
             if (depth > max_nesting)
                 throw invalid_variable_definition(
                     format("definitions nested deeper than %d", max_nesting));
-            depths[visit.variable] = depth;
-            states[visit.variable] = DONE;
+            depths[index(visit.variable)] = depth;
+            states[index(visit.variable)] = DONE;
             path.pop_back();
         }
     }
