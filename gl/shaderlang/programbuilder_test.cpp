@@ -445,6 +445,22 @@ TEST(ProgramBuilder, CustomDefinitionsStandBeforeTheirRows)
     EXPECT_EQ(trace(features)[6], "frag_color@custom");
 }
 
+TEST(ProgramBuilder, MergedPlaceholdersStayMerged)
+{
+    StandardFeatures features(false);
+    // zzz_x is merged into eye_x, whose space it takes; the later tbn_x finds nothing left.
+    features.custom = "fragment vec4 frag_color = vec4(eye_x+zzz_x, 1.0);"
+                      " fragment vec3 eye_x = vec3(0.5); fragment vec3 tbn_x = vec3(2.0);";
+    const ProgramBuilder builder(features);
+    using Trace = std::vector<std::string>;
+    EXPECT_EQ(trace(builder), (Trace{"projection_matrix@86", "eye_obj_matrix@84", "vertex@71",
+                                     "eye_vertex@66", "gl_Position@55", "eye_x@custom",
+                                     "frag_color@custom"}));
+    EXPECT_NE(builder.create_source(builder.resolve(), ProgramBuilder::FRAGMENT, true)
+                  .find("\tfrag_color = vec4(eye_x+eye_x, 1.0);\n"),
+              std::string::npos);
+}
+
 // Sources of the fragment stage.
 std::string fragment_source(const StandardFeatures &features, bool optimize = true)
 {
@@ -485,9 +501,13 @@ TEST(ProgramBuilder, FunctionPrototypesAndRenamedCalls)
     StandardFeatures features(true);
     features.shadow = true;
     features.custom = "fragment vec4 frag_color = tone(shadow2D(shadow, vec3(0.5)), shadow2D);"
-                      " function vec4 tone (float s, float t);";
+                      " function vec4 tone (float s, vec3 n_eye_normal);";
     const std::string source = fragment_source(features);
-    EXPECT_NE(source.find("vec4 tone(float s, float t);\n"), std::string::npos) << source;
+    EXPECT_NE(source.find("vec4 tone(float s, vec3 n_eye_normal);\n"), std::string::npos)
+        << source;
+    // A parameter is no use of the variable of its name.
+    const std::vector<std::string> lines = trace(features);
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "n_eye_normal@52"), lines.end());
     // A call gets the suffix after its parentheses; a name that is not called, the whole text.
     EXPECT_NE(source.find("gl_FragColor = tone(shadow2D(shadow, vec3(0.5)).r, shadow2D(...).r);"),
               std::string::npos)

@@ -87,6 +87,30 @@ TEST_F(StandardSource, MatchesTheGoldenSources)
     }
 }
 
+// vd is an array of the vertex stage that the vertex stage uses too, so its elements are
+// computed into a local before they are passed on.
+TEST_F(StandardSource, ArraysPassedOnAreComputedIntoLocals)
+{
+    StandardFeatures features(false);
+    features.max_lights = 2;
+    features.custom = "fragment vec4 frag_color = vec4(sum, 1.0);"
+                      " fragment vec3 sum[i] = normalize(vd[i])+fd[i];"
+                      " fragment vec3 fd[i] = vd2[i];"
+                      " vertex vec3 vd2[i] = vd[i]*2.0;"
+                      " vertex vec3 vd[i] = light_sources[i].position.xyz;";
+    const ProgramBuilder builder(features);
+    const auto resolution = builder.resolve();
+    const std::string vertex = builder.create_source(resolution, ProgramBuilder::VERTEX, true);
+    const std::string fragment = builder.create_source(resolution, ProgramBuilder::FRAGMENT, true);
+    EXPECT_NE(vertex.find("\tvec3 vd[2];\n\tfor(int i=0; i<2; ++i)\n\t{\n"
+                          "\t\tvd[i] = light_sources[i].position.xyz;\n"
+                          "\t\tv_vd[i] = vd[i];\n"
+                          "\t\tv_vd2[i] = vd[i]*2.0;\n"),
+              std::string::npos)
+        << vertex;
+    EXPECT_EQ(link(vertex, fragment), "") << vertex << '\n' << fragment;
+}
+
 TEST_F(StandardSource, TypesMustBeStructs)
 {
     const ProgramBuilder::StandardVariable bad_type{ProgramBuilder::TYPE, "Light", "vec4", nullptr,
