@@ -395,10 +395,10 @@ void Program::unbind()
 
 namespace {
 
-std::vector<Program::Loader::Extension> &loader_extensions()
+std::vector<Program::Loader::KeywordAdder> &keyword_adders()
 {
-    static std::vector<Program::Loader::Extension> extensions;
-    return extensions;
+    static std::vector<Program::Loader::KeywordAdder> adders;
+    return adders;
 }
 
 } // namespace
@@ -410,13 +410,13 @@ Program::Loader::Loader(Program &program)
     add("fragment_shader", &Loader::fragment_shader);
     add("geometry_shader", &Loader::geometry_shader);
     add("vertex_shader", &Loader::vertex_shader);
-    for (Extension extension : loader_extensions())
-        extension(*this);
+    for (KeywordAdder adder : keyword_adders())
+        adder(*this);
 }
 
-void Program::Loader::add_extension(Extension extension)
+void Program::Loader::register_keywords(KeywordAdder adder)
 {
-    loader_extensions().push_back(extension);
+    keyword_adders().push_back(adder);
 }
 
 void Program::Loader::finish()

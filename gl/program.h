@@ -59,14 +59,14 @@ public:
     // Program data files: shader sources and attribute locations; links when finished.
     class Loader : public DataFile::ObjectLoader<Program> {
     public:
-        // Adds keywords to a loader; libraries above this one register theirs through it (the
-        // shader language library adds "standard").
-        using Extension = void (*)(Loader &loader);
+        // Adds keywords to a loader: libraries above this one add theirs so (the shader
+        // language library adds "standard").
+        using KeywordAdder = void (*)(Loader &loader);
 
         explicit Loader(Program &program);
 
-        // Every loader made afterwards runs the extension in its constructor.
-        static void add_extension(Extension extension);
+        // Every loader made afterwards gets the keywords in its constructor.
+        static void register_keywords(KeywordAdder adder);
 
     protected:
         void finish() override;

@@ -3,6 +3,7 @@
 #include "datafile/loader.h"
 #include "datafile/loaderaction.h"
 #include "gl/extensions/arb_uniform_buffer_object.h"
+#include "gl/extensions/utils.h"
 #include "gl/fragmentshader.h"
 #include "gl/program.h"
 #include "gl/shaderlang/invalid_variable_definition.h"
@@ -49,14 +50,16 @@ std::size_t identifier_end(const std::string &text, std::size_t pos)
 }
 
 // An identifier followed by an optional subscript of letters, digits and "_".
-bool is_subscripted_identifier(const std::string &text, std::size_t pos)
+bool is_subscripted_identifier(const std::string &text, std::size_t start)
 {
-    pos = identifier_end(text, pos);
-    if (pos == 0 || pos == text.size())
-        return pos != 0;
-    if (text[pos] != '[' || text.back() != ']')
+    const std::size_t end = identifier_end(text, start);
+    if (end == start)
         return false;
-    return std::all_of(text.begin() + static_cast<long>(pos) + 1, text.end() - 1,
+    if (end == text.size())
+        return true;
+    if (text[end] != '[' || text.back() != ']')
+        return false;
+    return std::all_of(text.begin() + static_cast<long>(end) + 1, text.end() - 1,
                        [](char c) { return is_letter(c) || is_digit(c); });
 }
 
@@ -97,24 +100,17 @@ bool is_table_name(const char *name)
     return false;
 }
 
-int get_integer(GLenum parameter)
-{
-    GLint value = 0;
-    glGetIntegerv(parameter, &value);
-    return value;
-}
-
 // How many lights fit the uniform storage of a stage: each takes three vec4.
 unsigned supported_lights(bool legacy, bool uniform_blocks)
 {
     int lights = 0;
     if (legacy)
-        lights = get_integer(GL_MAX_LIGHTS);
+        lights = get_i(GL_MAX_LIGHTS);
     else if (uniform_blocks)
-        lights = get_integer(GL_MAX_UNIFORM_BLOCK_SIZE) / 48;
+        lights = get_i(GL_MAX_UNIFORM_BLOCK_SIZE) / 48;
     else
-        lights = std::min(get_integer(GL_MAX_VERTEX_UNIFORM_COMPONENTS),
-                          get_integer(GL_MAX_FRAGMENT_UNIFORM_COMPONENTS)) /
+        lights = std::min(get_i(GL_MAX_VERTEX_UNIFORM_COMPONENTS),
+                          get_i(GL_MAX_FRAGMENT_UNIFORM_COMPONENTS)) /
                  12;
     return static_cast<unsigned>(std::max(lights, 0));
 }
@@ -124,7 +120,7 @@ unsigned supported_clip_planes(bool legacy)
 {
     if (legacy)
         return 0;
-    return static_cast<unsigned>(std::max(get_integer(GL_MAX_CLIP_DISTANCES), 0));
+    return static_cast<unsigned>(std::max(get_i(GL_MAX_CLIP_DISTANCES), 0));
 }
 
 // The "standard" keyword of program files: standard shaders for the features of its
@@ -155,7 +151,7 @@ private:
 };
 
 [[maybe_unused]] const bool standard_keyword_registered = [] {
-    Program::Loader::add_extension(
+    Program::Loader::register_keywords(
         [](Program::Loader &loader) { loader.add("standard", new StandardKeyword); });
     return true;
 }();
@@ -189,99 +185,93 @@ ProgramBuilder::ProgramBuilder(const StandardFeatures &features)
 
 ProgramBuilder::~ProgramBuilder() = default;
 
-// Definitions end with ";". Each is a scope keyword, a type and a name, then "=" and the
-// expression, or for a function the parameter list in parentheses. The texts of the definitions
-// are cut out of the builder's copy of the custom text, which lives as long as the builder.
+// Definitions end with ";"; their texts are cut out of the builder's copy of the custom text,
+// which lives as long as the builder.
 void ProgramBuilder::parse_custom_variables()
 {
-    char *const text = custom_text_.data();
-    const std::size_t size = custom_text_.size();
     std::size_t pos = 0;
-    while (true) {
-        while (pos < size && is_blank(text[pos]))
-            ++pos;
-        if (pos >= size)
-            break;
-        if (text[pos] == ';') {
+    while ((pos = custom_text_.find_first_not_of(" \t\n", pos)) != std::string::npos) {
+        if (custom_text_[pos] == ';') {
             ++pos;
             continue;
         }
         const std::size_t end = custom_text_.find(';', pos);
         if (end == std::string::npos)
             throw invalid_variable_definition(custom_text_.substr(pos));
-        const std::size_t equals = custom_text_.find('=', pos);
-        const bool has_expression = equals < end;
-        const std::size_t declaration_end = has_expression ? equals : end;
-
-        std::vector<std::size_t> tokens;
-        for (std::size_t i = pos; i < declaration_end;) {
-            if (is_blank(text[i])) {
-                ++i;
-                continue;
-            }
-            tokens.push_back(i);
-            while (i < declaration_end && !is_blank(text[i]))
-                ++i;
-        }
-        auto token = [&](std::size_t index) {
-            std::size_t token_end = tokens[index];
-            while (token_end < declaration_end && !is_blank(text[token_end]))
-                ++token_end;
-            return custom_text_.substr(tokens[index], token_end - tokens[index]);
-        };
-        // Cuts a token out of the text in place.
-        auto terminate = [&](std::size_t index) {
-            std::size_t token_end = tokens[index];
-            while (token_end < declaration_end && !is_blank(text[token_end]))
-                ++token_end;
-            text[token_end] = 0;
-            return text + tokens[index];
-        };
-
-        if (tokens.empty())
-            throw invalid_variable_definition("incomplete declaration");
-        StandardVariable variable{};
-        variable.scope = parse_scope(token(0));
-        if (tokens.size() < 3)
-            throw invalid_variable_definition("incomplete declaration");
-        if (!is_subscripted_identifier(token(1), 0))
-            throw invalid_variable_definition(format("invalid type %s", token(1)));
-        const std::string name = token(2);
-        const bool valid_name = variable.scope == FUNCTION ? identifier_end(name, 0) == name.size()
-                                                           : is_variable_name(name);
-        if (!valid_name)
-            throw invalid_variable_definition(format("invalid name %s", name));
-
-        if (variable.scope == FUNCTION) {
-            if (has_expression)
-                throw invalid_variable_definition("function with expression");
-            auto open = std::find_if(tokens.begin() + 3, tokens.end(),
-                                     [&](std::size_t start) { return text[start] == '('; });
-            const std::size_t close =
-                open == tokens.end() ? std::string::npos : custom_text_.find(')', *open);
-            if (close == std::string::npos || close > end)
-                throw invalid_variable_definition("no argument list");
-            text[close] = 0;
-            variable.expression = text + *open + 1;
-        } else if (has_expression) {
-            std::size_t start = equals + 1;
-            while (start < end && is_blank(text[start]))
-                ++start;
-            if (start == end)
-                throw invalid_variable_definition("no expression");
-            text[end] = 0;
-            variable.expression = text + start;
-        } else if (variable.scope == VERTEX || variable.scope == FRAGMENT) {
-            // Only attributes and uniforms come from elsewhere.
-            throw invalid_variable_definition("no expression");
-        }
-        variable.type = terminate(1);
-        variable.name = terminate(2);
-        // No feature letter is "o": the conditions of custom definitions are never evaluated.
-        variable.flags = is_table_name(variable.name) ? "o" : nullptr;
-        custom_variables_.push_back(variable);
+        custom_variables_.push_back(parse_custom_variable(pos, end));
         pos = end + 1;
     }
+}
+
+// The scope keyword, the type and the name, then "=" and the expression, or for a function the
+// parameter list in parentheses, which becomes the expression.
+ProgramBuilder::StandardVariable ProgramBuilder::parse_custom_variable(std::size_t start,
+                                                                       std::size_t end)
+{
+    char *const text = custom_text_.data();
+    const std::size_t equals = custom_text_.find('=', start);
+    const bool has_expression = equals < end;
+    const std::size_t declaration_end = has_expression ? equals : end;
+    struct Token {
+        std::size_t start;
+        std::size_t end;
+    };
+    std::vector<Token> tokens;
+    for (std::size_t i = start; i < declaration_end; ++i) {
+        if (is_blank(text[i]))
+            continue;
+        tokens.push_back({i, i});
+        while (i < declaration_end && !is_blank(text[i]))
+            ++i;
+        tokens.back().end = i;
+    }
+    auto token = [&](std::size_t i) {
+        return custom_text_.substr(tokens[i].start, tokens[i].end - tokens[i].start);
+    };
+
+    StandardVariable variable{};
+    if (tokens.empty())
+        throw invalid_variable_definition("incomplete declaration");
+    variable.scope = parse_scope(token(0));
+    if (tokens.size() < 3)
+        throw invalid_variable_definition("incomplete declaration");
+    if (!is_subscripted_identifier(token(1), 0))
+        throw invalid_variable_definition(format("invalid type %s", token(1)));
+    const std::string name = token(2);
+    const bool valid_name = variable.scope == FUNCTION ? identifier_end(name, 0) == name.size()
+                                                       : is_variable_name(name);
+    if (!valid_name)
+        throw invalid_variable_definition(format("invalid name %s", name));
+
+    if (variable.scope == FUNCTION) {
+        if (has_expression)
+            throw invalid_variable_definition("function with expression");
+        auto open = std::find_if(tokens.begin() + 3, tokens.end(),
+                                 [text](const Token &t) { return text[t.start] == '('; });
+        const std::size_t close =
+            open == tokens.end() ? std::string::npos : custom_text_.find(')', open->start);
+        if (close == std::string::npos || close > end)
+            throw invalid_variable_definition("no argument list");
+        text[close] = 0;
+        variable.expression = text + open->start + 1;
+    } else if (has_expression) {
+        const std::size_t expression = custom_text_.find_first_not_of(" \t\n", equals + 1);
+        if (expression >= end)
+            throw invalid_variable_definition("no expression");
+        text[end] = 0;
+        variable.expression = text + expression;
+    } else if (variable.scope == VERTEX || variable.scope == FRAGMENT) {
+        // Only attributes and uniforms come from elsewhere.
+        throw invalid_variable_definition("no expression");
+    }
+    // What follows the type and the name has been read.
+    text[tokens[1].end] = 0;
+    text[tokens[2].end] = 0;
+    variable.type = text + tokens[1].start;
+    variable.name = text + tokens[2].start;
+    // No feature letter is "o": the conditions of custom definitions are never evaluated.
+    variable.flags = is_table_name(variable.name) ? "o" : nullptr;
+    return variable;
 }
 
 bool ProgramBuilder::evaluate_flags(const char *condition) const

@@ -4,6 +4,7 @@
 #include "core/noncopyable.h"
 #include "gl/shaderlang/standardfeatures.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -125,6 +126,7 @@ public:
 
 private:
     void parse_custom_variables();
+    StandardVariable parse_custom_variable(std::size_t start, std::size_t end);
     void check_limits(bool uniform_blocks) const;
     void bind_locations(Program &program) const;
 

@@ -180,6 +180,7 @@ protected:
             object->set_vertex_array(quad);
             object->bind();
         }
+        glViewport(0, 0, 64, 64);
         Testing::clear_to_black();
         Testing::draw_arrays(GL_TRIANGLES, 0, 6);
         if (object)

@@ -267,6 +267,7 @@ TEST(ProgramBuilder, RefusesMalformedCustomDefinitions)
         {" = 1.0;", "incomplete declaration"},
         {"uniform vec4 a+b;", "invalid name a+b"},
         {"uniform vec4 ::a;", "invalid name ::a"},
+        {"uniform vec4 A::[i];", "invalid name A::[i]"},
         {"uniform vec4[ a;", "invalid type vec4["},
     };
     for (const auto &c : cases) {

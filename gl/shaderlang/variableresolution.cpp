@@ -196,7 +196,9 @@ void ProgramBuilder::VariableResolution::replace_space(ResolvedVariable &variabl
         pending.pop_back();
         if (current->fuzzy) {
             current->space = space;
-            current->resolved_name.replace(current->resolved_name.find("zzz"), 3, space);
+            const std::size_t placeholder = current->resolved_name.find("zzz");
+            if (placeholder != std::string::npos)
+                current->resolved_name.replace(placeholder, 3, space);
             current->fuzzy = false;
             pending.insert(pending.end(), current->referenced_by.begin(),
                            current->referenced_by.end());
