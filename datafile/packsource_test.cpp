@@ -200,8 +200,13 @@ TEST_F(PackSourceTest, SlicesOutsideThePack)
                        "file \"top\" { slice 0 1; }; __end;";
     IO::Memory io(huge.data(), huge.size());
     source.add_pack_io(io, "huge");
+    // Below the lowest offset: wrapped around, the start would be far up in the pack.
+    std::string low = "base_offset -9223372036854775807; file \"wrapped\" { slice -10 1; };"
+                      "__end;";
+    IO::Memory low_io(low.data(), low.size());
+    source.add_pack_io(low_io, "low");
 
-    for (const char *name : {"below", "negative", "far", "top"})
+    for (const char *name : {"below", "negative", "far", "top", "wrapped"})
         EXPECT_EQ(error_of<std::invalid_argument>([&] { delete source.open(name); }), "Slice")
             << name;
     // Reads short at the end of the pack.

@@ -421,7 +421,11 @@ void Program::Loader::register_keywords(KeywordAdder adder)
 
 void Program::Loader::finish()
 {
-    obj->link();
+    try {
+        obj->link();
+    } catch (const compile_error &error) {
+        throw error_at_end(error);
+    }
 }
 
 void Program::Loader::attribute(unsigned index, const std::string &name)

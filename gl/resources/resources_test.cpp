@@ -1,15 +1,19 @@
 #include "gl/resources/resources.h"
 
 #include "datafile/builtinsource.h"
+#include "gl/render/material.h"
 #include "gl/resource.h"
 #include "gl/resourcemanager.h"
 #include "gl/shaderlang/shaderlib.h"
+#include "gl/testing/loadtext.h"
 #include "gl/texture.h"
 #include "io/seekable.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 namespace Qor::GL {
 namespace {
@@ -74,6 +78,41 @@ TEST(ResourcesTest, TexturesReadTheSrgbSettingThroughTheCollection)
     EXPECT_TRUE(Texture::get_srgb_conversion(ResourceManager::as_resources(&res)));
     EXPECT_FALSE(Texture::get_srgb_conversion(ResourceManager::as_resources(&plain)));
     EXPECT_FALSE(Texture::get_srgb_conversion(nullptr));
+}
+
+Color load_diffuse(DataFile::Collection &collection, const std::string &channels)
+{
+    Material material;
+    Testing::load_text(Material::Loader(material, collection), "diffuse " + channels + ";");
+    return material.get_diffuse();
+}
+
+TEST(ResourcesTest, MaterialColoursAreDecodedFromSrgbWhenSet)
+{
+    Resources res;
+    EXPECT_EQ(load_diffuse(res, "0.5 0.5 0.5 0.5"), Color(0.5f, 0.5f, 0.5f, 0.5f));
+    res.set_srgb_conversion(true);
+    const struct {
+        float written, decoded;
+    } channels[] = {
+        {0.5f, 0.21404114f},
+        {1, 1},
+        {0, 0},
+        // The linear piece reaches up to 0.04045 itself.
+        {0.04045f, 0.04045f / 12.92f},
+        {0.0405f, 0.00313474f},
+        // Nothing is clamped; negative values are on the linear piece.
+        {-0.5f, -0.5f / 12.92f},
+        {2, 4.9538457f},
+    };
+    for (const auto &c : channels) {
+        const std::string written = std::to_string(c.written);
+        const Color decoded = load_diffuse(res, written + " " + written + " 0 " + written);
+        EXPECT_NEAR(decoded.r, c.decoded, 1e-6f * std::max(1.0f, c.decoded)) << c.written;
+        EXPECT_EQ(decoded.g, decoded.r);
+        EXPECT_EQ(decoded.b, 0);
+        EXPECT_EQ(decoded.a, c.written) << "alpha stays";
+    }
 }
 
 // The compiler opens its imports from the same source.

@@ -100,19 +100,25 @@ bool is_table_name(const char *name)
     return false;
 }
 
-// How many lights fit the uniform storage of a stage: each takes three vec4.
-unsigned supported_lights(bool legacy, bool uniform_blocks)
+// How many vec4 slots a uniform array may take: in a block the block's size, else the default
+// block of the stage with fewer components.
+unsigned uniform_slots(bool in_block)
 {
-    int lights = 0;
-    if (legacy)
-        lights = get_i(GL_MAX_LIGHTS);
-    else if (uniform_blocks)
-        lights = get_i(GL_MAX_UNIFORM_BLOCK_SIZE) / 48;
-    else
-        lights = std::min(get_i(GL_MAX_VERTEX_UNIFORM_COMPONENTS),
-                          get_i(GL_MAX_FRAGMENT_UNIFORM_COMPONENTS)) /
-                 12;
-    return static_cast<unsigned>(std::max(lights, 0));
+    const int slots = in_block ? get_i(GL_MAX_UNIFORM_BLOCK_SIZE) / 16
+                               : std::min(get_i(GL_MAX_VERTEX_UNIFORM_COMPONENTS),
+                                          get_i(GL_MAX_FRAGMENT_UNIFORM_COMPONENTS)) /
+                                     4;
+    return static_cast<unsigned>(std::max(slots, 0));
+}
+
+// Each member of a struct takes one slot at least.
+unsigned element_slots(const ProgramBuilder::ResolvedVariable &variable)
+{
+    if (!variable.type_definition)
+        return 1;
+    const char *type = variable.type_definition->type;
+    return std::max<unsigned>(
+        static_cast<unsigned>(std::count(type, type + std::strlen(type), ';')), 1);
 }
 
 // GLSL before 1.30 has no clip distances.
@@ -150,13 +156,17 @@ private:
     }
 };
 
-[[maybe_unused]] const bool standard_keyword_registered = [] {
+
+
+} // namespace
+
+// Every program that links this library has the keyword, also one that loads programs only from
+// files: the library's link options name this object (gl/shaderlang/CMakeLists.txt).
+extern "C" const bool qor_gl_standard_keyword_registered = [] {
     Program::Loader::register_keywords(
         [](Program::Loader &loader) { loader.add("standard", new StandardKeyword); });
     return true;
 }();
-
-} // namespace
 
 ProgramBuilder::ResolvedVariable::ResolvedVariable(const std::string &name_)
     : name(name_)
@@ -375,8 +385,8 @@ void ProgramBuilder::add_shaders(Program &program) const
 {
     // Uniform blocks need the extension line, which only the newer sources have.
     const bool uniform_blocks = !features_.legacy && ARB_uniform_buffer_object;
-    check_limits(uniform_blocks);
     const VariableResolution resolution = resolve();
+    check_limits(resolution, uniform_blocks);
     const std::string vertex = create_source(resolution, VERTEX, uniform_blocks);
     const std::string fragment = create_source(resolution, FRAGMENT, uniform_blocks);
     program.attach_shader_owned(std::make_unique<VertexShader>(vertex).release());
@@ -391,11 +401,21 @@ std::unique_ptr<Program> ProgramBuilder::create_program() const
     return program;
 }
 
-void ProgramBuilder::check_limits(bool uniform_blocks) const
+// Arrays beyond what the context holds would reach the driver with sizes from data files.
+void ProgramBuilder::check_limits(const VariableResolution &resolution, bool uniform_blocks) const
 {
-    if (features_.lighting &&
-        features_.max_lights > supported_lights(features_.legacy, uniform_blocks))
-        throw std::out_of_range("ProgramBuilder::add_shaders");
+    for (const ResolvedVariable *variable : resolution.get_resolved()) {
+        if (variable->get_scope() != UNIFORM || !variable->array_size)
+            continue;
+        unsigned limit = variable->array_size;
+        if (!variable->inlined)
+            limit = uniform_slots(uniform_blocks && !variable->qualifier.empty()) /
+                    element_slots(*variable);
+        else if (features_.legacy && variable->array_subscript == "MAX_LIGHTS")
+            limit = static_cast<unsigned>(std::max(get_i(GL_MAX_LIGHTS), 0));
+        if (variable->array_size > limit)
+            throw std::out_of_range("ProgramBuilder::add_shaders");
+    }
     if (features_.clipping && features_.max_clip_planes > supported_clip_planes(features_.legacy))
         throw std::out_of_range("ProgramBuilder::add_shaders");
 }

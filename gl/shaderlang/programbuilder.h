@@ -127,7 +127,7 @@ public:
 private:
     void parse_custom_variables();
     StandardVariable parse_custom_variable(std::size_t start, std::size_t end);
-    void check_limits(bool uniform_blocks) const;
+    void check_limits(const VariableResolution &resolution, bool uniform_blocks) const;
     void bind_locations(Program &program) const;
 
     StandardFeatures features_;

@@ -91,11 +91,14 @@ TEST(StandardPrograms, BuilderLeavesTheLinkToTheCaller)
     }
 }
 
-TEST(StandardPrograms, ContextLimitsComeFirst)
+TEST(StandardPrograms, ArraysMustFitTheContext)
 {
     const bool legacy = is_legacy();
     EXPECT_THROW(Program(features_from_letters("ml", legacy, 100000)), std::out_of_range);
     EXPECT_THROW(Program(features_from_letters("c", legacy, 1, 1000)), std::out_of_range);
+    StandardFeatures features(legacy);
+    features.custom = "fragment vec4 frag_color = w[i]; uniform vec4[100000000] w;";
+    EXPECT_THROW(Program{features}, std::out_of_range);
     // Zero lights make an array of nothing.
     EXPECT_THROW(Program(features_from_letters("ml", legacy, 0)), invalid_variable_definition);
 }

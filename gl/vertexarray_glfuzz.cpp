@@ -1,10 +1,13 @@
 // Vertex data as a mesh file gives it: a line of vertex component names, then the vertex
-// statements of the data file.
+// statements of the data file. The loaded vertices are then uploaded into a buffer and set up
+// in a vertex array object.
 
 #include "datafile/data_error.h"
 #include "datafile/parser.h"
+#include "gl/buffer.h"
 #include "gl/extensions/invalid_operation.h"
 #include "gl/vertexarray.h"
+#include "gl/vertexarrayobject.h"
 #include "io/memory.h"
 #include "strings/lexical_error.h"
 #include "strings/lexicalconverter.h"
@@ -19,22 +22,13 @@ namespace {
 using namespace Qor;
 using namespace Qor::GL;
 
-// Components whose arrays need no GL context to be set up.
-bool needs_no_context(VertexComponent c)
-{
-    const unsigned semantic = get_component_semantic(c);
-    return semantic == 0 || semantic == 2 || semantic == 3 || semantic == 8;
-}
-
 VertexFormat read_format(const std::string &line)
 {
     std::istringstream words(line);
     VertexFormat format;
     for (std::string word; words >> word;) {
         try {
-            const auto component = lexical_cast<VertexComponent>(word);
-            if (needs_no_context(component))
-                format = (format, component);
+            format = (format, lexical_cast<VertexComponent>(word));
         } catch (const lexical_error &) {
         } catch (const invalid_operation &) {
         }
@@ -61,5 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (array.get_data_size() != array.size() * array.get_stride() * sizeof(float))
         __builtin_trap();
+    if (array.get_data_size() == 0)
+        return 0;
+    Buffer buffer(ARRAY_BUFFER);
+    array.use_buffer(&buffer);
+    array.update_buffer();
+    VertexArrayObject vao;
+    vao.set_vertex_array(array);
+    vao.bind();
+    VertexArrayObject::unbind();
     return 0;
 }

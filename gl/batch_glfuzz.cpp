@@ -1,11 +1,13 @@
-// Index batches loaded from data files of any form. Bad data must reach the caller as a
-// data_error that does not wrap a logic error of the batch, and a loaded batch must hold its
-// indices in a type wide enough for them, within its recorded range. The data-file library's
-// own errors are its fuzz targets' business.
+// Index batches loaded from data files of any form, on a context that decides whether primitive
+// restart joins strips. Bad data must reach the caller as a data_error that does not wrap a
+// logic error of the batch, and a loaded batch must hold its indices in a type wide enough for
+// them, within its recorded range; it is then uploaded into an index buffer. The data-file
+// library's own errors are its fuzz targets' business.
 
 #include "datafile/data_error.h"
 #include "datafile/parser.h"
 #include "gl/batch.h"
+#include "gl/buffer.h"
 #include "io/memory.h"
 
 #include <cstddef>
@@ -69,5 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(e);
     }
     check(batch);
+    if (batch.get_data_size() == 0)
+        return 0;
+    GL::Buffer buffer(GL::ELEMENT_ARRAY_BUFFER);
+    batch.use_buffer(&buffer);
+    batch.update_buffer();
     return 0;
 }
