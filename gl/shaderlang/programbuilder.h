@@ -91,9 +91,10 @@ public:
     void set_optimize(bool optimize) { optimize_ = optimize; }
 
     // Shaders of the two stages, compiled and attached to the program as owned, and the
-    // attribute and fragment output locations, which take effect when it is linked.
-    // std::out_of_range when the context has fewer lights or clip distances than the features
-    // ask for; compile_error for a source that the driver refuses.
+    // attribute and fragment output locations, which take effect when it is linked. Throws what
+    // resolve() throws; std::out_of_range "ProgramBuilder::add_shaders" when a uniform array (the
+    // lights) or the clip planes exceed what the context holds; compile_error for a source that
+    // the driver refuses.
     void add_shaders(Program &program) const;
     // A program with the shaders added, for the caller to link.
     std::unique_ptr<Program> create_program() const;
