@@ -5,29 +5,24 @@
 #include "gl/extensions/arb_fragment_shader.h"
 #include "gl/extensions/arb_shader_objects.h"
 #include "gl/extensions/arb_vertex_shader.h"
-#include "gl/fragmentshader.h"
 #include "gl/program.h"
 #include "gl/programdata.h"
 #include "gl/render/mesh.h"
-#include "gl/render/meshbuilder.h"
 #include "gl/render/object.h"
 #include "gl/render/renderer.h"
 #include "gl/render/tag.h"
 #include "gl/render/technique.h"
 #include "gl/testing/drawing.h"
 #include "gl/testing/loadtext.h"
+#include "gl/testing/placedprogram.h"
 #include "gl/testing/testshaders.h"
 #include "gl/uniformarray.h"
 #include "gl/uniformmatrix.h"
 #include "gl/uniformscalar.h"
 #include "gl/uniformvector.h"
-#include "gl/vertexshader.h"
 
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-
-#include <array>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,28 +40,18 @@ protected:
     {
         if (!ARB_shader_objects || !ARB_vertex_shader || !ARB_fragment_shader)
             GTEST_SKIP() << "no shaders";
-        auto *program = new Program;
-        collection.add("p", program);
-        program->attach_shader_owned(new VertexShader(Testing::vertex_source(
-            "ATTRIBUTE vec4 vertex;\n"
-            "uniform mat4 projection_matrix, eye_obj_matrix;\n"
-            "void main() { gl_Position = projection_matrix * eye_obj_matrix * vertex; }\n")));
-        program->attach_shader_owned(new FragmentShader(Testing::fragment_source(
-            "uniform vec3 tint;\nvoid main() { FRAG_COLOR = vec4(tint, 1.0); }\n")));
-        program->bind_attribute(VERTEX3, "vertex");
-        program->link();
+        collection.add("p", Testing::placed_program(Testing::fragment_source(
+                                "uniform vec3 tint;\nvoid main() { FRAG_COLOR = vec4(tint, 1.0); }\n"))
+                                .release());
         auto *technique = new Technique;
         collection.add("t", technique);
         Testing::load_text(Technique::Loader(*technique, collection),
                            "pass \"\" { shader \"p\"; };");
 
-        MeshBuilder builder(square);
-        builder.begin(TRIANGLE_FAN);
-        builder.vertex(-0.1f, -0.1f, 0);
-        builder.vertex(0.1f, -0.1f, 0);
-        builder.vertex(0.1f, 0.1f, 0);
-        builder.vertex(-0.1f, 0.1f, 0);
-        builder.end();
+        Testing::load_text(Mesh::Loader(square),
+                           "vertices VERTEX3 { vertex -0.1 -0.1 0; vertex 0.1 -0.1 0;"
+                           " vertex 0.1 0.1 0; vertex -0.1 0.1 0; };"
+                           "batch TRIANGLE_FAN { indices 0 1 2 3; };");
         object.set_mesh(0, &square);
         object.set_technique(0, &collection.get<Technique>("t"));
     }
@@ -140,15 +125,8 @@ TEST_F(AnimatedObjects, AnimatedUniformsReachTheDrawing)
 
     Testing::clear_to_black();
     instance.render(Tag());
-    std::array<GLint, 4> viewport{};
-    glGetIntegerv(GL_VIEWPORT, viewport.data());
-    const auto [x, y, width, height] = viewport;
-    const auto pixel = [&](float cx, float cy) {
-        return Testing::read_pixel(x + static_cast<int>((cx + 1) / 2 * static_cast<float>(width)),
-                                   y + static_cast<int>((cy + 1) / 2 * static_cast<float>(height)));
-    };
-    EXPECT_EQ(pixel(0.5f, 0), (Testing::Rgb{255, 0, 0}));
-    EXPECT_EQ(pixel(0, 0), (Testing::Rgb{0, 0, 0}));
+    EXPECT_EQ(Testing::read_clip_pixel(0.5f, 0), (Testing::Rgb{255, 0, 0}));
+    EXPECT_EQ(Testing::read_clip_pixel(0, 0), (Testing::Rgb{0, 0, 0}));
 }
 
 TEST_F(AnimatedObjects, ALaterAnimationOfAStackSetsTheSameUniform)

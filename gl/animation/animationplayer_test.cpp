@@ -72,6 +72,13 @@ protected:
         add_move(far, Vector3(0, 0, 10), seconds(10));
     }
 
+    // Ticks by the step and checks where the placeable is then.
+    void expect_after(TimeDelta step, const Vector3 &position)
+    {
+        player.tick(step);
+        Testing::expect_near(position_of(placeable), position);
+    }
+
     AnimationPlayer player;
     Placeable placeable;
     Animation two_seconds;
@@ -84,13 +91,11 @@ TEST_F(AnimationPlayerTest, PlaysToTheEndAndKeepsTheLastMatrix)
     player.play(placeable, two_seconds, 1);
     for (float x : {1.0f, 2.0f, 3.0f, 4.0f}) {
         EXPECT_EQ(player.get_n_active_animations(placeable), 1u);
-        player.tick(seconds(0.5));
-        Testing::expect_near(position_of(placeable), Vector3(x, 0, 0));
+        expect_after(seconds(0.5), Vector3(x, 0, 0));
     }
     EXPECT_EQ(player.get_n_active_animations(placeable), 0u);
     placeable.set_matrix(Matrix());
-    player.tick(seconds(0.5));
-    Testing::expect_near(position_of(placeable), Vector3());
+    expect_after(seconds(0.5), Vector3());
 }
 
 struct SpeedCase {
@@ -112,8 +117,7 @@ TEST_F(AnimationPlayerTest, SpeedScalesTheStepTruncatedToMicroseconds)
         SCOPED_TRACE(c.speed);
         player.play(placeable, two_seconds, c.speed);
         for (int i = 0; i < 3; ++i) {
-            player.tick(c.step);
-            Testing::expect_near(position_of(placeable), Vector3(c.x * (i + 1), 0, 0));
+            expect_after(c.step, Vector3(c.x * (i + 1), 0, 0));
         }
         EXPECT_EQ(player.get_n_active_animations(placeable), 1u);
     }
@@ -130,22 +134,17 @@ TEST_F(AnimationPlayerTest, StackedAnimationsMultiplyOntoTheStartingMatrix)
     player.play_stacked(placeable, two_seconds, 1);
     player.play_stacked(placeable, up, 1);
     EXPECT_EQ(player.get_n_active_animations(placeable), 2u);
-    player.tick(seconds(0.5));
-    Testing::expect_near(position_of(placeable), Vector3(2, 0.5f, 0));
-    player.tick(seconds(0.5));
-    Testing::expect_near(position_of(placeable), Vector3(3, 1, 0));
+    expect_after(seconds(0.5), Vector3(2, 0.5f, 0));
+    expect_after(seconds(0.5), Vector3(3, 1, 0));
     // The shorter one has ended and left the stack; the base stays.
     EXPECT_EQ(player.get_n_active_animations(placeable), 1u);
-    player.tick(seconds(1));
-    Testing::expect_near(position_of(placeable), Vector3(5, 0, 0));
+    expect_after(seconds(1), Vector3(5, 0, 0));
     EXPECT_EQ(player.get_n_active_animations(placeable), 0u);
-    player.tick(seconds(1));
-    Testing::expect_near(position_of(placeable), Vector3(5, 0, 0));
+    expect_after(seconds(1), Vector3(5, 0, 0));
 
     // A new stack starts from where the last one left the placeable.
     player.play_stacked(placeable, up, 1);
-    player.tick(seconds(1));
-    Testing::expect_near(position_of(placeable), Vector3(5, 1, 0));
+    expect_after(seconds(1), Vector3(5, 1, 0));
 }
 
 TEST_F(AnimationPlayerTest, PlayReplacesWhateverPlays)
@@ -156,13 +155,11 @@ TEST_F(AnimationPlayerTest, PlayReplacesWhateverPlays)
     player.tick(seconds(0.5));
     player.play(placeable, up, 1);
     EXPECT_EQ(player.get_n_active_animations(placeable), 1u);
-    player.tick(seconds(0.5));
-    Testing::expect_near(position_of(placeable), Vector3(0, 0.5f, 0));
+    expect_after(seconds(0.5), Vector3(0, 0.5f, 0));
 
     // Stacking onto a single animation keeps it, on the identity.
     player.play_stacked(placeable, far, 1);
-    player.tick(seconds(0.5));
-    Testing::expect_near(position_of(placeable), Vector3(0, 1, 0.5f));
+    expect_after(seconds(0.5), Vector3(0, 1, 0.5f));
 }
 
 TEST_F(AnimationPlayerTest, StopRemovesOneAnimationOrTheWholeTarget)
@@ -252,8 +249,7 @@ TEST_F(AnimationPlayerTest, ObserversMayChangeWhatPlays)
     EXPECT_EQ(player.get_n_active_animations(other), 0u);
 
     EXPECT_EQ(player.get_n_active_animations(placeable), 1u);
-    player.tick(seconds(0.5));
-    Testing::expect_near(position_of(placeable), Vector3(0, 0.5f, 0));
+    expect_after(seconds(0.5), Vector3(0, 0.5f, 0));
 }
 
 } // namespace
