@@ -2,21 +2,37 @@
 
 #include "gl/render/view.h"
 
+#include "datafile/collection.h"
+#include "gl/extensions/arb_fragment_shader.h"
+#include "gl/extensions/arb_shader_objects.h"
+#include "gl/extensions/arb_vertex_shader.h"
 #include "gl/extensions/ext_framebuffer_object.h"
 #include "gl/extensions/testing/glwindow.h"
+#include "gl/fragmentshader.h"
 #include "gl/framebuffer.h"
+#include "gl/program.h"
 #include "gl/render/camera.h"
+#include "gl/render/mesh.h"
+#include "gl/render/meshbuilder.h"
+#include "gl/render/object.h"
+#include "gl/render/objectinstance.h"
+#include "gl/render/orderedscene.h"
 #include "gl/render/renderable.h"
 #include "gl/render/renderer.h"
 #include "gl/render/tag.h"
+#include "gl/render/technique.h"
 #include "gl/render/windowview.h"
 #include "gl/rendertarget.h"
+#include "gl/testing/loadtext.h"
+#include "gl/testing/testshaders.h"
+#include "gl/vertexshader.h"
 #include "graphics/display.h"
 #include "graphics/window.h"
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -173,6 +189,8 @@ protected:
 
     void resize(unsigned width, unsigned height)
     {
+        if (window_.get_width() == width && window_.get_height() == height)
+            return;
         bool reported = false;
         sigc::connection connection =
             window_.signal_resize.connect([&](unsigned w, unsigned h) {
@@ -224,6 +242,124 @@ TEST_F(WindowViewTest, FollowsTheWindowSize)
     resize(100, 50);
     EXPECT_FLOAT_EQ(camera.get_aspect_ratio(), 1280.0f / 720);
     EXPECT_FLOAT_EQ(follower.get_aspect_ratio(), 1280.0f / 720);
+}
+
+// Two overlapping squares, red and green, and a blue one out of sight, as instances of three
+// objects in a scene that the window view draws with a camera; the picture is read back from
+// the window's framebuffer when the frame is finished, before the buffers are swapped.
+class SceneInWindow : public WindowViewTest {
+protected:
+    void SetUp() override
+    {
+        if (!ARB_shader_objects || !ARB_vertex_shader || !ARB_fragment_shader)
+            GTEST_SKIP() << "no shaders";
+        MeshBuilder builder(square_);
+        builder.begin(TRIANGLE_STRIP);
+        builder.vertex(-1, -1, 0);
+        builder.vertex(1, -1, 0);
+        builder.vertex(-1, 1, 0);
+        builder.vertex(1, 1, 0);
+        builder.end();
+        for (const char *color : {"red", "green", "blue"})
+            objects_.push_back(std::make_unique<Object>(&square_, &technique(color)));
+    }
+
+    void TearDown() override
+    {
+        Program::unbind();
+        WindowViewTest::TearDown();
+    }
+
+    const Technique &technique(const std::string &color)
+    {
+        const std::string rgb = color == "red"     ? "1.0, 0.0, 0.0"
+                                : color == "green" ? "0.0, 1.0, 0.0"
+                                                   : "0.0, 0.0, 1.0";
+        auto *program = new Program;
+        collection_.add(color + ".shader", program);
+        program->attach_shader_owned(new VertexShader(Testing::vertex_source(
+            "ATTRIBUTE vec4 vertex;\n"
+            "uniform mat4 projection_matrix, eye_obj_matrix;\n"
+            "void main() { gl_Position = projection_matrix * eye_obj_matrix * vertex; }\n")));
+        program->attach_shader_owned(new FragmentShader(
+            Testing::fragment_source("void main() { FRAG_COLOR = vec4(" + rgb + ", 1.0); }\n")));
+        program->bind_attribute(VERTEX3, "vertex");
+        program->link();
+        auto *technique = new Technique;
+        collection_.add(color + ".tech", technique);
+        Testing::load_text(Technique::Loader(*technique, collection_),
+                           "pass \"\" { shader \"" + color + ".shader\"; };");
+        return *technique;
+    }
+
+    DataFile::Collection collection_;
+    Mesh square_;
+    std::vector<std::unique_ptr<Object>> objects_;
+};
+
+// Draws a scene and reads back the colours at world points, as the camera puts them on the
+// window.
+class Snapshot : public Renderable {
+public:
+    Snapshot(Renderable &scene, const Camera &camera, std::vector<LinAl::Vector3> points)
+        : scene_(scene)
+        , camera_(camera)
+        , points_(std::move(points))
+    {}
+
+    void setup_frame(Renderer &renderer) override { scene_.setup_frame(renderer); }
+    void render(Renderer &renderer, const Tag &tag) const override { scene_.render(renderer, tag); }
+    void finish_frame() override
+    {
+        scene_.finish_frame();
+        glFinish();
+        colors.clear();
+        for (const LinAl::Vector3 &p : points_) {
+            const LinAl::Vector3 ndc = camera_.project(p);
+            Pixel pixel{};
+            glReadPixels(static_cast<int>((ndc.x() + 1) * 32), static_cast<int>((ndc.y() + 1) * 32),
+                         1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+            colors.push_back(pixel[0] > 128 ? 'r' : pixel[1] > 128 ? 'g' : pixel[2] > 128 ? 'b' : '-');
+        }
+    }
+
+    std::string colors;
+
+private:
+    Renderable &scene_;
+    const Camera &camera_;
+    std::vector<LinAl::Vector3> points_;
+};
+
+TEST_F(SceneInWindow, DrawsItsInstancesInOrder)
+{
+    ObjectInstance red(*objects_[0]);
+    red.set_matrix(Matrix::translation(LinAl::Vector3(-0.5f, 0, -5)));
+    ObjectInstance green(*objects_[1]);
+    green.set_matrix(Matrix::translation(LinAl::Vector3(0.5f, 0, -5)).scale(LinAl::Vector3(1, 0.5f, 1)));
+    ObjectInstance blue(*objects_[2]);
+    blue.set_matrix(Matrix::translation(LinAl::Vector3(0, 0, 5)));
+    OrderedScene scene;
+    scene.add(red);
+    scene.add(blue);
+    scene.add(green);
+
+    Camera camera;
+    camera.set_aspect_ratio(3);
+    WindowView view(window_, testing_window_.get_context());
+    view.set_camera(&camera);
+    // Left of red, red alone, red under green, green alone, right of green, red above green.
+    Snapshot snapshot(scene, camera,
+                      {LinAl::Vector3(-1.8f, 0, -5), LinAl::Vector3(-1, 0, -5), LinAl::Vector3(0, 0, -5),
+                       LinAl::Vector3(1.2f, 0, -5), LinAl::Vector3(1.8f, 0, -5), LinAl::Vector3(0, 0.8f, -5)});
+    view.set_content(&snapshot);
+    view.render();
+    EXPECT_EQ(snapshot.colors, "-rgg-r");
+
+    scene.remove(red);
+    scene.add(red);
+    view.render();
+    EXPECT_EQ(snapshot.colors, "-rrg-r");
 }
 
 } // namespace
