@@ -46,10 +46,8 @@ unsigned View::get_height() const
 void View::set_camera(Camera *camera)
 {
     camera_ = camera;
-    const unsigned width = get_width();
-    const unsigned height = get_height();
-    if (camera && width && height)
-        camera->set_aspect_ratio(aspect_of(width, height));
+    if (camera)
+        give_aspect(*camera);
 }
 
 void View::set_content(Renderable *content)
@@ -60,6 +58,11 @@ void View::set_content(Renderable *content)
 void View::follow_aspect(Camera &camera)
 {
     aspect_followers_.push_back(&camera);
+    give_aspect(camera);
+}
+
+void View::give_aspect(Camera &camera) const
+{
     const unsigned width = get_width();
     const unsigned height = get_height();
     if (width && height)

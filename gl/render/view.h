@@ -46,6 +46,9 @@ protected:
     void update_aspect(unsigned width, unsigned height);
 
 private:
+    // The view's aspect ratio, when its size has an area.
+    void give_aspect(Camera &camera) const;
+
     Framebuffer &target_;
     Camera *camera_ = nullptr;
     Renderable *content_ = nullptr;
