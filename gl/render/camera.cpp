@@ -250,8 +250,8 @@ LinAl::Vector4 Camera::unproject(const LinAl::Vector4 &point) const
 {
     const LinAl::Vector4 eye =
         LinAl::invert(static_cast<const Matrix::Base &>(projection_transform_)) * point;
-    return matrix * LinAl::Vector4(eye.x() / eye.w(), eye.y() / eye.w(), eye.z() / eye.w(),
-                                   point.w());
+    return matrix *
+           LinAl::Vector4(eye.x() / eye.w(), eye.y() / eye.w(), eye.z() / eye.w(), point.w());
 }
 
 LinAl::Vector3 Camera::unproject(const LinAl::Vector3 &point) const

@@ -23,15 +23,14 @@ void OrderedScene::prepend(Renderable &renderable)
 
 void OrderedScene::insert(unsigned position, Renderable &renderable)
 {
-    const auto at = position < renderables_.size() ? renderables_.begin() + position
-                                                   : renderables_.end();
+    const auto at =
+        position < renderables_.size() ? renderables_.begin() + position : renderables_.end();
     renderables_.insert(at, &renderable);
 }
 
 void OrderedScene::insert_before(const Renderable &member, Renderable &renderable)
 {
-    renderables_.insert(std::find(renderables_.begin(), renderables_.end(), &member),
-                        &renderable);
+    renderables_.insert(std::find(renderables_.begin(), renderables_.end(), &member), &renderable);
 }
 
 // By index: a member may add to the scene while it is called.

@@ -10,14 +10,12 @@ namespace Qor::GL {
 
 Scene::Loader::Loader(Scene &scene)
     : CollectionObjectLoader<Scene>(scene)
-{
-}
+{}
 
 Scene::Loader::Loader(Scene &scene, DataFile::Collection &collection, InstanceMap *instances)
     : CollectionObjectLoader<Scene>(scene, collection)
     , instances_(instances)
-{
-}
+{}
 
 void Scene::Loader::add_member(std::unique_ptr<Renderable> member, const std::string &name)
 {

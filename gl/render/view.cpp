@@ -28,8 +28,7 @@ public:
 
 View::View(Framebuffer &target)
     : target_(target)
-{
-}
+{}
 
 View::~View() = default;
 
