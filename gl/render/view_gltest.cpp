@@ -317,9 +317,13 @@ public:
         for (const LinAl::Vector3 &p : points_) {
             const LinAl::Vector3 ndc = camera_.project(p);
             Pixel pixel{};
-            glReadPixels(static_cast<int>((ndc.x() + 1) * 32), static_cast<int>((ndc.y() + 1) * 32),
-                         1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-            colors.push_back(pixel[0] > 128 ? 'r' : pixel[1] > 128 ? 'g' : pixel[2] > 128 ? 'b' : '-');
+            const int x = static_cast<int>((ndc.x() + 1) * 32);
+            const int y = static_cast<int>((ndc.y() + 1) * 32);
+            glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+            colors.push_back(pixel[0] > 128   ? 'r'
+                             : pixel[1] > 128 ? 'g'
+                             : pixel[2] > 128 ? 'b'
+                                              : '-');
         }
     }
 
@@ -333,12 +337,13 @@ private:
 
 TEST_F(SceneInWindow, DrawsItsInstancesInOrder)
 {
+    using LinAl::Vector3;
     ObjectInstance red(*objects_[0]);
-    red.set_matrix(Matrix::translation(LinAl::Vector3(-0.5f, 0, -5)));
+    red.set_matrix(Matrix::translation(Vector3(-0.5f, 0, -5)));
     ObjectInstance green(*objects_[1]);
-    green.set_matrix(Matrix::translation(LinAl::Vector3(0.5f, 0, -5)).scale(LinAl::Vector3(1, 0.5f, 1)));
+    green.set_matrix(Matrix::translation(Vector3(0.5f, 0, -5)).scale(Vector3(1, 0.5f, 1)));
     ObjectInstance blue(*objects_[2]);
-    blue.set_matrix(Matrix::translation(LinAl::Vector3(0, 0, 5)));
+    blue.set_matrix(Matrix::translation(Vector3(0, 0, 5)));
     OrderedScene scene;
     scene.add(red);
     scene.add(blue);
@@ -347,11 +352,12 @@ TEST_F(SceneInWindow, DrawsItsInstancesInOrder)
     Camera camera;
     camera.set_aspect_ratio(3);
     WindowView view(window_, testing_window_.get_context());
+    // Square, as the window.
     view.set_camera(&camera);
     // Left of red, red alone, red under green, green alone, right of green, red above green.
     Snapshot snapshot(scene, camera,
-                      {LinAl::Vector3(-1.8f, 0, -5), LinAl::Vector3(-1, 0, -5), LinAl::Vector3(0, 0, -5),
-                       LinAl::Vector3(1.2f, 0, -5), LinAl::Vector3(1.8f, 0, -5), LinAl::Vector3(0, 0.8f, -5)});
+                      {Vector3(-1.8f, 0, -5), Vector3(-1, 0, -5), Vector3(0, 0, -5),
+                       Vector3(1.2f, 0, -5), Vector3(1.8f, 0, -5), Vector3(0, 0.8f, -5)});
     view.set_content(&snapshot);
     view.render();
     EXPECT_EQ(snapshot.colors, "-rgg-r");
