@@ -2,6 +2,7 @@
 
 #include "core/key_error.h"
 #include "datafile/data_error.h"
+#include "gl/color.h"
 #include "gl/extensions/invalid_operation.h"
 #include "gl/render/primitivebuilder.h"
 #include "gl/stack_underflow.h"
@@ -159,6 +160,8 @@ TEST(Font, LoaderErrorsChangeNothing)
         EXPECT_STREQ(e.what(), "f.font:2: Qor::DataFile::no_collection (Qor::GL::Font)");
     }
     EXPECT_THROW(font.get_texture(), std::logic_error);
+    Utf8::Decoder decoder;
+    EXPECT_THROW(font.draw_string("A", decoder, Color()), std::logic_error);
 }
 
 TEST(Font, AddGlyphRefusesATakenCode)
