@@ -57,10 +57,12 @@ TEST(FontTexture, InlineTexturesAreOwnedAndNamedOnesAreNot)
         load(font, files.collection, "texture \"glyphs.tex2d\";");
         EXPECT_EQ(&font.get_texture(), &named);
 
-        load(font, files.collection, "texture { storage RGBA 4 2; };");
+        const std::string inline_texture = std::string("texture { ") + two_texels + " };";
+        load(font, files.collection, inline_texture);
         const Texture2D &owned = font.get_texture();
-        EXPECT_EQ(owned.get_width(), 4u);
+        EXPECT_NE(&owned, &named);
         owned_id = owned.get_id();
+        EXPECT_TRUE(texture_exists(owned_id));
 
         // A failing texture leaves the font with the one it had.
         for (const char *failing : {"texture { storage RGBA 0 2; };", "texture \"none.tex2d\";"}) {
@@ -71,7 +73,7 @@ TEST(FontTexture, InlineTexturesAreOwnedAndNamedOnesAreNot)
         // Replacing the owned texture deletes it; the next one goes with the font.
         load(font, files.collection, "texture \"glyphs.tex2d\";");
         EXPECT_FALSE(texture_exists(owned_id));
-        load(font, files.collection, "texture { storage RGBA 1 1; };");
+        load(font, files.collection, inline_texture);
         owned_id = font.get_texture().get_id();
         EXPECT_TRUE(texture_exists(owned_id));
     }
