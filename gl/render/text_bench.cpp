@@ -1,11 +1,10 @@
 // 100,000 characters of mixed text (English with kerned pairs and ligatures, accented Latin,
-// box drawing, and characters the font lacks) laid out by a font into a mesh, as Text does it,
-// beside a plain loop that decodes the same UTF-8 by hand, looks each glyph up in a flat table
+// box drawing, and characters the font lacks) laid out into the mesh of a Text, beside a plain
+// loop that decodes the same UTF-8 by hand, looks each glyph up in a flat table
 // and writes its four vertices. Run with a display (xvfb-run -a): meshes need a GL context.
 
 #include "gl/render/font.h"
-#include "gl/render/mesh.h"
-#include "gl/render/meshbuilder.h"
+#include "gl/render/text.h"
 #include "gl/testing/loadtext.h"
 #include "graphics/display.h"
 #include "graphics/glcontext.h"
@@ -132,16 +131,14 @@ unichar decode(const std::string &text, std::size_t &i)
     return c;
 }
 
-void qor_font_layout(benchmark::State &state)
+void qor_text_layout(benchmark::State &state)
 {
     Setup &s = setup();
-    Mesh mesh((TEXCOORD2, VERTEX2));
+    Text text(s.font);
     StringCodec::Utf8::Decoder decoder;
     for (auto _ : state) {
-        mesh.clear();
-        MeshBuilder builder(mesh);
-        s.font.build_string(s.text, decoder, builder);
-        benchmark::DoNotOptimize(mesh.get_n_vertices());
+        text.set_text(s.text, decoder);
+        benchmark::DoNotOptimize(text.get_mesh().get_n_vertices());
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * character_count);
 }
@@ -171,5 +168,5 @@ void plain_loop(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(qor_font_layout)->Unit(benchmark::kMillisecond);
+BENCHMARK(qor_text_layout)->Unit(benchmark::kMillisecond);
 BENCHMARK(plain_loop)->Unit(benchmark::kMillisecond);
