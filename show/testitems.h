@@ -1,0 +1,96 @@
+#ifndef QOR_SHOW_TESTITEMS_H_
+#define QOR_SHOW_TESTITEMS_H_
+
+// Test data of the show's tests: a collection serving texts by name, with the GL item types
+// that the code text and the screen take from it, a tiny font and a content whose walk the
+// test chooses.
+
+#include "datafile/builtinsource.h"
+#include "datafile/collection.h"
+#include "gl/render/font.h"
+#include "gl/render/mesh.h"
+#include "gl/render/technique.h"
+#include "show/codecontent.h"
+
+#include <list>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Qor::Show::Testing {
+
+class Items : public DataFile::Collection {
+public:
+    Items()
+    {
+        add_type<GL::Font>().keyword("font").suffix(".font");
+        add_type<GL::Mesh>().keyword("mesh").suffix(".mesh");
+        add_type<GL::Technique>().keyword("technique").suffix(".tech");
+        add_source(source_);
+    }
+
+    // A file of that name: an item file, or a listing read raw.
+    void add_text(const std::string &name, const std::string &text)
+    {
+        texts_.push_back(text);
+        source_.add_object(name, texts_.back().data(), static_cast<unsigned>(text.size()));
+    }
+
+private:
+    std::list<std::string> texts_;
+    DataFile::BuiltinSource source_;
+};
+
+// Glyphs for the lower-case letters, "é" and the ideograph 0x4E00, each a unit square that
+// advances one unit. The texture rectangle of glyph c starts at u = c, so that the first
+// texture coordinate of a cell names its glyph.
+inline std::string tiny_font()
+{
+    std::vector<unsigned> codes = {0xE9, 0x4E00};
+    for (unsigned c = 'a'; c <= 'z'; ++c)
+        codes.push_back(c);
+    std::string text;
+    for (unsigned c : codes)
+        text += "glyph " + std::to_string(c) + " { texcoords " + std::to_string(c) + " 0 " +
+                std::to_string(c + 1) + " 1; };\n";
+    return text;
+}
+
+// The values of a content's walk through its listing.
+struct Walk {
+    unsigned preamble_end = 0;
+    unsigned loop_start = 10;
+    unsigned loop_length = 2;
+    unsigned iterations = 4294967295u;
+    unsigned tail_start = 20;
+    float base_duration = 1.0f;
+    float speedup = 1.2f;
+};
+
+// Records the steps it is asked to draw.
+class TestContent : public CodeContent {
+public:
+    TestContent(DataFile::Collection &collection, const std::string &file_name,
+                const Walk &walk = Walk(), float text_scale = 1.0f)
+        : CodeContent(collection, file_name, text_scale)
+    {
+        preamble_end = walk.preamble_end;
+        loop_start = walk.loop_start;
+        loop_length = walk.loop_length;
+        iterations = walk.iterations;
+        tail_start = walk.tail_start;
+        base_duration = walk.base_duration;
+        speedup = walk.speedup;
+    }
+
+    void render(GL::Renderer &, unsigned iteration, unsigned line) override
+    {
+        rendered.emplace_back(iteration, line);
+    }
+
+    std::vector<std::pair<unsigned, unsigned>> rendered;
+};
+
+} // namespace Qor::Show::Testing
+
+#endif
