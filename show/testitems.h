@@ -10,6 +10,8 @@
 #include "gl/render/font.h"
 #include "gl/render/mesh.h"
 #include "gl/render/technique.h"
+#include "gl/testing/placedprogram.h"
+#include "gl/testing/testshaders.h"
 #include "show/codecontent.h"
 
 #include <list>
@@ -55,6 +57,19 @@ inline std::string tiny_font()
                 std::to_string(c + 1) + " 1; };\n";
     return text;
 }
+
+// With what the code text takes: the tiny font as "vga.font" and "code.tech", a technique with
+// a program. Needs a GL context.
+class CodeTextItems : public Items {
+public:
+    CodeTextItems()
+    {
+        add_text("vga.font", tiny_font());
+        add_text("code.tech", "pass \"\" { shader \"code\"; };");
+        add<GL::Program>("code",
+                         GL::Testing::placed_program(GL::Testing::constant_fragment()).release());
+    }
+};
 
 // The values of a content's walk through its listing.
 struct Walk {
