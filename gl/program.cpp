@@ -404,7 +404,11 @@ Program::Loader::Loader(Program &program)
 
 void Program::Loader::finish()
 {
-    obj->link();
+    try {
+        obj->link();
+    } catch (const compile_error &error) {
+        throw error_at_end(error);
+    }
 }
 
 void Program::Loader::attribute(unsigned index, const std::string &name)

@@ -2,6 +2,7 @@
 
 #include "gl/render/clipping.h"
 
+#include "gl/extensions/arb_uniform_buffer_object.h"
 #include "gl/extensions/qor_clipping.h"
 #include "gl/extensions/qor_legacy_features.h"
 #include "gl/extensions/unsupported_extension.h"
@@ -219,7 +220,10 @@ TEST_F(ClippingGL, ShadersCutAlongThePlane)
 TEST(InterfaceModule, DeclaresTheUniformsThatTheStateObjectsWrite)
 {
     if (!(get_glsl_version() >= Version(1, 30)))
-        GTEST_SKIP() << "the built-in modules need GLSL 1.30";
+        GTEST_SKIP() << "no clip distances before GLSL 1.30";
+    // Without them the blocks become plain uniforms, and those that phong does not read go.
+    if (!ARB_uniform_buffer_object)
+        GTEST_SKIP() << "no uniform buffers";
     const Program program("import phong;\nconst int max_clip_planes = 1;\n");
     std::set<std::string> declared;
     for (const auto &[name, info] : program.get_uniforms())

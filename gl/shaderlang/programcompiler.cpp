@@ -249,7 +249,15 @@ void ProgramCompiler::generate(Stage &stage)
     InterfaceGenerator().apply(stage);
     VariableResolver().apply(stage);
     DeclarationReorderer().apply(stage);
-    FunctionResolver().apply(stage);
+    FunctionResolver functions;
+    functions.apply(stage);
+    // Only now are the argument types known that the first resolution could not see.
+    if (!functions.ambiguous_calls.empty()) {
+        const FunctionResolver::AmbiguousCall &call = functions.ambiguous_calls.front();
+        throw std::runtime_error(format("%s:%d: Call of overloaded function '%s' is ambiguous",
+                                        source_name(static_cast<unsigned>(call.source)), call.line,
+                                        call.name));
+    }
     convert_legacy(stage);
 }
 
