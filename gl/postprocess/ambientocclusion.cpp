@@ -149,8 +149,10 @@ void AmbientOcclusion::render(Renderer &renderer, const Texture2D &color, const 
 {
     texturing_.attach(0, color);
     texturing_.attach(1, depth);
-    if (const Camera *camera = renderer.get_camera())
-        shdata_.uniform("inverse_projection", Matrix(LinAl::invert(camera->get_projection_matrix())));
+    if (const Camera *camera = renderer.get_camera()) {
+        const Matrix inverse = LinAl::invert(camera->get_projection_matrix());
+        shdata_.uniform("inverse_projection", inverse);
+    }
     Renderer::Push push(renderer);
     renderer.set_texturing(&texturing_);
     renderer.set_shader_program(&occlude_shader_, &shdata_);

@@ -40,10 +40,12 @@ TEST(ColorCurveTables, GammaAndSrgbEntries)
         ColorCurve::Curve curve;
         std::map<unsigned, unsigned> entries;
     };
-    for (const Case &c :
-         {Case{ColorCurve::gamma_curve(2.2f), {{0, 0}, {1, 21}, {64, 136}, {128, 186}, {255, 255}}},
-          Case{ColorCurve::srgb_curve(),
-               {{0, 0}, {1, 13}, {2, 22}, {10, 56}, {64, 137}, {128, 188}, {200, 229}, {255, 255}}}}) {
+    const Case cases[] = {
+        {ColorCurve::gamma_curve(2.2f), {{0, 0}, {1, 21}, {64, 136}, {128, 186}, {255, 255}}},
+        {ColorCurve::srgb_curve(),
+         {{0, 0}, {1, 13}, {2, 22}, {10, 56}, {64, 137}, {128, 188}, {200, 229}, {255, 255}}},
+    };
+    for (const Case &c : cases) {
         for (auto [index, value] : c.entries)
             EXPECT_EQ(c.curve[index], value) << "entry " << index;
     }
