@@ -63,12 +63,12 @@ Mesh *PostProcessor::build_fullscreen_quad()
 VertexShader &PostProcessor::get_fullscreen_vertex_shader()
 {
     static VertexShader *const shader = new VertexShader("attribute vec4 vertex;\n"
-                               "varying vec2 texcoord;\n"
-                               "void main()\n"
-                               "{\n"
-                               "\tgl_Position = vertex;\n"
-                               "\ttexcoord = vertex.xy*0.5+0.5;\n"
-                               "}\n");
+                                                         "varying vec2 texcoord;\n"
+                                                         "void main()\n"
+                                                         "{\n"
+                                                         "\tgl_Position = vertex;\n"
+                                                         "\ttexcoord = vertex.xy*0.5+0.5;\n"
+                                                         "}\n");
     return *shader;
 }
 

@@ -1,8 +1,12 @@
 #include "gl/postprocess/postprocessor.h"
 
+#include "gl/extensions/testing/glenvironment.h"
+#include "gl/fragmentshader.h"
 #include "gl/postprocess/testpictures.h"
+#include "gl/program.h"
 #include "gl/render/mesh.h"
 #include "gl/render/renderer.h"
+#include "gl/vertexshader.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +25,21 @@ TEST(PostProcessorGL, SharedQuadIsOneStripOverClipSpace)
               (std::vector<float>{-1, 1, -1, -1, 1, 1, 1, -1}));
     ASSERT_EQ(quad.get_n_batches(), 1u);
     EXPECT_EQ(quad.get_batch(0).get_type(), TRIANGLE_STRIP);
+}
+
+TEST(PostProcessorGL, LegacyVertexShaderIsCompiledOnce)
+{
+    if (Testing::is_core_context_requested())
+        GTEST_SKIP() << "core contexts take no GLSL 1.10";
+    VertexShader &shader = PostProcessor::get_fullscreen_vertex_shader();
+    EXPECT_EQ(&PostProcessor::get_fullscreen_vertex_shader(), &shader);
+    Program program;
+    program.attach_shader(shader);
+    program.attach_shader_owned(new FragmentShader(
+        "varying vec2 texcoord;\nvoid main() { gl_FragColor = vec4(texcoord, 0.0, 1.0); }\n"));
+    program.bind_attribute(0, "vertex");
+    program.link();
+    program.detach_shader(shader);
 }
 
 TEST(PostProcessorGL, EffectWithoutItsOwnRenderDrawsNothing)
