@@ -5,6 +5,7 @@
 #include "gl/render/blend.h"
 #include "gl/render/depthtest.h"
 #include "gl/render/renderer.h"
+#include "gl/render/view.h"
 #include "gl/rendertarget.h"
 
 #include <algorithm>
@@ -26,6 +27,11 @@ Pipeline::Pipeline(unsigned width, unsigned height, bool hdr)
     : width_(width)
     , height_(height)
     , hdr_(hdr)
+{
+}
+
+Pipeline::Pipeline(const View &view)
+    : Pipeline(view.get_width(), view.get_height())
 {
 }
 

@@ -22,6 +22,7 @@ class Lighting;
 class PostProcessor;
 class RenderTarget;
 class RenderTargetFormat;
+class View;
 
 // The top-level renderable of a view: draws its renderables in an ordered list of tagged
 // passes, each with its own render states, then runs the picture through a chain of
@@ -60,6 +61,8 @@ public:
 
     // No target is made before one is needed.
     Pipeline(unsigned width, unsigned height, bool hdr = false);
+    // Of the view's size.
+    explicit Pipeline(const View &view);
     // Of the framebuffer's size.
     explicit Pipeline(const Framebuffer &framebuffer);
     ~Pipeline() override;

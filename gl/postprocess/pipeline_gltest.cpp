@@ -14,6 +14,7 @@
 #include "gl/render/renderable.h"
 #include "gl/render/renderer.h"
 #include "gl/render/tag.h"
+#include "gl/render/view.h"
 #include "gl/renderbuffer.h"
 #include "gl/rendertarget.h"
 
@@ -263,21 +264,33 @@ TEST(Pipeline, PassesDrawTheRenderablesOfTheirTags)
                                              "all c", "some c", "all -", "some -"}));
 }
 
-TEST(Pipeline, FrameWithItsOwnRendererAndCamera)
+TEST(Pipeline, FramesOfItsOwnAndOfAView)
 {
     std::vector<std::string> log;
     Recorder own("own", log), shared("shared", log);
     Camera camera;
-    Pipeline pipeline(Framebuffer::system());
-    EXPECT_EQ(pipeline.get_width(), Framebuffer::system().get_width());
-    EXPECT_EQ(pipeline.get_height(), Framebuffer::system().get_height());
+    const auto target = Testing::make_float_target(24, 8);
+    View view(target->get_framebuffer());
+    EXPECT_EQ(Pipeline(target->get_framebuffer()).get_width(), 24u);
+    Pipeline pipeline(view);
+    EXPECT_EQ(pipeline.get_width(), 24u);
+    EXPECT_EQ(pipeline.get_height(), 8u);
     pipeline.add_pass("a", own);
     pipeline.add_renderable(shared);
     pipeline.set_camera(&camera);
+    const std::vector<std::string> frame = {"own setup", "shared setup", "own a",
+                                            "shared a",  "own finish",   "shared finish"};
     pipeline.render();
-    EXPECT_EQ(log, (std::vector<std::string>{"own setup", "shared setup", "own a", "shared a",
-                                             "own finish", "shared finish"}));
+    EXPECT_EQ(log, frame);
     EXPECT_EQ(own.camera, &camera);
+
+    log.clear();
+    Camera view_camera;
+    view.set_camera(&view_camera);
+    view.set_content(&pipeline);
+    view.render();
+    EXPECT_EQ(log, frame);
+    EXPECT_EQ(own.camera, &view_camera);
 }
 
 TEST(Pipeline, MultisampledPictureReachesTheOutputWithoutEffects)
