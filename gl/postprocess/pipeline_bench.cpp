@@ -1,6 +1,6 @@
-// One frame of a scene of 300 lit-looking boxes through a pipeline at 1280 x 720 with HDR
-// targets, 4 samples and the three effects (ambient occlusion, bloom, colour curve). Run with
-// a display large enough for the window: xvfb-run -a -s "-screen 0 1920x1080x24".
+// One frame of a scene of 300 object instances (shaded boxes) through a pipeline at 1280 x 720
+// with HDR targets, 4 samples and the three effects (ambient occlusion, bloom, colour curve).
+// Run with a display large enough for the window: xvfb-run -a -s "-screen 0 1920x1080x24".
 //
 // The iterations are whole frames up to glFinish, timed by the wall clock: the frame time, of
 // which the median and the 99th percentile are reported. Then the same number of frames runs
@@ -27,8 +27,11 @@
 #include "gl/render/depthtest.h"
 #include "gl/render/mesh.h"
 #include "gl/render/meshbuilder.h"
-#include "gl/render/renderable.h"
-#include "gl/render/renderer.h"
+#include "gl/render/object.h"
+#include "gl/render/objectinstance.h"
+#include "gl/render/orderedscene.h"
+#include "gl/render/renderpass.h"
+#include "gl/render/technique.h"
 #include "gl/testing/entrypointswap.h"
 #include "graphics/display.h"
 #include "graphics/glcontext.h"
@@ -88,45 +91,45 @@ void build_box(Mesh &mesh)
     builder.end();
 }
 
-// The boxes in a grid on a floor of boxes, each with its own placement and colour, some
-// brighter than white for the bloom.
-class Boxes : public Renderable {
+// Boxes in a grid, instances of seven objects that differ in colour (one brighter than white,
+// for the bloom), each instance with its own placement, in an ordered scene that culls them.
+class Boxes {
 public:
+    static constexpr int n_kinds = 7;
+
     Boxes()
         : program_(vertex_source, fragment_source)
     {
         build_box(box_);
+        for (int k = 0; k < n_kinds; ++k) {
+            ProgramData tint;
+            const float bright = k == 0 ? 3.0f : 1.0f;
+            tint.uniform("tint", bright * static_cast<float>(k) / n_kinds, 0.6f * bright, 0.8f,
+                         1.0f);
+            techniques_[k].add_pass(Tag()).set_shader_program(&program_, &tint);
+            objects_[k].emplace(&box_, &techniques_[k]);
+        }
         for (int i = 0; i < columns * rows; ++i) {
             const float x = static_cast<float>(i % columns - columns / 2) * 1.2f;
+            const float y = static_cast<float>(i % 3) * 0.3f;
             const float z = -4.0f - static_cast<float>(i / columns) * 1.2f;
-            Matrix m = Matrix::translation(LinAl::Vector3(x, static_cast<float>(i % 3) * 0.3f, z));
+            Matrix m = Matrix::translation(LinAl::Vector3(x, y, z));
             m.rotate(static_cast<float>(i) * 0.1f, LinAl::Vector3(0.0f, 1.0f, 0.0f));
-            placements_.push_back(m);
-            auto data = std::make_unique<ProgramData>();
-            const float bright = i % 17 == 0 ? 3.0f : 1.0f;
-            data->uniform("tint", bright * static_cast<float>(i % 7) / 7, 0.6f * bright, 0.8f,
-                          1.0f);
-            tints_.push_back(std::move(data));
+            auto &instance = instances_.emplace_back(
+                std::make_unique<ObjectInstance>(*objects_[i % n_kinds]));
+            instance->set_matrix(m);
+            scene.add(*instance);
         }
     }
 
-    void render(Renderer &renderer, const Tag &) const override
-    {
-        Renderer::Push scene(renderer);
-        renderer.set_shader_program(&program_);
-        for (std::size_t i = 0; i < placements_.size(); ++i) {
-            Renderer::Push box(renderer);
-            renderer.transform(placements_[i]);
-            renderer.add_shader_data(*tints_[i]);
-            box_.draw(renderer);
-        }
-    }
+    OrderedScene scene;
 
 private:
     Program program_;
     Mesh box_;
-    std::vector<Matrix> placements_;
-    std::vector<std::unique_ptr<ProgramData>> tints_;
+    Technique techniques_[n_kinds];
+    std::optional<Object> objects_[n_kinds];
+    std::vector<std::unique_ptr<ObjectInstance>> instances_;
 };
 
 struct Frame {
@@ -146,7 +149,7 @@ struct Frame {
         camera.look_at(LinAl::Vector3(0.0f, 0.0f, -10.0f));
         pipeline.emplace(width, height, true);
         pipeline->set_multisample(4);
-        pipeline->add_pass(Tag(), *boxes).set_depth_test(&DepthTest::lequal());
+        pipeline->add_pass(Tag(), boxes->scene).set_depth_test(&DepthTest::lequal());
         pipeline->add_postprocessor_owned(new AmbientOcclusion(width, height));
         pipeline->add_postprocessor_owned(new Bloom(width / 2, height / 2));
         pipeline->add_postprocessor_owned(new ColorCurve);
