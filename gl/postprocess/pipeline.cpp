@@ -199,12 +199,23 @@ void Pipeline::render(Renderer &renderer, const Tag &tag) const
         return;
     if (samples_)
         target_[0]->blit_from(*target_ms_);
-    if (postproc_.empty()) {
-        output.blit_from(target_[0]->get_framebuffer(), GL_COLOR_BUFFER_BIT, false);
-        output.bind();
-        return;
-    }
-    run_chain(renderer, output);
+    if (postproc_.empty())
+        copy_to(output);
+    else
+        run_chain(renderer, output);
+}
+
+// Where an effect would have drawn its full-screen quad: the output's viewport.
+void Pipeline::copy_to(Framebuffer &output) const
+{
+    const int *viewport = output.get_viewport();
+    const bool scaled = static_cast<unsigned>(viewport[2]) != width_ ||
+                        static_cast<unsigned>(viewport[3]) != height_;
+    output.blit_from(target_[0]->get_framebuffer(), 0, 0, static_cast<int>(width_),
+                     static_cast<int>(height_), viewport[0], viewport[1],
+                     viewport[0] + viewport[2], viewport[1] + viewport[3], GL_COLOR_BUFFER_BIT,
+                     scaled);
+    output.bind();
 }
 
 void Pipeline::draw_passes(Renderer &renderer) const

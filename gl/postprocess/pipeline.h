@@ -138,6 +138,8 @@ private:
     std::vector<Slot>::iterator find_slot(const Renderable &renderable);
     void draw_passes(Renderer &renderer) const;
     void run_chain(Renderer &renderer, Framebuffer &output) const;
+    // Without effects: the resolved picture into the output.
+    void copy_to(Framebuffer &output) const;
 
     std::list<Pass> passes_;
     const Camera *camera_ = nullptr;

@@ -302,15 +302,26 @@ TEST(Pipeline, MultisampledPictureReachesTheOutputWithoutEffects)
     Pipeline pipeline(8, 8);
     pipeline.set_multisample(4);
     pipeline.add_pass(Tag(), fill);
+    // The picture goes where an effect would draw: into the output's viewport, its left half.
     const auto output = Testing::make_float_target(8, 8);
-    output->get_framebuffer().bind();
+    Framebuffer &framebuffer = output->get_framebuffer();
+    framebuffer.bind();
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    framebuffer.viewport(0, 0, 4, 8);
     Renderer renderer;
     pipeline.render(renderer, Tag());
-    EXPECT_EQ(Framebuffer::current(), &output->get_framebuffer());
-    const Testing::Picture picture = Testing::read_picture(output->get_framebuffer());
-    for (const Testing::Rgba &pixel : picture.pixels)
-        for (unsigned c = 0; c < 3; ++c)
-            ASSERT_NEAR(pixel[c], color[c], 1.0f / 255) << "component " << c;
+    EXPECT_EQ(Framebuffer::current(), &framebuffer);
+    framebuffer.reset_viewport();
+    const Testing::Picture picture = Testing::read_picture(framebuffer);
+    for (unsigned y = 0; y < 8; ++y) {
+        for (unsigned x = 0; x < 8; ++x) {
+            const Testing::Rgba expected = x < 4 ? color : Testing::Rgba{0, 0, 0, 0};
+            for (unsigned c = 0; c < 3; ++c)
+                ASSERT_NEAR(picture.at(x, y)[c], expected[c], 1.0f / 255)
+                    << "pixel " << x << ", " << y << " component " << c;
+        }
+    }
 }
 
 TEST(Pipeline, BrightWhiteStaysWhiteThroughTheEffects)
