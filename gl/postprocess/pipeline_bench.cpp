@@ -32,10 +32,8 @@
 #include "gl/render/orderedscene.h"
 #include "gl/render/renderpass.h"
 #include "gl/render/technique.h"
+#include "gl/testing/benchcontext.h"
 #include "gl/testing/entrypointswap.h"
-#include "graphics/display.h"
-#include "graphics/glcontext.h"
-#include "graphics/window.h"
 
 #include <algorithm>
 #include <chrono>
@@ -134,14 +132,11 @@ private:
 
 struct Frame {
     Frame()
-        : window(display, width, height, false)
-        , context(window, core_options())
-    {
-        for (const Extension *feature :
+        : gl(width, height,
              {&ARB_direct_state_access, &ARB_shader_objects, &ARB_uniform_buffer_object,
               &ARB_vertex_array_object, &ARB_vertex_buffer_object, &ARB_vertex_shader,
               &EXT_draw_range_elements, &EXT_framebuffer_blit})
-            static_cast<void>(static_cast<bool>(*feature));
+    {
         boxes.emplace();
         camera.set_aspect_ratio(static_cast<float>(width) / height);
         camera.set_depth_clip(0.5f, 40.0f);
@@ -160,18 +155,7 @@ struct Frame {
         glFinish();
     }
 
-    static Graphics::GLOptions core_options()
-    {
-        Graphics::GLOptions options;
-        options.core_profile = true;
-        options.gl_version_major = 3;
-        options.gl_version_minor = 3;
-        return options;
-    }
-
-    Graphics::Display display;
-    Graphics::Window window;
-    Graphics::GLContext context;
+    Testing::BenchContext gl;
     std::optional<Boxes> boxes;
     Camera camera;
     std::optional<Pipeline> pipeline;
