@@ -52,7 +52,18 @@ void Pipeline::change(T &member, T value, unsigned level)
         create_targets(level);
     } catch (...) {
         member = old;
+        restore_targets();
         throw;
+    }
+}
+
+// The old settings made their targets before, so this rarely fails; if it does, the caller
+// hears of the first failure, and drawing goes without the missing targets.
+void Pipeline::restore_targets() noexcept
+{
+    try {
+        create_targets(0);
+    } catch (...) {
     }
 }
 
@@ -185,7 +196,7 @@ void Pipeline::render(Renderer &renderer, const Tag &tag) const
         return;
     Framebuffer &output = *Framebuffer::current();
     if (target_[0]) {
-        Framebuffer &framebuffer = (samples_ ? target_ms_ : target_[0])->get_framebuffer();
+        Framebuffer &framebuffer = (target_ms_ ? target_ms_ : target_[0])->get_framebuffer();
         framebuffer.bind();
         framebuffer.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
@@ -197,7 +208,7 @@ void Pipeline::render(Renderer &renderer, const Tag &tag) const
     Blend::unbind();
     if (!target_[0])
         return;
-    if (samples_)
+    if (target_ms_)
         target_[0]->blit_from(*target_ms_);
     if (postproc_.empty())
         copy_to(output);

@@ -73,7 +73,8 @@ public:
     void set_alpha(bool alpha);
     // The sample count of the target the passes draw into, 0 for none; remakes that target.
     // Above Renderbuffer::get_max_samples: std::out_of_range
-    // "Renderbuffer::storage_multisample". A setter whose targets fail keeps its old value.
+    // "Renderbuffer::storage_multisample". A setter whose targets fail keeps its old value
+    // and the targets for it.
     void set_multisample(unsigned samples);
     // For render() without arguments; borrowed.
     void set_camera(const Camera *camera) { camera_ = camera; }
@@ -129,10 +130,11 @@ private:
     // missing.
     void create_targets(unsigned level);
     RenderTargetFormat get_target_format() const;
-    // Sets the member and remakes targets of the level, putting the old value back when that
-    // fails.
+    // Sets the member and remakes targets of the level, putting the old value and its targets
+    // back when that fails.
     template <typename T>
     void change(T &member, T value, unsigned level);
+    void restore_targets() noexcept;
     // Takes it off the chain again when its targets fail.
     void append_postprocessor(RefPtr<PostProcessor> postprocessor);
     std::vector<Slot>::iterator find_slot(const Renderable &renderable);

@@ -358,6 +358,17 @@ TEST(Pipeline, FailedTargetsLeaveTheSettingsAsTheyWere)
     EXPECT_EQ(pipeline.get_multisample(), 0u);
     EXPECT_EQ(pipeline.get_multisample_target(), nullptr);
 
+    // The targets of the old setting are made again, so that the next frame can draw.
+    if (multisample_4_supported()) {
+        pipeline.set_multisample(4);
+        EXPECT_THROW(pipeline.set_multisample(too_many), std::out_of_range);
+        EXPECT_EQ(pipeline.get_multisample(), 4u);
+        ASSERT_NE(pipeline.get_multisample_target(), nullptr);
+        EXPECT_EQ(pipeline.get_multisample_target()->get_samples(), 4u);
+        Renderer renderer;
+        pipeline.render(renderer, Tag());
+    }
+
     // A pipeline without size has no targets to give its effects.
     std::vector<EffectCall> calls;
     bool owned_deleted = false;
