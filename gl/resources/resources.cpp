@@ -7,6 +7,8 @@
 #include "gl/animation/keyframe.h"
 #include "gl/animation/pose.h"
 #include "gl/program.h"
+#include "gl/render/camera.h"
+#include "gl/render/font.h"
 #include "gl/render/lighting.h"
 #include "gl/render/material.h"
 #include "gl/render/mesh.h"
@@ -52,14 +54,15 @@ Resources::Resources()
     // Where a suffix comes before the keyword, the keyword adds none of its own.
     add_type<Animation>().suffix(".anim").keyword("animation");
     add_type<Armature>().suffix(".arma").keyword("armature");
-    // "camera" (keyword alone) joins here when cameras load from files.
-    // "font" (keyword alone) joins here with the fonts.
+    add_type<Camera>().keyword("camera");
+    add_type<Font>().keyword("font");
     add_type<KeyFrame>().suffix(".kframe").keyword("keyframe");
     add_type<Lighting>().suffix(".lightn").keyword("lighting");
     add_type<Material>().suffix(".mat").keyword("material");
     add_type<Mesh>().keyword("mesh").creator(&Resources::create_mesh);
     add_type<Object>().keyword("object");
-    // "pipeline" (suffix ".pipe", then the keyword) joins here with the pipeline templates.
+    // Pipeline templates take this place in the order, once they exist:
+    //     add_type<PipelineTemplate>().suffix(".pipe").keyword("pipeline");
     add_type<Pose>().keyword("pose");
     add_type<Program>().keyword("shader").suffix(".glsl").creator(&Resources::create_program);
     add_type<Technique>().suffix(".tech").keyword("technique");

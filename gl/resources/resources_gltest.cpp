@@ -14,6 +14,8 @@
 #include "gl/extensions/ext_texture_filter_anisotropic.h"
 #include "gl/extensions/unsupported_extension.h"
 #include "gl/program.h"
+#include "gl/render/camera.h"
+#include "gl/render/font.h"
 #include "gl/render/light.h"
 #include "gl/render/lighting.h"
 #include "gl/render/material.h"
@@ -379,6 +381,25 @@ std::string describe(Resources &res, Object &object)
     return out.str();
 }
 
+std::string describe(Resources &, Camera &camera)
+{
+    std::ostringstream out;
+    out << camera.get_field_of_view() << ' ' << camera.get_aspect_ratio() << ' '
+        << camera.get_near_clip() << ' ' << camera.get_far_clip() << camera.get_position()
+        << camera.get_look_direction();
+    return out.str();
+}
+
+std::string describe(Resources &res, Font &font)
+{
+    std::ostringstream out;
+    out << name_of(res, &font.get_texture(), {"wood.png"}) << ' ' << font.get_native_size() << ' '
+        << font.get_ascent();
+    for (const auto &glyph : font.get_glyphs())
+        out << ' ' << glyph.first << ':' << font.get_glyph_advance(glyph.first, 'V');
+    return out.str();
+}
+
 std::string describe(Resources &, Armature &armature)
 {
     std::ostringstream out;
@@ -444,6 +465,8 @@ const struct {
     {"tint.glsl", &describe_item<Program>},
     {"plain.shader", &describe_item<Program>},
     {"unlit.glsl", &describe_item<Program>},
+    {"eye.camera", &describe_item<Camera>},
+    {"small.font", &describe_item<Font>},
     {"wave.anim", &describe_item<Animation>},
     {"start.kframe", &describe_item<KeyFrame>},
     {"bent.pose", &describe_item<Pose>},
@@ -477,6 +500,10 @@ std::vector<DataFile::Test::PackedFile> data_files()
                      "  texunit 0 \"diffuse_map\" { texture \"wood.png\"; }; };\n"
                      "pass \"outline\" { shader \"plain.shader\"; };"},
         {"box.object", "mesh \"quad.mesh\"; technique \"lit.tech\";"},
+        {"eye.camera", "field_of_view 60; position 0 1 5; look_at 0 0 0;"},
+        {"small.font", "native_size 8; ascent 7; texture \"wood.png\";\n"
+                       "glyph 65 { advance 8; size 6 10; }; glyph 86 { advance 7; };\n"
+                       "kerning 65 86 -1;"},
         {"body.arma", "link \"root\" {}; link \"arm\" { parent \"root\"; base 1 0 0; };"},
         {"bent.pose", "armature \"body.arma\"; link \"arm\" { rotation 0.5 0 0 1; };"},
         {"start.kframe", "position 1 2 3; pose \"bent.pose\"; uniforms { uniform \"glow\" 0.5; };"},

@@ -9,6 +9,8 @@
 #include "gl/animation/keyframe.h"
 #include "gl/animation/pose.h"
 #include "gl/program.h"
+#include "gl/render/camera.h"
+#include "gl/render/font.h"
 #include "gl/render/lighting.h"
 #include "gl/render/material.h"
 #include "gl/render/mesh.h"
@@ -66,6 +68,8 @@ TEST(ResourcesTest, RegistersTheItemTypesInOrder)
     } registry[] = {
         {&type_of<Animation>, "animation", {".anim"}, false, false},
         {&type_of<Armature>, "armature", {".arma"}, false, false},
+        {&type_of<Camera>, "camera", {".camera"}, false, false},
+        {&type_of<Font>, "font", {".font"}, false, false},
         {&type_of<KeyFrame>, "keyframe", {".kframe"}, false, false},
         {&type_of<Lighting>, "lighting", {".lightn"}, false, false},
         {&type_of<Material>, "material", {".mat"}, false, false},
