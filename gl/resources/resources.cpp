@@ -31,6 +31,17 @@ namespace Qor::GL {
 
 namespace {
 
+// The raw file of a name, unless the name has the suffix of the item type's data files, which
+// the sources load instead; null then or when no source has the file.
+std::unique_ptr<IO::Seekable> open_unless_data_file(const DataFile::Collection &collection,
+                                                    const std::string &name,
+                                                    const std::string &data_suffix)
+{
+    if (FS::extpart(name) == data_suffix)
+        return nullptr;
+    return std::unique_ptr<IO::Seekable>(collection.open_raw(name));
+}
+
 const Resources *cast_to_resources(const DataFile::Collection *c)
 {
     return dynamic_cast<const Resources *>(c);
@@ -108,9 +119,7 @@ Mesh *Resources::create_mesh(const std::string &name)
 
 Texture2D *Resources::create_texture2d(const std::string &name)
 {
-    if (FS::extpart(name) == ".tex2d")
-        return nullptr;
-    std::unique_ptr<IO::Seekable> io(open_raw(name));
+    std::unique_ptr<IO::Seekable> io = open_unless_data_file(*this, name, ".tex2d");
     if (!io)
         return nullptr;
     Graphics::Image image;
@@ -137,9 +146,7 @@ Texture2D *Resources::create_texture2d(const std::string &name)
 
 Program *Resources::create_program(const std::string &name)
 {
-    if (FS::extpart(name) == ".shader")
-        return nullptr;
-    std::unique_ptr<IO::Seekable> io(open_raw(name));
+    std::unique_ptr<IO::Seekable> io = open_unless_data_file(*this, name, ".shader");
     if (!io)
         return nullptr;
     ProgramCompiler compiler;

@@ -8,6 +8,7 @@
 #include "datafile/collection.h"
 #include "gl/resources/resources.h"
 #include "gl/testing/fuzzloading.h"
+#include "gl/testing/textureimages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,30 +18,28 @@ namespace {
 using namespace Qor;
 using namespace Qor::GL;
 
-// A 2x1 24-bit bitmap; images are told apart by their content, so it serves as a ".png".
-const char bitmap[] = "BM\x3e\0\0\0\0\0\0\0\x36\0\0\0"
-                      "\x28\0\0\0\x02\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x08\0\0\0"
-                      "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
-                      "\x01\x02\x03\x04\x05\x06\0\0";
-
 const char tint_module[] = "import postprocess;\n"
                            "#pragma QOR stage(fragment)\n"
                            "void main() { frag_color = texture(source, texcoord)*0.5; }\n";
 
+struct Files : DataFile::BuiltinSource {
+    Files()
+    {
+        // Images are told apart by their content, so a bitmap serves as a ".png".
+        add_object("picture.png", Testing::bitmap_file, Testing::bitmap_file_size);
+        add_object("tint.glsl", tint_module);
+        add_object("quad.mesh", "vertices VERTEX2 { vertex 0 0; vertex 1 0; vertex 0 1; };"
+                                "batch TRIANGLES { indices 0 1 2; };");
+        add_object("arm.arma", "link \"root\" {}; link \"arm\" { parent \"root\"; };");
+        add_object("p.pose", "armature \"arm.arma\"; link \"arm\" { rotation 1 0 0 1; };");
+        add_object("k.kframe", "position 1 2 3; pose \"p.pose\";");
+    }
+};
+
 DataFile::BuiltinSource &files()
 {
-    static DataFile::BuiltinSource *files = [] {
-        auto *source = new DataFile::BuiltinSource;
-        source->add_object("picture.png", bitmap, sizeof bitmap - 1);
-        source->add_object("tint.glsl", tint_module);
-        source->add_object("quad.mesh", "vertices VERTEX2 { vertex 0 0; vertex 1 0; vertex 0 1; };"
-                                        "batch TRIANGLES { indices 0 1 2; };");
-        source->add_object("arm.arma", "link \"root\" {}; link \"arm\" { parent \"root\"; };");
-        source->add_object("p.pose", "armature \"arm.arma\"; link \"arm\" { rotation 1 0 0 1; };");
-        source->add_object("k.kframe", "position 1 2 3; pose \"p.pose\";");
-        return source;
-    }();
-    return *files;
+    static Files files;
+    return files;
 }
 
 } // namespace

@@ -50,8 +50,8 @@ namespace {
 using Graphics::TestImages::png_file;
 
 // A 2 x 2 RGBA picture, top row first; distinct bytes everywhere.
-const std::string picture_rows = std::string("\x10\x20\x30\xff\x40\x50\x60\xff") +
-                                 "\x70\x80\x90\x80\xa0\xb0\xc0\x40";
+const std::string picture_rows =
+    std::string("\x10\x20\x30\xff\x40\x50\x60\xff") + "\x70\x80\x90\x80\xa0\xb0\xc0\x40";
 
 std::string picture_png()
 {
@@ -273,7 +273,6 @@ TEST_F(ResourcesGL, MeshesAndImagesWaitForTheResourceManager)
     EXPECT_EQ(texture.get_width(), 2u);
     EXPECT_THROW(managed.get<Mesh>("missing.mesh"), key_error);
 }
-
 
 // ---- the same data from a directory and from a pack ----
 
