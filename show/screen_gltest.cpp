@@ -6,6 +6,7 @@
 #include "gl/program.h"
 #include "gl/programdata.h"
 #include "gl/render/blend.h"
+#include "gl/render/mesh.h"
 #include "gl/render/meshbuilder.h"
 #include "gl/render/renderer.h"
 #include "gl/render/tag.h"

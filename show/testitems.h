@@ -1,15 +1,12 @@
 #ifndef QOR_SHOW_TESTITEMS_H_
 #define QOR_SHOW_TESTITEMS_H_
 
-// Test data of the show's tests: a collection serving texts by name, with the GL item types
-// that the code text and the screen take from it, a tiny font and a content whose walk the
-// test chooses.
+// Test data of the show's tests: the GL resource collection serving texts by name, a tiny
+// font and a content whose walk the test chooses.
 
 #include "datafile/builtinsource.h"
-#include "datafile/collection.h"
-#include "gl/render/font.h"
-#include "gl/render/mesh.h"
-#include "gl/render/technique.h"
+#include "gl/program.h"
+#include "gl/resources/resources.h"
 #include "gl/testing/placedprogram.h"
 #include "gl/testing/testshaders.h"
 #include "show/codecontent.h"
@@ -21,15 +18,9 @@
 
 namespace Qor::Show::Testing {
 
-class Items : public DataFile::Collection {
+class Items : public GL::Resources {
 public:
-    Items()
-    {
-        add_type<GL::Font>().keyword("font").suffix(".font");
-        add_type<GL::Mesh>().keyword("mesh").suffix(".mesh");
-        add_type<GL::Technique>().keyword("technique").suffix(".tech");
-        add_source(source_);
-    }
+    Items() { add_source(source_); }
 
     // A file of that name: an item file, or a listing read raw.
     void add_text(const std::string &name, const std::string &text)
