@@ -29,22 +29,22 @@ CodeContent::~CodeContent() = default;
 void CodeContent::advance(unsigned &iteration, unsigned &line) const
 {
     ++line;
-    if (line < loop_start && line > preamble_end) {
-        line = loop_start;
-    } else if (line >= loop_start + loop_length) {
-        if (iteration + 1 < iterations) {
+    if (line < walk.loop_start && line > walk.preamble_end) {
+        line = walk.loop_start;
+    } else if (line >= walk.loop_start + walk.loop_length) {
+        if (iteration + 1 < walk.iterations) {
             ++iteration;
-            line = loop_start;
-        } else if (line < tail_start) {
-            line = tail_start;
+            line = walk.loop_start;
+        } else if (line < walk.tail_start) {
+            line = walk.tail_start;
         }
     }
 }
 
 float CodeContent::step_duration(unsigned iteration, unsigned) const
 {
-    return static_cast<float>(static_cast<double>(base_duration) /
-                              std::pow(static_cast<double>(speedup), iteration));
+    return static_cast<float>(static_cast<double>(walk.base_duration) /
+                              std::pow(static_cast<double>(walk.speedup), iteration));
 }
 
 void CodeContent::prepare(unsigned, unsigned, float) {}

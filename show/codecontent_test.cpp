@@ -13,7 +13,7 @@ namespace Qor::Show {
 namespace {
 
 using Testing::TestContent;
-using Testing::Walk;
+using Walk = CodeContent::Walk;
 using Steps = std::vector<std::pair<unsigned, unsigned>>;
 
 TEST(CodeContent, ReadsItsListingWhole)

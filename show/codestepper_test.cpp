@@ -14,7 +14,7 @@ namespace Qor::Show {
 namespace {
 
 using Testing::TestContent;
-using Testing::Walk;
+using Walk = CodeContent::Walk;
 
 struct TimedStep {
     float beat;
@@ -46,7 +46,7 @@ public:
 
     float step_duration(unsigned iteration, unsigned line) const override
     {
-        if (line > 0 && line < loop_start)
+        if (line > 0 && line < walk.loop_start)
             return 2.0f;
         return TestContent::step_duration(iteration, line);
     }

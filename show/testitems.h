@@ -62,31 +62,14 @@ public:
     }
 };
 
-// The values of a content's walk through its listing.
-struct Walk {
-    unsigned preamble_end = 0;
-    unsigned loop_start = 10;
-    unsigned loop_length = 2;
-    unsigned iterations = 4294967295u;
-    unsigned tail_start = 20;
-    float base_duration = 1.0f;
-    float speedup = 1.2f;
-};
-
 // Records the steps it is asked to draw.
 class TestContent : public CodeContent {
 public:
     TestContent(DataFile::Collection &collection, const std::string &file_name,
-                const Walk &walk = Walk(), float text_scale = 1.0f)
+                const Walk &values = Walk(), float text_scale = 1.0f)
         : CodeContent(collection, file_name, text_scale)
     {
-        preamble_end = walk.preamble_end;
-        loop_start = walk.loop_start;
-        loop_length = walk.loop_length;
-        iterations = walk.iterations;
-        tail_start = walk.tail_start;
-        base_duration = walk.base_duration;
-        speedup = walk.speedup;
+        walk = values;
     }
 
     void render(GL::Renderer &, unsigned iteration, unsigned line) override
