@@ -2,6 +2,7 @@
 
 #include "core/getitem.h"
 #include "core/key_error.h"
+#include "demoscene/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -139,6 +140,8 @@ void Sequencer::Loader::segment(float start, float end)
 Sequencer::Sequencer(float beats_per_minute)
 {
     set_beats_per_minute(beats_per_minute);
+    action_types.register_type<Stage::UseInView>("use_stage");
+    action_types.register_type<Stage::SetCamera>("set_camera");
 }
 
 void Sequencer::set_beats_per_minute(float beats_per_minute)
