@@ -167,9 +167,8 @@ void Sequencer::add_action(Action &action, float start, float end)
         throw std::logic_error("Sequencer::add_action");
     if (!(start >= 0 && start <= end))
         throw std::invalid_argument("Sequencer::add_action");
-    auto pos = std::upper_bound(actions.begin(), actions.end(), start,
-                                [](float s, const ActionInfo &info) { return s < info.start; });
-    actions.insert(pos, ActionInfo{&action, start, end});
+    // Sorted at the start, which keeps equal starts in the order added.
+    actions.push_back(ActionInfo{&action, start, end});
 }
 
 void Sequencer::define_action(const std::string &name, Action &action)
@@ -195,6 +194,8 @@ void Sequencer::start()
     if (started)
         return;
     started = true;
+    std::stable_sort(actions.begin(), actions.end(),
+                     [](const ActionInfo &a, const ActionInfo &b) { return a.start < b.start; });
     active_begin = 0;
     next_pending = 0;
     for (Action *action : always_actions)
