@@ -79,8 +79,9 @@ void Resources::add_directory(const std::string &name)
 
 void Resources::set_ui_font(const std::string &font_name, const std::string &technique_name)
 {
-    ui_font = &get<GL::Font>(font_name);
+    const GL::Font &font = get<GL::Font>(font_name);
     ui_text_technique = &get<GL::Technique>(technique_name);
+    ui_font = &font;
 }
 
 const GL::Font &Resources::get_ui_font() const
