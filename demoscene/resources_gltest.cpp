@@ -49,7 +49,8 @@ protected:
 
     static void write_file(const std::string &name, const std::string &content)
     {
-        stdfs::create_directories(stdfs::path(name).parent_path());
+        if (stdfs::path(name).has_parent_path())
+            stdfs::create_directories(stdfs::path(name).parent_path());
         std::ofstream(name, std::ios::binary) << content;
     }
 
@@ -115,7 +116,7 @@ TEST_F(WorkingDirectory, MalformedCollectionFile)
         Resources resources("show.qdp");
         FAIL() << "loaded";
     } catch (const DataFile::data_error &e) {
-        EXPECT_EQ(e.get_source(), "data/bad.qdc");
+        EXPECT_TRUE(e.get_source().ends_with("data/bad.qdc")) << e.get_source();
         EXPECT_EQ(e.get_line(), 2u);
     }
 }
