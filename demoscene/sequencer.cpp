@@ -121,7 +121,9 @@ void Sequencer::Loader::repeat(float start, float period, unsigned count)
     in_repeat = false;
     base_beat = saved;
 
-    if (!repeat_entries.empty() && count > max_repeat_entries / repeat_entries.size())
+    if (repeat_entries.empty())
+        return;
+    if (count > max_repeat_entries / repeat_entries.size())
         throw std::runtime_error("Repeat count too large");
     for (unsigned i = 0; i < count; ++i) {
         float offset = static_cast<float>(i) * period + (saved + start);

@@ -42,6 +42,7 @@ const File files[] = {
      "base 50 { repeat 8 4 2 { base 1 { segment 0 1 { probe { name \"a\"; }; }; }; }; };",
      {"a 59 60", "a 63 64"}},
     {"repeat count 0", "repeat 8 4 0 { segment 0 2 { probe { name \"a\"; }; }; };", {}},
+    {"an empty repeat, however often", "repeat 0 4 4294967295;", {}},
     {"instant", "instant 5 { probe { name \"a\"; }; };", {"a 5 5"}},
     {"two actions in a segment start in file order",
      "segment 1 3 { probe { name \"b\"; }; probe { name \"a\"; }; };", {"b 1 3", "a 1 3"}},
