@@ -32,8 +32,7 @@ Demo::AnimationAction::AnimationAction(GL::AnimationPlayer &p)
 
 void Demo::AnimationAction::tick(float, float delta)
 {
-    float micros = static_cast<float>(Time::sec.raw()) * delta;
-    player->tick(Time::TimeDelta(static_cast<std::int64_t>(micros)));
+    player->tick(Time::sec * delta);
 }
 
 Demo::Demo(Graphics::Window &window, Graphics::GLContext &context, DataFile::Collection &res)

@@ -94,7 +94,7 @@ public:
     // named action definitions. Entries inserted before an error stay in the sequencer.
     class Loader : public DataFile::ObjectLoader<Sequencer> {
     public:
-        // Stops a repeat from filling the memory: its count times its entries.
+        // The most entries one repeat may add: its count times the entries of its body.
         static constexpr std::size_t max_repeat_entries = 1 << 16;
 
         Loader(Sequencer &sequencer, Demo &demo);
@@ -166,7 +166,7 @@ private:
     std::vector<std::unique_ptr<Action>> owned_actions;
     Time::TimeDelta beat_duration;
     std::vector<Action *> always_actions;
-    // Sorted by start from the start on.
+    // In the order added until the start, then sorted by start (equal starts keep that order).
     std::vector<ActionInfo> actions;
     // The window [active_begin, next_pending): entries started and not yet retired. Entries
     // retire from the front only, so an ended entry stays while an earlier one still runs.
