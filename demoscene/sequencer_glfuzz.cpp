@@ -26,7 +26,7 @@ class EmptyStage : public Stage {
 public:
     void create_pipeline(GL::View &view) override
     {
-        pipeline = std::make_unique<GL::Pipeline>(view.get_width(), view.get_height());
+        pipeline = std::make_unique<GL::Pipeline>(view);
     }
 };
 

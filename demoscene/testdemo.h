@@ -104,7 +104,7 @@ public:
     void create_pipeline(GL::View &view) override
     {
         ++pipelines_made;
-        pipeline = std::make_unique<GL::Pipeline>(view.get_width(), view.get_height());
+        pipeline = std::make_unique<GL::Pipeline>(view);
         pipeline->add_pass(GL::Tag());
         pipeline->add_renderable(paint);
     }
