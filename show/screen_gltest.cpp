@@ -12,8 +12,6 @@
 #include "gl/render/tag.h"
 #include "gl/testing/drawing.h"
 #include "gl/testing/placedprogram.h"
-#include "gl/vertexshader.h"
-#include "gl/fragmentshader.h"
 #include "show/testitems.h"
 
 #include <gtest/gtest.h>
@@ -32,35 +30,6 @@ const Rgb black{0, 0, 0};
 const Rgb red{255, 0, 0};
 const Rgb green{0, 255, 0};
 const Rgb blue{0, 0, 255};
-
-// A listing, and a quad over the whole target whose colour is the content picture's plus the overlay's.
-class ScreenItems : public Testing::Items {
-public:
-    ScreenItems()
-    {
-        add_text("test.code", "");
-        add_text("screen.mesh",
-                 "vertices VERTEX3 TEXCOORD2 {\n"
-                 "  texcoord 0 0; vertex -1 -1 0; texcoord 1 0; vertex 1 -1 0;\n"
-                 "  texcoord 0 1; vertex -1 1 0; texcoord 1 1; vertex 1 1 0;\n"
-                 "};\n"
-                 "batch TRIANGLE_STRIP { indices 0 1 2 3; };\n");
-        add_text("screen.tech",
-                 "pass \"\" { shader \"screen\"; uniforms { uniform \"overlay\" 1; }; };\n");
-        auto program = std::make_unique<GL::Program>();
-        program->attach_shader_owned(new GL::VertexShader(GL::Testing::vertex_source(
-            "ATTRIBUTE vec4 vertex;\nATTRIBUTE vec2 texcoord;\nVARYING_OUT vec2 uv;\n"
-            "void main() { uv = texcoord; gl_Position = vertex; }\n")));
-        program->attach_shader_owned(new GL::FragmentShader(GL::Testing::fragment_source(
-            "#if __VERSION__ >= 130\n#define texture2D texture\n#endif\n"
-            "uniform sampler2D content, overlay;\nVARYING_IN vec2 uv;\n"
-            "void main() { FRAG_COLOR = texture2D(content, uv) + texture2D(overlay, uv); }\n")));
-        program->bind_attribute(GL::VERTEX3, "vertex");
-        program->bind_attribute(GL::TEXCOORD2, "texcoord");
-        program->link();
-        add<GL::Program>("screen", program.release());
-    }
-};
 
 // Draws each step as a 10 by 10 pixel square at x = 100 + 100 * iteration, y = 50, red for
 // line 1, green for others; the overlay is a blue square at (300, 300). Notes where it draws.
@@ -153,7 +122,7 @@ protected:
         screen.setup_frame(renderer);
     }
 
-    ScreenItems items;
+    Testing::ScreenItems items;
     Screen screen{items};
     Painter painter{items};
 };

@@ -5,13 +5,16 @@
 // font and a content whose walk the test chooses.
 
 #include "datafile/builtinsource.h"
+#include "gl/fragmentshader.h"
 #include "gl/program.h"
 #include "gl/resources/resources.h"
 #include "gl/testing/placedprogram.h"
 #include "gl/testing/testshaders.h"
+#include "gl/vertexshader.h"
 #include "show/codecontent.h"
 
 #include <list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,16 +52,66 @@ inline std::string tiny_font()
     return text;
 }
 
-// With what the code text takes: the tiny font as "vga.font" and "code.tech", a technique with
-// a program. Needs a GL context.
+// What the code text takes: the tiny font as "vga.font" and "code.tech", a technique with a
+// program. Needs a GL context.
+inline void add_code_text_items(Items &items)
+{
+    items.add_text("vga.font", tiny_font());
+    items.add_text("code.tech", "pass \"\" { shader \"code\"; };");
+    items.add<GL::Program>("code",
+                           GL::Testing::placed_program(GL::Testing::constant_fragment()).release());
+}
+
+// What the screen takes: a quad over the whole target whose colour is the content picture's
+// plus the overlay's. Needs a GL context.
+inline void add_screen_items(Items &items)
+{
+    items.add_text("screen.mesh",
+                   "vertices VERTEX3 TEXCOORD2 {\n"
+                   "  texcoord 0 0; vertex -1 -1 0; texcoord 1 0; vertex 1 -1 0;\n"
+                   "  texcoord 0 1; vertex -1 1 0; texcoord 1 1; vertex 1 1 0;\n"
+                   "};\n"
+                   "batch TRIANGLE_STRIP { indices 0 1 2 3; };\n");
+    items.add_text("screen.tech",
+                   "pass \"\" { shader \"screen\"; uniforms { uniform \"overlay\" 1; }; };\n");
+    auto program = std::make_unique<GL::Program>();
+    program->attach_shader_owned(new GL::VertexShader(GL::Testing::vertex_source(
+        "ATTRIBUTE vec4 vertex;\nATTRIBUTE vec2 texcoord;\nVARYING_OUT vec2 uv;\n"
+        "void main() { uv = texcoord; gl_Position = vertex; }\n")));
+    program->attach_shader_owned(new GL::FragmentShader(GL::Testing::fragment_source(
+        "#if __VERSION__ >= 130\n#define texture2D texture\n#endif\n"
+        "uniform sampler2D content, overlay;\nVARYING_IN vec2 uv;\n"
+        "void main() { FRAG_COLOR = texture2D(content, uv) + texture2D(overlay, uv); }\n")));
+    program->bind_attribute(GL::VERTEX3, "vertex");
+    program->bind_attribute(GL::TEXCOORD2, "texcoord");
+    program->link();
+    items.add<GL::Program>("screen", program.release());
+}
+
 class CodeTextItems : public Items {
 public:
-    CodeTextItems()
+    CodeTextItems() { add_code_text_items(*this); }
+};
+
+// With the screen's items and an empty listing "test.code".
+class ScreenItems : public Items {
+public:
+    ScreenItems()
     {
-        add_text("vga.font", tiny_font());
-        add_text("code.tech", "pass \"\" { shader \"code\"; };");
-        add<GL::Program>("code",
-                         GL::Testing::placed_program(GL::Testing::constant_fragment()).release());
+        add_text("test.code", "");
+        add_screen_items(*this);
+    }
+};
+
+// What the code stage takes: the code text's and the screen's items, and the listing
+// "test.code" of two lines.
+class StageItems : public Items {
+public:
+    StageItems()
+    {
+        add_text("test.code", "ab\ncd\n");
+        add_code_text_items(*this);
+        add_screen_items(*this);
     }
 };
 
