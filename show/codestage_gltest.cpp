@@ -26,6 +26,8 @@ namespace Qor::Show {
 namespace {
 
 using GL::Testing::Rgb;
+using Testing::fill;
+using Testing::pixel;
 using Prepared = std::tuple<unsigned, unsigned, float>;
 using Steps = std::vector<std::pair<unsigned, unsigned>>;
 
@@ -59,22 +61,6 @@ protected:
         return dynamic_cast<const GL::UniformScalar<float> &>(
                    stage.get_text().get_object().get_shader_data().get_uniform("highlight"))
             .get_value();
-    }
-
-    static void fill(GL::RenderTarget &target, float r, float g, float b)
-    {
-        glClearColor(r, g, b, 1);
-        target.get_framebuffer().clear(GL_COLOR_BUFFER_BIT);
-        glClearColor(0, 0, 0, 0);
-    }
-
-    static Rgb pixel(GL::RenderTarget &target, int x, int y)
-    {
-        GL::Framebuffer *previous = GL::Framebuffer::current();
-        target.get_framebuffer().bind();
-        const Rgb rgb = GL::Testing::read_pixel(x, y);
-        previous->bind();
-        return rgb;
     }
 
     // The screen's part of a frame.

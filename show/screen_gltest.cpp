@@ -25,6 +25,8 @@ namespace Qor::Show {
 namespace {
 
 using GL::Testing::Rgb;
+using Testing::fill;
+using Testing::pixel;
 
 const Rgb black{0, 0, 0};
 const Rgb red{255, 0, 0};
@@ -95,22 +97,6 @@ protected:
     {
         fill(screen.get_content_target(), 0, 0, 0);
         fill(screen.get_overlay_target(), 0, 0, 0);
-    }
-
-    static void fill(GL::RenderTarget &target, float r, float g, float b)
-    {
-        glClearColor(r, g, b, 1);
-        target.get_framebuffer().clear(GL_COLOR_BUFFER_BIT);
-        glClearColor(0, 0, 0, 0);
-    }
-
-    static Rgb pixel(GL::RenderTarget &target, int x, int y)
-    {
-        GL::Framebuffer *previous = GL::Framebuffer::current();
-        target.get_framebuffer().bind();
-        const Rgb rgb = GL::Testing::read_pixel(x, y);
-        previous->bind();
-        return rgb;
     }
 
     Rgb content_pixel(int x, int y) { return pixel(screen.get_content_target(), x, y); }

@@ -2,12 +2,16 @@
 #define QOR_SHOW_TESTITEMS_H_
 
 // Test data of the show's tests: the GL resource collection serving texts by name, a tiny
-// font and a content whose walk the test chooses.
+// font, the items of the code text, the screen and the stage, a content whose walk the test
+// chooses, and the pixels of render targets.
 
 #include "datafile/builtinsource.h"
 #include "gl/fragmentshader.h"
+#include "gl/framebuffer.h"
 #include "gl/program.h"
+#include "gl/rendertarget.h"
 #include "gl/resources/resources.h"
+#include "gl/testing/drawing.h"
 #include "gl/testing/placedprogram.h"
 #include "gl/testing/testshaders.h"
 #include "gl/vertexshader.h"
@@ -114,6 +118,24 @@ public:
         add_screen_items(*this);
     }
 };
+
+// Clears the target's colour to an opaque colour.
+inline void fill(GL::RenderTarget &target, float r, float g, float b)
+{
+    glClearColor(r, g, b, 1);
+    target.get_framebuffer().clear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0, 0, 0, 0);
+}
+
+// A pixel of the target; binds again the framebuffer bound before.
+inline GL::Testing::Rgb pixel(GL::RenderTarget &target, int x, int y)
+{
+    GL::Framebuffer *previous = GL::Framebuffer::current();
+    target.get_framebuffer().bind();
+    const GL::Testing::Rgb rgb = GL::Testing::read_pixel(x, y);
+    previous->bind();
+    return rgb;
+}
 
 // Records the steps it is asked to draw.
 class TestContent : public CodeContent {
