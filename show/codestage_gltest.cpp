@@ -86,7 +86,7 @@ TEST_F(CodeStageTest, NamesTheListingsPlacementAndTheStepAction)
               static_cast<GL::Placeable *>(&stage.get_text().get_object()));
 
     stage.add_actions(sequencer);
-    sequencer.get_action("step");
+    EXPECT_NO_THROW(sequencer.get_action("step"));
 }
 
 TEST_F(CodeStageTest, AContentShowsItsListingFromLineZeroAndClearingEmptiesAll)
