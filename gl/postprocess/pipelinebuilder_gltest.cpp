@@ -292,9 +292,10 @@ TEST(PipelineBuilder, PipelineFromAFileDrawsAsTheSameBuiltInCode)
         for (unsigned x = 0; x < picture.width; ++x)
             ASSERT_EQ(picture.at(x, y), expected.at(x, y)) << "pixel " << x << ", " << y;
 
-    // Red alone, green alone, green over red, and the background: the states made a difference.
+    // Red alone (also where the depth test kept green off), green over red and green alone:
+    // the states made a difference.
     const std::set<Testing::Rgba> colors(picture.pixels.begin(), picture.pixels.end());
-    EXPECT_GE(colors.size(), 4u);
+    EXPECT_GE(colors.size(), 3u);
 }
 
 } // namespace

@@ -176,22 +176,24 @@ TEST_F(PipelineFiles, Errors)
         const char *error;
     };
     const std::vector<Case> cases = {
-        {"pass \"\" \"s\" { blend \"mix\"; };", "test:1: Qor::key_error (mix)"},
-        {"pass \"\" \"s\" { depth_test \"less\"; };", "test:1: Qor::key_error (less)"},
+        {"pass \"\" \"s\" { blend \"mix\"; };", "test:1: Qor::key_error (\"mix\")"},
+        {"pass \"\" \"s\" { depth_test \"less\"; };", "test:1: Qor::key_error (\"less\")"},
         {"pass \"\" \"s\" { blend ONE PLUS; };", "test:1: Qor::lexical_error (conversion of 'PLUS'"},
         {"pass \"\" \"s\" { depth_test LEQ; };", "test:1: Qor::lexical_error (conversion of 'LEQ'"},
-        {"pass \"\" \"s\" { blend ONE; };", "test:1: "},
-        {"pass \"\" \"s\" { lighting \"moon.lightn\"; };", "test:1: Qor::key_error"},
-        {"pass \"\" \"s\" { lighting { fog_density -1; }; };", "test:1: "},
-        {"pass \"only a tag\";", "test:1: "},
-        {"multisample 1 2 3;", "test:1: "},
-        {"multisample -1 99999999999;", "test:1: "},
-        {"hdr 1;", "test:1: "},
+        {"pass \"\" \"s\" { blend ONE; };", "test:1: Qor::DataFile::invalid_signature (blend e)"},
+        {"pass \"\" \"s\" { lighting \"moon.lightn\"; };", "test:1: Qor::key_error (\"moon.lightn\")"},
+        {"pass \"\" \"s\" { lighting { fog_density -1; }; };",
+         "test:1: std::invalid_argument (Lighting::set_fog_density)"},
+        {"pass \"only a tag\";", "test:1: Qor::DataFile::invalid_signature (pass s)"},
+        {"multisample 1 2 3;", "test:1: Qor::DataFile::invalid_signature (multisample iii)"},
+        {"multisample -1 99999999999;", "test:1: Qor::lexical_error (conversion of '99999999999'"},
+        {"hdr 1;", "test:1: Qor::DataFile::invalid_signature (hdr i)"},
         {"postprocessor \"x\" { bloom; colorcurve; };",
          "test:1: std::logic_error (Only one postprocessor allowed per slot)"},
-        {"postprocessor \"x\" { postprocessor \"y\"; };", "test:1: "},
-        {"film_grain;", "test:1: "},
-        {"bloom { radius \"wide\"; };", "test:1: "},
+        {"postprocessor \"x\" { postprocessor \"y\"; };",
+         "test:1: Qor::DataFile::unknown_keyword (postprocessor)"},
+        {"film_grain;", "test:1: Qor::DataFile::unknown_keyword (film_grain)"},
+        {"bloom { radius \"wide\"; };", "test:1: Qor::DataFile::invalid_signature (radius s)"},
     };
     for (const Case &c : cases) {
         PipelineTemplate tmpl;
