@@ -21,9 +21,9 @@ namespace Qor::GL {
 
 // A pipeline as a data file describes it: HDR and alpha of its pictures, the range of sample
 // counts it takes, its passes with their render states and the name of the renderable each
-// draws, and its effect slots. A PipelineBuilder binds the names to objects and builds pipelines
-// from it; their passes point at the template's states, so it outlives them. Loading makes no
-// GL call.
+// draws, and its effect slots. A PipelineBuilder binds the names to objects and builds
+// pipelines from it; their passes point at the template's states, so it must outlive them.
+// Loading makes no GL call.
 class PipelineTemplate : private NonCopyable {
 public:
     // States written inline belong to the pass; presets and collection items are shared and
