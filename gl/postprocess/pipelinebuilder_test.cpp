@@ -24,7 +24,8 @@ TEST(PipelineBuilder, BindsOnlyTheTemplatesNames)
 {
     PipelineTemplate tmpl;
     Testing::load_text(PipelineTemplate::Loader(tmpl),
-                       "pass \"a\" \"scene\" { };\npass \"b\" \"\" { };\npass \"c\" \"scene\" { };\n"
+                       "pass \"a\" \"scene\" { };\npass \"b\" \"\" { };\n"
+                       "pass \"c\" \"scene\" { };\n"
                        "postprocessor \"fade\" { };\ncolorcurve;\npostprocessor \"\" { bloom; };");
     PipelineBuilder builder(tmpl);
     Nothing scene, other;

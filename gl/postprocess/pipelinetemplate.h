@@ -95,7 +95,10 @@ public:
         }
 
         // The template loaded last, null when there is none.
-        std::unique_ptr<PostProcessor::Template> take_postprocessor() { return std::move(postproc); }
+        std::unique_ptr<PostProcessor::Template> take_postprocessor()
+        {
+            return std::move(postproc);
+        }
 
     protected:
         // After each effect statement.

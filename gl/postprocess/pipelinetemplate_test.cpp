@@ -178,10 +178,12 @@ TEST_F(PipelineFiles, Errors)
     const std::vector<Case> cases = {
         {"pass \"\" \"s\" { blend \"mix\"; };", "test:1: Qor::key_error (\"mix\")"},
         {"pass \"\" \"s\" { depth_test \"less\"; };", "test:1: Qor::key_error (\"less\")"},
-        {"pass \"\" \"s\" { blend ONE PLUS; };", "test:1: Qor::lexical_error (conversion of 'PLUS'"},
+        {"pass \"\" \"s\" { blend ONE PLUS; };",
+         "test:1: Qor::lexical_error (conversion of 'PLUS'"},
         {"pass \"\" \"s\" { depth_test LEQ; };", "test:1: Qor::lexical_error (conversion of 'LEQ'"},
         {"pass \"\" \"s\" { blend ONE; };", "test:1: Qor::DataFile::invalid_signature (blend e)"},
-        {"pass \"\" \"s\" { lighting \"moon.lightn\"; };", "test:1: Qor::key_error (\"moon.lightn\")"},
+        {"pass \"\" \"s\" { lighting \"moon.lightn\"; };",
+         "test:1: Qor::key_error (\"moon.lightn\")"},
         {"pass \"\" \"s\" { lighting { fog_density -1; }; };",
          "test:1: std::invalid_argument (Lighting::set_fog_density)"},
         {"pass \"only a tag\";", "test:1: Qor::DataFile::invalid_signature (pass s)"},
@@ -232,7 +234,8 @@ TEST_F(PipelineFiles, EffectSlots)
     ASSERT_TRUE(curve);
     EXPECT_EQ(curve->gamma, 2.2f);
     EXPECT_EQ(curve->size_divisor, 2u);
-    auto *occlusion = dynamic_cast<const AmbientOcclusion::Template *>(slots[3].postprocessor.get());
+    auto *occlusion =
+        dynamic_cast<const AmbientOcclusion::Template *>(slots[3].postprocessor.get());
     ASSERT_TRUE(occlusion);
     EXPECT_EQ(occlusion->n_samples, 8u);
     EXPECT_TRUE(dynamic_cast<const ColorCurve::Template *>(slots[4].postprocessor.get()));
