@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <stdexcept>
 
@@ -37,11 +38,59 @@ namespace {
 
 constexpr unsigned id3v2_header_size = 10;
 constexpr unsigned id3v2_footer_flag = 0x10;
-// Layer III frames take their data from up to 511 bytes before them (spread over about ten
-// frames at the lowest bit rates), and their output overlaps the previous frame's: a seek
-// decodes this many frames before the target, so that it yields what a sequential read does.
-constexpr unsigned seek_preroll = 12;
+// A frame's output depends on the two frames before it: layer III overlaps each granule with
+// the previous one, and the synthesis filter keeps 16 subband samples (more than a layer I
+// frame holds). A seek decodes these frames before the target.
+constexpr unsigned warmup_frames = 2;
+// Layer III takes main data from up to this many bytes of main data before a frame, which at
+// low bit rates spans dozens of frames: a seek also decodes those, to fill the reservoir.
+constexpr unsigned max_reservoir = 511;
 constexpr unsigned no_frame = std::numeric_limits<unsigned>::max();
+
+// The layer III main data of a frame: how many bytes of it lie in the frames before (the bit
+// reservoir), and how many bytes of main data the frame itself carries.
+struct MainData {
+    unsigned reservoir;
+    unsigned size;
+    // libmad keeps the reservoir for the next frame only when a layer III frame follows at once.
+    bool kept;
+};
+
+// Of the frame whose header was just decoded; the whole frame and a few bytes after it are
+// in the buffer.
+MainData main_data(const mad_stream &stream, const mad_header &header)
+{
+    if (header.layer != MAD_LAYER_III)
+        return {0, 0, false};
+    const bool lsf = header.flags & MAD_FLAG_LSF_EXT;
+    const bool mono = header.mode == MAD_MODE_SINGLE_CHANNEL;
+    const unsigned side_info = lsf ? (mono ? 9 : 17) : (mono ? 17 : 32);
+    const unsigned start = 4 + (header.flags & MAD_FLAG_PROTECTION ? 2 : 0);
+    const auto length = static_cast<unsigned>(stream.next_frame - stream.this_frame);
+    // Too short for its side information: libmad refuses it and empties the reservoir.
+    if (length < start + side_info)
+        return {max_reservoir + 1, 0, false};
+    const unsigned char *side = stream.this_frame + start;
+    const unsigned reservoir = lsf ? side[0] : (side[0] << 1 | side[1] >> 7);
+    const unsigned char *next = stream.next_frame;
+    const bool kept = next[0] == 0xFF && (next[1] & 0xE6) == 0xE2;
+    return {reservoir, length - start - side_info, kept};
+}
+
+// Index in window, which ends with the target frame, of the first frame to decode: early enough
+// that every frame shaping the target's output finds all of its main data.
+std::size_t warmup_start(const std::deque<MainData> &window)
+{
+    const std::size_t target = window.size() - 1;
+    std::size_t start = target - std::min<std::size_t>(target, warmup_frames);
+    for (std::size_t frame = start; frame <= target; ++frame) {
+        std::size_t first = frame;
+        for (unsigned held = 0; first > 0 && held < window[frame].reservoir;)
+            held += window[--first].size;
+        start = std::min(start, first);
+    }
+    return start;
+}
 
 [[noreturn]] void throw_mad_error(const mad_stream &stream)
 {
@@ -221,39 +270,77 @@ void Mp3Decoder::restart()
     refill();
 }
 
-unsigned Mp3Decoder::locate(unsigned &target)
+std::optional<Mp3Decoder::SeekPoint> Mp3Decoder::locate(unsigned sample)
 {
-    unsigned frames = 0;
-    while (next_header()) {
-        unsigned n = frame_samples();
-        if (target < n)
-            return frames;
-        target -= n;
-        ++frames;
+    // The frames before the current one from frame first on: all that a frame decoded before
+    // a later target can take main data from.
+    std::deque<MainData> window;
+    unsigned first = 0;
+    // Main data in the window before its last warmup_frames frames.
+    unsigned held = 0;
+    // Main data that a sequential read holds in the reservoir before the current frame (up to
+    // the most a frame can take): a frame reaching back further decodes to nothing, as at the
+    // start of a stream cut out of a longer one.
+    unsigned stored = 0;
+    for (unsigned frame = 0; next_header(); ++frame) {
+        const MainData data = main_data(mad->stream, mad->frame.header);
+        // Nor does libmad keep it for a frame reaching back past its predecessor's main data.
+        if (!window.empty() && data.reservoir > window.back().reservoir + window.back().size)
+            stored = 0;
+        const bool decodes = data.reservoir <= stored;
+        stored = data.kept ? std::min(stored + data.size, max_reservoir) : 0;
+        window.push_back(data);
+        if (decodes) {
+            const unsigned n = frame_samples();
+            if (sample < n)
+                return SeekPoint{frame, sample,
+                                 first + static_cast<unsigned>(warmup_start(window))};
+            sample -= n;
+        }
+        if (window.size() > warmup_frames)
+            held += window[window.size() - 1 - warmup_frames].size;
+        while (window.size() > warmup_frames + 1 && held - window.front().size >= max_reservoir) {
+            held -= window.front().size;
+            window.pop_front();
+            ++first;
+        }
     }
-    return no_frame;
+    return std::nullopt;
+}
+
+bool Mp3Decoder::warm_up(const SeekPoint &point)
+{
+    for (unsigned frame = 0; frame < point.warmup_start; ++frame)
+        if (!next_header())
+            return false;
+    for (unsigned frame = point.warmup_start; frame < point.frame; ++frame) {
+        if (!next_header())
+            return false;
+        // Earlier frames only fill the reservoir.
+        if (decode_audio() && frame + warmup_frames >= point.frame)
+            mad_synth_frame(&mad->synth, &mad->frame);
+    }
+    return true;
 }
 
 void Mp3Decoder::seek(unsigned offset)
 {
-    unsigned unit = get_unit_size(format);
+    const unsigned unit = get_unit_size(format);
     restart();
     if (offset < unit)
         return;
-    unsigned target = offset / unit;
-    unsigned frames = locate(target);
-    if (frames == no_frame)
+    const std::optional<SeekPoint> point = locate(offset / unit);
+    if (!point)
         return;
     restart();
-    unsigned preroll_start = frames > seek_preroll ? frames - seek_preroll : 0;
-    for (unsigned i = 0; i < frames; ++i) {
-        if (!next_header())
-            return;
-        if (i >= preroll_start && decode_audio())
-            synthesize();
+    // A target that does not decode is skipped as in a sequential read: the next read starts
+    // with the frame after it, never mistaking that frame for the target.
+    if (warm_up(*point) && next_header() && decode_audio()) {
+        synthesize();
+        read_pos = point->sample;
+    } else {
+        read_pos = mad->synth.pcm.length;
     }
-    if (decode_frame())
-        read_pos = target;
 }
 
 unsigned Mp3Decoder::read(char *buffer, unsigned size)

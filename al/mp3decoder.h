@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Qor::AL {
@@ -28,6 +29,13 @@ public:
 
 private:
     struct Mad;
+    // Where a seek lands: the frame holding the sample, the sample's index in it, and the
+    // first frame to decode so that the target decodes as in a sequential read.
+    struct SeekPoint {
+        unsigned frame;
+        unsigned sample;
+        unsigned warmup_start;
+    };
 
     static constexpr unsigned in_buf_size = 16384;
 
@@ -42,8 +50,10 @@ private:
     bool decode_frame();
     void synthesize();
     unsigned frame_samples() const;
-    // Number of frames before the one holding sample target, and the target's index in it.
-    unsigned locate(unsigned &target);
+    // Reads headers up to the frame holding the sample; nothing past the end of the data.
+    std::optional<SeekPoint> locate(unsigned sample);
+    // Decodes the frames before the target from a restart; false at the end of the data.
+    bool warm_up(const SeekPoint &point);
 
     std::unique_ptr<Mad> mad;
     IO::Seekable *in;

@@ -94,13 +94,30 @@ TEST_P(Mp3DecoderFiles, OutputDoesNotDependOnTheReadSize)
     EXPECT_EQ(decoder.read(small, unit - 1), 0u);
 }
 
+// Seeks into every frame of the stream, at a different sample of each.
+void expect_seeks_match_sequential_read(const std::string &stream, unsigned frame)
+{
+    IO::Memory in(stream.data(), static_cast<unsigned>(stream.size()));
+    Mp3Decoder decoder(in);
+    std::string whole = read_all(decoder);
+    unsigned unit = get_unit(decoder);
+    const std::size_t span = 2 * frame * unit;
+    for (unsigned sample = 0; sample * unit < whole.size(); sample += frame + 37) {
+        decoder.seek(sample * unit);
+        std::string part(span, '\0');
+        part.resize(decoder.read(part.data(), static_cast<unsigned>(part.size())));
+        EXPECT_TRUE(part == whole.substr(sample * unit, part.size())) << sample;
+        EXPECT_EQ(part.size(), std::min(whole.size() - sample * unit, span)) << sample;
+    }
+}
+
 TEST_P(Mp3DecoderFiles, SeekMatchesSequentialRead)
 {
     IO::Memory in(data.data(), static_cast<unsigned>(data.size()));
     Mp3Decoder decoder(in);
     std::string whole = read_all(decoder);
     unsigned unit = get_unit(decoder);
-    unsigned frame = GetParam().rate < 32000 ? 576 : 1152;
+    unsigned frame = GetParam().frame;
     for (unsigned sample : {0u, 1u, frame - 1, frame, frame + 1, 2 * frame, 7 * frame + 100,
                             20 * frame + 5, 40 * frame}) {
         for (unsigned extra : {0u, unit - 1}) {
@@ -112,6 +129,13 @@ TEST_P(Mp3DecoderFiles, SeekMatchesSequentialRead)
     }
     decoder.seek(static_cast<unsigned>(whole.size()) + 10 * frame * unit);
     EXPECT_EQ(read_all(decoder), "");
+    expect_seeks_match_sequential_read(data, frame);
+}
+
+TEST_P(Mp3DecoderFiles, SeekInAStreamCutMidwayMatchesSequentialRead)
+{
+    // The first frames may take main data from before the cut: they decode to nothing.
+    expect_seeks_match_sequential_read(data.substr(data.size() / 3), GetParam().frame);
 }
 
 TEST_P(Mp3DecoderFiles, Id3v2TagIsSkippedEvenWithAFalseSyncInside)
@@ -154,6 +178,50 @@ TEST(Mp3Decoder, LameId3v2TagDoesNotChangeTheAudio)
     std::unique_ptr<SoundDecoder> a = SoundDecoder::open_file(plain.string());
     std::unique_ptr<SoundDecoder> b = SoundDecoder::open_file(tagged.string());
     EXPECT_TRUE(read_all(*a) == read_all(*b));
+}
+
+// Byte offset of a frame in a stream like the first fixture: MPEG-1 layer III at 128 kbit/s
+// and 44.1 kHz, whose frames are 417 bytes and a padding byte.
+std::size_t frame_offset(const std::string &mp3, unsigned frame)
+{
+    std::size_t at = 0;
+    for (unsigned i = 0; i < frame; ++i)
+        at += 417 + (static_cast<unsigned char>(mp3[at + 2]) >> 1 & 1);
+    return at;
+}
+
+TEST(Mp3Decoder, SeekMatchesSequentialReadPastAFrameReachingTooFarBack)
+{
+    std::string data = read_bytes(make_mp3(fixtures()[0]));
+    // The third frame's main data would begin 511 bytes back, before the second frame's (which
+    // holds 381 bytes and begins a few bytes back): libmad decodes it to nothing.
+    const unsigned char *second = reinterpret_cast<unsigned char *>(&data[frame_offset(data, 1)]);
+    ASSERT_LT((second[4] << 1 | second[5] >> 7) + 381, 511);
+    std::size_t side_info = frame_offset(data, 2) + 4;
+    data[side_info] = '\xFF';
+    data[side_info + 1] = static_cast<char>(data[side_info + 1] | 0x80);
+    expect_seeks_match_sequential_read(data, 1152);
+}
+
+TEST(Mp3Decoder, SeekIntoAFrameThatDoesNotDecodeGoesOnAfterIt)
+{
+    make_mp3(fixtures()[0]);
+    std::filesystem::path path = fixture_dir() / "checksums.mp3";
+    run("lame -t --quiet -p -b 128 " + (fixture_dir() / "stereo44.wav").string() + " " +
+        path.string());
+    std::string data = read_bytes(path);
+    const unsigned damaged = 20;
+    const unsigned frame = 1152;
+    const unsigned unit = 4;
+    data[frame_offset(data, damaged) + 4] ^= 0x55; // its checksum
+    IO::Memory in(data.data(), static_cast<unsigned>(data.size()));
+    Mp3Decoder decoder(in);
+    std::string whole = read_all(decoder);
+    decoder.seek(((damaged - 1) * frame + 100) * unit);
+    EXPECT_TRUE(read_all(decoder) == whole.substr(((damaged - 1) * frame + 100) * unit));
+    // A sequential read goes on from the frame before to the one after.
+    decoder.seek((damaged * frame + 100) * unit);
+    EXPECT_TRUE(read_all(decoder) == whole.substr(damaged * frame * unit));
 }
 
 TEST(Mp3Decoder, NoFrameIsNoMp3Data)

@@ -83,6 +83,14 @@ void Source::unqueue_buffer(const Buffer &buffer)
     alSourceUnqueueBuffers(name_, 1, &name);
 }
 
+unsigned Source::unqueue_oldest_buffer()
+{
+    // OpenAL leaves the name as it is when it removes nothing.
+    ALuint name = 0;
+    alSourceUnqueueBuffers(name_, 1, &name);
+    return name;
+}
+
 void Source::queue_buffers(const std::vector<Buffer *> &buffers)
 {
     std::vector<ALuint> names = names_of(buffers);

@@ -31,6 +31,9 @@ public:
     void queue_buffer(const Buffer &buffer);
     // Removes the oldest processed buffer, which must be the one given.
     void unqueue_buffer(const Buffer &buffer);
+    // Removes the oldest processed buffer, whoever queued it, and returns its name; 0 when no
+    // buffer is processed.
+    unsigned unqueue_oldest_buffer();
     void queue_buffers(const std::vector<Buffer *> &buffers);
     void unqueue_buffers(const std::vector<Buffer *> &buffers);
 

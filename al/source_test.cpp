@@ -37,6 +37,9 @@ TEST_F(SourceTest, QueueAndUnqueueKeepTheBufferNames)
     EXPECT_EQ(b.get_name(), name_b);
     EXPECT_EQ(a.get_name(), name_a);
     EXPECT_EQ(source.get_buffers_queued(), 1);
+    EXPECT_EQ(source.unqueue_oldest_buffer(), name_b);
+    EXPECT_EQ(source.unqueue_oldest_buffer(), 0u);
+    source.queue_buffer(a);
     source.clear_buffers();
     EXPECT_EQ(source.get_buffers_queued(), 0);
 }

@@ -5,6 +5,7 @@
 #include "al/source.h"
 #include "io/readfully.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace Qor::AL {
@@ -49,11 +50,16 @@ void Streamer::tick()
 
 void Streamer::unqueue_processed()
 {
-    // OpenAL may report more than this list holds (buffers queued by others).
+    // OpenAL removes the oldest processed buffer, which may be one that another party queued
+    // before ours: only buffers of this list come back as spares.
     for (int n = source_->get_buffers_processed(); n > 0 && !buffers_.empty(); --n) {
-        source_->unqueue_buffer(*buffers_.front());
-        spare_buffers_.push_back(std::move(buffers_.front()));
-        buffers_.pop_front();
+        const unsigned name = source_->unqueue_oldest_buffer();
+        auto own = std::find_if(buffers_.begin(), buffers_.end(),
+                                [name](const auto &buffer) { return buffer->get_name() == name; });
+        if (own == buffers_.end())
+            continue;
+        spare_buffers_.push_back(std::move(*own));
+        buffers_.erase(own);
     }
 }
 

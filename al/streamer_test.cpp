@@ -156,6 +156,25 @@ TEST_F(StreamerTest, ForeignProcessedBuffersAreNotPoppedFromAnEmptyList)
     EXPECT_EQ(streamer.get_buffer_count(), 0u);
 }
 
+TEST_F(StreamerTest, ForeignBufferAheadOfItsOwnIsNotTakenForOne)
+{
+    // Of the streamer's format, which OpenAL requires of every buffer in a queue.
+    Buffer foreign;
+    char silence[16] = {};
+    foreign.data(FORMAT_MONO16, silence, sizeof silence, 64);
+    source.queue_buffer(foreign);
+    Streamer streamer(source);
+    CountingDecoder decoder(1 << 16, 64, FORMAT_MONO16);
+    streamer.play(decoder);
+    ASSERT_EQ(streamer.get_buffer_count(), 3u);
+    wait_until_stopped();
+    // The first buffer OpenAL hands back is the foreign one; all three of the streamer's are
+    // processed too, and each comes back once.
+    streamer.tick();
+    EXPECT_EQ(streamer.get_buffer_count(), 4u);
+    EXPECT_EQ(source.get_buffers_queued(), 4);
+}
+
 TEST_F(StreamerTest, DestructionWhilePlayingLeavesNoBuffer)
 {
     {

@@ -1,7 +1,8 @@
 #ifndef QOR_AL_TESTSOUNDS_H_
 #define QOR_AL_TESTSOUNDS_H_
 
-// MP3 fixtures encoded on the fly with sox and lame, and reference decodes by mpg123.
+// MPEG audio fixtures encoded on the fly with sox, lame and twolame, and reference decodes by
+// mpg123.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,21 +54,34 @@ struct Fixture {
     const char *name;
     unsigned rate;
     unsigned channels;
-    const char *lame_options;
+    // Samples per channel in one frame.
+    unsigned frame;
+    // Encoder and options, given the input and output files after them; lame without an info
+    // frame, so that every frame holds audio.
+    const char *encoder;
 };
 
-// MPEG-1 stereo, MPEG-2 mono (half-length frames), MPEG-1 mono.
+inline void PrintTo(const Fixture &f, std::ostream *out)
+{
+    *out << f.name;
+}
+
+// Layer III: MPEG-1 stereo, MPEG-2 mono (half-length frames), MPEG-1 mono, and low-rate VBR
+// whose bit reservoir reaches about twenty frames back. Layer II: MPEG-1 stereo, MPEG-2 mono.
 inline const std::vector<Fixture> &fixtures()
 {
     static const std::vector<Fixture> list = {
-        {"stereo44", 44100, 2, "-b 128"},
-        {"mono22", 22050, 1, "-m m -b 32"},
-        {"mono48", 48000, 1, "-m m -b 64"},
+        {"stereo44", 44100, 2, 1152, "lame -t --quiet -b 128"},
+        {"mono22", 22050, 1, 576, "lame -t --quiet -m m -b 32"},
+        {"mono48", 48000, 1, 1152, "lame -t --quiet -m m -b 64"},
+        {"vbr22", 22050, 1, 576, "lame -t --quiet -V 9 -m m --resample 22.05"},
+        {"layer2stereo44", 44100, 2, 1152, "twolame --quiet -b 192"},
+        {"layer2mono22", 22050, 1, 1152, "twolame --quiet -m m -b 48"},
     };
     return list;
 }
 
-// Encodes seconds of tones; without an info frame so that every frame holds audio.
+// Encodes seconds of tones.
 inline std::filesystem::path make_mp3(const Fixture &f, double seconds = 2.5)
 {
     std::filesystem::path mp3 = fixture_dir() / (std::string(f.name) + ".mp3");
@@ -76,8 +91,7 @@ inline std::filesystem::path make_mp3(const Fixture &f, double seconds = 2.5)
         run("sox -n -r " + std::to_string(f.rate) + " -c " + std::to_string(f.channels) +
             " -b 16 " + wav.string() + " synth " + std::to_string(seconds) + " " + tones +
             " vol 0.5");
-        run("lame -t --quiet " + std::string(f.lame_options) + " " + wav.string() + " " +
-            mp3.string());
+        run(std::string(f.encoder) + " " + wav.string() + " " + mp3.string());
     }
     return mp3;
 }

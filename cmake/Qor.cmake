@@ -7,8 +7,7 @@
 
 set(QOR_DISPLAY_STATE ${CMAKE_BINARY_DIR}/xvfb)
 
-if(QOR_TESTS)
-    include(GoogleTest)
+if(QOR_TESTS OR QOR_FUZZ)
     # One Xvfb serves all tests labelled "display" in a ctest run.
     add_test(NAME xvfb_start COMMAND ${PROJECT_SOURCE_DIR}/cmake/xvfb-start ${QOR_DISPLAY_STATE})
     add_test(NAME xvfb_stop COMMAND ${PROJECT_SOURCE_DIR}/cmake/xvfb-stop ${QOR_DISPLAY_STATE})
@@ -20,6 +19,8 @@ if(QOR_FUZZ)
     # Builds just the fuzz targets.
     add_custom_target(qor_fuzz)
 endif()
+# Builds just the test binaries labelled "threads".
+add_custom_target(qor_thread_tests)
 
 # Every executable of the project links the throw hook, which a static library could drop.
 function(qor_link_throw_hook target)
@@ -33,28 +34,43 @@ function(qor_executable name)
     qor_link_throw_hook(${name})
 endfunction()
 
-# qor_test(name SOURCES ... DEPENDS ... [LABELS display audio] [FOCUS])
-#   "display" tests run with DISPLAY set to the shared Xvfb; FOCUS tests, which move the input
-#   focus or the pointer or type keys there, run one at a time; every test runs with the null
-#   OpenAL driver so that no sound device is needed.
+# qor_test(name SOURCES ... DEPENDS ... [LABELS display audio] [FOCUS] [THREADED])
+#   One test of ctest, named like the binary, runs all of its cases in one process; a failing
+#   case fails it and is named in its output. "display" tests run with DISPLAY set to the shared
+#   Xvfb; FOCUS tests, which move the input focus or the pointer or type keys there, run one at
+#   a time; every test runs with the null OpenAL driver so that no sound device is needed.
+#   THREADED tests are labelled "threads" and are what the ThreadSanitizer build runs.
 function(qor_test name)
-    cmake_parse_arguments(ARG "FOCUS" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "FOCUS;THREADED" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
     qor_executable(${name} SOURCES ${ARG_SOURCES} DEPENDS ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE QOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    set(properties ENVIRONMENT "ALSOFT_DRIVERS=null" TIMEOUT 300)
-    if(ARG_LABELS)
-        list(APPEND properties LABELS "${ARG_LABELS}")
+    set(labels ${ARG_LABELS})
+    if(ARG_THREADED)
+        list(APPEND labels threads)
     endif()
-    if("display" IN_LIST ARG_LABELS)
+    if("display" IN_LIST labels)
         set_target_properties(${name} PROPERTIES
             CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/cmake/with-display;${QOR_DISPLAY_STATE}")
-        list(APPEND properties FIXTURES_REQUIRED x11_display)
+    endif()
+    qor_add_test(${name} ${name} LABELS ${labels} FOCUS ${ARG_FOCUS})
+endfunction()
+
+# qor_add_test(test_name binary [ARGS ...] [LABELS ...] [FOCUS bool])
+#   The ctest test running one test binary whole.
+function(qor_add_test test_name binary)
+    cmake_parse_arguments(ARG "" "FOCUS" "ARGS;LABELS" ${ARGN})
+    add_test(NAME ${test_name} COMMAND ${binary} ${ARG_ARGS})
+    set_tests_properties(${test_name} PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null" TIMEOUT 300)
+    set_property(TEST ${test_name} PROPERTY LABELS ${ARG_LABELS})
+    if("display" IN_LIST ARG_LABELS)
+        set_tests_properties(${test_name} PROPERTIES FIXTURES_REQUIRED x11_display)
     endif()
     if(ARG_FOCUS)
-        list(APPEND properties RESOURCE_LOCK x11_focus)
+        set_tests_properties(${test_name} PROPERTIES RESOURCE_LOCK x11_focus)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ${properties})
+    if("threads" IN_LIST ARG_LABELS)
+        add_dependencies(qor_thread_tests ${binary})
+    endif()
 endfunction()
 
 # The environments every GL test binary runs in: a name, then the settings that the GL test main
@@ -66,14 +82,21 @@ set(QOR_GL_TEST_ENVIRONMENTS
     "gl33|QORGL_FORCE_VERSION=3.3"
     "gl21|QOR_TEST_GL_PROFILE=compatibility|QORGL_FORCE_VERSION=2.1|QORGL_FORCE_GLSL_VERSION=1.20")
 
-# qor_gl_test(name SOURCES ... DEPENDS ... [ENVIRONMENTS environment...])
+# qor_gl_test(name SOURCES ... DEPENDS ... [ENVIRONMENTS environment...] [THREADED])
 #   A test binary whose tests run with a window and a GL context current (the main of
-#   qor_gl_test_main), registered once per environment (default QOR_GL_TEST_ENVIRONMENTS), each
-#   test named with the environment's name as suffix ("Suite.test/core").
+#   qor_gl_test_main), run whole once per environment (default QOR_GL_TEST_ENVIRONMENTS) as the
+#   ctest test "<name>/<environment>". The ThreadSanitizer build runs the first environment only.
 function(qor_gl_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;ENVIRONMENTS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADED" "" "SOURCES;DEPENDS;ENVIRONMENTS" ${ARGN})
     if(NOT ARG_ENVIRONMENTS)
         set(ARG_ENVIRONMENTS ${QOR_GL_TEST_ENVIRONMENTS})
+    endif()
+    if(QOR_SANITIZE_THREADS)
+        list(GET ARG_ENVIRONMENTS 0 ARG_ENVIRONMENTS)
+    endif()
+    set(labels display)
+    if(ARG_THREADED)
+        list(APPEND labels threads)
     endif()
     qor_executable(${name} SOURCES ${ARG_SOURCES}
                    DEPENDS ${ARG_DEPENDS} qor_gl_test_main GTest::gtest GTest::gmock)
@@ -87,29 +110,38 @@ function(qor_gl_test name)
         foreach(setting IN LISTS settings)
             list(APPEND args --env "${setting}")
         endforeach()
-        gtest_discover_tests(${name} TEST_SUFFIX "/${suffix}" EXTRA_ARGS ${args}
-                             DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                             PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null" TIMEOUT 300
-                                        LABELS display FIXTURES_REQUIRED x11_display)
+        qor_add_test(${name}/${suffix} ${name} ARGS ${args} LABELS ${labels})
     endforeach()
 endfunction()
 
-# qor_fuzz_target(name SOURCE file.cpp DEPENDS ... SEEDS dir DICT file)
+# qor_fuzz_target(name SOURCE file.cpp DEPENDS ... SEEDS dir DICT file [GL])
 #   A libFuzzer binary in <build>/fuzz, and a test labelled "fuzz" that runs it briefly on its
-#   seeds. Every target is listed in <build>/fuzz/targets (name, binary, seeds, dictionary;
-#   tab-separated; seeds and dictionary need not exist), which tools/fuzz reads.
+#   seeds. A GL target runs with a window and a GL context current (qor_gl_fuzz_main) on the
+#   shared Xvfb. Every target is listed in <build>/fuzz/targets (name, binary, seeds, dictionary,
+#   "gl" or "-"; tab-separated; seeds and dictionary need not exist), which tools/fuzz reads.
 function(qor_fuzz_target name)
-    cmake_parse_arguments(ARG "" "SOURCE;SEEDS;DICT" "DEPENDS" ${ARGN})
-    qor_executable(${name} SOURCES ${ARG_SOURCE} DEPENDS ${ARG_DEPENDS})
+    cmake_parse_arguments(ARG "GL" "SOURCE;SEEDS;DICT" "DEPENDS" ${ARGN})
+    set(depends ${ARG_DEPENDS})
+    set(command ${PROJECT_SOURCE_DIR}/cmake/fuzz-brief)
+    set(kind -)
+    if(ARG_GL)
+        list(APPEND depends qor_gl_fuzz_main)
+        list(PREPEND command ${PROJECT_SOURCE_DIR}/cmake/with-display ${QOR_DISPLAY_STATE})
+        set(kind gl)
+    endif()
+    qor_executable(${name} SOURCES ${ARG_SOURCE} DEPENDS ${depends})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     add_dependencies(qor_fuzz ${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     add_test(NAME ${name}
-             COMMAND ${PROJECT_SOURCE_DIR}/cmake/fuzz-brief $<TARGET_FILE:${name}>
+             COMMAND ${command} $<TARGET_FILE:${name}>
                      ${CMAKE_BINARY_DIR}/fuzz/brief/${name} "${ARG_SEEDS}" "${ARG_DICT}")
     set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+    if(ARG_GL)
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED x11_display)
+    endif()
     set_property(GLOBAL APPEND PROPERTY QOR_FUZZ_TARGETS
-                 "${name}\t$<TARGET_FILE:${name}>\t${ARG_SEEDS}\t${ARG_DICT}")
+                 "${name}\t$<TARGET_FILE:${name}>\t${ARG_SEEDS}\t${ARG_DICT}\t${kind}")
 endfunction()
 
 function(qor_write_fuzz_targets)
@@ -122,18 +154,21 @@ function(qor_write_fuzz_targets)
 endfunction()
 
 # qor_library(name [DEPENDS public libs] [PRIVATE_DEPENDS libs] [TEST_DEPENDS libs]
-#             [TEST_LABELS labels] [TEST_FOCUS] [GL_TEST_ENVIRONMENTS environments])
+#             [TEST_LABELS labels] [TEST_FOCUS] [GL_TEST_ENVIRONMENTS environments] [THREADED])
+#   THREADED: the library's code runs on several threads; its tests (GL tests too) also run
+#   under ThreadSanitizer.
 function(qor_library name)
-    cmake_parse_arguments(ARG "TEST_FOCUS" ""
+    cmake_parse_arguments(ARG "TEST_FOCUS;THREADED" ""
                           "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;TEST_LABELS;GL_TEST_ENVIRONMENTS"
                           ${ARGN})
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-    list(FILTER sources EXCLUDE REGEX "_(test|gltest|bench|fuzz)\\.cpp$")
+    list(FILTER sources EXCLUDE REGEX "_(test|gltest|bench|fuzz|glfuzz)\\.cpp$")
     file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
     file(GLOB gltests CONFIGURE_DEPENDS ${dir}/*_gltest.cpp)
     file(GLOB benches CONFIGURE_DEPENDS ${dir}/*_bench.cpp)
     file(GLOB fuzzers CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
+    file(GLOB glfuzzers CONFIGURE_DEPENDS ${dir}/*_glfuzz.cpp)
 
     if(sources)
         add_library(${name} STATIC ${sources})
@@ -146,27 +181,39 @@ function(qor_library name)
     endif()
 
     if(QOR_TESTS AND tests)
-        set(focus "")
+        set(flags "")
         if(ARG_TEST_FOCUS)
-            set(focus FOCUS)
+            list(APPEND flags FOCUS)
+        endif()
+        if(ARG_THREADED)
+            list(APPEND flags THREADED)
         endif()
         qor_test(${name}_test SOURCES ${tests} DEPENDS ${name} ${ARG_TEST_DEPENDS}
-                 LABELS ${ARG_TEST_LABELS} ${focus})
+                 LABELS ${ARG_TEST_LABELS} ${flags})
     endif()
     if(QOR_TESTS AND gltests)
+        set(flags "")
+        if(ARG_THREADED)
+            set(flags THREADED)
+        endif()
         qor_gl_test(${name}_gltest SOURCES ${gltests} DEPENDS ${name} ${ARG_TEST_DEPENDS}
-                    ENVIRONMENTS ${ARG_GL_TEST_ENVIRONMENTS})
+                    ENVIRONMENTS ${ARG_GL_TEST_ENVIRONMENTS} ${flags})
     endif()
     if(QOR_BENCHMARKS AND benches)
         qor_executable(${name}_bench SOURCES ${benches}
                        DEPENDS ${name} benchmark::benchmark benchmark::benchmark_main)
     endif()
     if(QOR_FUZZ)
-        foreach(fuzzer IN LISTS fuzzers)
+        # <stem>_fuzz.cpp and <stem>_glfuzz.cpp take their seeds from fuzz/<stem>/.
+        foreach(fuzzer IN LISTS fuzzers glfuzzers)
             get_filename_component(stem ${fuzzer} NAME_WE)
-            string(REGEX REPLACE "_fuzz$" "" parser ${stem})
+            string(REGEX REPLACE "_(gl)?fuzz$" "" parser ${stem})
+            set(gl "")
+            if(stem MATCHES "_glfuzz$")
+                set(gl GL)
+            endif()
             qor_fuzz_target(${name}_${stem} SOURCE ${fuzzer} DEPENDS ${name} ${ARG_TEST_DEPENDS}
-                            SEEDS ${dir}/fuzz/${parser} DICT ${dir}/fuzz/${parser}.dict)
+                            SEEDS ${dir}/fuzz/${parser} DICT ${dir}/fuzz/${parser}.dict ${gl})
         endforeach()
     endif()
 endfunction()

@@ -13,6 +13,13 @@ namespace Qor {
 
 namespace Detail {
 
+// Binds an enumeration exactly, so that only an output operator of the enumeration's own wins
+// over it: the integer operators that its promotion reaches would print a character for an
+// 8-bit enumeration.
+template <typename E>
+requires std::is_enum_v<E>
+void operator<<(LexicalConverter &conv, const E &value) = delete;
+
 template <typename T>
 concept LexicallyWritable = requires(LexicalConverter &conv, const T &value)
 {
@@ -47,7 +54,7 @@ private:
                 return no_text;
             }
         } else if constexpr (std::is_enum_v<Key>) {
-            // Scoped enumerations without an output operator of their own show their number.
+            // Enumerations without an output operator of their own show their number.
             return key_text(+static_cast<std::underlying_type_t<Key>>(key));
         } else {
             return no_text;

@@ -13,6 +13,16 @@ namespace {
 
 enum class Scoped : unsigned char { one = 1, two };
 enum Plain { zero, first };
+enum Byte : unsigned char { nineteen = 0x13 };
+enum SignedByte : signed char { minus_three = -3 };
+enum class ScopedChar : char { a = 'a' };
+
+// An enumeration with an output operator of its own.
+enum Named { named = 0x41 };
+void operator<<(LexicalConverter &conv, Named)
+{
+    conv.result("named");
+}
 
 struct Unprintable {};
 
@@ -43,6 +53,11 @@ TEST(KeyError, OtherKeysShowTypeAndText)
     EXPECT_EQ(message('k'), "char(k)");
     EXPECT_EQ(message(Plain::first), "Qor::(anonymous namespace)::Plain(1)");
     EXPECT_EQ(message(Scoped::two), "Qor::(anonymous namespace)::Scoped(2)");
+    // Enumerations over character types show numbers too, not characters.
+    EXPECT_EQ(message(nineteen), "Qor::(anonymous namespace)::Byte(19)");
+    EXPECT_EQ(message(minus_three), "Qor::(anonymous namespace)::SignedByte(-3)");
+    EXPECT_EQ(message(ScopedChar::a), "Qor::(anonymous namespace)::ScopedChar(97)");
+    EXPECT_EQ(message(named), "Qor::(anonymous namespace)::Named(named)");
 }
 
 TEST(KeyError, KeysWithoutTextSaySo)

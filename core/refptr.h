@@ -38,6 +38,19 @@ public:
         }
     }
 
+    // A reference that never deletes the object, as if release() had been called; for objects
+    // that live elsewhere. Unlike release() after the owning constructor, a failed allocation
+    // of the count leaves the object alone.
+    static RefPtr unowned(T *object)
+    {
+        RefPtr ref;
+        if (object) {
+            ref.count_ = new std::uint32_t(not_owned | 1);
+            ref.data_ = object;
+        }
+        return ref;
+    }
+
     RefPtr(const RefPtr &other)
         : data_(other.data_)
         , count_(other.count_)

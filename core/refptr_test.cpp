@@ -80,6 +80,12 @@ TEST_F(RefPtrTest, ReleasedObjectsOutliveEveryReference)
         reference.release();
         RefPtr<Counted> copy(reference);
     }
+    {
+        RefPtr<Counted> reference = RefPtr<Counted>::unowned(&outside);
+        RefPtr<const Counted> copy(reference);
+        reference = RefPtr<Counted>();
+        EXPECT_EQ(copy.get(), &outside);
+    }
     EXPECT_EQ(Counted::alive, 1);
 }
 

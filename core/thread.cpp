@@ -4,7 +4,9 @@
 #include "core/system_error.h"
 #include "strings/formatter.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cxxabi.h>
 #include <exception>
 #include <sched.h>
@@ -17,7 +19,8 @@ namespace Qor {
 // soon as launch returns.
 struct Thread::Start {
     Thread *thread;
-    // Set by the new thread just before it calls main, as its last access to this record.
+    Body body;
+    // Set by the new thread just before it calls the body, as its last access to this record.
     std::atomic<bool> reached_main = false;
 };
 
@@ -60,20 +63,20 @@ Thread::~Thread()
 
 void Thread::launch()
 {
+    Start start{this, find_main()};
     // Running is stored before the thread exists, so that a body that ends at once is not
     // marked running again after it finished.
     State expected = created;
     if (!state_.compare_exchange_strong(expected, running))
         throw std::logic_error("already launched");
-    Start start{this};
     if (int result = pthread_create(&handle_, nullptr, &Thread::entry, &start)) {
         state_ = created;
         throw system_error("pthread_create", result);
     }
-    // Until the new thread has called main, destroying the object would leave it the pure
-    // Thread::main to call. Spinning lets it signal with a plain store, after which it touches
-    // nothing of ours before the call; a blocking wait would need a wake-up call in between.
-    // The body may already have destroyed the object here: only the record is read.
+    // The new thread reads the record on this stack until it signals; after that it touches
+    // nothing of ours before it calls the body. Spinning lets it signal with a plain store; a
+    // blocking wait would need a wake-up call in between. The body may already have destroyed
+    // the object here: only the record is read.
     while (!start.reached_main.load(std::memory_order_acquire))
         sched_yield();
 }
@@ -92,6 +95,28 @@ void Thread::kill()
     State expected = running;
     if (state_.compare_exchange_strong(expected, killed))
         pthread_cancel(handle_);
+}
+
+// Once launch returns, the object's destructors may rewrite its virtual table pointer, so the
+// new thread must not dispatch through it: the launcher looks the body up. A pointer to a
+// virtual member function holds, in the Itanium C++ ABI that g++ and clang follow here, one
+// plus the byte offset of the function's slot in the virtual table, and the adjustment of this.
+Thread::Body Thread::find_main()
+{
+    struct MemberPointer {
+        std::uintptr_t slot_plus_one;
+        std::ptrdiff_t this_adjustment;
+    } member;
+    const auto main_member = &Thread::main;
+    static_assert(sizeof main_member == sizeof member);
+    std::memcpy(&member, &main_member, sizeof member);
+    if (!(member.slot_plus_one & 1) || member.this_adjustment != 0)
+        throw std::logic_error("Thread::main is no virtual function of the ABI");
+    const char *table;
+    std::memcpy(&table, static_cast<const void *>(this), sizeof table);
+    Body body;
+    std::memcpy(&body, table + member.slot_plus_one - 1, sizeof body);
+    return body;
 }
 
 bool Thread::is_current() const
@@ -128,8 +153,9 @@ __attribute__((no_sanitize("null"))) void Thread::run(Start &start)
     if (!name.empty())
         pthread_setname_np(pthread_self(), name.c_str());
     try {
+        const Body body = start.body;
         start.reached_main.store(true, std::memory_order_release);
-        main();
+        body(this);
     } catch (abi::__forced_unwind &) {
         throw; // cancellation must unwind to the end of the thread
     } catch (const std::exception &e) {

@@ -50,8 +50,11 @@ protected:
 
 private:
     struct Start;
+    // The final overrider of main, called with the object as its this.
+    using Body = void (*)(Thread *);
 
     static void *entry(void *start);
+    Body find_main();
     void run(Start &start);
     bool is_current() const;
 

@@ -253,5 +253,14 @@ TEST(Thread, DestroyingRightAfterLaunchNeverEndsTheProcess)
     }
 }
 
+TEST(Thread, NewThreadReadsNothingOfTheObjectOnceLaunchReturns)
+{
+    // The destructors rewrite the object's virtual table pointer as soon as launch returns; a
+    // new thread that still dispatched main through it races with them. ThreadSanitizer (the
+    // "threads" build) reports that on every run, where the crash above is rare.
+    for (int i = 0; i < 20; ++i)
+        Idle().launch();
+}
+
 } // namespace
 } // namespace Qor

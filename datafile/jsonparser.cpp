@@ -216,7 +216,7 @@ Statement JsonParser::parse()
         token = parse_token();
     }
     after_first_ = true;
-    return parse_value(token, state_ == IN_ARRAY ? ELEMENT : MEMBER, std::string(), 1);
+    return parse_value(token, state_ == IN_ARRAY ? ELEMENT : MEMBER, std::string(), 0);
 }
 
 void JsonParser::end_document()
@@ -232,8 +232,6 @@ void JsonParser::end_document()
 Statement JsonParser::parse_value(const Token &first, Mode mode, const std::string &parent_keyword,
                                   unsigned depth)
 {
-    if (depth > max_nesting)
-        throw syntax_error::too_deep(max_nesting);
     Statement st;
     st.valid = true;
     st.source = source;
@@ -263,6 +261,8 @@ Statement JsonParser::parse_value(const Token &first, Mode mode, const std::stri
 
 void JsonParser::parse_block(Statement &st, char close, Mode mode, unsigned depth)
 {
+    if (depth >= max_nesting)
+        throw syntax_error::too_deep(max_nesting);
     Token token = parse_token();
     if (token.is_special(close))
         return;

@@ -26,6 +26,7 @@ private:
     enum Mode { ELEMENT = 1, MEMBER = 2 };
 
     Token parse_token();
+    // depth counts the blocks around the statement, as in the text form.
     Statement parse_value(const Token &first, Mode mode, const std::string &parent_keyword,
                           unsigned depth);
     // Reads the elements or members up to the closing bracket into st's block.

@@ -140,14 +140,26 @@ void Loader::load(Parser &parser)
         if (!st.control)
             load_statement(st);
     }
-    finish();
+    finish_at(parser.get_current_source(), parser.get_line());
 }
 
 void Loader::load(const Statement &st)
 {
     for (const Statement &sub : st.sub)
         load_statement(sub);
+    finish_at(st.source, st.line);
+}
+
+void Loader::finish_at(const std::string &source, unsigned line)
+{
+    end_source_ = source;
+    end_line_ = line;
     finish();
+}
+
+data_error Loader::error_at_end(const std::exception &cause) const
+{
+    return data_error(end_source_, end_line_, cause);
 }
 
 void Loader::load_statement(const Statement &st)
@@ -215,7 +227,7 @@ void Loader::load_sub(Loader &sub)
 {
     if (direct_mode_) {
         sub.load_direct(*current_parser_, current_level_ + 1);
-        sub.finish();
+        sub.finish_at(current_parser_->get_current_source(), current_parser_->get_line());
         return;
     }
     if (!current_statement_)

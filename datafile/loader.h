@@ -3,6 +3,7 @@
 
 #include "core/noncopyable.h"
 #include "datafile/actionkey.h"
+#include "datafile/data_error.h"
 #include "datafile/loaderaction.h"
 #include "datafile/loaderfunc.h"
 #include "datafile/loadvalue.h"
@@ -82,6 +83,10 @@ public:
 protected:
     // Completes the object after its statements.
     virtual void finish() {}
+    // For finish, when the data are at fault (a program that does not link): the cause as a
+    // data_error naming where the object ends, the end of the file or the statement whose block
+    // it is. Other errors of finish reach the caller as they are.
+    data_error error_at_end(const std::exception &cause) const;
 
     // With the check on, an action that leaves its statement's block unloaded is an error.
     void set_sub_statement_check(bool on) { sub_statement_check_ = on; }
@@ -97,6 +102,8 @@ private:
     ActionMap::const_iterator best_match(const std::string &keyword, const std::string &signature,
                                          int &score) const;
     void load_statement(const Statement &st);
+    // Finishes the object that ends at the position given.
+    void finish_at(const std::string &source, unsigned line);
     void load_direct(Parser &parser, unsigned level);
     // Loads the statements that the parser can hand over directly (binary form), if any; the
     // errors name the file.
@@ -118,6 +125,8 @@ private:
     bool direct_mode_ = false;
     std::vector<Loader *> auxiliary_loaders_;
     bool sub_statement_check_ = false;
+    std::string end_source_;
+    std::uint32_t end_line_ = 0;
 };
 
 } // namespace Qor::DataFile

@@ -112,8 +112,10 @@ void check(const data_error &e)
     if (space == std::string::npos)
         return;
     std::string cause = message.substr(space + 1);
-    // A bad escape in a string is the one logic error that bad data may cause.
-    if (cause == "std::invalid_argument (c_unescape)")
+    // A bad escape in a string, of the text or JSON form, is the one logic error that bad data
+    // may cause.
+    if (cause == "std::invalid_argument (c_unescape)" ||
+        cause == "std::invalid_argument (JsonParser::unescape)")
         return;
     for (const char *fault : {"std::logic_error", "std::out_of_range", "std::length_error",
                               "std::invalid_argument", "std::domain_error", "std::bad_"}) {

@@ -315,6 +315,32 @@ TEST(LoaderTest, BlocksAndTheirErrors)
     EXPECT_EQ(other_loader.finished, 0);
 }
 
+// Completing the object can fail on the data, as a program's link does: the error names where
+// the object ends, the file's end or the statement whose block it is.
+TEST(LoaderTest, FinishingErrorsNameTheEndOfTheObject)
+{
+    class Refusing : public Loader {
+    public:
+        Refusing() { add("k", &Refusing::ignore); }
+
+    private:
+        void ignore() {}
+        void finish() override { throw error_at_end(std::invalid_argument("incomplete")); }
+    };
+    Refusing refusing;
+    EXPECT_EQ(load_text(refusing, "k;\nk;\n"), "t:3: std::invalid_argument (incomplete)");
+    try {
+        Statement block("k");
+        block.source = "s";
+        block.line = 7;
+        block.sub.emplace_back("k");
+        refusing.load(block);
+        FAIL() << "finished";
+    } catch (const data_error &e) {
+        EXPECT_STREQ(e.what(), "s:7: std::invalid_argument (incomplete)");
+    }
+}
+
 TEST(LoaderTest, CurrentStatement)
 {
     Thing thing;

@@ -160,19 +160,36 @@ TEST(ParserTest, EndOfInputKeepsTheParserGood)
 
 TEST(ParserTest, DeepNestingIsRejected)
 {
-    auto nested = [](unsigned depth) {
-        std::string text = "b;";
-        for (unsigned n = 0; n < depth; ++n)
-            text = "a{" + text + "};";
-        return text;
+    // A statement inside depth blocks, in the text and the JSON form.
+    const struct {
+        const char *form;
+        std::string (*nested)(unsigned depth);
+    } forms[] = {
+        {"text",
+         [](unsigned depth) {
+             std::string text = "b true;";
+             for (unsigned n = 0; n < depth; ++n)
+                 text = "a{" + text + "};";
+             return text;
+         }},
+        {"JSON",
+         [](unsigned depth) {
+             std::string text = "\"b\": true";
+             for (unsigned n = 0; n < depth; ++n)
+                 text = "\"a\": {" + text + "}";
+             return "{" + text + "}";
+         }},
     };
-    EXPECT_EQ(parse_text(nested(2)), "a(){a(){b()}} ");
-    // Well-formed nesting up to the limit is read.
-    std::string deepest = parse_text(nested(ParserMode::max_nesting));
-    EXPECT_EQ(deepest.find('!'), std::string::npos) << deepest;
+    for (const auto &form : forms) {
+        SCOPED_TRACE(form.form);
+        EXPECT_EQ(parse_text(form.nested(2)), "a(){a(){b(b)}} ");
+        // Well-formed nesting up to the limit is read.
+        std::string deepest = parse_text(form.nested(ParserMode::max_nesting));
+        EXPECT_EQ(deepest.find('!'), std::string::npos) << deepest;
+        EXPECT_EQ(parse_text(form.nested(ParserMode::max_nesting + 1)),
+                  "!t:1: Qor::DataFile::syntax_error (blocks nested deeper than 256)");
+    }
 
-    EXPECT_EQ(parse_text(nested(ParserMode::max_nesting + 1)),
-              "!t:1: Qor::DataFile::syntax_error (blocks nested deeper than 256)");
     std::string unclosed;
     for (int n = 0; n < 1000000; ++n)
         unclosed += "a{";

@@ -2,6 +2,7 @@
 #include "datafile/parser.h"
 #include "gl/batch.h"
 #include "gl/extensions/invalid_operation.h"
+#include "gl/testing/batchindices.h"
 #include "io/memory.h"
 
 #include <stdexcept>
@@ -13,13 +14,7 @@
 namespace Qor::GL {
 namespace {
 
-std::vector<unsigned> indices_of(const Batch &batch)
-{
-    std::vector<unsigned> result;
-    for (unsigned i = 0; i < batch.size(); ++i)
-        result.push_back(batch.get_index(i));
-    return result;
-}
+using Testing::indices_of;
 
 TEST(Batch, WidensWithTheLargestIndex)
 {

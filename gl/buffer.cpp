@@ -11,6 +11,7 @@
 #include "gl/extensions/invalid_operation.h"
 #include "gl/extensions/oes_mapbuffer.h"
 #include "gl/extensions/require.h"
+#include "gl/vertexarrayobject.h"
 
 #include <stdexcept>
 
@@ -107,6 +108,8 @@ Buffer::~Buffer()
 {
     while (!members_.empty())
         members_.back()->use_buffer(nullptr);
+    while (!vertex_array_objects_.empty())
+        vertex_array_objects_.back()->forget(*this);
     for (BufferType target : slot_order) {
         if (binding(target) != this)
             continue;

@@ -14,6 +14,7 @@ namespace Qor::GL {
 
 class BufferRange;
 class Bufferable;
+class VertexArrayObject;
 
 // One GL buffer object. Binding is tracked per target, so that binds which change nothing are
 // skipped and temporary binds can put the previous buffer back. With direct state access, data
@@ -34,7 +35,8 @@ public:
     };
 
     explicit Buffer(BufferType type);
-    // Takes the members out of it, so that they keep their data in client memory only.
+    // Takes the members out of it, so that they keep their data in client memory only, and
+    // itself out of the vertex array objects that use it.
     ~Buffer();
 
     BufferType get_type() const { return type_; }
@@ -76,6 +78,7 @@ public:
 
 private:
     friend class Bufferable;
+    friend class VertexArrayObject;
 
     static bool set_current(BufferType target, const Buffer *buffer);
 
@@ -85,6 +88,8 @@ private:
     std::uint32_t size_ = 0;
     // The members whose data lies here; destroying the buffer takes them out of it.
     std::vector<Bufferable *> members_;
+    // The vertex array objects whose index buffer it is, once for each use.
+    std::vector<VertexArrayObject *> vertex_array_objects_;
 };
 
 } // namespace Qor::GL

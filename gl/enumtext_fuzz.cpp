@@ -1,8 +1,9 @@
-// Words from data files read as the texture keywords' named values: pixel formats, data types,
-// filters, wraps and cube faces. A word that names no member is a lexical_error.
+// Words from data files read as named values: pixel formats, data types, filters, wraps, cube
+// faces and primitive types. A word that names no member is a lexical_error.
 
 #include "gl/datatype.h"
 #include "gl/pixelformat.h"
+#include "gl/primitivetype.h"
 #include "gl/texturecubeface.h"
 #include "gl/texturefilter.h"
 #include "gl/texturewrap.h"
@@ -36,5 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     read_as<Qor::GL::TextureFilter>(text);
     read_as<Qor::GL::TextureWrap>(text);
     read_as<Qor::GL::TextureCubeFace>(text);
+    read_as<Qor::GL::PrimitiveType>(text);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "gl/extensions/invalid_operation.h"
 #include "gl/extensions/qor_buffer_control.h"
 #include "gl/extensions/require.h"
+#include "gl/extensions/utils.h"
 #include "gl/framebuffer_incomplete.h"
 #include "gl/extensions/ext_texture_array.h"
 #include "gl/renderbuffer.h"
@@ -35,6 +36,16 @@ constexpr GLenum max_colour_points = 32;
 bool is_colour_point(FramebufferAttachment point)
 {
     return point >= COLOR_ATTACHMENT0 && point < COLOR_ATTACHMENT0 + max_colour_points;
+}
+
+// Every colour point up to the highest with an entry is in the draw-buffer list, whose length
+// GL limits; without draw buffers only the lowest point is named to GL.
+bool is_drawable(FramebufferAttachment point)
+{
+    if (!is_colour_point(point) || (!ARB_draw_buffers && !ARB_direct_state_access))
+        return true;
+    static const auto max_draw_buffers = static_cast<unsigned>(get_i(GL_MAX_DRAW_BUFFERS));
+    return point - COLOR_ATTACHMENT0 < max_draw_buffers;
 }
 
 } // namespace
@@ -176,7 +187,7 @@ Framebuffer::Attachment &Framebuffer::find_or_add(FramebufferAttachment point,
     for (Attachment &entry : attachments_)
         if (entry.attachment == point)
             return entry;
-    if (attachments_.size() >= max_entries)
+    if (attachments_.size() >= max_entries || !is_drawable(point))
         throw std::out_of_range(operation);
     return attachments_.emplace_back(point);
 }

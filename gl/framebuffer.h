@@ -60,7 +60,8 @@ public:
     const std::vector<Attachment> &get_attachments() const { return attachments_; }
 
     // The attached object must outlive its attachment. Texture levels get storage when the
-    // attachment reaches GL.
+    // attachment reaches GL. std::out_of_range for a colour point beyond GL's draw buffers, or
+    // for a point past the 32 that a framebuffer keeps.
     void attach(FramebufferAttachment point, Renderbuffer &renderbuffer);
     void attach(FramebufferAttachment point, Texture2D &texture, unsigned level);
     // One z slice of a volume or one layer of a 2D array.

@@ -186,21 +186,28 @@ TEST_F(FramebufferTest, ChangesThatFailedToReachGLStayPending)
     framebuffer.require_complete();
 }
 
-TEST_F(FramebufferTest, AtMost32AttachmentPoints)
+TEST_F(FramebufferTest, ColourPointsBeyondTheDrawBuffersAreRefused)
 {
-    Framebuffer framebuffer;
-    for (unsigned i = 0; i < 32; ++i)
-        framebuffer.detach(static_cast<FramebufferAttachment>(COLOR_ATTACHMENT0 + i));
-    try {
-        framebuffer.detach(DEPTH_ATTACHMENT);
-        FAIL();
-    } catch (const std::out_of_range &e) {
-        EXPECT_STREQ(e.what(), "Framebuffer::detach");
-    }
-    EXPECT_EQ(framebuffer.get_attachments().size(), 32u);
-    // Points beyond the driver's colour attachments make GL errors, which are not checked.
+    const int max = get_i(GL_MAX_DRAW_BUFFERS);
+    const auto point = [](int n) {
+        return static_cast<FramebufferAttachment>(COLOR_ATTACHMENT0 + n);
+    };
+    // GL errors of earlier tests in this process.
     while (glGetError() != GL_NO_ERROR) {
     }
+    Sized colour(RGBA8, 4, 4);
+    Framebuffer framebuffer;
+    framebuffer.attach(point(max - 1), colour.buffer);
+    try {
+        framebuffer.attach(point(max), colour.buffer);
+        FAIL();
+    } catch (const std::out_of_range &e) {
+        EXPECT_STREQ(e.what(), "Framebuffer::attach");
+    }
+    EXPECT_THROW(framebuffer.detach(point(31)), std::out_of_range);
+    ASSERT_EQ(framebuffer.get_attachments().size(), 1u);
+    EXPECT_EQ(gl_draw_buffers(framebuffer, max).at(max - 1), GL_COLOR_ATTACHMENT0 + max - 1);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(FramebufferTest, ClearRestoresTheBindingAndViewport)

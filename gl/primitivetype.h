@@ -1,6 +1,8 @@
 #ifndef QOR_GL_PRIMITIVETYPE_H_
 #define QOR_GL_PRIMITIVETYPE_H_
 
+#include "strings/lexicalconverter.h"
+
 #include <cstdint>
 
 namespace Qor::GL {
@@ -17,6 +19,12 @@ enum PrimitiveType : std::uint32_t {
     QUADS = 7,
     QUAD_STRIP = 8,
 };
+
+// Exactly the upper-case names; lexical_error otherwise.
+void operator>>(const LexicalConverter &conv, PrimitiveType &type);
+
+// Quads need the fixed-function features (unsupported_extension); the other types need nothing.
+void require_primitive_type(PrimitiveType type);
 
 } // namespace Qor::GL
 

@@ -4,6 +4,7 @@
 
 #include "core/hashing.h"
 #include "core/key_error.h"
+#include "datafile/data_error.h"
 #include "datafile/parser.h"
 #include "gl/compile_error.h"
 #include "gl/testing/entrypointswap.h"
@@ -339,6 +340,21 @@ TEST(Program, LoadsFromDataFile)
     EXPECT_EQ(program.get_attribute_location("vertex"), 4);
     EXPECT_EQ(program.get_shaders().size(), 2u);
     EXPECT_EQ(program.get_uniform_info("lights").array_size, 3u);
+
+    // The link when the loader finishes fails like a statement: naming the file's end.
+    const std::string unlinkable = "vertex_shader " + quoted(vertex_source("void f() {}\n")) +
+                                   ";\nfragment_shader " + quoted(constant_fragment()) + ";\n";
+    IO::Memory unlinkable_memory(unlinkable.data(), static_cast<unsigned>(unlinkable.size()));
+    DataFile::Parser unlinkable_parser(unlinkable_memory, "program");
+    Program without_main;
+    try {
+        Program::Loader(without_main).load(unlinkable_parser);
+        FAIL() << "linked";
+    } catch (const DataFile::data_error &error) {
+        EXPECT_EQ(std::string(error.what()).rfind("program:3: Qor::GL::compile_error (", 0), 0u)
+            << error.what();
+    }
+    EXPECT_FALSE(without_main.is_linked());
 }
 
 // An array of two blocks of one layout, other blocks and a default-block uniform.

@@ -39,6 +39,7 @@ ResourceManager::ResourceEntry::ResourceEntry(Resource &r)
 
 void ResourceManager::ResourceEntry::start_loading()
 {
+    loading_name = location.name;
     io.reset(location.collection->open_raw(location.name));
     if (!io)
         throw resource_load_error(location.name, "open failed");
@@ -526,12 +527,12 @@ void ResourceManager::LoadingThread::main()
             e->process(false);
         } catch (const std::exception &ex) {
             MutexLock lock(queue_mutex_);
-            errors_.emplace_back(e->location.name, ex);
+            errors_.emplace_back(e->loading_name, ex);
             e->state = ResourceEntry::LOAD_ERROR;
         } catch (...) {
             // Anything else would end the thread and leave the entry held for ever.
             MutexLock lock(queue_mutex_);
-            errors_.emplace_back(e->location.name, "unknown exception");
+            errors_.emplace_back(e->loading_name, "unknown exception");
             e->state = ResourceEntry::LOAD_ERROR;
         }
         MutexLock lock(queue_mutex_);

@@ -55,6 +55,9 @@ public:
 
         Resource *resource;
         ResourceLocation location;
+        // The location's name when the load started, for the loading thread's errors: the
+        // location may change meanwhile.
+        std::string loading_name;
         bool priority;
         std::unique_ptr<IO::Seekable> io;
         std::unique_ptr<Resource::AsyncLoader> loader;

@@ -475,6 +475,26 @@ TEST_F(ResourceManagerTest, BackgroundErrorsComeOutOfTickOneAtATime)
     EXPECT_TRUE(tick_until([&] { return a.is_loaded(); }));
 }
 
+TEST_F(ResourceManagerTest, ErrorNamesTheFileOfTheLoadAlsoWhenTheResourceMovedMeanwhile)
+{
+    FakeResource r({{false, [] { throw std::runtime_error("bad data"); }}});
+    manage(r, "a");
+    manager.resource_used(r);
+    manager.tick();
+    // While the loading thread runs the failing step.
+    manager.set_resource_location(r, files, "b");
+    std::string error;
+    EXPECT_TRUE(tick_until([&] {
+        try {
+            manager.tick();
+        } catch (const resource_load_error &e) {
+            error = e.what();
+        }
+        return !error.empty();
+    }));
+    EXPECT_EQ(error, "a: std::runtime_error: bad data");
+}
+
 TEST_F(ResourceManagerTest, FailingStartInDispatchLeavesTheEntryNotLoaded)
 {
     FakeResource r;

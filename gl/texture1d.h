@@ -4,7 +4,7 @@
 #include "datafile/derivedobjectloader.h"
 #include "gl/datatype.h"
 #include "gl/pixelformat.h"
-#include "gl/texture.h"
+#include "gl/sizedtexture.h"
 
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@
 namespace Qor::GL {
 
 // A row of width texels with a mipmap chain.
-class Texture1D : public Texture {
+class Texture1D : public SizedTexture {
 public:
     class Loader : public DataFile::DerivedObjectLoader<Texture1D, Texture::Loader> {
     public:
@@ -30,26 +30,17 @@ public:
 
     // levels 0 asks for the full chain. No GL call: levels get storage when first used.
     void storage(PixelFormat format, unsigned width, unsigned levels);
-    void allocate(unsigned level);
     void image(unsigned level, PixelFormat format, DataType type, const void *data);
     void sub_image(unsigned level, int x, unsigned width, PixelFormat format, DataType type,
                    const void *data);
     // From an image one row high.
     void image(const Graphics::Image &image, bool srgb) override;
 
-    unsigned get_width() const { return width_; }
-    unsigned get_levels() const { return levels_; }
-    std::uint32_t get_allocated() const { return allocated_; }
-    unsigned get_n_levels() const;
+    unsigned get_width() const { return get_extent().width; }
 
     AsyncLoader *load(IO::Seekable &, const Resources *) override { return nullptr; }
     std::uint64_t get_data_size() const override;
     void unload() override {}
-
-private:
-    std::uint32_t width_ = 0;
-    std::uint32_t levels_ = 0;
-    std::uint32_t allocated_ = 0;
 };
 
 } // namespace Qor::GL

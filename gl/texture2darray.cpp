@@ -61,10 +61,10 @@ void Texture2DArray::layer_image(unsigned level, unsigned layer, PixelFormat for
 
 void Texture2DArray::layer_image(unsigned level, unsigned layer, const Graphics::Image &img)
 {
-    if (!width_)
+    if (!has_storage())
         throw invalid_operation("Texture2DArray::layer_image");
     const PixelFormat format = pixelformat_from_graphics(img.format);
-    if (img.width != width_ || img.height != height_)
+    if (img.width != get_width() || img.height != get_height())
         throw incompatible_data("Texture2DArray::layer_image");
     const PixelStore store = PixelStore::from_image(img);
     BindRestore<PixelStore> unpack(store);

@@ -1,18 +1,14 @@
 #include "gl/texture3d.h"
 
 #include "gl/bindrestore.h"
-#include "gl/extensions/arb_direct_state_access.h"
-#include "gl/extensions/arb_texture_storage.h"
 #include "gl/extensions/ext_texture3d.h"
-#include "gl/extensions/invalid_operation.h"
 #include "gl/extensions/require.h"
 #include "gl/incompatible_data.h"
 #include "gl/pixelstore.h"
 #include "gl/rawdata.h"
 #include "graphics/image.h"
 
-#include <algorithm>
-#include <bit>
+#include <cstdint>
 #include <stdexcept>
 
 namespace Qor::GL {
@@ -23,11 +19,6 @@ GLenum texture3d_target()
 {
     static Require texture3d(EXT_texture3D);
     return GL_TEXTURE_3D;
-}
-
-unsigned shifted(unsigned value, unsigned level)
-{
-    return level < 32 ? value >> level : 0;
 }
 
 unsigned integer_sqrt(unsigned value)
@@ -62,7 +53,7 @@ void Texture3D::Loader::raw_data(const std::string &data)
 {
     Texture3D &texture = get_object();
     const PixelFormat base = get_base_pixelformat(texture.get_format());
-    check_raw_data(data, texture.width_, texture.height_, texture.depth_, base,
+    check_raw_data(data, texture.get_width(), texture.get_height(), texture.get_depth(), base,
                    "Texture3D::Loader::raw_data");
     texture.image(0, base, UNSIGNED_BYTE, data.data());
 }
@@ -74,12 +65,12 @@ void Texture3D::Loader::storage(PixelFormat format, unsigned width, unsigned hei
 }
 
 Texture3D::Texture3D()
-    : Texture(texture3d_target())
+    : SizedTexture(texture3d_target())
 {
 }
 
 Texture3D::Texture3D(GLenum target)
-    : Texture(target)
+    : SizedTexture(target)
 {
 }
 
@@ -93,123 +84,39 @@ bool Texture3D::is_array() const
 void Texture3D::storage(PixelFormat format, unsigned width, unsigned height, unsigned depth,
                         unsigned levels)
 {
-    if (width_)
-        throw invalid_operation("Texture3D::storage");
     // Array layers have a limit of their own; array images are limited as 2D ones.
     const unsigned limit =
         get_size_limit(is_array() ? GL_MAX_TEXTURE_SIZE : GL_MAX_3D_TEXTURE_SIZE);
     const unsigned depth_limit = is_array() ? get_size_limit(GL_MAX_ARRAY_TEXTURE_LAYERS) : limit;
-    if (!width || !height || !depth || width > limit || height > limit || depth > depth_limit)
-        throw std::invalid_argument("Texture3D::storage");
-    set_internal_format(format);
-    width_ = width;
-    height_ = height;
-    depth_ = depth;
-    const unsigned chain = get_n_levels();
-    levels_ = levels ? std::min(levels, chain) : chain;
-}
-
-unsigned Texture3D::get_n_levels() const
-{
-    unsigned size = std::max(width_, height_);
-    if (!is_array())
-        size = std::max(size, depth_);
-    return static_cast<unsigned>(std::bit_width(size));
+    define_storage(format, {width, height, depth}, {limit, limit, depth_limit}, levels);
 }
 
 void Texture3D::get_level_size(unsigned level, unsigned &width, unsigned &height,
                                unsigned &depth) const
 {
-    width = shifted(width_, level);
-    height = shifted(height_, level);
-    depth = is_array() ? depth_ : shifted(depth_, level);
-    if (!width && !height && !depth)
-        return;
-    width = std::max(width, 1u);
-    height = std::max(height, 1u);
-    depth = std::max(depth, 1u);
-}
-
-void Texture3D::allocate(unsigned level)
-{
-    if (!width_)
-        throw invalid_operation("Texture3D::allocate");
-    if (level >= levels_)
-        throw std::invalid_argument("Texture3D::allocate");
-    if (allocated_ & (1u << level))
-        return;
-    if (ARB_texture_storage) {
-        const auto levels = static_cast<GLsizei>(levels_);
-        const auto w = static_cast<GLsizei>(width_);
-        const auto h = static_cast<GLsizei>(height_);
-        const auto d = static_cast<GLsizei>(depth_);
-        if (ARB_direct_state_access) {
-            glTextureStorage3D(get_id(), levels, get_format(), w, h, d);
-        } else {
-            UnitZeroBinding scope(*this);
-            glTexStorage3D(get_target(), levels, get_format(), w, h, d);
-        }
-        allocated_ |= level_mask(levels_);
-        return;
-    }
-    const PixelFormat base = get_base_pixelformat(get_format());
-    image(level, base, get_default_data_type(base), nullptr);
+    const Extent size = get_level_extent(level);
+    width = size.width;
+    height = size.height;
+    depth = size.depth;
 }
 
 void Texture3D::image(unsigned level, PixelFormat format, DataType type, const void *data)
 {
-    if (!width_)
-        throw invalid_operation("Texture3D::image");
-    unsigned w, h, d;
-    get_level_size(level, w, h, d);
-    if (ARB_texture_storage) {
-        sub_image(level, 0, 0, 0, w, h, d, format, type, data);
-        return;
-    }
-    static Require texture3d(EXT_texture3D);
-    if (level >= levels_)
-        throw std::invalid_argument("Texture3D::image");
-    {
-        UnitZeroBinding scope(*this);
-        glTexImage3D(get_target(), static_cast<GLint>(level), static_cast<GLint>(get_format()),
-                     static_cast<GLsizei>(w), static_cast<GLsizei>(h), static_cast<GLsizei>(d), 0,
-                     get_upload_format(format), type, data);
-    }
-    allocated_ |= 1u << level;
-    if (get_generate_mipmap() == GENERATE_ON_UPLOAD && level == 0) {
-        generate_mipmap();
-        allocated_ |= level_mask(get_n_levels());
-    }
+    upload_level(get_target(), level, format, type, data);
 }
 
 void Texture3D::sub_image(unsigned level, int x, int y, int z, unsigned width, unsigned height,
                           unsigned depth, PixelFormat format, DataType type, const void *data)
 {
-    if (!width_)
-        throw invalid_operation("Texture3D::image");
-    const auto w = static_cast<GLsizei>(width);
-    const auto h = static_cast<GLsizei>(height);
-    const auto d = static_cast<GLsizei>(depth);
-    const auto lv = static_cast<GLint>(level);
-    if (ARB_direct_state_access) {
-        allocate(level);
-        glTextureSubImage3D(get_id(), lv, x, y, z, w, h, d, get_upload_format(format), type, data);
-    } else {
-        static Require texture3d(EXT_texture3D);
-        UnitZeroBinding scope(*this);
-        allocate(level);
-        glTexSubImage3D(get_target(), lv, x, y, z, w, h, d, get_upload_format(format), type, data);
-    }
-    if (get_generate_mipmap() == GENERATE_ON_UPLOAD && level == 0)
-        generate_mipmap();
+    upload_box(get_target(), level, x, y, z, {width, height, depth}, format, type, data);
 }
 
 void Texture3D::image(const Graphics::Image &img, bool srgb)
 {
     if (!img.width || !img.height)
         throw incompatible_data("Texture3D::load_image");
-    unsigned slices = depth_;
-    if (!slices) {
+    unsigned slices = get_depth();
+    if (!has_storage()) {
         if (img.height % img.width)
             throw incompatible_data("Texture3D::load_image");
         slices = img.height / img.width;
@@ -247,9 +154,9 @@ void Texture3D::upload_slices(const Graphics::Image &img, unsigned slices,
     const unsigned slice_height = img.height / slices;
     const PixelFormat format = pixelformat_from_graphics(img.format);
     const PixelStore store = PixelStore::from_image(img);
-    if (!width_)
+    if (!has_storage())
         storage(storage_format, img.width, slice_height, slices, levels);
-    else if (img.width != width_ || slice_height != height_ || slices != depth_)
+    else if (img.width != get_width() || slice_height != get_height() || slices != get_depth())
         throw incompatible_data("Texture3D::load_image");
     BindRestore<PixelStore> unpack(store);
     image(0, format, UNSIGNED_BYTE, img.pixels);
@@ -259,7 +166,7 @@ std::uint64_t Texture3D::get_data_size() const
 {
     if (!get_id())
         return 0;
-    return std::uint64_t(width_) * height_ * depth_ * get_pixel_size(get_format());
+    return std::uint64_t(get_width()) * get_height() * get_depth() * get_pixel_size(get_format());
 }
 
 } // namespace Qor::GL

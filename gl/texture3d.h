@@ -4,7 +4,7 @@
 #include "datafile/derivedobjectloader.h"
 #include "gl/datatype.h"
 #include "gl/pixelformat.h"
-#include "gl/texture.h"
+#include "gl/sizedtexture.h"
 
 #include <GL/gl.h>
 
@@ -15,7 +15,7 @@ namespace Qor::GL {
 
 // A volume of width x height x depth texels with a mipmap chain; also the base of the 2D array,
 // whose depth is its layer count and is not reduced along the chain.
-class Texture3D : public Texture {
+class Texture3D : public SizedTexture {
 public:
     class Loader : public DataFile::DerivedObjectLoader<Texture3D, Texture::Loader> {
     public:
@@ -34,8 +34,6 @@ public:
     // levels 0 asks for the full chain. No GL call: levels get storage when first used.
     void storage(PixelFormat format, unsigned width, unsigned height, unsigned depth,
                  unsigned levels);
-    // Makes sure that the level exists in GL.
-    void allocate(unsigned level);
     void image(unsigned level, PixelFormat format, DataType type, const void *data);
     void sub_image(unsigned level, int x, int y, int z, unsigned width, unsigned height,
                    unsigned depth, PixelFormat format, DataType type, const void *data);
@@ -45,12 +43,9 @@ public:
     // The image's rows are the slices' rows, slice 0 first.
     void image(const Graphics::Image &image, bool srgb) override;
 
-    unsigned get_width() const { return width_; }
-    unsigned get_height() const { return height_; }
-    unsigned get_depth() const { return depth_; }
-    unsigned get_levels() const { return levels_; }
-    std::uint32_t get_allocated() const { return allocated_; }
-    unsigned get_n_levels() const;
+    unsigned get_width() const { return get_extent().width; }
+    unsigned get_height() const { return get_extent().height; }
+    unsigned get_depth() const { return get_extent().depth; }
     // All 0 beyond the chain.
     void get_level_size(unsigned level, unsigned &width, unsigned &height, unsigned &depth) const;
 
@@ -66,12 +61,6 @@ protected:
     // Cuts the image into slices (0: refused) and uploads it as level 0.
     void upload_slices(const Graphics::Image &image, unsigned slices, PixelFormat storage_format,
                        unsigned levels);
-
-    std::uint32_t width_ = 0;
-    std::uint32_t height_ = 0;
-    std::uint32_t depth_ = 0;
-    std::uint32_t levels_ = 0;
-    std::uint32_t allocated_ = 0;
 };
 
 } // namespace Qor::GL

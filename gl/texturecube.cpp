@@ -3,8 +3,6 @@
 #include "gl/bindrestore.h"
 #include "gl/enumtext.h"
 #include "gl/extensions/arb_texture_cube_map.h"
-#include "gl/extensions/arb_texture_storage.h"
-#include "gl/extensions/invalid_operation.h"
 #include "gl/extensions/require.h"
 #include "gl/incompatible_data.h"
 #include "gl/loadimage.h"
@@ -12,8 +10,8 @@
 #include "gl/rawdata.h"
 #include "graphics/image.h"
 
-#include <algorithm>
-#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 
 namespace Qor::GL {
@@ -84,7 +82,8 @@ void TextureCube::Loader::raw_data(TextureCubeFace face, const std::string &data
 {
     TextureCube &texture = get_object();
     const PixelFormat base = get_base_pixelformat(texture.get_format());
-    check_raw_data(data, texture.size_, texture.size_, 1, base, "TextureCube::Loader::raw_data");
+    check_raw_data(data, texture.get_size(), texture.get_size(), 1, base,
+                   "TextureCube::Loader::raw_data");
     texture.image(face, 0, base, UNSIGNED_BYTE, data.data());
 }
 
@@ -94,7 +93,7 @@ void TextureCube::Loader::storage(PixelFormat format, unsigned size)
 }
 
 TextureCube::TextureCube()
-    : Texture(cube_map_target())
+    : SizedTexture(cube_map_target())
 {
 }
 
@@ -102,89 +101,35 @@ TextureCube::~TextureCube() = default;
 
 void TextureCube::storage(PixelFormat format, unsigned size, unsigned levels)
 {
-    if (size_)
-        throw invalid_operation("TextureCube::storage");
-    if (!size || size > get_size_limit(GL_MAX_CUBE_MAP_TEXTURE_SIZE))
-        throw std::invalid_argument("TextureCube::storage");
-    set_internal_format(format);
-    size_ = size;
-    const unsigned chain = get_n_levels();
-    levels_ = levels ? std::min(levels, chain) : chain;
-}
-
-unsigned TextureCube::get_n_levels() const
-{
-    return static_cast<unsigned>(std::bit_width(size_));
-}
-
-void TextureCube::allocate(unsigned level)
-{
-    if (!size_)
-        throw invalid_operation("TextureCube::allocate");
-    if (level >= levels_)
-        throw std::invalid_argument("TextureCube::allocate");
-    if (allocated_ & (1u << level))
-        return;
-    if (ARB_texture_storage) {
-        UnitZeroBinding scope(*this);
-        glTexStorage2D(GL_TEXTURE_CUBE_MAP, static_cast<GLsizei>(levels_), get_format(),
-                       static_cast<GLsizei>(size_), static_cast<GLsizei>(size_));
-        allocated_ |= level_mask(levels_);
-        return;
-    }
-    const PixelFormat base = get_base_pixelformat(get_format());
-    for (unsigned i = 0; i < 6; ++i)
-        image(enumerate_faces(i), level, base, get_default_data_type(base), nullptr);
+    const unsigned limit = get_size_limit(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
+    define_storage(format, {size, size, 1}, {limit, limit, 1}, levels);
 }
 
 void TextureCube::image(TextureCubeFace face, unsigned level, PixelFormat format, DataType type,
                         const void *data)
 {
-    if (!size_)
-        throw invalid_operation("TextureCube::image");
-    const unsigned size = level < 32 ? size_ >> level : 0;
-    if (!size)
+    if (has_storage() && !get_level_extent(level).width)
         throw std::out_of_range("TextureCube::image");
-    if (ARB_texture_storage) {
-        sub_image(face, level, 0, 0, size, size, format, type, data);
-        return;
-    }
     get_face_index(face);
-    {
-        UnitZeroBinding scope(*this);
-        glTexImage2D(face, static_cast<GLint>(level), static_cast<GLint>(get_format()),
-                     static_cast<GLsizei>(size), static_cast<GLsizei>(size), 0,
-                     get_upload_format(format), type, data);
-    }
-    allocated_ |= 1u << level;
-    if (get_generate_mipmap() == GENERATE_ON_UPLOAD && level == 0) {
-        generate_mipmap();
-        allocated_ |= level_mask(get_n_levels());
-    }
+    upload_level(face, level, format, type, data);
 }
 
 void TextureCube::sub_image(TextureCubeFace face, unsigned level, int x, int y, unsigned width,
                             unsigned height, PixelFormat format, DataType type, const void *data)
 {
-    if (!size_)
-        throw invalid_operation("TextureCube::sub_image");
     get_face_index(face);
-    UnitZeroBinding scope(*this);
-    allocate(level);
-    glTexSubImage2D(face, static_cast<GLint>(level), x, y, static_cast<GLsizei>(width),
-                    static_cast<GLsizei>(height), get_upload_format(format), type, data);
-    if (get_generate_mipmap() == GENERATE_ON_UPLOAD && level == 0)
-        generate_mipmap();
+    upload_box(face, level, x, y, 0, {width, height, 1}, format, type, data);
 }
 
 void TextureCube::image(TextureCubeFace face, const Graphics::Image &img, bool srgb)
 {
     const PixelFormat format = pixelformat_from_graphics(img.format);
-    if (size_ ? img.width != size_ || img.height != size_ : !img.width || img.width != img.height)
+    const unsigned size = get_size();
+    if (size ? img.width != size || img.height != size : !img.width || img.width != img.height)
         throw incompatible_data("TextureCube::image");
     get_face_index(face);
     const PixelStore store = PixelStore::from_image(img);
-    if (!size_)
+    if (!size)
         storage(storage_pixelformat_from_graphics(img.format, srgb), img.width, 0);
     BindRestore<PixelStore> unpack(store);
     image(face, 0, format, UNSIGNED_BYTE, img.pixels);
@@ -195,14 +140,14 @@ void TextureCube::image(const Graphics::Image &img, bool srgb)
     if (!img.width || img.height != 6 * std::uint64_t(img.width))
         throw incompatible_data("TextureCube::image");
     const PixelFormat format = pixelformat_from_graphics(img.format);
-    if (size_ && img.width != size_)
+    if (has_storage() && img.width != get_size())
         throw incompatible_data("TextureCube::image");
     const PixelStore store = PixelStore::from_image(img);
-    if (!size_)
+    if (!has_storage())
         storage(storage_pixelformat_from_graphics(img.format, srgb), img.width,
                 is_mipmapped(get_min_filter()) ? get_mipmap_levels() : 1);
     BindRestore<PixelStore> unpack(store);
-    const std::size_t face_bytes = std::size_t(size_) * img.stride;
+    const std::size_t face_bytes = std::size_t(get_size()) * img.stride;
     for (unsigned i = 0; i < 6; ++i)
         image(enumerate_faces(i), 0, format, UNSIGNED_BYTE, img.pixels + i * face_bytes);
 }
@@ -240,7 +185,7 @@ const LinAl::Vector<float, 3> &TextureCube::get_t_direction(TextureCubeFace face
 LinAl::Vector<float, 3> TextureCube::get_texel_direction(TextureCubeFace face, unsigned u,
                                                          unsigned v) const
 {
-    const float size = static_cast<float>(size_);
+    const float size = static_cast<float>(get_size());
     const float s = (static_cast<float>(u) + 0.5f) * 2.0f / size - 1.0f;
     const float t = (static_cast<float>(v) + 0.5f) * 2.0f / size - 1.0f;
     return get_face_direction(face) + s * get_s_direction(face) + t * get_t_direction(face);
@@ -250,7 +195,7 @@ std::uint64_t TextureCube::get_data_size() const
 {
     if (!get_id())
         return 0;
-    return std::uint64_t(size_) * size_ * get_pixel_size(get_format()) * 6;
+    return std::uint64_t(get_size()) * get_size() * get_pixel_size(get_format()) * 6;
 }
 
 } // namespace Qor::GL

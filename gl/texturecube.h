@@ -4,7 +4,7 @@
 #include "datafile/derivedobjectloader.h"
 #include "gl/datatype.h"
 #include "gl/pixelformat.h"
-#include "gl/texture.h"
+#include "gl/sizedtexture.h"
 #include "gl/texturecubeface.h"
 #include "linal/vector.h"
 
@@ -14,7 +14,7 @@
 namespace Qor::GL {
 
 // Six square faces of one size with a common mipmap chain.
-class TextureCube : public Texture {
+class TextureCube : public SizedTexture {
 public:
     class Loader : public DataFile::DerivedObjectLoader<TextureCube, Texture::Loader> {
     public:
@@ -34,8 +34,6 @@ public:
 
     // levels 0 asks for the full chain. No GL call: levels get storage when first used.
     void storage(PixelFormat format, unsigned size, unsigned levels);
-    // Makes sure that the level exists in GL for all six faces.
-    void allocate(unsigned level);
     void image(TextureCubeFace face, unsigned level, PixelFormat format, DataType type,
                const void *data);
     void sub_image(TextureCubeFace face, unsigned level, int x, int y, unsigned width,
@@ -45,10 +43,7 @@ public:
     // All faces from one image six faces high, POSITIVE_X at the bottom.
     void image(const Graphics::Image &image, bool srgb) override;
 
-    unsigned get_size() const { return size_; }
-    unsigned get_levels() const { return levels_; }
-    std::uint32_t get_allocated() const { return allocated_; }
-    unsigned get_n_levels() const;
+    unsigned get_size() const { return get_extent().width; }
 
     static TextureCubeFace enumerate_faces(unsigned index);
     static unsigned get_face_index(TextureCubeFace face);
@@ -63,11 +58,6 @@ public:
     AsyncLoader *load(IO::Seekable &, const Resources *) override { return nullptr; }
     std::uint64_t get_data_size() const override;
     void unload() override {}
-
-private:
-    std::uint32_t size_ = 0;
-    std::uint32_t levels_ = 0;
-    std::uint32_t allocated_ = 0;
 };
 
 } // namespace Qor::GL

@@ -6,6 +6,7 @@
 #include "gl/extensions/invalid_operation.h"
 #include "gl/extensions/qor_legacy_features.h"
 #include "gl/extensions/require.h"
+#include "gl/vertexarrayobject.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -117,6 +118,8 @@ VertexArray::~VertexArray()
 {
     if (current() == this)
         withdraw_current();
+    while (!vertex_array_objects_.empty())
+        vertex_array_objects_.back()->forget(*this);
 }
 
 void VertexArray::reset(const VertexFormat &format)

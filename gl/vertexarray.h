@@ -12,6 +12,8 @@
 
 namespace Qor::GL {
 
+class VertexArrayObject;
+
 // Interleaved vertex data of one format in client memory, optionally mirrored into a GL
 // buffer. apply() points GL's vertex attribute arrays at it, either as the fixed-function
 // client arrays (legacy) or as numbered generic attributes, changing only what differs from the
@@ -21,7 +23,8 @@ public:
     class Loader;
 
     explicit VertexArray(const VertexFormat &format);
-    // When current, first disables every array it enabled.
+    // When current, first disables every array it enabled; takes itself out of the vertex
+    // array objects that use it.
     ~VertexArray() override;
     VertexArray(const VertexArray &) = delete;
     VertexArray &operator=(const VertexArray &) = delete;
@@ -49,6 +52,8 @@ public:
     void apply(bool legacy);
 
 private:
+    friend class VertexArrayObject;
+
     // One kind of vertex array; a component code 0 marks an empty slot.
     struct ArraySlot {
         std::uint8_t component = 0;
@@ -68,6 +73,8 @@ private:
     unsigned stride_ = 0;
     SlotTable arrays_;
     bool has_standard_ = false;
+    // The vertex array objects that use it, once for each use.
+    std::vector<VertexArrayObject *> vertex_array_objects_;
 };
 
 // Reads vertices from data-file statements: attribute statements ("normal", "color",

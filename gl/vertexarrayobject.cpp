@@ -11,7 +11,9 @@
 #include "gl/extensions/require.h"
 #include "gl/vertexarray.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 
 namespace Qor::GL {
@@ -23,7 +25,39 @@ std::uint64_t attribute_bit(unsigned index)
     return std::uint64_t{1} << index;
 }
 
+void remove_one(std::vector<VertexArrayObject *> &users, const VertexArrayObject *user)
+{
+    const auto found = std::find(users.rbegin(), users.rend(), user);
+    if (found != users.rend())
+        users.erase(std::next(found).base());
+}
+
 } // namespace
+
+template <typename T>
+void VertexArrayObject::use(T *&slot, T *object)
+{
+    // Before anything changes, as it may throw.
+    if (object)
+        object->vertex_array_objects_.push_back(this);
+    if (slot)
+        remove_one(slot->vertex_array_objects_, this);
+    slot = object;
+}
+
+void VertexArrayObject::forget(const VertexArray &array)
+{
+    if (vertex_array_ == &array)
+        use<VertexArray>(vertex_array_, nullptr);
+    if (instance_array_ == &array)
+        use<VertexArray>(instance_array_, nullptr);
+}
+
+void VertexArrayObject::forget(const Buffer &buffer)
+{
+    if (index_buffer_ == &buffer)
+        use<Buffer>(index_buffer_, nullptr);
+}
 
 VertexArrayObject::VertexArrayObject()
 {
@@ -38,13 +72,16 @@ VertexArrayObject::~VertexArrayObject()
 {
     if (current() == this)
         unbind();
+    use<VertexArray>(vertex_array_, nullptr);
+    use<VertexArray>(instance_array_, nullptr);
+    use<Buffer>(index_buffer_, nullptr);
     glDeleteVertexArrays(1, &id_);
 }
 
 void VertexArrayObject::set_vertex_array(VertexArray &array)
 {
     check_array(array, "VertexArrayObject::set_vertex_array");
-    vertex_array_ = &array;
+    use(vertex_array_, &array);
     update(VERTEX_ARRAY, "VertexArrayObject::set_vertex_array");
 }
 
@@ -54,13 +91,13 @@ void VertexArrayObject::set_instance_array(VertexArray *array)
         static Require instanced_arrays(ARB_instanced_arrays);
         check_array(*array, "VertexArrayObject::set_instance_array");
     }
-    instance_array_ = array;
+    use(instance_array_, array);
     update(INSTANCE_ARRAY, "VertexArrayObject::set_instance_array");
 }
 
 void VertexArrayObject::set_index_buffer(Buffer *buffer)
 {
-    index_buffer_ = buffer;
+    use(index_buffer_, buffer);
     update(INDEX_BUFFER, "VertexArrayObject::set_index_buffer");
 }
 

@@ -14,7 +14,8 @@ class VertexArray;
 // One GL vertex array object: a per-vertex array, optionally a per-instance array (divisor 1)
 // and an index buffer. The arrays must keep their data at the start of a buffer. Changes reach
 // GL at once where the context has named vertex array updates, else when the object is bound.
-// While bound it owns the element-array binding.
+// While bound it owns the element-array binding. An array or index buffer that is destroyed
+// leaves the object (its getter returns null); what GL has of it stays.
 class VertexArrayObject : public Bindable<VertexArrayObject>, private NonCopyable {
 public:
     VertexArrayObject();
@@ -37,6 +38,9 @@ public:
     static void unbind();
 
 private:
+    friend class Buffer;
+    friend class VertexArray;
+
     enum Change : std::uint32_t {
         VERTEX_ARRAY = 1,
         INSTANCE_ARRAY = 2,
@@ -52,6 +56,12 @@ private:
     // Makes the attributes of used the ones of binding: disables what the binding enabled
     // before and neither binding uses now.
     void claim_attributes(unsigned binding, std::uint64_t used) const;
+    // Points a slot at another array or buffer, keeping their lists of users right.
+    template <typename T>
+    void use(T *&slot, T *object);
+    // From the destructors: clears every slot that holds the object.
+    void forget(const VertexArray &array);
+    void forget(const Buffer &buffer);
 
     std::uint32_t id_ = 0;
     mutable std::uint32_t dirty_ = 0;

@@ -333,6 +333,33 @@ TEST_F(VertexArrayObjectTest, OwnsTheElementArrayBindingWhileBound)
     Buffer::unbind_from(ELEMENT_ARRAY_BUFFER);
 }
 
+TEST_F(VertexArrayObjectTest, DestroyedArraysAndIndexBufferLeaveIt)
+{
+    auto vertices = make_array((VERTEX3));
+    auto instances = make_array((ATTRIB4, 5), 2);
+    auto indices = std::make_unique<Buffer>(ELEMENT_ARRAY_BUFFER);
+    VertexArrayObject vao;
+    // Changed while unbound: without named updates the bind sends the changes.
+    vao.set_vertex_array(*vertices);
+    if (ARB_instanced_arrays)
+        vao.set_instance_array(instances.get());
+    vao.set_index_buffer(indices.get());
+    vertices.reset();
+    instances.reset();
+    indices.reset();
+    EXPECT_EQ(vao.get_vertex_array(), nullptr);
+    EXPECT_EQ(vao.get_instance_array(), nullptr);
+    EXPECT_EQ(vao.get_index_buffer(), nullptr);
+    vao.bind();
+
+    // And while bound.
+    indices = std::make_unique<Buffer>(ELEMENT_ARRAY_BUFFER);
+    vao.set_index_buffer(indices.get());
+    ASSERT_EQ(Buffer::current(ELEMENT_ARRAY_BUFFER), indices.get());
+    indices.reset();
+    EXPECT_EQ(Buffer::current(ELEMENT_ARRAY_BUFFER), nullptr);
+}
+
 // Two triangles, lower left and upper right, each of one colour.
 TEST_F(VertexArrayObjectTest, DrawsTrianglesFromBuffers)
 {

@@ -24,6 +24,8 @@ Image::Image(const Image &other)
 
 Image &Image::operator=(const Image &other)
 {
+    if (this == &other)
+        return *this; // keeps the buffer, and pointers into it, as they are
     Image copy(other);
     std::swap(format, copy.format);
     std::swap(width, copy.width);

@@ -11,7 +11,9 @@
 #include "io/testdir.h"
 #include "io/teststream.h"
 
+#include <memory>
 #include <string>
+#include <thread>
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -111,6 +113,29 @@ TEST(ImageLoaderTest, StreamIsRewound)
     EXPECT_EQ(0, bitmap.tell());
 }
 
+// A loader type registered while the process runs, which leaves the registry to be sorted again
+// at the next use, as at the start. It takes no data.
+class LateRegistration : public ImageLoader::RegisterBase {
+public:
+    unsigned get_signature_size() const override { return 1; }
+    bool detect(const std::string &) const override { return false; }
+    std::unique_ptr<ImageLoader> create(IO::Seekable &) const override { return nullptr; }
+};
+
+TEST(ImageLoaderTest, ThreadsMayOpenTheirFirstImagesAtOnce)
+{
+    // Registrations are for good.
+    static LateRegistration late;
+    auto open_bitmaps = [] {
+        for (int i = 0; i < 20; ++i)
+            EXPECT_TRUE(opens_as<BmpLoader>("BMQORTEST"));
+    };
+    std::thread a(open_bitmaps);
+    std::thread b(open_bitmaps);
+    a.join();
+    b.join();
+}
+
 TEST(ImageTest, LoadsThroughTheRegistry)
 {
     IO::Memory io("QORTEST!\x2A", 9);
@@ -171,7 +196,9 @@ TEST(ImageTest, CopiesOwnTheirPixels)
 
     Image assigned;
     assigned = copy;
+    const char *const pixels = assigned.pixels;
     assigned = *&assigned;
+    EXPECT_EQ(pixels, assigned.pixels); // a pointer taken before stays valid
     EXPECT_EQ("baaaaaaa", std::string(assigned.pixels, 8));
     assigned = empty;
     EXPECT_EQ(nullptr, assigned.pixels);

@@ -3,6 +3,8 @@
 #include "graphics/bmploader.h"
 #include "graphics/jpegloader.h"
 #include "graphics/pngloader.h"
+#include "core/mutex.h"
+#include "core/mutexlock.h"
 #include "graphics/unsupported_image_format.h"
 #include "io/bufferedfile.h"
 #include "io/readfully.h"
@@ -20,7 +22,9 @@ namespace {
 [[gnu::used]] constexpr bool (*builtin_loaders[])(const std::string &) = {
     &BmpLoader::detect, &JpegLoader::detect, &PngLoader::detect};
 
+// Threads may open images at once, and loaders may register at any time.
 struct Registry {
+    Mutex mutex;
     std::vector<ImageLoader::RegisterBase *> loaders;
     bool unsorted = false;
 };
@@ -31,9 +35,11 @@ Registry &registry()
     return registry;
 }
 
-const std::vector<ImageLoader::RegisterBase *> &sorted_loaders()
+// Sorted on first use, when every registered loader is fully constructed.
+std::vector<ImageLoader::RegisterBase *> sorted_loaders()
 {
     Registry &r = registry();
+    MutexLock lock(r.mutex);
     if (r.unsorted) {
         std::stable_sort(r.loaders.begin(), r.loaders.end(), [](auto *a, auto *b) {
             return a->get_signature_size() < b->get_signature_size();
@@ -66,8 +72,10 @@ std::string hex_bytes(const std::string &bytes)
 
 ImageLoader::RegisterBase::RegisterBase()
 {
-    registry().loaders.push_back(this);
-    registry().unsorted = true;
+    Registry &r = registry();
+    MutexLock lock(r.mutex);
+    r.loaders.push_back(this);
+    r.unsorted = true;
 }
 
 ImageLoader::RegisterBase::~RegisterBase() = default;
@@ -76,7 +84,7 @@ ImageLoader::~ImageLoader() = default;
 
 std::unique_ptr<ImageLoader> ImageLoader::open_io(IO::Seekable &io)
 {
-    const auto &loaders = sorted_loaders();
+    const auto loaders = sorted_loaders();
     if (loaders.empty())
         throw unsupported_image_format("no loaders");
 

@@ -35,6 +35,10 @@ void on_error(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
+// Warnings are dropped: what libpng can read past (a damaged ancillary chunk) is no concern of
+// the program's, and its default handler would print on stderr.
+void on_warning(png_structp, png_const_charp) {}
+
 // A failed read becomes a libpng error: exceptions must not cross libpng's C frames, and
 // libpng must never decode bytes it was not given.
 template <typename Record>
@@ -80,7 +84,7 @@ PngLoader::PngLoader(IO::Base &io, unsigned signature_bytes)
 {
     record_->io = &io;
     record_->png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, &record_->message, on_error, nullptr);
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &record_->message, on_error, on_warning);
     if (!record_->png)
         throw std::bad_alloc();
     record_->info = png_create_info_struct(record_->png);

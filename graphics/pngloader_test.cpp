@@ -123,6 +123,19 @@ TEST(PngLoaderTest, DamagedChunkGivesLibpngMessage)
     EXPECT_EQ("IHDR: CRC error", error_of<bad_image_data>(file));
 }
 
+TEST(PngLoaderTest, DamagedAncillaryChunkIsSkippedSilently)
+{
+    const PngSpec spec{.color_type = PNG_COLOR_TYPE_RGB, .ancillary = true, .rows = pattern(18)};
+    std::string file = png_file(spec);
+    file[file.find("gAMA") + 4] ^= 1; // its CRC then fails, which libpng only warns about
+    testing::internal::CaptureStderr();
+    std::string pixels;
+    EXPECT_NO_THROW(pixels = memory(load(file)));
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(memory(load(png_file({.color_type = PNG_COLOR_TYPE_RGB, .rows = pattern(18)}))),
+              pixels);
+}
+
 // Fails every read after the first bytes.
 class FailingStream : public IO::TestStream {
 public:

@@ -311,7 +311,9 @@ bool Window::event(const Event &event)
                       unsigned(x.xexpose.height));
         return true;
     case EnterNotify:
-        if (options_.fullscreen)
+        // The window may have been unmapped since the pointer entered it, and focusing a
+        // window that is not viewable is an X error.
+        if (options_.fullscreen && is_viewable())
             XSetInputFocus(connection, get_xid(), RevertToParent, CurrentTime);
         return true;
     case MapNotify:

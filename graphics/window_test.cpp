@@ -336,6 +336,35 @@ TEST_F(WindowTest, UnsupportedFullscreenModeLeavesTheWindowHidden)
     EXPECT_EQ(take_crtc_configs(), 0);
 }
 
+TEST_F(WindowTest, FullscreenWindowGoneBeforeThePointerEntersTakesNoFocus)
+{
+    // The second tick reports an X error of the requests that the first one made.
+    const auto ticks = [this] {
+        sync_and_tick();
+        sync_and_tick();
+    };
+    const VideoMode &desktop = display.get_desktop_mode();
+    Window hidden(display, desktop.width, desktop.height, true);
+    hidden.show(); // the pointer is in the window, so it gets an EnterNotify
+    hidden.hide();
+    EXPECT_NO_THROW(ticks());
+
+    // Mapped under the pointer until its mode switch is refused. The pointer goes back where
+    // it was: later tests' windows would open under it and take the focus.
+    const ::Window root = display.get_private().root;
+    ::Window ignored_window;
+    int x, y, ignored;
+    unsigned mask;
+    XQueryPointer(connection(), root, &ignored_window, &ignored_window, &x, &y, &ignored,
+                  &ignored, &mask);
+    Window refused(display, 123, 45, true);
+    XWarpPointer(connection(), None, root, 0, 0, 0, 0, 10, 10);
+    EXPECT_THROW(refused.show(), unsupported_video_mode);
+    EXPECT_NO_THROW(ticks());
+    XWarpPointer(connection(), None, root, 0, 0, 0, 0, x, y);
+    XSync(connection(), False);
+}
+
 TEST_F(WindowTest, FullscreenResizeSwitchesOnceAndDestructionRestores)
 {
     const VideoMode &desktop = display.get_desktop_mode();

@@ -1,6 +1,7 @@
 #ifndef QOR_LINAL_VECTOR_H_
 #define QOR_LINAL_VECTOR_H_
 
+#include <cmath>
 #include <cstddef>
 
 namespace Qor::LinAl {
@@ -75,6 +76,35 @@ public:
 private:
     T v_[N] = {};
 };
+
+template <typename T, unsigned N>
+constexpr T dot(const Vector<T, N> &a, const Vector<T, N> &b)
+{
+    T sum = T(0);
+    for (unsigned i = 0; i < N; ++i)
+        sum += a[i] * b[i];
+    return sum;
+}
+
+template <typename T>
+constexpr Vector<T, 3> cross(const Vector<T, 3> &a, const Vector<T, 3> &b)
+{
+    return Vector<T, 3>(a.y() * b.z() - a.z() * b.y(), a.z() * b.x() - a.x() * b.z(),
+                        a.x() * b.y() - a.y() * b.x());
+}
+
+template <typename T, unsigned N>
+T length(const Vector<T, N> &v)
+{
+    return std::sqrt(dot(v, v));
+}
+
+// Not finite for a zero vector.
+template <typename T, unsigned N>
+Vector<T, N> normalize(const Vector<T, N> &v)
+{
+    return v / length(v);
+}
 
 using Vector2 = Vector<float, 2>;
 using Vector3 = Vector<float, 3>;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace Qor::LinAl {
 namespace {
 
@@ -34,6 +36,27 @@ TEST(Vector, AdditionAndScaling)
     c += Vector2(2, 3);
     c *= 0.5f;
     EXPECT_EQ(c, Vector2(1.5f, 2));
+}
+
+TEST(Vector, Products)
+{
+    const Vector3 x(1, 0, 0);
+    const Vector3 y(0, 1, 0);
+    EXPECT_EQ(cross(x, y), Vector3(0, 0, 1));
+    EXPECT_EQ(cross(y, x), Vector3(0, 0, -1));
+    EXPECT_EQ(cross(Vector3(1, 2, 3), Vector3(4, 5, 6)), Vector3(-3, 6, -3));
+    EXPECT_EQ(dot(Vector3(1, 2, 3), Vector3(4, -5, 6)), 12);
+    EXPECT_EQ(dot(Vector4(1, 1, 1, 1), Vector4(1, 2, 3, 4)), 10);
+}
+
+TEST(Vector, Normalization)
+{
+    EXPECT_EQ(length(Vector2(3, 4)), 5);
+    EXPECT_EQ(normalize(Vector3(0, 0, -4)), Vector3(0, 0, -1));
+    const Vector3 n = normalize(Vector3(1, 2, 2));
+    EXPECT_FLOAT_EQ(n.y(), 2.0f / 3);
+    EXPECT_FLOAT_EQ(length(n), 1);
+    EXPECT_FALSE(std::isfinite(normalize(Vector3()).x()));
 }
 
 } // namespace

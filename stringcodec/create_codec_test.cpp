@@ -103,6 +103,7 @@ TEST(DetectCodec, Guesses)
         {"\xC3\xC3", "ISO-8859-1"},
         {"\xA0", "ISO-8859-1"},
         {"\x80", "Windows-1252"},
+        {"\x9F", "Windows-1252"},
         {"\x93\xE9", "Windows-1252"},
         {"\xE2\x80\x9C", "UTF-8"},
         {"\xE2\x80\x9C\x9C", "Windows-1252"},

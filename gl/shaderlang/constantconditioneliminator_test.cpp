@@ -239,6 +239,11 @@ TEST_F(ConstantConditionTest, Folding)
          "void main() { if (f == 16777216) color = vec4(1.0); else color = vec4(0.0); }\n",
          "const float f = 16777217;\n"
          "void main()\n{\n  color = vec4(1.0);\n}\n"},
+        {"an int stored in a float meets an int literal as a float",
+         "const float f = 16777217;\n"
+         "void main() { if (f == 16777217) color = vec4(1.0); else color = vec4(0.0); }\n",
+         "const float f = 16777217;\n"
+         "void main()\n{\n  color = vec4(1.0);\n}\n"},
         {"loop false on entry disappears",
          "void main() { for (int i = 0; i < 0; ++i) color = vec4(1.0); color = vec4(0.0); }\n",
          "void main()\n{\n  color = vec4(0.0);\n}\n"},

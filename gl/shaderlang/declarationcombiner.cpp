@@ -38,7 +38,8 @@ void ProgramCompiler::DeclarationCombiner::visit(Block &block)
 
 void ProgramCompiler::DeclarationCombiner::visit(FunctionDeclaration &function)
 {
-    auto &declarations = functions[function.name];
+    // Overloads stay apart.
+    auto &declarations = functions[function.signature()];
     if (function.definition) {
         // Earlier bodies give way to the later one and print as prototypes.
         for (FunctionDeclaration *earlier : declarations) {

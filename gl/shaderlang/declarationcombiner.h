@@ -11,7 +11,8 @@ namespace Qor::GL {
 
 // Lets a later top-level declaration refine an earlier one of the same name, so that a module
 // can give an imported uniform a layout or an initializer or replace an imported function's
-// body. Run once for each stage appended to a merged module; nested blocks are left alone.
+// body (an overload with other parameter types is another function). Run once for each stage
+// appended to a merged module; nested blocks are left alone.
 class ProgramCompiler::DeclarationCombiner : public ProgramCompiler::BlockModifier {
 public:
     using BlockModifier::visit;
@@ -22,6 +23,7 @@ public:
 
 private:
     bool toplevel = true;
+    // By signature.
     std::map<std::string, std::vector<ProgramSyntax::FunctionDeclaration *>> functions;
     std::map<std::string, ProgramSyntax::VariableDeclaration *> variables;
 };

@@ -28,6 +28,18 @@ public:
     FunctionDeclaration *clone() const override { return new FunctionDeclaration(*this); }
     void visit(NodeVisitor &visitor) override { visitor.visit(*this); }
 
+    // The name with the parameter types: what tells overloads apart.
+    std::string signature() const
+    {
+        std::string text = name + "(";
+        const char *separator = "";
+        for (const auto &parameter : parameters) {
+            text += separator + parameter->type;
+            separator = ",";
+        }
+        return text + ")";
+    }
+
     std::string return_type;
     std::string name;
     NodeArray<VariableDeclaration> parameters;

@@ -1,6 +1,9 @@
 #include "gl/shaderlang/functioninliner.h"
 
+#include "gl/shaderlang/functioncall.h"
+#include "gl/shaderlang/functiondeclaration.h"
 #include "gl/shaderlang/inlineablefunctionlocator.h"
+#include "gl/shaderlang/nodegatherer.h"
 #include "gl/shaderlang/passtest.h"
 
 #include <gtest/gtest.h>
@@ -98,14 +101,14 @@ TEST_F(FunctionInlinerTest, ReplacedSlots)
          "uniform sampler2D image;\n"
          "float two() { return 2; }\n"
          "vec3 dim() { return tint * level; }\n"
-         "vec4 shade() { return texture(image, vec2(level)); }\n"
-         "void main() { int n = int(level); color = shade() * vec4(dim(), n / two()); }\n",
+         "vec2 size() { return textureSize(image, 0); }\n"
+         "void main() { int n = int(level); color = size().x * vec4(dim(), n / two()); }\n",
          "uniform sampler2D image;\n"
          "float two()\n{\n  return 2;\n}\n"
          "vec3 dim()\n{\n  return tint*level;\n}\n"
-         "vec4 shade()\n{\n  return texture(image, vec2(level));\n}\n"
+         "vec2 size()\n{\n  return textureSize(image, 0);\n}\n"
          "void main()\n{\n  int n = int(level);\n"
-         "  color = vec4(texture(image, vec2(level)))*vec4((tint*level), n/float(2));\n}\n"},
+         "  color = vec2(textureSize(image, 0)).x*vec4((tint*level), n/float(2));\n}\n"},
         {"a call in a function walked for its callers, hidden by that function's local",
          "float amount() { return level; }\n"
          "float scaled() { float level = 2.0; return level * amount(); }\n"
@@ -116,6 +119,31 @@ TEST_F(FunctionInlinerTest, ReplacedSlots)
     };
     for (const Case &c : cases)
         EXPECT_EQ(inline_calls(c.source), c.inlined) << c.name;
+}
+
+// Whatever a call is bound to, it takes a body only from a function whose parameters it gives.
+TEST_F(FunctionInlinerTest, CallWithArgumentsKeepsAParameterlessBodyOut)
+{
+    Module &module = parse("#pragma QOR stage(fragment)\n"
+                           "out vec4 color;\n"
+                           "float f() { return 0.25; }\n"
+                           "void main() { color = vec4(f(1.5)); }\n");
+    generate(module);
+    Stage &target = stage(FRAGMENT);
+    ProgramCompiler::NodeGatherer<FunctionDeclaration> functions;
+    functions.apply(target);
+    // The gatherer stops at the constructor; the call of f is its argument.
+    ProgramCompiler::NodeGatherer<FunctionCall> constructors;
+    constructors.apply(target);
+    ASSERT_EQ(constructors.nodes.size(), 1u);
+    auto &call = dynamic_cast<FunctionCall &>(*constructors.nodes.front()->arguments.front());
+    call.declaration = functions.nodes.front();
+
+    ProgramCompiler::InlineableFunctionLocator locator;
+    locator.apply(target);
+    ProgramCompiler::FunctionInliner(locator.inlineable_functions).apply(target);
+    EXPECT_NE(statements(target).find("color = vec4(f(1.5));"), std::string::npos)
+        << statements(target);
 }
 
 // GLSL has no recursion, but a merged module can still hold a cycle; inlining it would never end.

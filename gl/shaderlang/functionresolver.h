@@ -9,17 +9,36 @@
 
 namespace Qor::GL {
 
-// Binds calls to the function declarations seen before them, by name alone, and links
-// prototypes with their definition. Built-in functions and constructors stay unbound.
+// Binds calls to the function declarations seen before them and links prototypes with their
+// definition. Overloads are told apart by their parameter types; a call takes the one overload
+// with as many parameters as it has arguments or, among several, the one that the argument
+// types that can be deduced select. Built-in functions and constructors stay unbound.
 class ProgramCompiler::FunctionResolver : public ProgramCompiler::Visitor {
 public:
     using Visitor::visit;
 
+    void visit(ProgramSyntax::Block &block) override;
     void visit(ProgramSyntax::FunctionDeclaration &function) override;
     void visit(ProgramSyntax::FunctionCall &call) override;
 
+    // A call left unbound because several overloads fit the argument types known.
+    struct AmbiguousCall {
+        std::string name;
+        int source;
+        unsigned line;
+    };
+    std::vector<AmbiguousCall> ambiguous_calls;
+
 private:
+    ProgramSyntax::FunctionDeclaration *
+    select_overload(const ProgramSyntax::FunctionCall &call,
+                    const std::vector<ProgramSyntax::FunctionDeclaration *> &candidates);
+
+    // By signature.
     std::map<std::string, std::vector<ProgramSyntax::FunctionDeclaration *>> functions;
+    // The signatures of each name.
+    std::map<std::string, std::vector<std::string>> overloads;
+    const ProgramSyntax::Statement *statement = nullptr;
 };
 
 } // namespace Qor::GL

@@ -43,7 +43,9 @@ bool ProgramCompiler::InlineableFunctionLocator::calls_itself(FunctionDeclaratio
 
 void ProgramCompiler::InlineableFunctionLocator::visit(FunctionDeclaration &function)
 {
-    if (function.definition && call_counts[function.definition] == 0 && function.parameters.empty())
+    // Judged by the definition, whose body the inlined text comes from.
+    if (function.definition && call_counts[function.definition] == 0 &&
+        function.definition->parameters.empty())
         inlineable_functions.insert(function.definition);
 
     FunctionDeclaration *previous = current_function;

@@ -14,6 +14,7 @@
 #include "gl/shaderlang/stage.h"
 #include "gl/shaderlang/variabledeclaration.h"
 #include "gl/shaderlang/variablereference.h"
+#include "strings/formatter.h"
 #include "strings/lexicalconverter.h"
 
 #include <algorithm>
@@ -42,6 +43,7 @@ void ProgramCompiler::LegacyConverter::apply(Stage &target)
     Visitor::apply(target);
     frag_out = nullptr;
     removed.clear();
+    flattened_instances.clear();
 }
 
 void ProgramCompiler::LegacyConverter::visit(Block &block)
@@ -100,9 +102,11 @@ bool ProgramCompiler::LegacyConverter::supports_interface_layouts()
 
 bool ProgramCompiler::LegacyConverter::supports_interface_blocks(const std::string &interface)
 {
-    if (check_version(Version(1, 50)))
-        return true;
-    return interface == "uniform" && check_extension(ARB_uniform_buffer_object);
+    if (interface != "uniform")
+        return check_version(Version(1, 50));
+    // Without uniform buffers the program could not give a block's members their values.
+    return supported(ARB_uniform_buffer_object) &&
+           (check_version(Version(1, 50)) || check_extension(ARB_uniform_buffer_object));
 }
 
 // Parameters are no stage interface: only what they contain is converted.
@@ -115,16 +119,18 @@ void ProgramCompiler::LegacyConverter::visit(FunctionDeclaration &function)
 
 void ProgramCompiler::LegacyConverter::visit(VariableDeclaration &variable)
 {
-    if (variable.layout && !supports_interface_layouts())
+    bool stage_interface = variable.interface == "in" || variable.interface == "out";
+    bool unified = stage_interface && supports_unified_interface_syntax();
+    // "attribute" and "varying" take no layout, whatever the extensions: locations become
+    // bindings.
+    if (variable.layout && ((stage_interface && !unified) || !supports_interface_layouts()))
         convert_location(variable);
 
     if ((variable.sampling == "centroid" && !supports_centroid_sampling()) ||
         (variable.sampling == "sample" && !supports_sample_sampling()))
         variable.sampling.clear();
 
-    if ((variable.interface == "in" || variable.interface == "out") &&
-        !supports_unified_interface_syntax() && stage->type == FRAGMENT &&
-        variable.interface == "out")
+    if (stage_interface && !unified && stage->type == FRAGMENT && variable.interface == "out")
         replace_fragment_output(variable);
 
     TraversingVisitor::visit(variable);
@@ -166,6 +172,9 @@ void ProgramCompiler::LegacyConverter::replace_fragment_output(VariableDeclarati
 
 void ProgramCompiler::LegacyConverter::visit(VariableReference &reference)
 {
+    auto flattened = flattened_instances.find(reference.name);
+    if (!reference.declaration && flattened != flattened_instances.end())
+        throw std::runtime_error(flattened->second);
     if (frag_out && reference.declaration == frag_out && !supports_unified_interface_syntax()) {
         reference.name = "gl_FragColor";
         reference.declaration = nullptr;
@@ -183,9 +192,44 @@ void ProgramCompiler::LegacyConverter::visit(Assignment &assignment)
         assignment.target_declaration = nullptr;
 }
 
+namespace {
+
+// The functions of each sampler type before GLSL 1.30: its lookup and, through
+// GL_EXT_gpu_shader4, its size.
+struct SamplerFunctions {
+    const char *sampler;
+    const char *lookup;
+    const char *size;
+    bool texture_array;
+};
+
+const SamplerFunctions *find_sampler_functions(const std::string &sampler)
+{
+    static const SamplerFunctions table[] = {
+        {"sampler1D", "texture1D", "textureSize1D", false},
+        {"sampler2D", "texture2D", "textureSize2D", false},
+        {"sampler3D", "texture3D", "textureSize3D", false},
+        {"samplerCube", "textureCube", "textureSizeCube", false},
+        {"sampler1DShadow", "shadow1D", "textureSize1D", false},
+        {"sampler2DShadow", "shadow2D", "textureSize2D", false},
+        {"sampler1DArray", "texture1DArray", "textureSize1DArray", true},
+        {"sampler2DArray", "texture2DArray", "textureSize2DArray", true},
+        {"sampler1DArrayShadow", "shadow1DArray", "textureSize1DArray", true},
+        {"sampler2DArrayShadow", "shadow2DArray", "textureSize2DArray", true},
+    };
+    for (const SamplerFunctions &functions : table) {
+        if (sampler == functions.sampler)
+            return &functions;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void ProgramCompiler::LegacyConverter::visit(FunctionCall &call)
 {
-    if (call.name != "texture") {
+    bool lookup = call.name == "texture";
+    if (!lookup && call.name != "textureSize") {
         TraversingVisitor::visit(call);
         return;
     }
@@ -196,38 +240,42 @@ void ProgramCompiler::LegacyConverter::visit(FunctionCall &call)
         if (i == 0)
             sampler = type;
     }
-    if (!supports_unified_sampling_functions()) {
-        struct Renaming {
-            const char *sampler;
-            const char *function;
-            bool texture_array;
-        };
-        static const Renaming renamings[] = {
-            {"sampler1D", "texture1D", false},
-            {"sampler2D", "texture2D", false},
-            {"sampler3D", "texture3D", false},
-            {"samplerCube", "textureCube", false},
-            {"sampler1DShadow", "shadow1D", false},
-            {"sampler2DShadow", "shadow2D", false},
-            {"sampler1DArray", "texture1DArray", true},
-            {"sampler2DArray", "texture2DArray", true},
-            {"sampler1DArrayShadow", "shadow1DArray", true},
-            {"sampler2DArrayShadow", "shadow2DArray", true},
-        };
-        for (const auto &renaming : renamings) {
-            if (sampler != renaming.sampler)
-                continue;
-            if (renaming.texture_array)
-                check_extension(EXT_texture_array);
-            call.name = renaming.function;
-        }
+    const SamplerFunctions *functions = find_sampler_functions(sampler);
+    if (supports_unified_sampling_functions() || !functions)
+        return;
+    if (functions->texture_array)
+        check_extension(EXT_texture_array);
+    if (!lookup) {
+        // Without the extension the call is left for the driver to refuse.
+        if (check_extension(EXT_gpu_shader4))
+            call.name = functions->size;
+        return;
+    }
+    call.name = functions->lookup;
+    if (sampler.find("Shadow") != std::string::npos) {
+        // The old shadow lookups give a vec4; the modern one the comparison alone, which a
+        // float constructor takes from the first component.
+        NodePtr<FunctionCall> old_lookup(new FunctionCall);
+        old_lookup->name = call.name;
+        old_lookup->arguments = std::move(call.arguments);
+        call.arguments.clear();
+        call.arguments.push_back(old_lookup);
+        call.name = "float";
+        call.constructor = true;
     }
 }
 
 void ProgramCompiler::LegacyConverter::visit(InterfaceBlock &block)
 {
-    if (!supports_interface_blocks(block.interface))
-        replace_with_block(block.members);
+    if (supports_interface_blocks(block.interface))
+        return;
+    replace_with_block(block.members);
+    if (!block.instance_name.empty()) {
+        const char *missing = block.interface == "uniform" ? "uniform buffers" : "GLSL 1.50";
+        flattened_instances[block.instance_name] =
+            format("Block %s becomes plain variables without %s: use its members without \"%s.\"",
+                   block.name, missing, block.instance_name);
+    }
 }
 
 } // namespace Qor::GL

@@ -5,6 +5,7 @@
 #include "gl/shaderlang/blockmodifier.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,6 @@ public:
 private:
     void convert_location(ProgramSyntax::VariableDeclaration &variable);
     void replace_fragment_output(ProgramSyntax::VariableDeclaration &variable);
-    void convert_texture_call(ProgramSyntax::FunctionCall &call);
 
     Version target_version;
     ExtensionSupport supported;
@@ -58,6 +58,9 @@ private:
     // Statements taken out of their blocks, kept until the pass ends so that references to
     // them stay valid while the walk rewrites those references.
     std::vector<ProgramSyntax::NodePtr<ProgramSyntax::Statement>> removed;
+    // The instance names of blocks turned into plain variables, each with the error that a
+    // reference through it raises.
+    std::map<std::string, std::string> flattened_instances;
 };
 
 } // namespace Qor::GL

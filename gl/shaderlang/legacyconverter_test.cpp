@@ -152,10 +152,10 @@ TEST_F(LegacyConverterTest, ConvertsForEachTarget)
         {Version(3, 30), nullptr, modern_vertex, modern_fragment, true, true, false},
         {Version(1, 50), nullptr, "#version 130\n" + layouts + "#line 1 1\n",
          "#version 130\n" + layouts + "#line 11 1\n", true, true, false},
-        {Version(1, 20), nullptr, "#version 120\n" + layouts + "#line 1 1\n",
-         "#version 120\n" + layouts + "#line 11 1\n", true, true, true},
-        {Version(1, 10), &known, layouts + "#line 1 1\n", layouts + "#line 11 1\n", true, false,
-         true},
+        // "attribute" and "varying" take no layout: the extension does not help.
+        {Version(1, 20), nullptr, "#version 120\n#line 1 1\n", "#version 120\n#line 11 1\n",
+         false, true, true},
+        {Version(1, 10), &known, "#line 1 1\n", "#line 11 1\n", false, false, true},
         {Version(1, 10), &none, "#line 1 1\n", "#line 11 1\n", false, false, true},
         {Version(1, 20), &none, "#version 120\n#line 1 1\n", "#version 120\n#line 11 1\n",
          false, true, true},
@@ -235,6 +235,41 @@ TEST_F(LegacyConverterTest, UniformBlocksStayThroughTheExtensionOthersAreFlatten
                    "}");
 }
 
+// A program could not give a block's members values without uniform buffers: at any version the
+// members become plain uniforms, and a reference through the instance name is refused.
+TEST_F(LegacyConverterTest, UniformBlocksWithoutUniformBuffersBecomePlainUniforms)
+{
+    const std::vector<const Extension *> no_buffers = {&ARB_explicit_attrib_location};
+    convert("#pragma QOR stage(fragment)\n"
+            "uniform Params\n"
+            "{\n"
+            "  vec4 tint;\n"
+            "};\n"
+            "layout(location=0) out vec4 color;\n"
+            "void main() { color = tint; }\n",
+            Version(4, 50), &no_buffers);
+    EXPECT_EQ(statements(stage(FRAGMENT)), "#version 330\n"
+                                           "uniform vec4 tint;\n"
+                                           "layout(location=0) out vec4 color;\n"
+                                           "void main()\n"
+                                           "{\n"
+                                           "  color = tint;\n"
+                                           "}\n");
+    EXPECT_EQ(validate(print(stage(FRAGMENT)), FRAGMENT), "");
+
+    try {
+        convert("#pragma QOR stage(fragment)\n"
+                "uniform Params { vec4 tint; } params;\n"
+                "layout(location=0) out vec4 color;\n"
+                "void main() { color = params.tint; }\n",
+                Version(4, 50), &no_buffers);
+        FAIL() << "converted";
+    } catch (const std::runtime_error &error) {
+        EXPECT_STREQ(error.what(), "Block Params becomes plain variables without uniform buffers: "
+                                   "use its members without \"params.\"");
+    }
+}
+
 TEST_F(LegacyConverterTest, QualifiersAndSamplersThroughExtensions)
 {
     const char *text = "#pragma QOR stage(fragment)\n"
@@ -265,6 +300,37 @@ TEST_F(LegacyConverterTest, QualifiersAndSamplersThroughExtensions)
     EXPECT_NE(glsl.find("centroid varying vec3 uvw;\nvarying float weight;"), std::string::npos)
         << glsl;
     EXPECT_NE(glsl.find("texture2DArray(layers, uvw)"), std::string::npos) << glsl;
+}
+
+// Before GLSL 1.30 a shadow lookup gives a vec4, of which the modern lookup's value is the first
+// component, and sizes come from GL_EXT_gpu_shader4.
+TEST_F(LegacyConverterTest, ShadowLookupsAndSizesBeforeGlsl130)
+{
+    convert("#pragma QOR stage(fragment)\n"
+            "uniform sampler2DShadow depth;\n"
+            "in vec3 coord;\n"
+            "void main() { gl_FragColor = vec4(mix(0.5, texture(depth, coord), 0.25)); }\n",
+            Version(1, 20));
+    std::string glsl = print(stage(FRAGMENT));
+    EXPECT_NE(glsl.find("vec4(mix(0.5, float(shadow2D(depth, coord)), 0.25))"), std::string::npos)
+        << glsl;
+    EXPECT_EQ(validate("#version 120\n" + glsl, FRAGMENT), "") << glsl;
+
+    const char *sized = "#pragma QOR stage(fragment)\n"
+                        "uniform sampler2DArray layers;\n"
+                        "void main() { gl_FragColor = vec4(textureSize(layers, 0), 1.0); }\n";
+    const std::vector<const Extension *> all = {&EXT_gpu_shader4, &EXT_texture_array};
+    convert(sized, Version(1, 20), &all);
+    EXPECT_EQ(stage(FRAGMENT).required_extensions,
+              (std::vector<Extension *>{&EXT_texture_array, &EXT_gpu_shader4}));
+    glsl = print(stage(FRAGMENT));
+    EXPECT_NE(glsl.find("vec4(textureSize2DArray(layers, 0), 1.0)"), std::string::npos) << glsl;
+
+    // Left for the driver to refuse.
+    const std::vector<const Extension *> none;
+    convert(sized, Version(1, 20), &none);
+    glsl = print(stage(FRAGMENT));
+    EXPECT_NE(glsl.find("vec4(textureSize(layers, 0), 1.0)"), std::string::npos) << glsl;
 }
 
 TEST_F(LegacyConverterTest, OutputsThatCannotBeConverted)

@@ -28,6 +28,7 @@
 #include "gl/shaderlang/unusedfunctionlocator.h"
 #include "gl/shaderlang/unusedvariablelocator.h"
 #include "gl/shaderlang/variabledeclaration.h"
+#include "gl/shaderlang/variablereference.h"
 #include "gl/shaderlang/variableresolver.h"
 #include "io/base.h"
 #include "io/file_not_found.h"
@@ -53,6 +54,24 @@ namespace {
 bool is_unset(const Version &version)
 {
     return !version.major && !version.minor;
+}
+
+// A redeclared built-in that nothing uses goes: its size may be one that GLSL refuses, as the
+// interface module's clip distances are in a program without clip planes. The optimisation
+// keeps every "gl_" variable, since writing one is its use.
+void remove_unused_builtins(Stage &stage)
+{
+    ProgramCompiler::NodeGatherer<VariableReference> references;
+    references.apply(stage);
+    std::set<const VariableDeclaration *> used;
+    for (const VariableReference *reference : references.nodes)
+        used.insert(reference->declaration);
+    std::set<Node *> unused;
+    for (const auto &[name, variable] : stage.content.variables)
+        if (name.starts_with("gl_") && !used.count(variable))
+            unused.insert(variable);
+    if (!unused.empty())
+        ProgramCompiler::NodeRemover(unused).apply(stage);
 }
 
 } // namespace
@@ -230,7 +249,15 @@ void ProgramCompiler::generate(Stage &stage)
     InterfaceGenerator().apply(stage);
     VariableResolver().apply(stage);
     DeclarationReorderer().apply(stage);
-    FunctionResolver().apply(stage);
+    FunctionResolver functions;
+    functions.apply(stage);
+    // Only now are the argument types known that the first resolution could not see.
+    if (!functions.ambiguous_calls.empty()) {
+        const FunctionResolver::AmbiguousCall &call = functions.ambiguous_calls.front();
+        throw std::runtime_error(format("%s:%d: Call of overloaded function '%s' is ambiguous",
+                                        source_name(static_cast<unsigned>(call.source)), call.line,
+                                        call.name));
+    }
     convert_legacy(stage);
 }
 
@@ -280,6 +307,7 @@ void ProgramCompiler::remove_unused(Stage &stage, const std::set<Node *> &nodes)
 
 void ProgramCompiler::finalize(Stage &stage)
 {
+    remove_unused_builtins(stage);
     PrecisionRemover().apply(stage);
 }
 

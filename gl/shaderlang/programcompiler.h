@@ -43,6 +43,7 @@ public:
     class InterfaceGenerator;
     class LegacyConverter;
     class ExpressionEvaluator;
+    class TypeDeducer;
     class ConstantConditionEliminator;
     class UniformEvaluator;
     class InlineableFunctionLocator;

@@ -7,6 +7,7 @@
 #include "gl/program.h"
 #include "io/file_not_found.h"
 
+#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -47,17 +48,8 @@ const BuiltinProgram builtin_programs[] = {
       "occlusion_radius", "edge_depth_threshold"}},
 };
 
-// Below GLSL 1.30 the legacy conversion keeps explicit attribute locations (the extension
-// counts as always there) and Mesa refuses them on "attribute" declarations.
-bool keeps_refused_locations()
-{
-    return !(get_glsl_version() >= Version(1, 30));
-}
-
 TEST(BuiltinModules, EveryProgramModuleLinksByName)
 {
-    if (keeps_refused_locations())
-        GTEST_SKIP() << "explicit locations on attributes below GLSL 1.30";
     for (const BuiltinProgram &builtin : builtin_programs) {
         SCOPED_TRACE(builtin.name);
         Program program(builtin.name);
@@ -71,8 +63,6 @@ TEST(BuiltinModules, EveryProgramModuleLinksByName)
 
 TEST(BuiltinModules, SwitchedOnFeaturesCompile)
 {
-    if (keeps_refused_locations())
-        GTEST_SKIP() << "explicit locations on attributes below GLSL 1.30";
     const char *const variants[] = {
         "import unlit;\n"
         "const bool use_diffuse_map = true;\n"
@@ -100,7 +90,18 @@ TEST(BuiltinModules, SwitchedOnFeaturesCompile)
         "const bool use_normal_map = true;\n"
         "const bool use_sky = true;\n",
     };
-    for (const char *text : variants) {
+    // Clip distances indexed in a loop need a sized declaration on Mesa.
+    const char *const clipped[] = {
+        "import unlit;\n"
+        "const int max_clip_planes = 2;\n",
+        "import singlepass;\n"
+        "const int max_clip_planes = 1;\n",
+    };
+    std::vector<const char *> texts(std::begin(variants), std::end(variants));
+    // Clip distances came with GLSL 1.30.
+    if (get_glsl_version() >= Version(1, 30))
+        texts.insert(texts.end(), std::begin(clipped), std::end(clipped));
+    for (const char *text : texts) {
         SCOPED_TRACE(text);
         Program program(text);
         EXPECT_TRUE(program.is_linked());

@@ -6,9 +6,11 @@
 #include "gl/shaderlang/shaderlib.h"
 #include "gl/shaderlang/variabledeclaration.h"
 #include "io/memory.h"
+#include "strings/utils.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -47,6 +49,30 @@ protected:
     }
 
     std::string glsl(StageType type) { return ProgramCompiler::format_stage(compiled(type)); }
+
+    // The lines of a GLSL text that declare with the interface qualifier.
+    static std::vector<std::string> declarations(const std::string &glsl,
+                                                 const std::string &interface)
+    {
+        std::vector<std::string> lines;
+        for (const std::string &line : split(glsl, '\n')) {
+            if (line.starts_with(interface + " "))
+                lines.push_back(line);
+        }
+        return lines;
+    }
+
+    // The stages of a text compiled on its own, imports from the built-in modules.
+    static std::map<StageType, std::string> stages_of(const std::string &text)
+    {
+        ProgramCompiler own;
+        target(own);
+        own.compile(text, "<string>");
+        std::map<StageType, std::string> result;
+        for (const Stage &s : own.get_module()->stages)
+            result[s.type] = ProgramCompiler::format_stage(const_cast<Stage &>(s));
+        return result;
+    }
 
     static std::string text(const Version &version)
     {
@@ -310,40 +336,164 @@ TEST_F(ProgramCompilerTest, BuiltinProgramModulesLink)
     for (const char *name : {"unlit", "phong", "singlepass", "colorcurve", "bloom_blur",
                              "bloom_combine", "ambientocclusion_occlude",
                              "ambientocclusion_combine"}) {
-        ProgramCompiler c;
-        target(c);
-        c.compile(std::string("import ") + name + ";\n", "<string>");
-        std::string vertex, fragment;
-        for (const Stage &s : c.get_module()->stages)
-            (s.type == VERTEX ? vertex : fragment) = ProgramCompiler::format_stage(const_cast<Stage &>(s));
-        EXPECT_EQ(link(vertex, fragment), "") << name;
+        auto program = stages_of(std::string("import ") + name + ";\n");
+        EXPECT_EQ(link(program[VERTEX], program[FRAGMENT]), "") << name;
     }
 }
 
-// Switched-off features leave no code behind.
+// Switched-off features leave no code behind, and no interface that nothing reads.
 TEST_F(ProgramCompilerTest, UnlitSwitchesFoldAway)
 {
-    auto fragment_of = [](const std::string &text) {
-        ProgramCompiler unlit;
-        target(unlit);
-        unlit.compile(text, "<string>");
-        for (const Stage &s : unlit.get_module()->stages) {
-            if (s.type == FRAGMENT)
+    auto plain = stages_of("import unlit;\n");
+    EXPECT_EQ(plain[FRAGMENT].find("apply_fog"), std::string::npos) << plain[FRAGMENT];
+    EXPECT_EQ(plain[FRAGMENT].find("fog_density"), std::string::npos) << plain[FRAGMENT];
+    EXPECT_EQ(plain[FRAGMENT].find("texture("), std::string::npos) << plain[FRAGMENT];
+    EXPECT_NE(plain[FRAGMENT].find("vec4(1.0)"), std::string::npos) << plain[FRAGMENT];
+    // The one output left is read by the vertex stage itself.
+    EXPECT_EQ(declarations(plain[FRAGMENT], "in"), std::vector<std::string>{}) << plain[FRAGMENT];
+    EXPECT_EQ(declarations(plain[VERTEX], "out"), std::vector<std::string>{"out vec4 eye_vertex;"})
+        << plain[VERTEX];
+
+    auto sampled = stages_of("import unlit;\nconst bool use_diffuse_map = true;\n");
+    EXPECT_NE(sampled[FRAGMENT].find("texture(diffuse_map, _vs_out_texcoord.xy)"),
+              std::string::npos)
+        << sampled[FRAGMENT];
+    EXPECT_NE(sampled[VERTEX].find("out vec4 _vs_out_texcoord;"), std::string::npos)
+        << sampled[VERTEX];
+    EXPECT_EQ(link(sampled[VERTEX], sampled[FRAGMENT]), "");
+}
+
+// An input that optimisation leaves unread goes, and with it the output that fed it; an output
+// that a read input links to stays.
+TEST_F(ProgramCompilerTest, UnreadInputsGoWithTheirOutputs)
+{
+    auto program = stages_of("#version 330\n"
+                             "const bool shaded = false;\n"
+                             "#pragma QOR stage(vertex)\n"
+                             "layout(location=0) in vec4 vertex;\n"
+                             "out vec4 declared;\n"
+                             "void main()\n"
+                             "{\n"
+                             "  declared = vertex;\n"
+                             "  out float shade = vertex.z;\n"
+                             "  out float kept = vertex.w;\n"
+                             "  gl_Position = vertex;\n"
+                             "}\n"
+                             "#pragma QOR stage(fragment)\n"
+                             "in vec4 declared;\n"
+                             "layout(location=0) out vec4 frag_color;\n"
+                             "void main()\n"
+                             "{\n"
+                             "  frag_color = vec4(kept);\n"
+                             "  if (shaded)\n"
+                             "    frag_color *= shade;\n"
+                             "}\n");
+    for (StageType type : {VERTEX, FRAGMENT}) {
+        EXPECT_EQ(program[type].find("declared"), std::string::npos) << program[type];
+        EXPECT_EQ(program[type].find("shade"), std::string::npos) << program[type];
+        EXPECT_NE(program[type].find("float kept;"), std::string::npos) << program[type];
+    }
+    EXPECT_EQ(link(program[VERTEX], program[FRAGMENT]), "");
+}
+
+// Overloads are told apart by their parameters, in either order: a call never takes another
+// overload's body.
+TEST_F(ProgramCompilerTest, OverloadsKeepTheirOwnBodies)
+{
+    const std::string half = "float f(float x) { return x*0.5; }\n";
+    const std::string quarter = "float f() { return 0.25; }\n";
+    for (const std::string &functions : {half + quarter, quarter + half}) {
+        SCOPED_TRACE(functions);
+        auto program = stages_of("#version 330\n"
+                                 "#pragma QOR stage(fragment)\n"
+                                 "layout(location=0) out vec4 frag_color;\n" +
+                                 functions +
+                                 "void main() { frag_color = vec4(f(1.5), f(), 0.0, 1.0); }\n");
+        std::string fragment = program[FRAGMENT];
+        EXPECT_NE(fragment.find("float f(float x)\n{\n"), std::string::npos) << fragment;
+        EXPECT_NE(fragment.find("  return x*0.5;\n}"), std::string::npos) << fragment;
+        EXPECT_NE(fragment.find("frag_color = vec4(f(1.5), 0.25, 0.0, 1.0);"), std::string::npos)
+            << fragment;
+        EXPECT_EQ(validate(fragment, FRAGMENT), "") << fragment;
+    }
+}
+
+TEST_F(ProgramCompilerTest, OverloadsOfOneParameterCountGoByArgumentType)
+{
+    auto program = stages_of("#version 330\n"
+                             "uniform vec2 offset;\n"
+                             "float g(float x) { return x; }\n"
+                             "float g(vec2 v) { return v.y; }\n"
+                             "float g(int i) { return 2.0; }\n"
+                             "#pragma QOR stage(fragment)\n"
+                             "layout(location=0) out vec4 frag_color;\n"
+                             "void main() { frag_color = vec4(g(1.5), g(offset), g(3), 1.0); }\n");
+    // Each call binds its own overload, so none goes as unused.
+    for (const char *overload : {"float g(float x)", "float g(vec2 v)", "float g(int i)"})
+        EXPECT_NE(program[FRAGMENT].find(overload), std::string::npos) << program[FRAGMENT];
+    EXPECT_EQ(validate(program[FRAGMENT], FRAGMENT), "");
+
+    // What cannot be told apart is refused, not guessed.
+    try {
+        stages_of("float g(float x) { return x; }\n"
+                  "float g(vec2 v) { return v.y; }\n"
+                  "#pragma QOR stage(fragment)\n"
+                  "uniform sampler2D image;\n"
+                  "out vec4 frag_color;\n"
+                  "void main()\n"
+                  "{\n"
+                  "  frag_color = vec4(g(textureSize(image, 0)));\n"
+                  "}\n");
+        FAIL() << "compiled";
+    } catch (const std::runtime_error &error) {
+        EXPECT_STREQ(error.what(), "<string>:8: Call of overloaded function 'g' is ambiguous");
+    }
+}
+
+// A parameter hides a global of its name in its own function only.
+TEST_F(ProgramCompilerTest, ParametersBelongToTheirFunction)
+{
+    auto program = stages_of("#version 330\n"
+                             "#pragma QOR stage(vertex)\n"
+                             "layout(location=0) in vec4 vertex;\n"
+                             "void main()\n"
+                             "{\n"
+                             "  out float shade = vertex.z;\n"
+                             "  gl_Position = vertex;\n"
+                             "}\n"
+                             "#pragma QOR stage(fragment)\n"
+                             "uniform float level;\n"
+                             "layout(location=0) out vec4 frag_color;\n"
+                             "float dim(float level, float shade) { return level*shade*0.5; }\n"
+                             "void main()\n"
+                             "{\n"
+                             "  frag_color = vec4(dim(2.0, 1.0), dim(level, 3.0), shade, 1.0);\n"
+                             "}\n");
+    EXPECT_NE(program[FRAGMENT].find("uniform float level;"), std::string::npos)
+        << program[FRAGMENT];
+    EXPECT_NE(program[FRAGMENT].find("in float shade;"), std::string::npos) << program[FRAGMENT];
+    EXPECT_EQ(link(program[VERTEX], program[FRAGMENT]), "");
+}
+
+// Mesa refuses a variable index into an unsized gl_ClipDistance, and GLSL an array of size 0.
+TEST_F(ProgramCompilerTest, ClipDistancesAreSizedByThePlaneCount)
+{
+    auto vertex_of = [](const std::string &text) {
+        ProgramCompiler c;
+        target(c);
+        c.compile(text, "<string>");
+        for (const Stage &s : c.get_module()->stages) {
+            if (s.type == VERTEX)
                 return ProgramCompiler::format_stage(const_cast<Stage &>(s));
         }
         return std::string();
     };
-    std::string plain = fragment_of("import unlit;\n");
-    // Inputs stay declared; no code reads them.
-    EXPECT_EQ(plain.find("apply_fog"), std::string::npos) << plain;
-    EXPECT_EQ(plain.find("fog_density"), std::string::npos) << plain;
-    EXPECT_EQ(plain.find("*_vs_out_color"), std::string::npos) << plain;
-    EXPECT_EQ(plain.find("texture("), std::string::npos) << plain;
-    EXPECT_NE(plain.find("vec4(1.0)"), std::string::npos) << plain;
-
-    std::string sampled = fragment_of("import unlit;\nconst bool use_diffuse_map = true;\n");
-    EXPECT_NE(sampled.find("texture(diffuse_map, _vs_out_texcoord.xy)"), std::string::npos)
-        << sampled;
+    const std::string clipped = vertex_of("import unlit;\nconst int max_clip_planes = 2;\n");
+    EXPECT_NE(clipped.find("out float gl_ClipDistance[max_clip_planes];"), std::string::npos)
+        << clipped;
+    EXPECT_NE(clipped.find("gl_ClipDistance[i] = "), std::string::npos) << clipped;
+    const std::string unclipped = vertex_of("import unlit;\n");
+    EXPECT_EQ(unclipped.find("gl_ClipDistance"), std::string::npos) << unclipped;
 }
 
 TEST(ShaderlibTest, EveryModuleOpensByItsFileName)
@@ -354,7 +504,7 @@ TEST(ShaderlibTest, EveryModuleOpensByItsFileName)
                              "ambientocclusion_occlude.glsl", "bloom_blur.glsl", "unlit.glsl",
                              "qor_interface.glsl", "phong.glsl", "postprocess.glsl",
                              "singlepass.glsl", "ambientocclusion_combine.glsl", "bloom.glsl",
-                             "common.glsl"}) {
+                             "common.glsl", "vertex_transform.glsl"}) {
         std::unique_ptr<IO::Seekable> io(source.open(name));
         ASSERT_TRUE(io) << name;
         ProgramParser parser;

@@ -230,6 +230,7 @@ layout(location=2) in vec3 normal;
 layout(location=4) in vec3 tangent;
 layout(location=5) in vec3 binormal;
 layout(location=12) in vec4 instance_transform[3];
+out float gl_ClipDistance[max_clip_planes];
 
 #pragma QOR stage(fragment)
 layout(location=0) out vec4 frag_color;
@@ -315,6 +316,7 @@ layout(location=0) out vec4 frag_color;
 )";
 
 const char singlepass_glsl[] = R"(import qor_interface;
+import vertex_transform;
 
 const bool use_vertex_color = false;
 const bool use_lighting = false;
@@ -327,42 +329,21 @@ const bool use_shadow_map = false;
 const bool use_environment_map = false;
 
 #pragma QOR stage(vertex)
-vec4 get_vertex_position()
-{
-	return vertex;
-}
-
-vec3 get_vertex_normal()
-{
-	return normal;
-}
-
 void singlepass_transform_and_lighting()
 {
-	out vec4 eye_vertex = eye_obj_matrix*get_vertex_position();
-	gl_Position = projection_matrix*eye_vertex;
-
-	out vec3 eye_normal = eye_obj_normal_matrix*get_vertex_normal();
-	vec3 eye_tangent = eye_obj_normal_matrix*tangent;
-	vec3 eye_binormal = eye_obj_normal_matrix*binormal;
-	out mat3 eye_tbn_matrix = mat3(eye_tangent, eye_binormal, eye_normal);
+	transform_to_eye();
 
 	vec3 incident = normalize(eye_vertex.xyz);
 	if(use_normal_map)
 		incident = incident*eye_tbn_matrix;
 	out vec3 incident_dir = incident;
 
-	vec3 light = normalize(light_sources[0].position.xyz-eye_vertex.xyz*light_sources[0].position.w);
+	vec3 light = get_eye_light_dir();
 	if(use_normal_map)
 		light = light*eye_tbn_matrix;
 	out vec3 light_dir = light;
 
-	out vec3 tbn_zenith_dir = eye_zenith_dir*eye_tbn_matrix;
-	out vec3 shadow_coord = (shd_eye_matrix*eye_vertex).xyz;
-	out float fog_coord = eye_vertex.z;
-
-	for(int i=0; i<max_clip_planes; ++i)
-		gl_ClipDistance[i] = dot(eye_vertex, clip_planes[i].equation);
+	transform_surroundings();
 }
 
 void main()
@@ -513,44 +494,23 @@ uniform BloomParams
 )";
 
 const char common_glsl[] = R"(import qor_interface;
+import vertex_transform;
 
 const bool use_diffuse_map = false;
 const bool use_normal_map = false;
 
 #pragma QOR stage(vertex)
-vec4 get_vertex_position()
-{
-	return vertex;
-}
-
-vec3 get_vertex_normal()
-{
-	return normal;
-}
-
 void transform()
 {
-	out vec4 eye_vertex = eye_obj_matrix*get_vertex_position();
-	gl_Position = projection_matrix*eye_vertex;
-
-	out vec3 eye_normal = eye_obj_normal_matrix*get_vertex_normal();
-	vec3 eye_tangent = eye_obj_normal_matrix*tangent;
-	vec3 eye_binormal = eye_obj_normal_matrix*binormal;
-	out mat3 eye_tbn_matrix = mat3(eye_tangent, eye_binormal, eye_normal);
+	transform_to_eye();
 
 	out vec3 eye_look_dir = normalize(eye_vertex.xyz);
 	out vec3 tbn_look_dir = eye_look_dir*eye_tbn_matrix;
 
-	// w is 0 for directional lights and 1 for point lights.
-	out vec3 eye_light_dir = normalize(light_sources[0].position.xyz-eye_vertex.xyz*light_sources[0].position.w);
+	out vec3 eye_light_dir = get_eye_light_dir();
 	out vec3 tbn_light_dir = eye_light_dir*eye_tbn_matrix;
 
-	out vec3 tbn_zenith_dir = eye_zenith_dir*eye_tbn_matrix;
-	out vec3 shadow_coord = (shd_eye_matrix*eye_vertex).xyz;
-	out float fog_coord = eye_vertex.z;
-
-	for(int i=0; i<max_clip_planes; ++i)
-		gl_ClipDistance[i] = dot(eye_vertex, clip_planes[i].equation);
+	transform_surroundings();
 }
 
 void main()
@@ -595,6 +555,50 @@ vec3 apply_fog(vec3 lit_color)
 }
 )";
 
+// The vertex transform that the surface modules share; the accessors can be defined again by a
+// module that imports it, to move or bend the vertices.
+const char vertex_transform_glsl[] = R"(import qor_interface;
+
+#pragma QOR stage(vertex)
+vec4 get_vertex_position()
+{
+	return vertex;
+}
+
+vec3 get_vertex_normal()
+{
+	return normal;
+}
+
+void transform_to_eye()
+{
+	out vec4 eye_vertex = eye_obj_matrix*get_vertex_position();
+	gl_Position = projection_matrix*eye_vertex;
+
+	out vec3 eye_normal = eye_obj_normal_matrix*get_vertex_normal();
+	vec3 eye_tangent = eye_obj_normal_matrix*tangent;
+	vec3 eye_binormal = eye_obj_normal_matrix*binormal;
+	out mat3 eye_tbn_matrix = mat3(eye_tangent, eye_binormal, eye_normal);
+}
+
+// w is 0 for directional lights and 1 for point lights.
+vec3 get_eye_light_dir()
+{
+	return normalize(light_sources[0].position.xyz-eye_vertex.xyz*light_sources[0].position.w);
+}
+
+// After transform_to_eye.
+void transform_surroundings()
+{
+	out vec3 tbn_zenith_dir = eye_zenith_dir*eye_tbn_matrix;
+	out vec3 shadow_coord = (shd_eye_matrix*eye_vertex).xyz;
+	out float fog_coord = eye_vertex.z;
+
+	for(int i=0; i<max_clip_planes; ++i)
+		gl_ClipDistance[i] = dot(eye_vertex, clip_planes[i].equation);
+}
+)";
+
 } // namespace
 
 void init_shaderlib(DataFile::BuiltinSource &source)
@@ -612,6 +616,7 @@ void init_shaderlib(DataFile::BuiltinSource &source)
     source.add_object("ambientocclusion_combine.glsl", ambientocclusion_combine_glsl);
     source.add_object("bloom.glsl", bloom_glsl);
     source.add_object("common.glsl", common_glsl);
+    source.add_object("vertex_transform.glsl", vertex_transform_glsl);
 }
 
 DataFile::BuiltinSource &get_shaderlib()

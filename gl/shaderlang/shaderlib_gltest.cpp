@@ -7,7 +7,6 @@
 #include "gl/extensions/arb_vertex_buffer_object.h"
 #include "gl/extensions/arb_vertex_shader.h"
 #include "gl/extensions/require.h"
-#include "gl/extensions/version.h"
 #include "gl/program.h"
 
 #include <array>
@@ -22,13 +21,6 @@
 namespace Qor::GL {
 namespace {
 
-// Below GLSL 1.30 the legacy conversion keeps explicit attribute locations (the extension
-// counts as always there) and Mesa refuses them on "attribute" declarations.
-bool keeps_refused_locations()
-{
-    return !(get_glsl_version() >= Version(1, 30));
-}
-
 using Pixel = std::array<int, 4>;
 
 // Draws a built-in post-processing program over the whole window and reads the pixel in the
@@ -37,15 +29,11 @@ class PostProcessPixels : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (keeps_refused_locations())
-            GTEST_SKIP() << "explicit locations on attributes below GLSL 1.30";
         // Testing a feature loads its entry points.
         for (const Extension *feature : {&ARB_multitexture, &ARB_shader_objects,
                                          &ARB_vertex_buffer_object, &ARB_vertex_shader})
             Require{*feature};
         static_cast<void>(static_cast<bool>(ARB_vertex_array_object));
-        if (!ARB_uniform_buffer_object && get_glsl_version() >= Version(1, 40))
-            GTEST_SKIP() << "uniform blocks stay in the shaders but the program cannot feed them";
     }
 
     void TearDown() override

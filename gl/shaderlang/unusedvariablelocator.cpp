@@ -22,8 +22,9 @@ namespace {
 
 using Declarations = std::set<VariableDeclaration *>;
 
-// For each function definition, the variables declared outside it that it reads or writes,
-// also through the functions that it calls.
+// For each function definition, the variables declared outside it that it reads, also through
+// the functions that it calls. Only a read can make a write before the call useful: a variable
+// that a function only writes may still go with its writes.
 class GlobalReadCollector : public TraversingVisitor {
 public:
     using TraversingVisitor::visit;
@@ -47,8 +48,31 @@ public:
 
     void visit(VariableReference &reference) override
     {
-        if (current && reference.declaration && !declared.count(reference.declaration))
+        if (current && !writing && reference.declaration && !declared.count(reference.declaration))
             reads[current].insert(reference.declaration);
+    }
+
+    void visit(Assignment &assignment) override
+    {
+        bool outer = writing;
+        writing = !assignment.self_referencing;
+        assignment.left->visit(*this);
+        writing = outer;
+        assignment.right->visit(*this);
+    }
+
+    // What selects the element written is read.
+    void visit(BinaryExpression &binary) override
+    {
+        if (binary.oper != "[") {
+            TraversingVisitor::visit(binary);
+            return;
+        }
+        binary.left->visit(*this);
+        bool outer = writing;
+        writing = false;
+        binary.right->visit(*this);
+        writing = outer;
     }
 
     void visit(FunctionCall &call) override
@@ -80,6 +104,8 @@ public:
 
 private:
     FunctionDeclaration *current = nullptr;
+    // Walking the target of an assignment that does not read it.
+    bool writing = false;
     Declarations declared;
     std::map<FunctionDeclaration *, Declarations> reads;
     std::map<FunctionDeclaration *, std::set<FunctionDeclaration *>> calls;
@@ -111,8 +137,11 @@ void ProgramCompiler::UnusedVariableLocator::apply(Stage &target)
 
 bool ProgramCompiler::UnusedVariableLocator::must_stay(const VariableDeclaration &variable) const
 {
-    return (variable.interface == "out" && stage->type == FRAGMENT) ||
-           variable.linked_declaration || variable.name.rfind("gl_", 0) == 0;
+    // An output linked to the next stage feeds an input that is still there: removing an unread
+    // input clears the link.
+    bool output = variable.interface == "out";
+    return (output && (stage->type == FRAGMENT || variable.linked_declaration)) ||
+           variable.name.rfind("gl_", 0) == 0;
 }
 
 ProgramCompiler::UnusedVariableLocator::VariableInfo &

@@ -104,6 +104,12 @@ TEST_F(DeadCodeTest, Assignments)
          "}\n",
          "void main()\n{\n  g = 1.0;\n  float x = read_g(2.0);\n  g = level;\n"
          "  color = vec4(x, g, 0.0, 1.0);\n}\n"},
+        {"a global that functions only write goes with the writes",
+         "float g;\n"
+         "void set_g() { g = level; }\n"
+         "void main() { set_g(); g = 1.0; color = vec4(level); }\n",
+         "void set_g()\n{\n}\n"
+         "void main()\n{\n  set_g();\n  color = vec4(level);\n}\n"},
         {"a value that calls a user function stays",
          "float counter;\n"
          "float bump(float s) { counter += s; return counter; }\n"

@@ -1,6 +1,7 @@
 #include "gl/shaderlang/variableresolver.h"
 
 #include "gl/shaderlang/assignment.h"
+#include "gl/shaderlang/functiondeclaration.h"
 #include "gl/shaderlang/interfaceblock.h"
 #include "gl/shaderlang/memberaccess.h"
 #include "gl/shaderlang/structdeclaration.h"
@@ -33,6 +34,17 @@ void ProgramCompiler::VariableResolver::visit(Block &block)
     blocks.push_back(&block);
     block.variables.clear();
     TraversingVisitor::visit(block);
+    blocks.pop_back();
+}
+
+// Parameters belong to the body's scope: they hide globals only there.
+void ProgramCompiler::VariableResolver::visit(FunctionDeclaration &function)
+{
+    blocks.push_back(&function.body);
+    function.body.variables.clear();
+    for (const auto &parameter : function.parameters)
+        visit(*parameter);
+    TraversingVisitor::visit(function.body);
     blocks.pop_back();
 }
 

@@ -18,6 +18,7 @@ public:
     void apply(ProgramSyntax::Stage &target) override;
 
     void visit(ProgramSyntax::Block &block) override;
+    void visit(ProgramSyntax::FunctionDeclaration &function) override;
     void visit(ProgramSyntax::VariableReference &reference) override;
     void visit(ProgramSyntax::MemberAccess &access) override;
     void visit(ProgramSyntax::BinaryExpression &binary) override;

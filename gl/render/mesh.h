@@ -1,0 +1,135 @@
+#ifndef QOR_GL_RENDER_MESH_H_
+#define QOR_GL_RENDER_MESH_H_
+
+#include "datafile/objectloader.h"
+#include "gl/batch.h"
+#include "gl/bindable.h"
+#include "gl/primitivetype.h"
+#include "gl/render/facewinding.h"
+#include "gl/resource.h"
+#include "gl/vertexarray.h"
+#include "gl/vertexcomponent.h"
+#include "gl/vertexformat.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Qor::GL {
+
+class Buffer;
+class CullFace;
+class Renderer;
+class VertexArrayObject;
+
+// Vertices of one format and the index batches drawn from them, each batch with one primitive
+// type, plus the winding of front faces. All batches share one index buffer, and consecutive
+// batches of one type are joined where GL allows it, so that a mesh draws with few calls. Every
+// index refers to an existing vertex. The shader path draws through a vertex array object where
+// the context has them; the bound mesh is the one whose object is bound.
+class Mesh : public Bindable<Mesh>, public Resource {
+public:
+    // "vertices" with the component names and the vertex statements as sub-statements,
+    // "batch" with a primitive type and "indices" sub-statements, "winding" with CLOCKWISE or
+    // COUNTERCLOCKWISE. Vertices given again replace the earlier ones, and must still hold the
+    // indices of the batches read before.
+    class Loader : public DataFile::ObjectLoader<Mesh> {
+    public:
+        explicit Loader(Mesh &mesh);
+
+    private:
+        void vertices(const std::vector<VertexComponent> &components);
+        void batch(PrimitiveType type);
+        void winding(FaceWinding winding);
+    };
+
+    class AsyncLoader;
+
+    // A position of three components.
+    explicit Mesh(ResourceManager *manager = nullptr);
+    explicit Mesh(const VertexFormat &format, ResourceManager *manager = nullptr);
+    ~Mesh() override;
+
+    // Removes the vertices and the batches.
+    void clear();
+    // True creates the buffers now; false moves the data back into client memory. Either way
+    // the decision is no longer deferred to the first data.
+    void use_buffers(bool use);
+
+    unsigned get_n_vertices() const { return vertices_.size(); }
+    // std::out_of_range "Mesh::modify_vertex" beyond the vertices.
+    float *modify_vertex(unsigned i);
+    const VertexArray &get_vertices() const { return vertices_; }
+    // For vertex array objects of instanced drawing. Drawing refuses batches whose indices the
+    // vertices no longer hold.
+    VertexArray &get_vertices() { return vertices_; }
+    const Buffer *get_index_buffer() const { return index_buffer_.get(); }
+
+    unsigned get_n_batches() const { return static_cast<unsigned>(batches_.size()); }
+    const Batch &get_batch(unsigned i) const { return *batches_.at(i); }
+    // Appends a copy of the batch, joined to the last batch where it can be. std::out_of_range
+    // "Mesh::add_batch" for an index beyond the vertices, before anything changes.
+    void add_batch(const Batch &batch);
+
+    // Null draws without culling.
+    void set_winding(const CullFace *winding) { winding_ = winding; }
+    const CullFace *get_winding() const { return winding_; }
+
+    // Through the renderer's state. Nothing while an asynchronous load is in progress.
+    void draw(Renderer &renderer) const;
+    // With a vertex array object whose per-vertex array is this mesh's (std::invalid_argument
+    // "Mesh::draw_instanced" otherwise).
+    void draw_instanced(Renderer &renderer, const VertexArrayObject &vertex_setup,
+                        unsigned count) const;
+    // Directly, with whatever program is bound: fixed-function arrays unless this mesh is
+    // bound (invalid_operation "Mesh::draw" while another one is). The index binding and face
+    // culling are put back afterwards.
+    void draw() const;
+
+    // For the shader path: binds the vertex array object, or without one applies the vertices
+    // to the numbered attributes; pending vertex changes reach the buffer.
+    void bind() const;
+    // For the fixed-function path: releases the bound mesh, applies the vertices to the
+    // fixed-function arrays and binds the index buffer.
+    void bind_legacy() const;
+    // Releases the bound mesh and its vertex array object.
+    static void unbind();
+
+    int get_load_priority() const override { return 1; }
+    Resource::AsyncLoader *load(IO::Seekable &io, const Resources *resources) override;
+    // The sizes of both buffers.
+    std::uint64_t get_data_size() const override;
+    // Empties the mesh and deletes its buffers, to be created again with the next data.
+    void unload() override;
+
+private:
+    void create_buffers();
+    void delete_buffers();
+    // Replaces vertex data and format by those of array; std::out_of_range "Mesh::Loader::vertices"
+    // when a batch indexes beyond them, before anything changes.
+    void replace_vertices(const VertexArray &array);
+    // Whether the mesh has anything to draw now; invalid_operation when the vertices no longer
+    // hold every index.
+    bool prepare_draw(const char *operation) const;
+    // The vertex array object takes the current format of the vertices.
+    void refresh_vertex_setup() const;
+
+    // Drawing uploads pending changes.
+    mutable VertexArray vertices_;
+    std::vector<std::unique_ptr<Batch>> batches_;
+    // The largest index of any batch; meaningful while has_indices_.
+    unsigned max_index_ = 0;
+    bool has_indices_ = false;
+    std::unique_ptr<Buffer> vertex_buffer_;
+    std::unique_ptr<Buffer> index_buffer_;
+    std::unique_ptr<VertexArrayObject> vertex_setup_;
+    mutable bool vertex_setup_stale_ = false;
+    bool buffers_pending_ = false;
+    std::atomic<bool> loading_in_progress_ = false;
+    const CullFace *winding_ = nullptr;
+};
+
+} // namespace Qor::GL
+
+#endif

@@ -1,0 +1,194 @@
+#ifndef QOR_GL_RENDER_RENDERER_H_
+#define QOR_GL_RENDER_RENDERER_H_
+
+#include "core/noncopyable.h"
+#include "gl/matrix.h"
+#include "gl/programdata.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace Qor::GL {
+
+class Batch;
+class Camera;
+class Clipping;
+class CullFace;
+class Lighting;
+class Material;
+class Mesh;
+class Program;
+class Renderable;
+class Tag;
+class Texture;
+class Texturing;
+class VertexArrayObject;
+
+// The drawing context of one frame of one view: a stack of states (camera, model-view matrix,
+// textures, material, lighting, clipping, program with its uniform data, vertex setup, face
+// culling) that renderables push, change and pop as they descend, and that is put into GL just
+// before each draw. A program that uses no built-in "gl_" variables gets matrices and
+// parameters as uniforms ("projection_matrix", "eye_world_matrix", "eye_obj_matrix",
+// "eye_obj_normal_matrix" and those of materials, lighting and clipping); without a program,
+// or with one that uses them, drawing goes through the fixed-function state. Only what changed
+// since the previous draw is sent.
+class Renderer : private NonCopyable {
+public:
+    struct State {
+        const Camera *camera = nullptr;
+        // Object to eye coordinates.
+        Matrix modelview;
+        // A single texture on unit 0, or a set of units: setting one clears the other.
+        const Texture *texture = nullptr;
+        const Texturing *texturing = nullptr;
+        // Units from here up are handed out by reserve_texture_unit.
+        unsigned first_reserved_unit = 0;
+        const Material *material = nullptr;
+        const Lighting *lighting = nullptr;
+        // The model-view matrix when the lighting was set.
+        Matrix lighting_view;
+        const Clipping *clipping = nullptr;
+        Matrix clipping_view;
+        // Null draws with the fixed-function state.
+        const Program *program = nullptr;
+        // The entries of the shared data list that belong to this state.
+        unsigned data_count = 0;
+        const Mesh *mesh = nullptr;
+        // Used when there is no mesh.
+        const VertexArrayObject *vertex_setup = nullptr;
+        // Null draws without culling.
+        const CullFace *winding_test = nullptr;
+        bool reverse_winding = false;
+        int object_lod_bias = 0;
+    };
+
+    // Pushes a state for a scope and pops back to the state before, also when an exception
+    // passes (a failure of the pop itself then gives way to that exception).
+    class Push : private NonCopyable {
+    public:
+        explicit Push(Renderer &renderer);
+        ~Push() noexcept(false);
+
+    private:
+        Renderer &renderer_;
+        std::size_t depth_;
+        int exceptions_;
+    };
+
+    // Without a camera, projection and view are the identity.
+    explicit Renderer(const Camera *camera = nullptr);
+    // Pops what is left on the stack, then ends; never throws.
+    ~Renderer();
+
+    // end, then set_camera with a camera that is not null.
+    void begin(const Camera *camera);
+    // Resets the state (to the initial camera) and unbinds everything that drawing bound, so
+    // that the next renderer starts from a clean GL state. invalid_operation "Renderer::end"
+    // while states are pushed.
+    void end();
+
+    void push_state();
+    // stack_underflow "Renderer::pop_state" on the last state.
+    void pop_state();
+    // How many states are pushed on the first one.
+    unsigned get_depth() const { return static_cast<unsigned>(states_.size() - 1); }
+    const State &get_state() const { return *state_; }
+
+    // Also makes the camera's view matrix the model-view matrix.
+    void set_camera(const Camera &camera);
+    const Camera *get_camera() const { return state_->camera; }
+    void set_matrix(const Matrix &matrix);
+    // The model-view matrix becomes modelview * matrix: matrix applies first.
+    void transform(const Matrix &matrix);
+    const Matrix &get_matrix() const { return state_->modelview; }
+
+    void set_texture(const Texture *texture);
+    void set_texturing(const Texturing *texturing);
+    // The highest unit not reserved yet in this state; a pop hands it back.
+    unsigned reserve_texture_unit();
+    void set_material(const Material *material);
+    // The lighting and clipping take the current model-view matrix as their view.
+    void set_lighting(const Lighting *lighting);
+    void set_clipping(const Clipping *clipping);
+    // With data, also add_shader_data.
+    void set_shader_program(const Program *program, const ProgramData *data = nullptr);
+    // Uniforms applied after the standard ones, in the order added; this state's additions go
+    // when it is popped. Adding again what a popped sibling added costs nothing.
+    void add_shader_data(const ProgramData &data);
+    // Drops data that popped states left in the list.
+    void flush_shader_data();
+    void set_mesh(const Mesh *mesh);
+    void set_vertex_setup(const VertexArrayObject *vertex_setup);
+    void set_winding_test(const CullFace *winding_test);
+    // Binds the test of the opposite winding instead.
+    void set_reverse_winding(bool reverse);
+    void set_object_lod_bias(int bias);
+    int get_object_lod_bias() const { return state_->object_lod_bias; }
+
+    // render skips an excluded renderable until it is included again or the renderer ends.
+    void exclude(const Renderable &renderable);
+    void include(const Renderable &renderable);
+    void render(const Renderable &renderable, const Tag &tag);
+
+    void draw(Batch &batch);
+    void draw_instanced(Batch &batch, unsigned count);
+
+private:
+    enum Change : std::uint8_t {
+        RELOAD_LEGACY_MODELVIEW = 1,
+        OBJECT_MATRIX_CHANGED = 2,
+        LIGHTING_CHANGED = 4,
+        CLIPPING_CHANGED = 8,
+        DATA_LIST_CHANGED = 0x10,
+        MATERIAL_CHANGED = 0x20,
+        STANDARD_DATA_CHANGED = 0x40,
+        PROJECTION_CHANGED = 0x80,
+        ALL_CHANGED = 0xFF,
+    };
+
+    void write_camera_uniforms(const Camera *camera);
+    template <typename T>
+    void set_viewed(const T *object, const T *State::*field, Matrix State::*view, Change flag);
+    // Writes the uniforms of the state's object again for the view it was set under.
+    template <typename T>
+    void rewrite_viewed(const T *State::*field, Matrix State::*view, Change flag);
+    void reset_state();
+    void unbind_all();
+    void apply_state();
+    void bind_textures(bool legacy_enable);
+    // Whether the program changed.
+    bool apply_legacy_state();
+    bool apply_shader_state();
+    // Where the program takes the object matrices: at uniform locations of its own, which
+    // each draw sets directly, or in a uniform block, through the standard data.
+    void find_object_matrices(const Program &program);
+    void write_object_matrices();
+    void upload_object_matrices();
+    void apply_data_list(bool program_changed);
+    void bind_vertex_setup(bool legacy);
+    void bind_winding_test();
+    void load_legacy_matrices();
+
+    const Camera *initial_camera_;
+    std::uint8_t changed_ = 0;
+    bool legacy_matrices_pushed_ = false;
+    std::vector<State> states_;
+    State *state_;
+    ProgramData standard_data_;
+    // Whether the standard data holds the object matrices.
+    bool object_matrices_stored_ = false;
+    struct ObjectMatrices {
+        const Program *program = nullptr;
+        bool direct = false;
+        int matrix = -1;
+        int normal_matrix = -1;
+    } object_matrices_;
+    std::vector<const ProgramData *> data_list_;
+    std::set<const Renderable *> excluded_;
+};
+
+} // namespace Qor::GL
+
+#endif

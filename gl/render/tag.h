@@ -1,0 +1,30 @@
+#ifndef QOR_GL_RENDER_TAG_H_
+#define QOR_GL_RENDER_TAG_H_
+
+#include <compare>
+#include <cstdint>
+#include <string>
+
+namespace Qor::GL {
+
+// The name of a rendering pass, kept as the 32-bit FNV-1a hash of its bytes so that the lookup
+// on every draw compares numbers. The empty name is 0, the default pass. Names that collide are
+// the same pass. A tag has no text form: the name is not kept.
+class Tag {
+public:
+    std::uint32_t id = 0;
+
+    Tag() = default;
+    // Null is the empty name.
+    Tag(const char *name);
+    // Every byte counts, embedded zeros too.
+    Tag(const std::string &name);
+
+    friend constexpr bool operator==(const Tag &, const Tag &) = default;
+    // By id, not by name.
+    friend constexpr auto operator<=>(const Tag &, const Tag &) = default;
+};
+
+} // namespace Qor::GL
+
+#endif

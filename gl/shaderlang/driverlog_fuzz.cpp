@@ -1,0 +1,20 @@
+// Driver logs, which the compiler rewrites line by line so that positions name module files:
+// every line of the log gives one line of the result, whatever its numbers.
+#include "gl/shaderlang/programcompiler.h"
+#include "strings/utils.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string log(reinterpret_cast<const char *>(data), size);
+    const Qor::GL::ProgramCompiler compiler;
+    const std::string rewritten = compiler.rewrite_log(log);
+    const auto lines = std::count(rewritten.begin(), rewritten.end(), '\n');
+    if (static_cast<std::size_t>(lines) != Qor::split(log, '\n').size())
+        __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,45 @@
+#ifndef QOR_GL_SHADERLANG_TYPEDEDUCER_H_
+#define QOR_GL_SHADERLANG_TYPEDEDUCER_H_
+
+#include "gl/shaderlang/expression.h"
+#include "gl/shaderlang/nodevisitor.h"
+#include "gl/shaderlang/programcompiler.h"
+
+#include <string>
+
+namespace Qor::GL {
+
+// The type of an expression where it follows from its literals, bound variables, declared
+// functions, constructors and the common built-in functions and variables; empty where it does
+// not. An array variable has its element type followed by "[]".
+class ProgramCompiler::TypeDeducer : public ProgramSyntax::NodeVisitor {
+public:
+    using NodeVisitor::visit;
+
+    static std::string type_of(ProgramSyntax::Expression &expression);
+
+    // Whether two type names stand for one type, as mat2 and mat2x2 do.
+    static bool same_type(const std::string &a, const std::string &b);
+    // Whether GLSL converts a value of type from to type to implicitly.
+    static bool converts(const std::string &from, const std::string &to);
+    // Whether some other type converts to the type implicitly: false for bools, ints and structs.
+    static bool takes_conversions(const std::string &type);
+
+    void visit(ProgramSyntax::Literal &literal) override;
+    void visit(ProgramSyntax::ParenthesizedExpression &parens) override;
+    void visit(ProgramSyntax::VariableReference &reference) override;
+    void visit(ProgramSyntax::MemberAccess &access) override;
+    void visit(ProgramSyntax::UnaryExpression &unary) override;
+    void visit(ProgramSyntax::BinaryExpression &binary) override;
+    void visit(ProgramSyntax::Assignment &assignment) override;
+    void visit(ProgramSyntax::FunctionCall &call) override;
+
+    std::string type;
+
+private:
+    static std::string builtin_result(const ProgramSyntax::FunctionCall &call);
+};
+
+} // namespace Qor::GL
+
+#endif
