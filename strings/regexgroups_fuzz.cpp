@@ -21,6 +21,10 @@ namespace {
 using Engine = Qor::RegexProbe::Engine;
 using Qor::Testing::RegexReference;
 
+// States of the reference's threads tried before a pattern is skipped: the reference is
+// exponential, and beyond this an instrumented build may take seconds on one input.
+constexpr std::size_t reference_limit = 5000;
+
 std::string describe(const std::optional<RegexReference::Groups> &groups)
 {
     if (!groups)
@@ -52,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string subject = maker.subject(12);
 
     std::optional<RegexReference::Groups> groups;
-    if (!RegexReference(pattern).match(subject, 20000, groups))
+    if (!RegexReference(pattern).match(subject, reference_limit, groups))
         return 0;
     const std::string expected = describe(groups);
     for (Engine engine : {Engine::automatic, Engine::paths, Engine::group_dfa,
