@@ -146,18 +146,12 @@ RegMatch RegexMatcher::replay(const std::string &subject,
     std::vector<std::size_t> begins(program_.groups(), npos);
     for (const RegexGroupDfa::Change &change : changes) {
         const std::uint32_t g = change.change / 2;
-        RegMatch::Group &group = groups[g];
-        if (group.match)
+        if (groups[g].match)
             continue;
-        if (!(change.change & 1)) {
+        if (change.change & 1)
+            groups[g] = RegexProgram::matched_group(subject, begins[g], change.pos);
+        else
             begins[g] = change.pos;
-            continue;
-        }
-        group.match = true;
-        group.begin = begins[g];
-        group.end = change.pos;
-        group.length = group.end - group.begin;
-        group.str = subject.substr(group.begin, group.length);
     }
     return RegMatch(std::move(groups));
 }

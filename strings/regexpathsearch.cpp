@@ -288,14 +288,8 @@ RegMatch RegexPathSearch::result() const
     std::vector<RegMatch::Group> groups(program_.groups());
     for (std::uint32_t g = 0; g < program_.groups(); ++g) {
         const Slot &slot = best_[g];
-        if (!slot.matched())
-            continue;
-        RegMatch::Group &group = groups[g];
-        group.match = true;
-        group.begin = slot.begin;
-        group.end = slot.end;
-        group.length = slot.end - slot.begin;
-        group.str = subject_.substr(slot.begin, group.length);
+        if (slot.matched())
+            groups[g] = RegexProgram::matched_group(subject_, slot.begin, slot.end);
     }
     return RegMatch(std::move(groups));
 }

@@ -3,6 +3,7 @@
 
 #include "strings/regex.h"
 #include "strings/regexgroupsets.h"
+#include "strings/regmatch.h"
 
 #include <array>
 #include <bitset>
@@ -45,6 +46,13 @@ public:
         bool at_begin = false;
         bool at_end = false;
     };
+
+    // The group of a match that spans [begin, end) of subject.
+    static RegMatch::Group matched_group(const std::string &subject, std::size_t begin,
+                                         std::size_t end)
+    {
+        return {true, begin, end, end - begin, subject.substr(begin, end - begin)};
+    }
 
     // Length of the instruction with opcode op, or 0 for an invalid opcode.
     static std::size_t instruction_length(Byte op)

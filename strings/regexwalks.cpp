@@ -174,6 +174,41 @@ RegexWalks::Count RegexWalks::passes(std::uint32_t p, Wanted wanted)
     return impossible;
 }
 
+RegexWalks::Count RegexWalks::sequence_through(std::uint32_t p, std::size_t k, bool entering,
+                                               Side side, std::uint32_t pc, Wanted wanted)
+{
+    const Piece &piece = program_.piece(p);
+    Count count = 0;
+    for (std::size_t j = 0; j < piece.children.size(); ++j) {
+        const std::uint32_t c = piece.children[j];
+        const Wanted w = wanted.within(program_.piece(c));
+        if (j == k) {
+            count = worst(count, (this->*side)(c, pc, w));
+        } else if (entering ? j < k : j > k) {
+            // The walk passes these children once, on its way in or out.
+            if (!whole(c))
+                return impossible;
+            count = worst(count, beyond(passes(c, w), 1));
+        } else {
+            count = worst(count, passes(c, w));
+        }
+    }
+    return count == impossible || count == 0 || whole(p) ? count : impossible;
+}
+
+RegexWalks::Count RegexWalks::alternation_through(std::uint32_t p, std::size_t k, Side side,
+                                                  std::uint32_t pc, Wanted wanted)
+{
+    const Piece &piece = program_.piece(p);
+    Count count = 0;
+    for (std::size_t j = 0; j < piece.children.size(); ++j) {
+        const std::uint32_t c = piece.children[j];
+        const Wanted w = wanted.within(program_.piece(c));
+        count = sum(count, j == k ? (this->*side)(c, pc, w) : passes(c, w));
+    }
+    return count;
+}
+
 RegexWalks::Count RegexWalks::leave(std::uint32_t p, std::uint32_t s, Wanted wanted)
 {
     const Piece &piece = program_.piece(p);
@@ -186,35 +221,10 @@ RegexWalks::Count RegexWalks::leave(std::uint32_t p, std::uint32_t s, Wanted wan
         if (blocked(piece))
             return impossible;
         return leave(piece.children[0], s, wanted.without(piece.group));
-    case Piece::Kind::sequence: {
-        const std::size_t a = child_after(piece, s);
-        Count count = 0;
-        for (std::size_t j = 0; j < piece.children.size(); ++j) {
-            const std::uint32_t c = piece.children[j];
-            const Wanted w = wanted.within(program_.piece(c));
-            if (j == a) {
-                count = worst(count, leave(c, s, w));
-            } else if (j > a) {
-                // The walk passes the rest of the sequence once.
-                if (!whole(c))
-                    return impossible;
-                count = worst(count, beyond(passes(c, w), 1));
-            } else {
-                count = worst(count, passes(c, w));
-            }
-        }
-        return count == impossible || count == 0 || whole(p) ? count : impossible;
-    }
-    case Piece::Kind::alternation: {
-        const std::size_t a = child_after(piece, s);
-        Count count = 0;
-        for (std::size_t j = 0; j < piece.children.size(); ++j) {
-            const std::uint32_t c = piece.children[j];
-            const Wanted w = wanted.within(program_.piece(c));
-            count = sum(count, j == a ? leave(c, s, w) : passes(c, w));
-        }
-        return count;
-    }
+    case Piece::Kind::sequence:
+        return sequence_through(p, child_after(piece, s), false, &RegexWalks::leave, s, wanted);
+    case Piece::Kind::alternation:
+        return alternation_through(p, child_after(piece, s), &RegexWalks::leave, s, wanted);
     case Piece::Kind::repeat: {
         const std::size_t i = child_after(piece, s);
         const Count count = leave(piece.children[i], s, wanted);
@@ -250,34 +260,10 @@ RegexWalks::Count RegexWalks::enter(std::uint32_t p, std::uint32_t t, Wanted wan
             return impossible;
         return count;
     }
-    case Piece::Kind::sequence: {
-        const std::size_t b = child_at(piece, t);
-        Count count = 0;
-        for (std::size_t j = 0; j < piece.children.size(); ++j) {
-            const std::uint32_t c = piece.children[j];
-            const Wanted w = wanted.within(program_.piece(c));
-            if (j == b) {
-                count = worst(count, enter(c, t, w));
-            } else if (j < b) {
-                if (!whole(c))
-                    return impossible;
-                count = worst(count, beyond(passes(c, w), 1));
-            } else {
-                count = worst(count, passes(c, w));
-            }
-        }
-        return count == impossible || count == 0 || whole(p) ? count : impossible;
-    }
-    case Piece::Kind::alternation: {
-        const std::size_t b = child_at(piece, t);
-        Count count = 0;
-        for (std::size_t j = 0; j < piece.children.size(); ++j) {
-            const std::uint32_t c = piece.children[j];
-            const Wanted w = wanted.within(program_.piece(c));
-            count = sum(count, j == b ? enter(c, t, w) : passes(c, w));
-        }
-        return count;
-    }
+    case Piece::Kind::sequence:
+        return sequence_through(p, child_at(piece, t), true, &RegexWalks::enter, t, wanted);
+    case Piece::Kind::alternation:
+        return alternation_through(p, child_at(piece, t), &RegexWalks::enter, t, wanted);
     case Piece::Kind::repeat: {
         const std::size_t j = child_at(piece, t);
         const Count count = enter(piece.children[j], t, wanted);

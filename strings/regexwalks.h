@@ -67,6 +67,13 @@ private:
     Count leave(std::uint32_t p, std::uint32_t s, Wanted wanted);
     // The same for a walk entering p and going to t.
     Count enter(std::uint32_t p, std::uint32_t t, Wanted wanted);
+    // leave or enter for a sequence or alternation p, through its child k at pc; a walk that
+    // enters passes the children before k once whole, one that leaves those after k.
+    using Side = Count (RegexWalks::*)(std::uint32_t, std::uint32_t, Wanted);
+    Count sequence_through(std::uint32_t p, std::size_t k, bool entering, Side side,
+                           std::uint32_t pc, Wanted wanted);
+    Count alternation_through(std::uint32_t p, std::size_t k, Side side, std::uint32_t pc,
+                              Wanted wanted);
     // The same for a walk leaving ps (from s) and one entering pt (to t), two copies of a piece.
     Count leave_enter(std::uint32_t ps, std::uint32_t pt, std::uint32_t s, std::uint32_t t,
                       Wanted wanted);
