@@ -37,8 +37,8 @@ const RegexMatcher &Regex::matcher() const
         RegexParser::Node whole = RegexParser(lazy_->pattern).parse(groups);
         std::vector<RegexProgram::Piece> pieces;
         std::string code = RegexCodeGenerator(lazy_->pattern).generate(whole, &pieces);
-        lazy_->matcher = std::make_unique<const RegexMatcher>(std::move(code), groups,
-                                                              std::move(pieces));
+        lazy_->matcher =
+            std::make_unique<const RegexMatcher>(std::move(code), groups, std::move(pieces));
     });
     return *lazy_->matcher;
 }

@@ -23,9 +23,10 @@ class RegexMatcher;
 //
 // match() finds the match with a DFA built lazily and cached in the Regex, then the groups of
 // that match with a second one; what both need to know of the code is worked out at the first
-// match, so that a Regex that is built and dropped costs little more than its parse. One Regex serves several threads at once: the caches are locked
-// while in use, and a thread that finds one busy, or a Regex whose cache once outgrew its bound,
-// runs the threads of the byte code directly. A moved-from Regex matches nothing.
+// match, so that a Regex that is built and dropped costs little more than its parse. One Regex
+// serves several threads at once: the caches are locked while in use, and a thread that finds one
+// busy, or a Regex whose cache once outgrew its bound, runs the threads of the byte code directly.
+// A moved-from Regex matches nothing.
 class Regex {
 public:
     enum Instruction : std::uint8_t {

@@ -77,8 +77,8 @@ void re2_search(benchmark::State &state)
     std::vector<re2::StringPiece> groups(1 + re.NumberOfCapturingGroups());
     const int count = static_cast<int>(groups.size());
     for (auto _ : state)
-        benchmark::DoNotOptimize(re.Match(subject(), 0, subject().size(), RE2::UNANCHORED,
-                                          groups.data(), count));
+        benchmark::DoNotOptimize(
+            re.Match(subject(), 0, subject().size(), RE2::UNANCHORED, groups.data(), count));
     set_counters(state);
 }
 BENCHMARK(re2_search)->DenseRange(0, last_pattern)->Unit(benchmark::kMillisecond);

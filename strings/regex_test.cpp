@@ -4,7 +4,6 @@
 #include "strings/testing/regexprobe.h"
 #include "strings/testing/regexreference.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -149,8 +149,7 @@ TEST(Regex, MatchesLeftmostLongestWithGroups)
         {"(b|c)+d", "aaabxcd", "5-7 5-6"},
         {"x?[0-9]", "abc7", "3-4"},
         // Searches that start and drop many runs before the match.
-        {"([a-z]+)@([a-z]+)\\.(com|org)", "ab cd e@f.net x gh@ij.org",
-         "16-25 16-18 19-21 22-25"},
+        {"([a-z]+)@([a-z]+)\\.(com|org)", "ab cd e@f.net x gh@ij.org", "16-25 16-18 19-21 22-25"},
         {"a[^x]*b", "a a xa-b", "5-8"},
         {"^([0-9]+)x([0-9]+)$", "0x0", "0-3 0-1 2-3"},
         {"^([0-9]+)x([0-9]+)$", "x720", none},

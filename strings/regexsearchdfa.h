@@ -84,8 +84,7 @@ private:
     static std::size_t kernel_sets(const State &state);
     void move(const Edge &edge, std::size_t pos);
     // Takes plain edges from state s at pos on; returns where it stopped, s the state there.
-    std::size_t follow_plain_edges(const std::string &subject, std::size_t pos,
-                                   std::uint32_t &s);
+    std::size_t follow_plain_edges(const std::string &subject, std::size_t pos, std::uint32_t &s);
 
     const RegexProgram &program_;
     std::size_t classes_ = 0;
