@@ -60,12 +60,14 @@ public:
             std::vector<std::tuple<std::size_t, std::size_t, Groups>> pending;
             pending.emplace_back(0, start, Groups(groups_));
             while (!pending.empty()) {
+                // Every state taken counts, seen before or not, so that the limit bounds the
+                // work.
+                if (++states > limit)
+                    return false;
                 auto state = std::move(pending.back());
                 pending.pop_back();
                 if (!seen.insert(state).second)
                     continue;
-                if (++states > limit)
-                    return false;
                 auto &[pc, pos, thread] = state;
                 step(subject, pc, pos, thread, pending, groups);
             }
