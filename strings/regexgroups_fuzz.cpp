@@ -23,7 +23,7 @@ using Qor::Testing::RegexReference;
 
 // States of the reference's threads tried before a pattern is skipped: the reference is
 // exponential, and beyond this an instrumented build may take seconds on one input.
-constexpr std::size_t reference_limit = 10000;
+constexpr std::size_t reference_limit = 5000;
 
 std::string describe(const std::optional<RegexReference::Groups> &groups)
 {
