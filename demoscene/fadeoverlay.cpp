@@ -1,6 +1,7 @@
 #include "demoscene/fadeoverlay.h"
 
-#include "demoscene/effectprogram.h"
+#include "demoscene/resources.h"
+#include "gl/program.h"
 #include "gl/render/mesh.h"
 #include "gl/render/renderer.h"
 #include "gl/texture2d.h"
@@ -9,7 +10,7 @@ namespace Qor::DemoScene {
 
 FadeOverlay::FadeOverlay()
     : quad(get_fullscreen_quad())
-    , shader(&effect_program("fade.glsl"))
+    , shader(&Resources::get_default().get<GL::Program>("fade.glsl"))
 {
     shdata.uniform("source", 0);
     set_color(GL::Color(0, 0, 0, 0));

@@ -1,8 +1,9 @@
 #include "demoscene/filmgrain.h"
 
-#include "demoscene/effectprogram.h"
+#include "demoscene/resources.h"
 #include "gl/bindrestore.h"
 #include "gl/pixelstore.h"
+#include "gl/program.h"
 #include "gl/render/mesh.h"
 #include "gl/render/renderer.h"
 #include "gl/texture2d.h"
@@ -104,7 +105,7 @@ FilmGrain *FilmGrain::Template::create(unsigned, unsigned) const
 
 FilmGrain::FilmGrain(unsigned grain_size, unsigned layer_count)
     : quad(get_fullscreen_quad())
-    , shader(&effect_program("filmgrain.glsl"))
+    , shader(&Resources::get_default().get<GL::Program>("filmgrain.glsl"))
     , size(checked_size(grain_size, layer_count))
     , layers(layer_count)
 {

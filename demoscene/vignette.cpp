@@ -1,6 +1,7 @@
 #include "demoscene/vignette.h"
 
-#include "demoscene/effectprogram.h"
+#include "demoscene/resources.h"
+#include "gl/program.h"
 #include "gl/render/mesh.h"
 #include "gl/render/renderer.h"
 #include "gl/texture2d.h"
@@ -42,7 +43,7 @@ Vignette *Vignette::Template::create(unsigned width, unsigned height) const
 
 Vignette::Vignette(float aspect)
     : quad(get_fullscreen_quad())
-    , shader(&effect_program("vignette.glsl"))
+    , shader(&Resources::get_default().get<GL::Program>("vignette.glsl"))
 {
     shdata.uniform("source", 0);
     shdata.uniform("coord_scale", std::min(1.0f, aspect), std::min(1.0f, 1.0f / aspect));
