@@ -1,5 +1,8 @@
 #include "demoscene/animate.h"
 
+#include "datafile/collection.h"
+#include "demoscene/demo.h"
+
 #include "gl/animation/animatedobject.h"
 #include "gl/animation/animation.h"
 #include "gl/animation/animationplayer.h"
@@ -7,6 +10,26 @@
 #include <stdexcept>
 
 namespace Qor::DemoScene {
+
+Animate::Loader::Loader(Animate &animate, Demo &demo)
+    : DerivedObjectLoader(animate, demo)
+{
+    obj->player = &demo.get_animation_player();
+    add("animation", &Loader::animation);
+    add("stacked", &Animate::stacked);
+    add("target", &Loader::target);
+}
+
+void Animate::Loader::animation(const std::string &name)
+{
+    obj->animation = &get_demo().get_resources().get<GL::Animation>(name);
+}
+
+void Animate::Loader::target(const std::string &name)
+{
+    obj->target = get_demo().get_thing<GL::Placeable>(name);
+    obj->animated = dynamic_cast<GL::AnimatedObject *>(obj->target);
+}
 
 Animate::Animate(GL::Placeable &t, const GL::Animation &a, GL::AnimationPlayer &p, bool s)
     : target(&t)

@@ -1,7 +1,10 @@
 #ifndef QOR_DEMOSCENE_ANIMATE_H_
 #define QOR_DEMOSCENE_ANIMATE_H_
 
+#include "datafile/derivedobjectloader.h"
 #include "demoscene/action.h"
+
+#include <string>
 
 namespace Qor::GL {
 class AnimatedObject;
@@ -17,6 +20,17 @@ namespace Qor::DemoScene {
 // player's clock runs one second per beat.
 class Animate : public Action {
 public:
+    // Plays through the demo's animation player. "animation" names an animation of the demo's
+    // resources, "target" a placeable of its things; "stacked" takes a boolean.
+    class Loader : public DataFile::DerivedObjectLoader<Animate, Action::Loader> {
+    public:
+        Loader(Animate &animate, Demo &demo);
+
+    private:
+        void animation(const std::string &name);
+        void target(const std::string &name);
+    };
+
     // Nothing set.
     Animate() = default;
     // None is owned; all must outlive the action's runs.

@@ -1,5 +1,6 @@
 #include "demoscene/fadeoverlay.h"
 
+#include "demoscene/testdemo.h"
 #include "gl/postprocess/testpictures.h"
 #include "gl/render/renderer.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 using GL::Testing::Picture;
 using GL::Testing::Rgba;
+using Test::DemoTest;
 
 // A row of patches through the effect, read back as floats.
 Picture run(GL::PostProcessor &effect, const std::vector<Rgba> &patches)
@@ -50,6 +52,25 @@ TEST(FadeOverlayGL, MovesEveryChannelTowardsTheColourByItsAlpha)
                 EXPECT_NEAR(output.at(x, 0)[i], expected[i], 1e-6f)
                     << "patch " << x << ", component " << i;
         }
+    }
+}
+
+// Ticks of 2 beats: a fade in from transparency stays black throughout, and the next fade
+// starts from wherever the first one ended.
+TEST_F(DemoTest, SequenceFileFadesChainWithoutJumps)
+{
+    FadeOverlay overlay;
+    demo.things["fade"] = &overlay;
+    files.add_object("show.seq", "segment 0 4 { fade { overlay \"fade\"; color 0 0 0 1; }; };\n"
+                                 "segment 4 8 { fade { color 1 0.5 0 0.5; overlay \"fade\"; }; };\n");
+    demo.load_sequence("show.seq");
+    demo.set_fps(1);
+    const GL::Color expected[] = {
+        {0, 0, 0, 0}, {0, 0, 0, 0.5f}, {0, 0, 0, 1}, {0.5f, 0.25f, 0, 0.75f}, {1, 0.5f, 0, 0.5f},
+    };
+    for (const GL::Color &color : expected) {
+        demo.tick();
+        EXPECT_EQ(overlay.get_color(), color);
     }
 }
 
