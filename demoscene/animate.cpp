@@ -2,7 +2,6 @@
 
 #include "datafile/collection.h"
 #include "demoscene/demo.h"
-
 #include "gl/animation/animatedobject.h"
 #include "gl/animation/animation.h"
 #include "gl/animation/animationplayer.h"
