@@ -1,5 +1,9 @@
 #include "demoscene/filmgrain.h"
 
+#include "gl/postprocess/pipeline.h"
+#include "gl/postprocess/pipelinebuilder.h"
+#include "gl/postprocess/pipelinetemplate.h"
+#include "gl/testing/loadtext.h"
 #include "gl/postprocess/testpictures.h"
 #include "gl/render/renderer.h"
 #include "gl/uniformscalar.h"
@@ -117,6 +121,21 @@ TEST(FilmGrainGL, TemplateRefusesEmptyAndOversizedNoise)
             EXPECT_EQ(std::string(e.what()), "FilmGrain::FilmGrain");
         }
     }
+}
+
+
+// The parameters are checked when the pipeline is built, not when its file is loaded.
+TEST(FilmGrainGL, PipelineFileMakesTheGrainWhenBuilt)
+{
+    GL::PipelineTemplate::get_postprocessor_registry().register_type<FilmGrain>("film_grain");
+    GL::PipelineTemplate good;
+    GL::Testing::load_text(GL::PipelineTemplate::Loader(good),
+                           "film_grain { size 8; layers 2; strength 0.5; };");
+    EXPECT_EQ(GL::PipelineBuilder(good).build(16, 16)->get_n_postprocessors(), 1u);
+
+    GL::PipelineTemplate empty;
+    GL::Testing::load_text(GL::PipelineTemplate::Loader(empty), "film_grain { layers 0; };");
+    EXPECT_THROW(GL::PipelineBuilder(empty).build(16, 16), std::out_of_range);
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "demoscene/vignette.h"
 
+#include "gl/postprocess/pipeline.h"
+#include "gl/postprocess/pipelinebuilder.h"
+#include "gl/postprocess/pipelinetemplate.h"
+#include "gl/testing/loadtext.h"
 #include "gl/postprocess/testpictures.h"
 #include "gl/render/renderer.h"
 #include "gl/uniformscalar.h"
@@ -140,6 +144,22 @@ TEST(VignetteGL, DarkensTowardsTheEdgesAsALens)
             }
         }
     }
+}
+
+
+// The parameters are checked when the pipeline is built, not when its file is loaded.
+TEST(VignetteGL, PipelineFileMakesTheVignetteWhenBuilt)
+{
+    GL::PipelineTemplate::get_postprocessor_registry().register_type<Vignette>("vignette");
+    GL::PipelineTemplate good;
+    GL::Testing::load_text(GL::PipelineTemplate::Loader(good),
+                           "vignette { optical 1.2 0.4; natural 1 2; };");
+    EXPECT_EQ(GL::PipelineBuilder(good).build(16, 9)->get_n_postprocessors(), 1u);
+
+    GL::PipelineTemplate wider_than_the_lens;
+    GL::Testing::load_text(GL::PipelineTemplate::Loader(wider_than_the_lens),
+                           "vignette { optical 0.5 1; };");
+    EXPECT_THROW(GL::PipelineBuilder(wider_than_the_lens).build(16, 9), std::invalid_argument);
 }
 
 } // namespace
