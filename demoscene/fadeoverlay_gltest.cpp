@@ -61,8 +61,9 @@ TEST_F(DemoTest, SequenceFileFadesChainWithoutJumps)
 {
     FadeOverlay overlay;
     demo.things["fade"] = &overlay;
-    files.add_object("show.seq", "segment 0 4 { fade { overlay \"fade\"; color 0 0 0 1; }; };\n"
-                                 "segment 4 8 { fade { color 1 0.5 0 0.5; overlay \"fade\"; }; };\n");
+    files.add_object("show.seq",
+                     "segment 0 4 { fade { overlay \"fade\"; color 0 0 0 1; }; };\n"
+                     "segment 4 8 { fade { color 1 0.5 0 0.5; overlay \"fade\"; }; };\n");
     demo.load_sequence("show.seq");
     demo.set_fps(1);
     const GL::Color expected[] = {

@@ -1,7 +1,7 @@
 // Sequence files loaded into a fresh timeline of a demo in the fuzzing window, whose things are
-// the window, a stage and a fade overlay, and whose collection holds a camera and an animation: bad data must come out as a
-// data_error that wraps no fault of the code. Refused ranges, nested repeats and missing
-// references are logic errors by design.
+// the window, a stage and a fade overlay, and whose collection holds a camera and an animation:
+// bad data must come out as a data_error that wraps no fault of the code. Refused ranges, nested
+// repeats and missing references are logic errors by design.
 
 #include "datafile/builtinsource.h"
 #include "demoscene/demo.h"
