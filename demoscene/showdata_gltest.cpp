@@ -33,6 +33,7 @@
 #include "stringcodec/utf8.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -73,11 +74,6 @@ protected:
     std::unique_ptr<Resources> resources_;
 };
 
-const GL::Texture2D &glyph_sheet(Resources &resources)
-{
-    return resources.get<GL::Texture2D>("vga.tex2d");
-}
-
 // The values of one component of every vertex.
 std::vector<std::vector<float>> component(const GL::Mesh &mesh, GL::VertexComponent c,
                                           unsigned count)
@@ -108,7 +104,7 @@ TEST_F(ShowData, TechniquesDrawInTheStagePipelinesPassWithTheirShaders)
     }
 
     // Text and listing sample the font's sheet through "diffuse_map", which Text replaces.
-    const GL::Texture2D &sheet = glyph_sheet(*resources_);
+    const auto &sheet = resources_->get<GL::Texture2D>("vga.tex2d");
     for (const char *name : {"text.tech", "code.tech"}) {
         SCOPED_TRACE(name);
         const GL::RenderPass &pass = technique(name).get_pass(pass_tag);
