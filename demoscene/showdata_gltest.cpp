@@ -39,6 +39,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Qor::DemoScene {
@@ -253,17 +254,24 @@ TEST_F(ShowData, StagePipelineDrawsTheSceneInTheTechniquesPassThenFades)
     EXPECT_TRUE(last.sub.empty());
 }
 
-// Every character of every listing has a glyph (tags between backticks are digits).
-TEST_F(ShowData, FontCoversEveryListing)
+// Every character of the start prompt's lines and of every listing has a glyph (tags between
+// backticks are digits).
+TEST_F(ShowData, FontCoversEveryText)
 {
+    std::vector<std::pair<std::string, std::string>> texts = {
+        {"prompt", "Going fullscreen in 5...\nPress ENTER now to remain windowed\n"
+                   "Press ESC at any time to exit"}};
+    for (const auto &entry : stdfs::recursive_directory_iterator(data_dir)) {
+        if (entry.path().extension() == ".code") {
+            std::ifstream in(entry.path(), std::ios::binary);
+            texts.emplace_back(entry.path().string(),
+                               std::string{std::istreambuf_iterator<char>(in), {}});
+        }
+    }
     const GL::Font &font = resources_->get<GL::Font>("vga.font");
     StringCodec::Utf8::Decoder decoder;
-    for (const auto &entry : stdfs::recursive_directory_iterator(data_dir)) {
-        if (entry.path().extension() != ".code")
-            continue;
-        SCOPED_TRACE(entry.path().string());
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in), {}};
+    for (const auto &[name, text] : texts) {
+        SCOPED_TRACE(name);
         for (auto i = text.begin(); i != text.end();) {
             const GL::Font::unichar c = decoder.decode_char(text, i);
             if (c != '\n') {
