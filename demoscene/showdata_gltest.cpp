@@ -292,7 +292,7 @@ Rgb read_pixel_at(const GL::Camera &camera, unsigned width, unsigned height, con
 {
     const Vector3 ndc = camera.project(p);
     return GL::Testing::read_pixel(int((ndc.x() + 1) / 2 * float(width)),
-                               int((ndc.y() + 1) / 2 * float(height)));
+                                   int((ndc.y() + 1) / 2 * float(height)));
 }
 
 // A listing laid out as the code stage lays it out: lines of the given glyph codes, scale units
@@ -304,8 +304,8 @@ public:
     static constexpr float advance = 0.5625f;
 
     Listing(const std::vector<std::string> &lines, float scale)
-        : mesh((GL::VertexFormat(GL::TEXCOORD2), GL::ATTRIB1, 1, GL::ATTRIB2, 6, GL::VERTEX3)),
-          scale_(scale)
+        : mesh((GL::VertexFormat(GL::TEXCOORD2), GL::ATTRIB1, 1, GL::ATTRIB2, 6, GL::VERTEX3))
+        , scale_(scale)
     {
         std::size_t columns = 0;
         for (const std::string &line : lines)
