@@ -11,6 +11,7 @@
 #include "gl/extensions/utils.h"
 #include "strings/lexical_error.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -81,6 +82,31 @@ void write_index(std::uint8_t *at, unsigned size, unsigned value)
         std::memcpy(at, &v, 4);
         break;
     }
+    }
+}
+
+// first, first + 1, ... as indices of type T.
+template <typename T>
+void write_sequence(std::uint8_t *at, unsigned first, unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i, at += sizeof(T)) {
+        const auto value = static_cast<T>(first + i);
+        std::memcpy(at, &value, sizeof(T));
+    }
+}
+
+void write_sequence(std::uint8_t *at, unsigned size, unsigned first, unsigned count)
+{
+    switch (size) {
+    case 1:
+        write_sequence<std::uint8_t>(at, first, count);
+        break;
+    case 2:
+        write_sequence<std::uint16_t>(at, first, count);
+        break;
+    default:
+        write_sequence<std::uint32_t>(at, first, count);
+        break;
     }
 }
 
@@ -211,9 +237,7 @@ void Batch::append_index(unsigned index)
         max_index_ = std::max(max_index_, index);
     }
     widen_to_max_index();
-    const unsigned size = get_index_size();
-    data_.resize(data_.size() + size);
-    write_index(&data_[data_.size() - size], size, index);
+    write_index(grow(1), get_index_size(), index);
 }
 
 void Batch::widen_to_max_index()
@@ -224,12 +248,11 @@ void Batch::widen_to_max_index()
         set_data_type(UNSIGNED_SHORT);
 }
 
-void Batch::append_restart()
+std::uint8_t *Batch::grow(unsigned count)
 {
-    const unsigned size = get_index_size();
-    data_.resize(data_.size() + size);
-    write_index(&data_[data_.size() - size], size, restart_index(index_type_));
-    restart_ = true;
+    const std::size_t at = data_.size();
+    data_.resize(at + std::size_t(count) * get_index_size());
+    return data_.data() + at;
 }
 
 void Batch::changed()
@@ -263,10 +286,7 @@ void Batch::append(const Batch &other)
 {
     if (other.prim_type_ != prim_type_)
         throw std::invalid_argument("Batch::append");
-    if (is_restart_joined(prim_type_) && !QOR_primitive_restart) {
-        static Require nv(NV_primitive_restart);
-        static Require legacy(QOR_legacy_features);
-    }
+    require_join(prim_type_);
     if (other.data_.empty())
         return;
     if (&other == this) {
@@ -280,40 +300,101 @@ void Batch::append(const Batch &other)
     }
     // Onto an empty batch there is nothing to join to: the indices are copied.
     if (!data_.empty())
-        join(other);
+        join(other.get_index(0));
     append_indices_of(other);
     changed();
 }
 
-void Batch::join(const Batch &other)
+void Batch::append_range(unsigned first, unsigned count)
+{
+    if (count == 0)
+        return;
+    if (first > max_index_value || count - 1 > max_index_value - first)
+        throw std::out_of_range("Batch::append");
+    const unsigned last = first + count - 1;
+    unsigned join[max_join];
+    unsigned join_count = 0;
+    if (data_.empty()) {
+        min_index_ = first;
+        max_index_ = last;
+    } else {
+        require_join(prim_type_);
+        // Degenerate joins repeat the last index and first: within the new range.
+        join_count = get_join(first, join);
+        min_index_ = std::min(min_index_, first);
+        max_index_ = std::max(max_index_, last);
+    }
+    widen_to_max_index();
+    // One step of growth for the join and the range.
+    const unsigned size = get_index_size();
+    std::uint8_t *at = grow(join_count + count);
+    for (unsigned i = 0; i < join_count; ++i, at += size)
+        write_join_index(at, join[i]);
+    write_sequence(at, size, first, count);
+    changed();
+}
+
+void Batch::require_join(PrimitiveType type)
+{
+    if (is_restart_joined(type) && !QOR_primitive_restart) {
+        static Require nv(NV_primitive_restart);
+        static Require legacy(QOR_legacy_features);
+    }
+}
+
+unsigned Batch::get_join(unsigned first, unsigned (&join)[max_join]) const
 {
     switch (prim_type_) {
     case POINTS:
     case LINES:
     case TRIANGLES:
     case QUADS:
-        return;
+        return 0;
     default:
         break;
     }
     if (context_has_restart()) {
-        append_restart();
-        return;
+        join[0] = restart_marker;
+        return 1;
     }
     const unsigned last = get_index(size() - 1);
-    const unsigned first = other.get_index(0);
     if (prim_type_ == TRIANGLE_STRIP) {
-        append_index(last);
-        append_index(first);
-        // Keeps the winding of the following triangles.
-        if (size() % 2)
-            append_index(first);
-    } else if (prim_type_ == QUAD_STRIP) {
-        append_index(last);
-        append_index(last);
-        append_index(first);
-        append_index(first);
+        join[0] = last;
+        join[1] = first;
+        join[2] = first;
+        // The third keeps the winding of the following triangles.
+        return size() % 2 ? 3 : 2;
     }
+    if (prim_type_ == QUAD_STRIP) {
+        join[0] = last;
+        join[1] = last;
+        join[2] = first;
+        join[3] = first;
+        return 4;
+    }
+    return 0;
+}
+
+void Batch::join(unsigned first)
+{
+    unsigned join[max_join];
+    const unsigned count = get_join(first, join);
+    for (unsigned i = 0; i < count; ++i) {
+        if (join[i] == restart_marker) {
+            write_join_index(grow(1), join[i]);
+        } else {
+            append_index(join[i]);
+        }
+    }
+}
+
+void Batch::write_join_index(std::uint8_t *at, unsigned index)
+{
+    if (index == restart_marker) {
+        index = restart_index(index_type_);
+        restart_ = true;
+    }
+    write_index(at, get_index_size(), index);
 }
 
 void Batch::append_indices_of(const Batch &other)

@@ -54,6 +54,14 @@ private:
     bool enabled_;
 };
 
+// The value under key, null for none.
+template <typename Map>
+const typename Map::mapped_type *find_value(const Map &map, const typename Map::key_type &key)
+{
+    const auto i = map.find(key);
+    return i == map.end() ? nullptr : &i->second;
+}
+
 } // namespace
 
 // ---- glyph loader ----
@@ -123,7 +131,7 @@ void Font::Loader::glyph(unsigned code)
     glyph.code = static_cast<unichar>(code);
     Glyph::Loader loader(glyph);
     load_sub(loader);
-    obj->glyphs_.emplace(glyph.code, glyph);
+    obj->insert_glyph(glyph);
 }
 
 void Font::Loader::kerning(unsigned first, unsigned second, float distance)
@@ -133,8 +141,8 @@ void Font::Loader::kerning(unsigned first, unsigned second, float distance)
 
 void Font::Loader::ligature(unsigned first, unsigned second, unsigned code)
 {
-    obj->ligatures_[{static_cast<unichar>(first), static_cast<unichar>(second)}] =
-        static_cast<unichar>(code);
+    obj->set_ligature(static_cast<unichar>(first), static_cast<unichar>(second),
+                      static_cast<unichar>(code));
 }
 
 // ---- font ----
@@ -158,39 +166,79 @@ const Texture2D &Font::get_texture() const
 
 void Font::add_glyph(const Glyph &glyph)
 {
-    if (!glyphs_.emplace(glyph.code, glyph).second)
+    if (!insert_glyph(glyph))
         throw key_error(glyph.code);
+}
+
+bool Font::insert_glyph(const Glyph &glyph)
+{
+    // The page first: nothing changes when it cannot be made.
+    CodeInfo *entry = get_table_entry(glyph.code);
+    const auto [i, inserted] = glyphs_.emplace(glyph.code, glyph);
+    if (inserted && entry)
+        entry->glyph = &i->second;
+    return inserted;
 }
 
 void Font::set_kerning(unichar first, unichar second, float distance)
 {
-    kerning_[{first, second}] = distance;
+    CodeInfo *entry = get_table_entry(first);
+    auto &row = kerning_[first];
+    row[second] = distance;
+    if (entry)
+        entry->kerning = &row;
 }
 
-const Font::Glyph *Font::find_glyph(unichar code) const
+void Font::set_ligature(unichar first, unichar second, unichar code)
 {
-    const auto i = glyphs_.find(code);
-    return i == glyphs_.end() ? nullptr : &i->second;
+    CodeInfo *entry = get_table_entry(first);
+    auto &row = ligatures_[first];
+    row[second] = code;
+    if (entry)
+        entry->ligatures = &row;
+}
+
+Font::CodeInfo Font::get_info(unichar code) const
+{
+    const auto index = static_cast<std::uint32_t>(code);
+    if (index < code_table_end) {
+        const std::size_t page = index / 256;
+        return page < code_pages_.size() && code_pages_[page] ? (*code_pages_[page])[index % 256]
+                                                                : CodeInfo{};
+    }
+    return {find_value(glyphs_, code), find_value(kerning_, code), find_value(ligatures_, code)};
+}
+
+Font::CodeInfo *Font::get_table_entry(unichar code)
+{
+    const auto index = static_cast<std::uint32_t>(code);
+    if (index >= code_table_end)
+        return nullptr;
+    const std::size_t page = index / 256;
+    if (code_pages_.size() <= page)
+        code_pages_.resize(page + 1);
+    if (!code_pages_[page])
+        code_pages_[page] = std::make_unique<CodePage>();
+    return &(*code_pages_[page])[index % 256];
 }
 
 float Font::get_glyph_advance(unichar code, unichar next) const
 {
-    const Glyph *glyph = find_glyph(code);
-    return glyph ? advance_of(*glyph, next) : 0;
+    const CodeInfo info = get_info(code);
+    return info.glyph ? advance_of(info, next) : 0;
 }
 
-float Font::advance_of(const Glyph &glyph, unichar next) const
+float Font::advance_of(const CodeInfo &info, unichar next)
 {
-    if (!next || kerning_.empty())
-        return glyph.advance;
-    const auto kern = kerning_.find({glyph.code, next});
-    return kern == kerning_.end() ? glyph.advance : glyph.advance + kern->second;
+    const float *kerning = next && info.kerning ? find_value(*info.kerning, next) : nullptr;
+    return kerning ? info.glyph->advance + *kerning : info.glyph->advance;
 }
 
 Font::unichar Font::get_ligature(unichar first, unichar second) const
 {
-    const auto i = ligatures_.find({first, second});
-    return i == ligatures_.end() ? 0 : i->second;
+    const CodeInfo info = get_info(first);
+    const unichar *ligature = info.ligatures ? find_value(*info.ligatures, second) : nullptr;
+    return ligature ? *ligature : 0;
 }
 
 float Font::get_string_width(const std::string &text, Decoder &decoder) const
@@ -214,49 +262,37 @@ void Font::build_string(const std::string &text, Decoder &decoder, PrimitiveBuil
     MatrixScope scope(builder.matrix);
     const auto end = text.end();
     auto pos = text.begin();
-    // The code waiting to be drawn (0: none) and the glyph that the next one follows.
+    // The code waiting to be drawn (0: none) and the last drawn glyph's info.
     unichar pending = 0;
-    const Glyph *last = nullptr;
+    CodeInfo last;
     while (pending || pos != end) {
         if (!pending)
             pending = decoder.decode_char(text, pos);
         const unichar next = pos == end ? 0 : decoder.decode_char(text, pos);
         unichar code = pending;
         pending = next;
-        if (!ligatures_.empty()) {
-            const auto ligature = ligatures_.find({code, next});
-            if (ligature != ligatures_.end()) {
-                code = ligature->second;
+        CodeInfo info = get_info(code);
+        if (info.ligatures) {
+            if (const unichar *ligature = find_value(*info.ligatures, next)) {
+                code = *ligature;
                 pending = 0;
+                info = get_info(code);
             }
         }
-        const Glyph *glyph = find_glyph(code);
-        if (!glyph)
+        if (!info.glyph)
             continue;
-        if (last)
-            builder.matrix *= Matrix::translation({advance_of(*last, code), 0, 0});
-        build_glyph(*glyph, builder);
+        if (last.glyph)
+            builder.matrix.translate({advance_of(last, code), 0, 0});
+        build_glyph(*info.glyph, builder);
         // Code 0 moves nothing, as in the width.
-        last = code ? glyph : nullptr;
+        last = code ? info : CodeInfo{};
     }
 }
 
 void Font::build_glyph(const Glyph &glyph, PrimitiveBuilder &builder) const
 {
-    const float left = glyph.off_x;
-    const float right = glyph.off_x + glyph.w;
-    const float bottom = glyph.off_y;
-    const float top = glyph.off_y + glyph.h;
-    builder.begin(TRIANGLE_STRIP);
-    builder.texcoord(glyph.x1, glyph.y2);
-    builder.vertex(left, top);
-    builder.texcoord(glyph.x1, glyph.y1);
-    builder.vertex(left, bottom);
-    builder.texcoord(glyph.x2, glyph.y2);
-    builder.vertex(right, top);
-    builder.texcoord(glyph.x2, glyph.y1);
-    builder.vertex(right, bottom);
-    builder.end();
+    builder.textured_rect({glyph.off_x, glyph.off_y, glyph.off_x + glyph.w, glyph.off_y + glyph.h,
+                           glyph.x1, glyph.y1, glyph.x2, glyph.y2});
 }
 
 void Font::draw_string(const std::string &text, Decoder &decoder, const Color &color) const

@@ -6,9 +6,12 @@
 #include "datafile/collectionobjectloader.h"
 #include "stringcodec/codec.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Qor::GL {
 
@@ -48,21 +51,6 @@ public:
         float off_x = 0;
         float off_y = 0;
         float advance = 1;
-    };
-
-    // Ordered by the first code, then the second, both as unsigned numbers.
-    struct CodePair {
-        unichar first = 0;
-        unichar second = 0;
-
-        friend bool operator<(const CodePair &a, const CodePair &b)
-        {
-            const auto key = [](const CodePair &p) {
-                return (std::uint64_t{static_cast<std::uint32_t>(p.first)} << 32) |
-                       static_cast<std::uint32_t>(p.second);
-            };
-            return key(a) < key(b);
-        }
     };
 
     // "native_size", "ascent", "cap_height", "descent", "x_height" (numbers); "texture" with a
@@ -130,9 +118,28 @@ public:
     void draw_string(const std::string &text, Decoder &decoder, const Color &color) const;
 
 private:
-    const Glyph *find_glyph(unichar code) const;
-    // The glyph's advance with the kerning before next (none for 0).
-    float advance_of(const Glyph &glyph, unichar next) const;
+    // Values of code pairs by the first code, then by the second.
+    template <typename T>
+    using PairTable = std::map<unichar, std::map<unichar, T>>;
+
+    // What layout asks of a code: its glyph, and the pairs that it starts; null for none.
+    struct CodeInfo {
+        const Glyph *glyph = nullptr;
+        const std::map<unichar, float> *kerning = nullptr;
+        const std::map<unichar, unichar> *ligatures = nullptr;
+    };
+    // The infos of Unicode's codes, on pages of 256 made for the first entry.
+    using CodePage = std::array<CodeInfo, 256>;
+    static constexpr std::uint32_t code_table_end = 0x110000;
+
+    // Whether the code was new.
+    bool insert_glyph(const Glyph &glyph);
+    void set_ligature(unichar first, unichar second, unichar code);
+    CodeInfo get_info(unichar code) const;
+    // Null for a code beyond the table.
+    CodeInfo *get_table_entry(unichar code);
+    // The advance of info's glyph with the kerning before next (none for 0).
+    static float advance_of(const CodeInfo &info, unichar next);
 
     // Owned when the font loaded it inline.
     RefPtr<const Texture2D> texture_;
@@ -142,8 +149,10 @@ private:
     float cap_height_ = 1;
     float x_height_ = 0.5f;
     std::map<unichar, Glyph> glyphs_;
-    std::map<CodePair, float> kerning_;
-    std::map<CodePair, unichar> ligatures_;
+    PairTable<float> kerning_;
+    PairTable<unichar> ligatures_;
+    // Indexed by code / 256: the layout's lookups, which the tables above hold too.
+    std::vector<std::unique_ptr<CodePage>> code_pages_;
 };
 
 } // namespace Qor::GL

@@ -192,11 +192,30 @@ void Mesh::add_batch(const Batch &batch)
             copy->use_buffer(index_buffer_.get(), last);
         batches_.push_back(std::move(copy));
     }
-    if (has_indices) {
-        max_index_ =
-            has_indices_ ? std::max(max_index_, batch.get_max_index()) : batch.get_max_index();
-        has_indices_ = true;
+    if (has_indices)
+        note_indices(batch.get_max_index());
+}
+
+void Mesh::add_primitive(PrimitiveType type, unsigned first, unsigned count)
+{
+    Batch *last = batches_.empty() ? nullptr : batches_.back().get();
+    if (!count || buffers_pending_ || !last || !last->can_append(type)) {
+        Batch batch(type);
+        batch.append_range(first, count);
+        add_batch(batch);
+        return;
     }
+    const unsigned long long end = static_cast<unsigned long long>(first) + count;
+    if (end > vertices_.size())
+        throw std::out_of_range("Mesh::add_batch");
+    last->append_range(first, count);
+    note_indices(static_cast<unsigned>(end - 1));
+}
+
+void Mesh::note_indices(unsigned max_index)
+{
+    max_index_ = has_indices_ ? std::max(max_index_, max_index) : max_index;
+    has_indices_ = true;
 }
 
 void Mesh::replace_vertices(const VertexArray &array)

@@ -71,6 +71,9 @@ public:
     // Appends a copy of the batch, joined to the last batch where it can be. std::out_of_range
     // "Mesh::add_batch" for an index beyond the vertices, before anything changes.
     void add_batch(const Batch &batch);
+    // As add_batch with a batch of type holding the indices first, first + 1, ...,
+    // first + count - 1, without making one where the last batch takes them.
+    void add_primitive(PrimitiveType type, unsigned first, unsigned count);
 
     // Null draws without culling.
     void set_winding(const CullFace *winding) { winding_ = winding; }
@@ -106,6 +109,8 @@ public:
 private:
     void create_buffers();
     void delete_buffers();
+    // max_index_ takes in the indices of a new batch up to max_index.
+    void note_indices(unsigned max_index);
     // Replaces vertex data and format by those of array; std::out_of_range "Mesh::Loader::vertices"
     // when a batch indexes beyond them, before anything changes.
     void replace_vertices(const VertexArray &array);

@@ -33,4 +33,13 @@ void MeshBuilder::end_()
     mesh_.add_batch(*batch_);
 }
 
+void MeshBuilder::textured_rect_(const TexturedRect &rect)
+{
+    const unsigned first = mesh_.get_n_vertices();
+    if (append_corners(rect))
+        mesh_.add_primitive(TRIANGLE_STRIP, first, 4);
+    else
+        PrimitiveBuilder::textured_rect_(rect);
+}
+
 } // namespace Qor::GL

@@ -23,6 +23,8 @@ protected:
     void begin_() override;
     void end_() override;
     void element_(unsigned index) override;
+    // Joins the strip to the mesh's last batch without a batch of its own.
+    void textured_rect_(const TexturedRect &rect) override;
 
 private:
     Mesh &mesh_;
