@@ -115,6 +115,45 @@ bool is_restart_joined(PrimitiveType type)
     return type == LINE_LOOP || type == LINE_STRIP || type == TRIANGLE_FAN;
 }
 
+constexpr unsigned max_join = 4;
+// Stands for the restart index among the indices of a join.
+constexpr unsigned restart_marker = 0xFFFFFFFFu;
+
+// What joins a primitive of type that starts with index first to count indices ending with
+// last: a restart, or degenerate indices; their number.
+unsigned get_join(PrimitiveType type, bool restart, unsigned last, std::size_t count,
+                  unsigned first, unsigned (&join)[max_join])
+{
+    switch (type) {
+    case POINTS:
+    case LINES:
+    case TRIANGLES:
+    case QUADS:
+        return 0;
+    default:
+        break;
+    }
+    if (restart) {
+        join[0] = restart_marker;
+        return 1;
+    }
+    if (type == TRIANGLE_STRIP) {
+        join[0] = last;
+        join[1] = first;
+        join[2] = first;
+        // The third keeps the winding of the following triangles.
+        return count % 2 ? 3 : 2;
+    }
+    if (type == QUAD_STRIP) {
+        join[0] = last;
+        join[1] = last;
+        join[2] = first;
+        join[3] = first;
+        return 4;
+    }
+    return 0;
+}
+
 // The NV form of restart is client state of legacy GL: usable only with its entry points.
 bool has_nv_restart()
 {
@@ -305,32 +344,41 @@ void Batch::append(const Batch &other)
     changed();
 }
 
-void Batch::append_range(unsigned first, unsigned count)
+void Batch::append_ranges(unsigned first, unsigned length, unsigned count)
 {
-    if (count == 0)
+    if (!length || !count)
         return;
-    if (first > max_index_value || count - 1 > max_index_value - first)
+    const unsigned long long end = first + static_cast<unsigned long long>(length) * count;
+    if (end - 1 > max_index_value)
         throw std::out_of_range("Batch::append");
-    const unsigned last = first + count - 1;
-    unsigned join[max_join];
-    unsigned join_count = 0;
-    if (data_.empty()) {
-        min_index_ = first;
-        max_index_ = last;
-    } else {
+    const bool was_empty = data_.empty();
+    if (!was_empty || count > 1)
         require_join(prim_type_);
-        // Degenerate joins repeat the last index and first: within the new range.
-        join_count = get_join(first, join);
-        min_index_ = std::min(min_index_, first);
-        max_index_ = std::max(max_index_, last);
-    }
+    const auto last = static_cast<unsigned>(end - 1);
+    min_index_ = was_empty ? first : std::min(min_index_, first);
+    max_index_ = was_empty ? last : std::max(max_index_, last);
     widen_to_max_index();
-    // One step of growth for the join and the range.
-    const unsigned size = get_index_size();
-    std::uint8_t *at = grow(join_count + count);
-    for (unsigned i = 0; i < join_count; ++i, at += size)
-        write_join_index(at, join[i]);
-    write_sequence(at, size, first, count);
+
+    // Joins repeat indices of the range or the last one, or restart. Room is made for the most
+    // they can take, and trimmed afterwards.
+    const unsigned index_size = get_index_size();
+    const bool restart = context_has_restart();
+    std::size_t written = size();
+    unsigned previous = was_empty ? 0 : get_index(size() - 1);
+    data_.resize((written + std::size_t(count) * (max_join + length)) * index_size);
+    for (unsigned i = 0, start = first; i < count; ++i, start += length) {
+        if (written) {
+            unsigned join[max_join];
+            const unsigned n = get_join(prim_type_, restart, previous, written, start, join);
+            for (unsigned k = 0; k < n; ++k)
+                put_join_index(&data_[(written + k) * index_size], join[k]);
+            written += n;
+        }
+        write_sequence(&data_[written * index_size], index_size, start, length);
+        written += length;
+        previous = start + length - 1;
+    }
+    data_.resize(written * index_size);
     changed();
 }
 
@@ -342,53 +390,20 @@ void Batch::require_join(PrimitiveType type)
     }
 }
 
-unsigned Batch::get_join(unsigned first, unsigned (&join)[max_join]) const
-{
-    switch (prim_type_) {
-    case POINTS:
-    case LINES:
-    case TRIANGLES:
-    case QUADS:
-        return 0;
-    default:
-        break;
-    }
-    if (context_has_restart()) {
-        join[0] = restart_marker;
-        return 1;
-    }
-    const unsigned last = get_index(size() - 1);
-    if (prim_type_ == TRIANGLE_STRIP) {
-        join[0] = last;
-        join[1] = first;
-        join[2] = first;
-        // The third keeps the winding of the following triangles.
-        return size() % 2 ? 3 : 2;
-    }
-    if (prim_type_ == QUAD_STRIP) {
-        join[0] = last;
-        join[1] = last;
-        join[2] = first;
-        join[3] = first;
-        return 4;
-    }
-    return 0;
-}
-
 void Batch::join(unsigned first)
 {
     unsigned join[max_join];
-    const unsigned count = get_join(first, join);
-    for (unsigned i = 0; i < count; ++i) {
-        if (join[i] == restart_marker) {
-            write_join_index(grow(1), join[i]);
-        } else {
-            append_index(join[i]);
-        }
+    const unsigned n =
+        get_join(prim_type_, context_has_restart(), get_index(size() - 1), size(), first, join);
+    for (unsigned k = 0; k < n; ++k) {
+        if (join[k] == restart_marker)
+            put_join_index(grow(1), join[k]);
+        else
+            append_index(join[k]);
     }
 }
 
-void Batch::write_join_index(std::uint8_t *at, unsigned index)
+void Batch::put_join_index(std::uint8_t *at, unsigned index)
 {
     if (index == restart_marker) {
         index = restart_index(index_type_);
@@ -429,13 +444,14 @@ void Batch::append_indices_of(const Batch &other)
     }
 }
 
+bool Batch::can_join(PrimitiveType type)
+{
+    return !is_restart_joined(type) || context_has_restart();
+}
+
 bool Batch::can_append(PrimitiveType type) const
 {
-    if (type != prim_type_)
-        return false;
-    if (is_restart_joined(type))
-        return context_has_restart();
-    return true;
+    return type == prim_type_ && can_join(type);
 }
 
 const void *Batch::prepare_draw()

@@ -45,11 +45,14 @@ public:
     // Joins a batch of the same primitive type (std::invalid_argument otherwise). Loops, line
     // strips and fans need primitive restart (unsupported_extension).
     void append(const Batch &other);
-    // Joins the primitive of the indices first, first + 1, ..., first + count - 1, as append of
-    // a batch of this type holding them would, but needs primitive restart for loops, line
-    // strips and fans only when there is something to join to. std::out_of_range before
-    // anything changes when the last index lies above max_index_value.
-    void append_range(unsigned first, unsigned count);
+    // Joins count primitives of length indices each, the first one of first, first + 1, ...,
+    // each following one of the next length indices, as append would with batches of them, but
+    // at once. Loops, line strips and fans need primitive restart only where something is
+    // joined. std::out_of_range before anything changes when the last index lies above
+    // max_index_value.
+    void append_ranges(unsigned first, unsigned length, unsigned count);
+    // Whether primitives of type join into one batch on the current context.
+    static bool can_join(PrimitiveType type);
     // Whether a batch of type can be joined to this one on the current context.
     bool can_append(PrimitiveType type) const;
 
@@ -80,14 +83,10 @@ private:
     std::uint8_t *grow(unsigned count);
     // Loops, line strips and fans are joined by restart only.
     static void require_join(PrimitiveType type);
-    // What ends the primitive so far before one that starts with index first: a restart
-    // (restart_marker) or degenerate indices; their number.
-    static constexpr unsigned max_join = 4;
-    static constexpr unsigned restart_marker = 0xFFFFFFFFu;
-    unsigned get_join(unsigned first, unsigned (&join)[max_join]) const;
+    // Ends the primitive so far before one that starts with index first.
     void join(unsigned first);
-    // An index of get_join, at its place.
-    void write_join_index(std::uint8_t *at, unsigned index);
+    // An index of a join (which may stand for a restart) at its place.
+    void put_join_index(std::uint8_t *at, unsigned index);
     void append_indices_of(const Batch &other);
     void changed();
     const void *prepare_draw();

@@ -9,8 +9,10 @@
 #include "gl/texunit.h"
 #include "gl/vertexformat.h"
 
+#include <array>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace Qor::GL {
 
@@ -60,6 +62,13 @@ const typename Map::mapped_type *find_value(const Map &map, const typename Map::
 {
     const auto i = map.find(key);
     return i == map.end() ? nullptr : &i->second;
+}
+
+// The glyph's quad, after moving the matrix by move_x.
+PrimitiveBuilder::TexturedRect rect_of(const Font::Glyph &glyph, float move_x)
+{
+    return {move_x,   glyph.off_x, glyph.off_y, glyph.off_x + glyph.w, glyph.off_y + glyph.h,
+            glyph.x1, glyph.y1,    glyph.x2,    glyph.y2};
 }
 
 } // namespace
@@ -260,39 +269,50 @@ float Font::get_string_width(const std::string &text, Decoder &decoder) const
 void Font::build_string(const std::string &text, Decoder &decoder, PrimitiveBuilder &builder) const
 {
     MatrixScope scope(builder.matrix);
-    const auto end = text.end();
-    auto pos = text.begin();
-    // The code waiting to be drawn (0: none) and the last drawn glyph's info.
-    unichar pending = 0;
-    CodeInfo last;
-    while (pending || pos != end) {
-        if (!pending)
-            pending = decoder.decode_char(text, pos);
-        const unichar next = pos == end ? 0 : decoder.decode_char(text, pos);
-        unichar code = pending;
-        pending = next;
-        CodeInfo info = get_info(code);
-        if (info.ligatures) {
-            if (const unichar *ligature = find_value(*info.ligatures, next)) {
-                code = *ligature;
-                pending = 0;
-                info = get_info(code);
+    // The glyphs go to the builder in runs.
+    std::array<PrimitiveBuilder::TexturedRect, 64> run;
+    unsigned queued = 0;
+    const auto build_run = [&] { builder.textured_rects(run.data(), std::exchange(queued, 0)); };
+    try {
+        const auto end = text.end();
+        auto pos = text.begin();
+        // The code waiting to be drawn (0: none) and the last drawn glyph's info.
+        unichar pending = 0;
+        CodeInfo last;
+        while (pending || pos != end) {
+            if (!pending)
+                pending = decoder.decode_char(text, pos);
+            const unichar next = pos == end ? 0 : decoder.decode_char(text, pos);
+            unichar code = pending;
+            pending = next;
+            CodeInfo info = get_info(code);
+            if (info.ligatures) {
+                if (const unichar *ligature = find_value(*info.ligatures, next)) {
+                    code = *ligature;
+                    pending = 0;
+                    info = get_info(code);
+                }
             }
+            if (!info.glyph)
+                continue;
+            run[queued++] = rect_of(*info.glyph, last.glyph ? advance_of(last, code) : 0);
+            if (queued == run.size())
+                build_run();
+            // Code 0 moves nothing, as in the width.
+            last = code ? info : CodeInfo{};
         }
-        if (!info.glyph)
-            continue;
-        if (last.glyph)
-            builder.matrix.translate({advance_of(last, code), 0, 0});
-        build_glyph(*info.glyph, builder);
-        // Code 0 moves nothing, as in the width.
-        last = code ? info : CodeInfo{};
+    } catch (...) {
+        // The glyphs before a decoding error are built all the same.
+        build_run();
+        throw;
     }
+    build_run();
 }
 
 void Font::build_glyph(const Glyph &glyph, PrimitiveBuilder &builder) const
 {
-    builder.textured_rect({glyph.off_x, glyph.off_y, glyph.off_x + glyph.w, glyph.off_y + glyph.h,
-                           glyph.x1, glyph.y1, glyph.x2, glyph.y2});
+    const PrimitiveBuilder::TexturedRect rect = rect_of(glyph, 0);
+    builder.textured_rects(&rect, 1);
 }
 
 void Font::draw_string(const std::string &text, Decoder &decoder, const Color &color) const

@@ -196,19 +196,24 @@ void Mesh::add_batch(const Batch &batch)
         note_indices(batch.get_max_index());
 }
 
-void Mesh::add_primitive(PrimitiveType type, unsigned first, unsigned count)
+void Mesh::add_primitives(PrimitiveType type, unsigned first, unsigned size, unsigned count)
 {
-    Batch *last = batches_.empty() ? nullptr : batches_.back().get();
-    if (!count || buffers_pending_ || !last || !last->can_append(type)) {
-        Batch batch(type);
-        batch.append_range(first, count);
-        add_batch(batch);
+    if (!size || !count)
         return;
-    }
-    const unsigned long long end = static_cast<unsigned long long>(first) + count;
+    const unsigned long long end = first + static_cast<unsigned long long>(size) * count;
     if (end > vertices_.size())
         throw std::out_of_range("Mesh::add_batch");
-    last->append_range(first, count);
+    if (!Batch::can_join(type)) {
+        for (unsigned i = 0; i < count; ++i) {
+            Batch batch(type);
+            batch.append_ranges(first + i * size, size, 1);
+            add_batch(batch);
+        }
+        return;
+    }
+    if (batches_.empty() || !batches_.back()->can_append(type))
+        add_batch(Batch(type));
+    batches_.back()->append_ranges(first, size, count);
     note_indices(static_cast<unsigned>(end - 1));
 }
 

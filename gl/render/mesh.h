@@ -71,9 +71,10 @@ public:
     // Appends a copy of the batch, joined to the last batch where it can be. std::out_of_range
     // "Mesh::add_batch" for an index beyond the vertices, before anything changes.
     void add_batch(const Batch &batch);
-    // As add_batch with a batch of type holding the indices first, first + 1, ...,
-    // first + count - 1, without making one where the last batch takes them.
-    void add_primitive(PrimitiveType type, unsigned first, unsigned count);
+    // As add_batch for each of count batches of type, the first holding the indices first,
+    // first + 1, ..., first + size - 1, each following one the next size indices; at once,
+    // without the batches, where they join the last batch.
+    void add_primitives(PrimitiveType type, unsigned first, unsigned size, unsigned count);
 
     // Null draws without culling.
     void set_winding(const CullFace *winding) { winding_ = winding; }

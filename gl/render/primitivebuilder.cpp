@@ -4,6 +4,7 @@
 #include "gl/vertexarray.h"
 
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 
 namespace Qor::GL {
@@ -55,45 +56,32 @@ PrimitiveType PrimitiveBuilder::get_type() const
     return type_;
 }
 
-void PrimitiveBuilder::textured_rect(const TexturedRect &rect)
+void PrimitiveBuilder::textured_rects(const TexturedRect *rects, unsigned count)
 {
     // Refused as begin would refuse it.
-    if (open_)
+    if (count && open_)
         throw invalid_operation("PrimitiveBuilder::begin");
-    textured_rect_(rect);
+    textured_rects_(rects, count);
 }
 
-void PrimitiveBuilder::textured_rect_(const TexturedRect &rect)
+void PrimitiveBuilder::textured_rects_(const TexturedRect *rects, unsigned count)
 {
-    begin(TRIANGLE_STRIP);
-    texcoord(rect.s1, rect.t2);
-    vertex(rect.left, rect.top);
-    texcoord(rect.s1, rect.t1);
-    vertex(rect.left, rect.bottom);
-    texcoord(rect.s2, rect.t2);
-    vertex(rect.right, rect.top);
-    texcoord(rect.s2, rect.t1);
-    vertex(rect.right, rect.bottom);
-    end();
+    for (const TexturedRect &rect : std::span(rects, count)) {
+        matrix.translate({rect.move_x, 0, 0});
+        begin(TRIANGLE_STRIP);
+        texcoord(rect.s1, rect.t2);
+        vertex(rect.left, rect.top);
+        texcoord(rect.s1, rect.t1);
+        vertex(rect.left, rect.bottom);
+        texcoord(rect.s2, rect.t2);
+        vertex(rect.right, rect.top);
+        texcoord(rect.s2, rect.t1);
+        vertex(rect.right, rect.bottom);
+        end();
+    }
 }
 
-namespace {
-
-// The first size (1 to 4) values.
-void put(float *out, const float *values, unsigned size)
-{
-    out[0] = values[0];
-    if (size > 1)
-        out[1] = values[1];
-    if (size > 2)
-        out[2] = values[2];
-    if (size > 3)
-        out[3] = values[3];
-}
-
-} // namespace
-
-bool PrimitiveBuilder::append_corners(const TexturedRect &rect)
+bool PrimitiveBuilder::append_corners(const TexturedRect *rects, unsigned count)
 {
     // Where a component lies in a vertex; size 0 for none.
     struct Slot {
@@ -116,33 +104,30 @@ bool PrimitiveBuilder::append_corners(const TexturedRect &rect)
     }
     if (!stride)
         return false;
+    if (!count)
+        return true;
 
-    // The top matrix times (x, y, 0, 1) in the product's order of terms, so that the corners
-    // equal those of vertex(); each x and y term serves two corners.
-    const Matrix &m = matrix.top();
-    const Vector4 z = m.column(2) * 0.0f;
-    const Vector4 left = m.column(0) * rect.left;
-    const Vector4 right = m.column(0) * rect.right;
-    const Vector4 top = m.column(1) * rect.top;
-    const Vector4 bottom = m.column(1) * rect.bottom;
-    const struct {
-        Vector4 position;
-        float s, t;
-    } corners[4] = {{left + top + z + m.column(3), rect.s1, rect.t2},
-                    {left + bottom + z + m.column(3), rect.s1, rect.t1},
-                    {right + top + z + m.column(3), rect.s2, rect.t2},
-                    {right + bottom + z + m.column(3), rect.s2, rect.t1}};
-    float *out = array_.append(4);
-    for (const auto &corner : corners) {
-        const float st[4] = {corner.s, corner.t, 0, 1};
-        if (position.size)
-            put(out + position.offset, corner.position.data(), position.size);
-        if (texcoords.size)
-            put(out + texcoords.offset, st, texcoords.size);
-        out += stride;
+    float *out = array_.append(4 * count);
+    Matrix m = matrix.top();
+    for (const TexturedRect &rect : std::span(rects, count)) {
+        m.translate({rect.move_x, 0, 0});
+        const float x[4] = {rect.left, rect.left, rect.right, rect.right};
+        const float y[4] = {rect.top, rect.bottom, rect.top, rect.bottom};
+        const float s[4] = {rect.s1, rect.s1, rect.s2, rect.s2};
+        const float t[4] = {rect.t2, rect.t1, rect.t2, rect.t1};
+        for (unsigned corner = 0; corner < 4; ++corner, out += stride) {
+            // m times (x, y, 0, 1) in the product's order of terms, as vertex() has it.
+            for (unsigned r = 0; r < position.size; ++r)
+                out[position.offset + r] =
+                    m(r, 0) * x[corner] + m(r, 1) * y[corner] + m(r, 2) * 0.0f + m(r, 3);
+            const float st[4] = {s[corner], t[corner], 0, 1};
+            for (unsigned i = 0; i < texcoords.size; ++i)
+                out[texcoords.offset + i] = st[i];
+        }
     }
-    // The current values as the last corner left them.
-    texcoord(rect.s2, rect.t1);
+    // The matrix and the current values as the last rect left them.
+    matrix.load(m);
+    texcoord(rects[count - 1].s2, rects[count - 1].t1);
     return true;
 }
 

@@ -14,8 +14,10 @@ class VertexArray;
 // a primitive becomes through begin_, element_ and end_.
 class PrimitiveBuilder : public VertexArrayBuilder {
 public:
-    // A rectangle in the xy plane and the texture coordinates of unit 0 at its edges.
+    // A rectangle in the xy plane with texture coordinates of unit 0 at its edges, placed after
+    // moving the matrix along x.
     struct TexturedRect {
+        float move_x;
         float left, bottom, right, top;
         float s1, t1, s2, t2;
     };
@@ -33,10 +35,11 @@ public:
     // invalid_operation "PrimitiveBuilder::get_type" outside a primitive.
     PrimitiveType get_type() const;
     bool is_open() const { return open_; }
-    // A triangle strip of the rectangle's corners, left top, left bottom, right top, right
-    // bottom, each with its texture coordinates (s1 left, t1 bottom): the same as begin with
-    // TRIANGLE_STRIP, texcoord and vertex for each corner, and end.
-    void textured_rect(const TexturedRect &rect);
+    // For each rect, the matrix translated by (move_x, 0, 0), then a triangle strip of the
+    // rect's corners, left top, left bottom, right top, right bottom, each with its texture
+    // coordinates (s1 left, t1 bottom): the same as begin with TRIANGLE_STRIP, texcoord and
+    // vertex for each corner, and end. The matrix stays translated.
+    void textured_rects(const TexturedRect *rects, unsigned count);
 
 protected:
     explicit PrimitiveBuilder(VertexArray &array);
@@ -47,13 +50,13 @@ protected:
     virtual void end_() = 0;
     // index counts from the first vertex of the array.
     virtual void element_(unsigned index) = 0;
-    // Goes through begin, texcoord, vertex and end; a subclass may add the strip at once.
-    virtual void textured_rect_(const TexturedRect &rect);
+    // Goes through begin, texcoord, vertex and end; a subclass may add the strips at once.
+    virtual void textured_rects_(const TexturedRect *rects, unsigned count);
 
-    // Appends the rectangle's corners as textured_rect orders them, when every component of the
-    // array's format is a position or texture coordinates of unit 0; false, and nothing
-    // appended, for any other format.
-    bool append_corners(const TexturedRect &rect);
+    // Moves the matrix and appends the rects' corners as textured_rects does, when every
+    // component of the array's format is a position or texture coordinates of unit 0; false,
+    // with nothing changed, for any other format.
+    bool append_corners(const TexturedRect *rects, unsigned count);
 
     VertexArray &get_array() const { return array_; }
 
