@@ -85,31 +85,6 @@ void write_index(std::uint8_t *at, unsigned size, unsigned value)
     }
 }
 
-// first, first + 1, ... as indices of type T.
-template <typename T>
-void write_sequence(std::uint8_t *at, unsigned first, unsigned count)
-{
-    for (unsigned i = 0; i < count; ++i, at += sizeof(T)) {
-        const auto value = static_cast<T>(first + i);
-        std::memcpy(at, &value, sizeof(T));
-    }
-}
-
-void write_sequence(std::uint8_t *at, unsigned size, unsigned first, unsigned count)
-{
-    switch (size) {
-    case 1:
-        write_sequence<std::uint8_t>(at, first, count);
-        break;
-    case 2:
-        write_sequence<std::uint16_t>(at, first, count);
-        break;
-    default:
-        write_sequence<std::uint32_t>(at, first, count);
-        break;
-    }
-}
-
 bool is_restart_joined(PrimitiveType type)
 {
     return type == LINE_LOOP || type == LINE_STRIP || type == TRIANGLE_FAN;
@@ -153,6 +128,42 @@ unsigned get_join(PrimitiveType type, bool restart, unsigned last, std::size_t c
     }
     return 0;
 }
+
+// Primitives of consecutive indices, each joined to what precedes it as get_join says.
+struct Ranges {
+    PrimitiveType type;
+    bool restart;
+    unsigned first, length, count;
+
+    // Writes them as indices of type T after the before indices at data, of which the last is
+    // previous; the number of indices then.
+    template <typename T>
+    std::size_t put(std::uint8_t *data, std::size_t before, unsigned previous) const
+    {
+        std::uint8_t *at = data + before * sizeof(T);
+        const auto put_index = [&at](unsigned index) {
+            const auto value = static_cast<T>(index);
+            std::memcpy(at, &value, sizeof(T));
+            at += sizeof(T);
+        };
+        std::size_t written = before;
+        for (unsigned i = 0, start = first; i < count; ++i, start += length) {
+            if (written) {
+                unsigned join[max_join];
+                const unsigned n = get_join(type, restart, previous, written, start, join);
+                // The restart marker narrows to the type's restart index.
+                for (unsigned k = 0; k < n; ++k)
+                    put_index(join[k]);
+                written += n;
+            }
+            for (unsigned k = 0; k < length; ++k)
+                put_index(start + k);
+            written += length;
+            previous = start + length - 1;
+        }
+        return written;
+    }
+};
 
 // The NV form of restart is client state of legacy GL: usable only with its entry points.
 bool has_nv_restart()
@@ -361,24 +372,26 @@ void Batch::append_ranges(unsigned first, unsigned length, unsigned count)
 
     // Joins repeat indices of the range or the last one, or restart. Room is made for the most
     // they can take, and trimmed afterwards.
-    const unsigned index_size = get_index_size();
-    const bool restart = context_has_restart();
-    std::size_t written = size();
-    unsigned previous = was_empty ? 0 : get_index(size() - 1);
-    data_.resize((written + std::size_t(count) * (max_join + length)) * index_size);
-    for (unsigned i = 0, start = first; i < count; ++i, start += length) {
-        if (written) {
-            unsigned join[max_join];
-            const unsigned n = get_join(prim_type_, restart, previous, written, start, join);
-            for (unsigned k = 0; k < n; ++k)
-                put_join_index(&data_[(written + k) * index_size], join[k]);
-            written += n;
-        }
-        write_sequence(&data_[written * index_size], index_size, start, length);
-        written += length;
-        previous = start + length - 1;
+    const std::size_t before = size();
+    const unsigned previous = was_empty ? 0 : get_index(size() - 1);
+    data_.resize((before + std::size_t(count) * (max_join + length)) * get_index_size());
+    const Ranges ranges{prim_type_, context_has_restart(), first, length, count};
+    std::size_t written = 0;
+    switch (index_type_) {
+    case UNSIGNED_BYTE:
+        written = ranges.put<std::uint8_t>(data_.data(), before, previous);
+        break;
+    case UNSIGNED_SHORT:
+        written = ranges.put<std::uint16_t>(data_.data(), before, previous);
+        break;
+    default:
+        written = ranges.put<std::uint32_t>(data_.data(), before, previous);
+        break;
     }
-    data_.resize(written * index_size);
+    data_.resize(written * get_index_size());
+    // With restart, whatever joins is a restart index.
+    if (ranges.restart && written > before + std::size_t(length) * count)
+        restart_ = true;
     changed();
 }
 

@@ -55,16 +55,6 @@ Matrix Matrix::rotation(float angle, const LinAl::Vector3 &axis)
     return m;
 }
 
-Matrix &Matrix::translate(const LinAl::Vector3 &t)
-{
-    // Of the product with translation(t) only column 3 differs: the columns weighted by t, in
-    // the product's order of terms.
-    Matrix &m = *this;
-    for (unsigned r = 0; r < 4; ++r)
-        m(r, 3) = m(r, 0) * t.x() + m(r, 1) * t.y() + m(r, 2) * t.z() + m(r, 3);
-    return m;
-}
-
 Matrix &Matrix::scale(const LinAl::Vector3 &s)
 {
     *this *= scaling(s);

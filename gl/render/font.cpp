@@ -209,12 +209,16 @@ void Font::set_ligature(unichar first, unichar second, unichar code)
 
 Font::CodeInfo Font::get_info(unichar code) const
 {
+    // Pages exist only below code_table_end.
     const auto index = static_cast<std::uint32_t>(code);
-    if (index < code_table_end) {
-        const std::size_t page = index / 256;
-        return page < code_pages_.size() && code_pages_[page] ? (*code_pages_[page])[index % 256]
-                                                                : CodeInfo{};
-    }
+    const std::size_t page = index / 256;
+    if (page < code_pages_.size())
+        return code_pages_[page] ? (*code_pages_[page])[index % 256] : CodeInfo{};
+    return index < code_table_end ? CodeInfo{} : get_info_beyond_table(code);
+}
+
+Font::CodeInfo Font::get_info_beyond_table(unichar code) const
+{
     return {find_value(glyphs_, code), find_value(kerning_, code), find_value(ligatures_, code)};
 }
 
@@ -266,40 +270,72 @@ float Font::get_string_width(const std::string &text, Decoder &decoder) const
     return width + get_glyph_advance(code);
 }
 
-void Font::build_string(const std::string &text, Decoder &decoder, PrimitiveBuilder &builder) const
+float Font::build_string(const std::string &text, Decoder &decoder,
+                         PrimitiveBuilder &builder) const
 {
     MatrixScope scope(builder.matrix);
+    if (text.empty())
+        return get_glyph_advance(0);
     // The glyphs go to the builder in runs.
     std::array<PrimitiveBuilder::TexturedRect, 64> run;
     unsigned queued = 0;
     const auto build_run = [&] { builder.textured_rects(run.data(), std::exchange(queued, 0)); };
+    float width = 0;
     try {
         const auto end = text.end();
         auto pos = text.begin();
-        // The code waiting to be drawn (0: none) and the last drawn glyph's info.
-        unichar pending = 0;
+        unichar code = decoder.decode_char(text, pos);
+        CodeInfo info = get_info(code);
+        // Whether code follows a handled code (drawn, or found without a glyph), and whether a
+        // ligature took it: such codes are skipped, and so is code 0 after a handled code.
+        bool follows_handled = false;
+        bool taken = false;
+        // The last drawn glyph's info; none after code 0. Where that glyph is the code just
+        // before, without a ligature, its advance before this code is known from the width.
         CodeInfo last;
-        while (pending || pos != end) {
-            if (!pending)
-                pending = decoder.decode_char(text, pos);
-            const unichar next = pos == end ? 0 : decoder.decode_char(text, pos);
-            unichar code = pending;
-            pending = next;
-            CodeInfo info = get_info(code);
-            if (info.ligatures) {
-                if (const unichar *ligature = find_value(*info.ligatures, next)) {
-                    code = *ligature;
-                    pending = 0;
-                    info = get_info(code);
+        bool last_is_previous = false;
+        float previous_advance = 0;
+        for (;;) {
+            const bool at_end = pos == end;
+            const unichar next = at_end ? 0 : decoder.decode_char(text, pos);
+            const CodeInfo next_info = at_end ? CodeInfo{} : get_info(next);
+            const float advance = info.glyph ? advance_of(info, next) : 0;
+            // The width as get_string_width sums it: every code but 0 before the next one,
+            // ligatures aside, and the last code whatever it is.
+            if (code || at_end)
+                width += advance;
+            const bool handled = !taken && (code || !follows_handled);
+            taken = false;
+            bool drawn_as_is = false;
+            if (handled) {
+                unichar glyph_code = code;
+                CodeInfo glyph_info = info;
+                if (info.ligatures) {
+                    if (const unichar *ligature = find_value(*info.ligatures, next)) {
+                        glyph_code = *ligature;
+                        glyph_info = get_info(glyph_code);
+                        taken = true;
+                    }
+                }
+                if (glyph_info.glyph) {
+                    const float move = !last.glyph                   ? 0
+                                       : last_is_previous && !taken ? previous_advance
+                                                                     : advance_of(last, glyph_code);
+                    run[queued++] = rect_of(*glyph_info.glyph, move);
+                    if (queued == run.size())
+                        build_run();
+                    // Code 0 moves nothing, as in the width.
+                    last = glyph_code ? glyph_info : CodeInfo{};
+                    drawn_as_is = glyph_code && !taken;
                 }
             }
-            if (!info.glyph)
-                continue;
-            run[queued++] = rect_of(*info.glyph, last.glyph ? advance_of(last, code) : 0);
-            if (queued == run.size())
-                build_run();
-            // Code 0 moves nothing, as in the width.
-            last = code ? info : CodeInfo{};
+            if (at_end)
+                break;
+            follows_handled = handled;
+            last_is_previous = drawn_as_is;
+            previous_advance = advance;
+            code = next;
+            info = next_info;
         }
     } catch (...) {
         // The glyphs before a decoding error are built all the same.
@@ -307,6 +343,7 @@ void Font::build_string(const std::string &text, Decoder &decoder, PrimitiveBuil
         throw;
     }
     build_run();
+    return width;
 }
 
 void Font::build_glyph(const Glyph &glyph, PrimitiveBuilder &builder) const

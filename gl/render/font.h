@@ -107,9 +107,10 @@ public:
     // One quad per drawn glyph, the first at the builder's current matrix, each following one
     // moved along x by the previous one's advance with kerning. A pair with a ligature draws
     // the ligature, which is not combined again; codes without a glyph draw nothing and do not
-    // move the pen. The builder's matrix is left as it was, also when building throws.
-    void build_string(const std::string &text, Decoder &decoder,
-                      PrimitiveBuilder &builder) const;
+    // move the pen. The builder's matrix is left as it was, also when building throws. Returns
+    // the string's width as get_string_width gives it, found on the way.
+    float build_string(const std::string &text, Decoder &decoder,
+                       PrimitiveBuilder &builder) const;
     // A triangle strip of four vertices: left top, left bottom, right top, right bottom, with
     // texture coordinates of unit 0.
     void build_glyph(const Glyph &glyph, PrimitiveBuilder &builder) const;
@@ -136,6 +137,8 @@ private:
     bool insert_glyph(const Glyph &glyph);
     void set_ligature(unichar first, unichar second, unichar code);
     CodeInfo get_info(unichar code) const;
+    // From the maps, for codes such as -1 that the table leaves out.
+    CodeInfo get_info_beyond_table(unichar code) const;
     // Null for a code beyond the table.
     CodeInfo *get_table_entry(unichar code);
     // The advance of info's glyph with the kerning before next (none for 0).

@@ -151,7 +151,16 @@ Mesh::~Mesh()
 void Mesh::clear()
 {
     vertices_.clear();
+    // The first batch's storage and place in the buffer serve the next first batch, as the
+    // vertices keep theirs: a text laid out again allocates nothing.
+    std::unique_ptr<Batch> first;
+    if (!batches_.empty())
+        first = std::move(batches_.front());
     batches_.clear();
+    if (first) {
+        *first = Batch(first->get_type());
+        spare_batch_ = std::move(first);
+    }
     has_indices_ = false;
     max_index_ = 0;
 }
@@ -187,7 +196,13 @@ void Mesh::add_batch(const Batch &batch)
         last->append(batch);
     } else {
         // A failed push_back destroys the copy, which takes it out of the buffer again.
-        auto copy = std::make_unique<Batch>(batch);
+        std::unique_ptr<Batch> copy;
+        if (!last && spare_batch_) {
+            copy = std::move(spare_batch_);
+            *copy = batch;
+        } else {
+            copy = std::make_unique<Batch>(batch);
+        }
         if (index_buffer_)
             copy->use_buffer(index_buffer_.get(), last);
         batches_.push_back(std::move(copy));
@@ -408,6 +423,7 @@ void Mesh::unload()
     // Also withdraws the vertices from the fixed-function arrays.
     vertices_.reset(vertices_.get_format());
     batches_.clear();
+    spare_batch_.reset();
     has_indices_ = false;
     max_index_ = 0;
     if (had_buffers)

@@ -124,6 +124,8 @@ private:
     // Drawing uploads pending changes.
     mutable VertexArray vertices_;
     std::vector<std::unique_ptr<Batch>> batches_;
+    // Emptied by clear(), to become the next first batch.
+    std::unique_ptr<Batch> spare_batch_;
     // The largest index of any batch; meaningful while has_indices_.
     unsigned max_index_ = 0;
     bool has_indices_ = false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <stdexcept>
+#include <type_traits>
 
 namespace Qor::GL {
 
@@ -81,13 +82,54 @@ void PrimitiveBuilder::textured_rects_(const TexturedRect *rects, unsigned count
     }
 }
 
+namespace {
+
+// Where a component lies in a vertex; size 0 for none.
+struct Slot {
+    unsigned offset = 0;
+    unsigned size = 0;
+};
+
+// Writes the rects' corners as textured_rects places them, moving m along x before each rect;
+// the moved matrix. Positions and texture coordinates take the first position_size and
+// texcoord_size components of their values: unsigned, or a std::integral_constant where the
+// sizes are known. The matrix and each rect are copies, which the writes cannot change.
+template <typename Size>
+Matrix put_corners(float *out, Matrix m, std::span<const PrimitiveBuilder::TexturedRect> rects,
+                   unsigned stride, Slot position, Size position_size, Slot texcoords,
+                   Size texcoord_size)
+{
+    for (const PrimitiveBuilder::TexturedRect rect : rects) {
+        m.translate({rect.move_x, 0, 0});
+        // m times (x, y, 0, 1) in the product's order of terms, as vertex() has it; each x and
+        // y term serves two corners.
+        float left[4], right[4], top[4], bottom[4], z[4];
+        for (unsigned r = 0; r < position_size; ++r) {
+            left[r] = m(r, 0) * rect.left;
+            right[r] = m(r, 0) * rect.right;
+            top[r] = m(r, 1) * rect.top;
+            bottom[r] = m(r, 1) * rect.bottom;
+            z[r] = m(r, 2) * 0.0f;
+        }
+        const float *const x[4] = {left, left, right, right};
+        const float *const y[4] = {top, bottom, top, bottom};
+        const float s[4] = {rect.s1, rect.s1, rect.s2, rect.s2};
+        const float t[4] = {rect.t2, rect.t1, rect.t2, rect.t1};
+        for (unsigned corner = 0; corner < 4; ++corner, out += stride) {
+            for (unsigned r = 0; r < position_size; ++r)
+                out[position.offset + r] = x[corner][r] + y[corner][r] + z[r] + m(r, 3);
+            const float st[4] = {s[corner], t[corner], 0, 1};
+            for (unsigned i = 0; i < texcoord_size; ++i)
+                out[texcoords.offset + i] = st[i];
+        }
+    }
+    return m;
+}
+
+} // namespace
+
 bool PrimitiveBuilder::append_corners(const TexturedRect *rects, unsigned count)
 {
-    // Where a component lies in a vertex; size 0 for none.
-    struct Slot {
-        unsigned offset = 0;
-        unsigned size = 0;
-    };
     constexpr unsigned position_semantic = 0;
     constexpr unsigned unit0_semantic = 8;
     Slot position, texcoords;
@@ -108,25 +150,14 @@ bool PrimitiveBuilder::append_corners(const TexturedRect *rects, unsigned count)
         return true;
 
     float *out = array_.append(4 * count);
-    Matrix m = matrix.top();
-    for (const TexturedRect &rect : std::span(rects, count)) {
-        m.translate({rect.move_x, 0, 0});
-        const float x[4] = {rect.left, rect.left, rect.right, rect.right};
-        const float y[4] = {rect.top, rect.bottom, rect.top, rect.bottom};
-        const float s[4] = {rect.s1, rect.s1, rect.s2, rect.s2};
-        const float t[4] = {rect.t2, rect.t1, rect.t2, rect.t1};
-        for (unsigned corner = 0; corner < 4; ++corner, out += stride) {
-            // m times (x, y, 0, 1) in the product's order of terms, as vertex() has it.
-            for (unsigned r = 0; r < position.size; ++r)
-                out[position.offset + r] =
-                    m(r, 0) * x[corner] + m(r, 1) * y[corner] + m(r, 2) * 0.0f + m(r, 3);
-            const float st[4] = {s[corner], t[corner], 0, 1};
-            for (unsigned i = 0; i < texcoords.size; ++i)
-                out[texcoords.offset + i] = st[i];
-        }
-    }
-    // The matrix and the current values as the last rect left them.
-    matrix.load(m);
+    const std::span<const TexturedRect> span(rects, count);
+    // Text's format, with the loops' lengths known.
+    const std::integral_constant<unsigned, 2> two;
+    // The matrix and the current values as the last rect leaves them.
+    matrix.load(position.size == 2 && texcoords.size == 2
+                    ? put_corners(out, matrix.top(), span, stride, position, two, texcoords, two)
+                    : put_corners(out, matrix.top(), span, stride, position, position.size,
+                                  texcoords, texcoords.size));
     texcoord(rects[count - 1].s2, rects[count - 1].t1);
     return true;
 }
