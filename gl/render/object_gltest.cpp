@@ -8,7 +8,6 @@
 #include "gl/extensions/arb_shader_objects.h"
 #include "gl/extensions/arb_vertex_shader.h"
 #include "gl/extensions/invalid_operation.h"
-#include "gl/fragmentshader.h"
 #include "gl/program.h"
 #include "gl/render/mesh.h"
 #include "gl/render/meshbuilder.h"
@@ -19,17 +18,14 @@
 #include "gl/testing/drawing.h"
 #include "gl/testing/expectnear.h"
 #include "gl/testing/loadtext.h"
+#include "gl/testing/placedprogram.h"
 #include "gl/testing/testshaders.h"
-#include "gl/vertexshader.h"
 
-#include <array>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <GL/gl.h>
 
 namespace Qor::GL {
 namespace {
@@ -46,15 +42,7 @@ protected:
     {
         if (!ARB_shader_objects || !ARB_vertex_shader || !ARB_fragment_shader)
             GTEST_SKIP() << "no shaders";
-        auto *program = new Program;
-        collection.add("p", program);
-        program->attach_shader_owned(new VertexShader(Testing::vertex_source(
-            "ATTRIBUTE vec4 vertex;\n"
-            "uniform mat4 projection_matrix, eye_obj_matrix;\n"
-            "void main() { gl_Position = projection_matrix * eye_obj_matrix * vertex; }\n")));
-        program->attach_shader_owned(new FragmentShader(Testing::constant_fragment()));
-        program->bind_attribute(VERTEX3, "vertex");
-        program->link();
+        collection.add("p", Testing::placed_program(Testing::constant_fragment()).release());
         for (const char *name : {"m0", "m1", "m2"}) {
             auto *mesh = new Mesh;
             collection.add(name, mesh);
@@ -242,14 +230,6 @@ TEST_F(Objects, AManagedMeshGivesTheSphereOnceLoaded)
     manager.tick();
 }
 
-// The pixels of the default framebuffer's viewport.
-std::array<GLint, 4> viewport()
-{
-    std::array<GLint, 4> v{};
-    glGetIntegerv(GL_VIEWPORT, v.data());
-    return v;
-}
-
 TEST_F(Objects, InstancesDrawAtTheirPlacement)
 {
     // A square of side 0.2 around the origin, in clip coordinates without a camera.
@@ -271,15 +251,11 @@ TEST_F(Objects, InstancesDrawAtTheirPlacement)
 
     Testing::clear_to_black();
     instance.render(Tag());
-    const auto [x, y, width, height] = viewport();
     const Testing::Rgb white{255, 255, 255};
     const Testing::Rgb black{0, 0, 0};
     // Moved to the centre of the lower right quarter, turned and scaled: a corner reaches
     // 0.28 from its centre along the axes.
-    const auto pixel = [&](float cx, float cy) {
-        return Testing::read_pixel(x + static_cast<int>((cx + 1) / 2 * static_cast<float>(width)),
-                                   y + static_cast<int>((cy + 1) / 2 * static_cast<float>(height)));
-    };
+    const auto pixel = Testing::read_clip_pixel;
     EXPECT_EQ(pixel(0.5f, -0.5f), white);
     EXPECT_EQ(pixel(0.5f + 0.25f, -0.5f), white);
     EXPECT_EQ(pixel(0.5f + 0.17f, -0.5f + 0.17f), black);

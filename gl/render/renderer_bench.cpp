@@ -23,11 +23,9 @@
 #include "gl/render/renderer.h"
 #include "gl/render/tag.h"
 #include "gl/render/technique.h"
+#include "gl/testing/benchcontext.h"
 #include "gl/testing/entrypointswap.h"
 #include "gl/uniformvector.h"
-#include "graphics/display.h"
-#include "graphics/glcontext.h"
-#include "graphics/window.h"
 #include "linal/matrix.h"
 
 #include <cstring>
@@ -91,14 +89,10 @@ Matrix3 normal_matrix(const Matrix &m)
 // for the hand-written loop one vertex array object per mesh over the mesh's own buffers.
 struct Scene {
     Scene()
-        : window(display, 64, 64, false)
-        , context(window, core_options())
-    {
-        // Testing a feature loads its entry points.
-        for (const Extension *feature :
+        : gl(64, 64,
              {&ARB_shader_objects, &ARB_uniform_buffer_object, &ARB_vertex_array_object,
               &ARB_vertex_buffer_object, &ARB_vertex_shader, &EXT_draw_range_elements})
-            static_cast<void>(static_cast<bool>(*feature));
+    {
         program.emplace(vertex_source, fragment_source);
         camera.set_position(LinAl::Vector3(0.0f, 0.0f, 10.0f));
         for (int i = 0; i < mesh_count; ++i)
@@ -106,15 +100,6 @@ struct Scene {
         // Uploads the meshes' buffers.
         draw_with_renderer(*this);
         make_hand_written_setup();
-    }
-
-    static Graphics::GLOptions core_options()
-    {
-        Graphics::GLOptions options;
-        options.core_profile = true;
-        options.gl_version_major = 3;
-        options.gl_version_minor = 3;
-        return options;
     }
 
     void add_mesh(int i)
@@ -223,9 +208,7 @@ struct Scene {
         glUseProgram(0);
     }
 
-    Graphics::Display display;
-    Graphics::Window window;
-    Graphics::GLContext context;
+    Testing::BenchContext gl;
     std::optional<Program> program;
     Camera camera;
     std::vector<std::unique_ptr<Mesh>> meshes;
