@@ -64,11 +64,25 @@ const typename Map::mapped_type *find_value(const Map &map, const typename Map::
     return i == map.end() ? nullptr : &i->second;
 }
 
+// table[first][second] = value, its row linked from *link where there is one.
+template <typename Table>
+void set_pair(Table &table, typename Table::key_type first,
+              typename Table::mapped_type::key_type second,
+              typename Table::mapped_type::mapped_type value,
+              const typename Table::mapped_type **link)
+{
+    auto &row = table[first];
+    row[second] = value;
+    if (link)
+        *link = &row;
+}
+
 // The glyph's quad, after moving the matrix by move_x.
 PrimitiveBuilder::TexturedRect rect_of(const Font::Glyph &glyph, float move_x)
 {
-    return {move_x,   glyph.off_x, glyph.off_y, glyph.off_x + glyph.w, glyph.off_y + glyph.h,
-            glyph.x1, glyph.y1,    glyph.x2,    glyph.y2};
+    return {
+        move_x,   glyph.off_x, glyph.off_y, glyph.off_x + glyph.w, glyph.off_y + glyph.h, glyph.x1,
+        glyph.y1, glyph.x2,    glyph.y2};
 }
 
 } // namespace
@@ -192,19 +206,13 @@ bool Font::insert_glyph(const Glyph &glyph)
 void Font::set_kerning(unichar first, unichar second, float distance)
 {
     CodeInfo *entry = get_table_entry(first);
-    auto &row = kerning_[first];
-    row[second] = distance;
-    if (entry)
-        entry->kerning = &row;
+    set_pair(kerning_, first, second, distance, entry ? &entry->kerning : nullptr);
 }
 
 void Font::set_ligature(unichar first, unichar second, unichar code)
 {
     CodeInfo *entry = get_table_entry(first);
-    auto &row = ligatures_[first];
-    row[second] = code;
-    if (entry)
-        entry->ligatures = &row;
+    set_pair(ligatures_, first, second, code, entry ? &entry->ligatures : nullptr);
 }
 
 Font::CodeInfo Font::get_info(unichar code) const
@@ -270,8 +278,7 @@ float Font::get_string_width(const std::string &text, Decoder &decoder) const
     return width + get_glyph_advance(code);
 }
 
-float Font::build_string(const std::string &text, Decoder &decoder,
-                         PrimitiveBuilder &builder) const
+float Font::build_string(const std::string &text, Decoder &decoder, PrimitiveBuilder &builder) const
 {
     MatrixScope scope(builder.matrix);
     if (text.empty())
@@ -279,7 +286,9 @@ float Font::build_string(const std::string &text, Decoder &decoder,
     // The glyphs go to the builder in runs.
     std::array<PrimitiveBuilder::TexturedRect, 64> run;
     unsigned queued = 0;
-    const auto build_run = [&] { builder.textured_rects(run.data(), std::exchange(queued, 0)); };
+    const auto build_run = [&] {
+        builder.textured_rects(run.data(), std::exchange(queued, 0));
+    };
     float width = 0;
     try {
         const auto end = text.end();
@@ -318,9 +327,9 @@ float Font::build_string(const std::string &text, Decoder &decoder,
                     }
                 }
                 if (glyph_info.glyph) {
-                    const float move = !last.glyph                   ? 0
+                    const float move = !last.glyph                  ? 0
                                        : last_is_previous && !taken ? previous_advance
-                                                                     : advance_of(last, glyph_code);
+                                                                    : advance_of(last, glyph_code);
                     run[queued++] = rect_of(*glyph_info.glyph, move);
                     if (queued == run.size())
                         build_run();

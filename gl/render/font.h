@@ -109,8 +109,7 @@ public:
     // the ligature, which is not combined again; codes without a glyph draw nothing and do not
     // move the pen. The builder's matrix is left as it was, also when building throws. Returns
     // the string's width as get_string_width gives it, found on the way.
-    float build_string(const std::string &text, Decoder &decoder,
-                       PrimitiveBuilder &builder) const;
+    float build_string(const std::string &text, Decoder &decoder, PrimitiveBuilder &builder) const;
     // A triangle strip of four vertices: left top, left bottom, right top, right bottom, with
     // texture coordinates of unit 0.
     void build_glyph(const Glyph &glyph, PrimitiveBuilder &builder) const;

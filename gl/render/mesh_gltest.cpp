@@ -175,9 +175,8 @@ TEST(Mesh, PrimitiveRunsJoinAsTheirBatchesWould)
     // An odd strip before, indices that outgrow bytes midway, and strips that join only by
     // restart (separate batches without it).
     const Case cases[] = {
-        {TRIANGLE_STRIP, 0, 0, 4, 3},   {TRIANGLE_STRIP, 3, 3, 4, 2},
-        {TRIANGLE_STRIP, 0, 250, 4, 3}, {QUAD_STRIP, 2, 2, 4, 2},
-        {TRIANGLES, 3, 3, 3, 2},        {LINE_STRIP, 2, 2, 3, 3},
+        {TRIANGLE_STRIP, 0, 0, 4, 3}, {TRIANGLE_STRIP, 3, 3, 4, 2}, {TRIANGLE_STRIP, 0, 250, 4, 3},
+        {QUAD_STRIP, 2, 2, 4, 2},     {TRIANGLES, 3, 3, 3, 2},      {LINE_STRIP, 2, 2, 3, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " from " << c.first);

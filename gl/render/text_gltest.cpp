@@ -81,7 +81,8 @@ TEST_F(TextLayout, ANewTextHasNoVerticesAndDrawsNothing)
     for (const Text::HorizontalAlign align : {Text::LEFT, Text::CENTER}) {
         text.set_alignment(align, Text::BASELINE);
         text.set_text("AB", decoder);
-        EXPECT_THROW(text.set_text("AB\x80" "C", decoder), StringCodec::invalid_sequence);
+        EXPECT_THROW(text.set_text(std::string("AB\x80") + "C", decoder),
+                     StringCodec::invalid_sequence);
         EXPECT_EQ(text.get_width(), 0);
         EXPECT_EQ(text.get_mesh().get_n_vertices(), 0u);
         EXPECT_EQ(text.get_mesh().get_n_batches(), 0u);
