@@ -154,7 +154,8 @@ inline std::string colour_technique(const std::string &shader, const std::string
 // tiny font with capitals as
 // "vga.font", "effect2d.mesh" over the whole target in clip coordinates, and a technique of each
 // name that fills with a colour of its own, those that draw lines of a listing ("lissajous.tech",
-// "logo.tech", "logo_controls.tech") only within "range". Needs a GL context.
+// "logo.tech", "logo_controls.tech") only within "range", and "page.mesh", a 20 pixel square
+// around the origin. Needs a GL context.
 class ContentItems : public Items {
 public:
     explicit ContentItems(const std::string &greetings = "")
@@ -182,6 +183,12 @@ public:
         add_text("lissajous_overlay.tech", colour_technique("overlay", "0.0 0.0 1.0 1.0"));
         add_text("logo.tech", colour_technique("range", white));
         add_text("logo_controls.tech", colour_technique("range", "0.0 1.0 0.0 1.0"));
+        add_text("page.mesh", "vertices VERTEX2 {\n"
+                              "  vertex -10 -10; vertex 10 -10; vertex -10 10; vertex 10 10;\n"
+                              "};\n"
+                              "batch TRIANGLE_STRIP { indices 0 1 2 3; };\n");
+        add_text("page.tech", colour_technique("colour", "0.0 1.0 0.0 1.0"));
+        add_text("pages_bg.tech", colour_technique("overlay", "0.0 0.0 1.0 1.0"));
     }
 
     static constexpr const char *white = "1.0 1.0 1.0 1.0";
