@@ -143,6 +143,17 @@ inline std::unique_ptr<GL::Program> colour_program(bool range)
     return program;
 }
 
+// A program for meshes in clip coordinates: it ignores the matrices.
+inline std::unique_ptr<GL::Program> clip_program(const std::string &fragment)
+{
+    auto program = std::make_unique<GL::Program>();
+    program->attach_shader_owned(new GL::VertexShader(GL::Testing::passthrough_vertex()));
+    program->attach_shader_owned(new GL::FragmentShader(fragment));
+    program->bind_attribute(GL::VERTEX3, "vertex");
+    program->link();
+    return program;
+}
+
 // A technique of the program named shader with the uniform "color".
 inline std::string colour_technique(const std::string &shader, const std::string &color)
 {
@@ -174,7 +185,10 @@ public:
                                   "batch TRIANGLE_STRIP { indices 0 1 2 3; };\n");
         add<GL::Program>("colour", colour_program(false).release());
         add<GL::Program>("range", colour_program(true).release());
-        add<GL::Program>("overlay", overlay_program().release());
+        add<GL::Program>("overlay", clip_program(GL::Testing::fragment_source(
+                                        "uniform vec4 color;\n"
+                                        "void main() { FRAG_COLOR = color; }\n"))
+                                        .release());
         add_text("text.tech", colour_technique("colour", white));
         add_text("white.tech", colour_technique("colour", white));
         add_text("black.tech", colour_technique("overlay", "0.0 0.0 0.0 1.0"));
@@ -192,19 +206,6 @@ public:
     }
 
     static constexpr const char *white = "1.0 1.0 1.0 1.0";
-
-private:
-    // Ignores the matrices: for meshes in clip coordinates.
-    static std::unique_ptr<GL::Program> overlay_program()
-    {
-        auto program = std::make_unique<GL::Program>();
-        program->attach_shader_owned(new GL::VertexShader(GL::Testing::passthrough_vertex()));
-        program->attach_shader_owned(new GL::FragmentShader(GL::Testing::fragment_source(
-            "uniform vec4 color;\nvoid main() { FRAG_COLOR = color; }\n")));
-        program->bind_attribute(GL::VERTEX3, "vertex");
-        program->link();
-        return program;
-    }
 };
 
 // Clears the target's colour to an opaque colour.
