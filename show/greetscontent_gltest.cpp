@@ -13,9 +13,9 @@ namespace {
 
 using GL::Testing::Rgb;
 
-const Rgb black{0, 0, 0};
-const Rgb white{255, 255, 255};
-const Rgb green{0, 255, 0};
+using Testing::black;
+using Testing::white;
+using Testing::green;
 const Rgb dim{0, 0, 128};
 
 // Two greetings and a logo: a 100 pixel square from (100, 100) in the document, its top side a

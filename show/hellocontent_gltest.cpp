@@ -9,8 +9,8 @@ namespace {
 
 using GL::Testing::Rgb;
 
-const Rgb black{0, 0, 0};
-const Rgb white{255, 255, 255};
+using Testing::black;
+using Testing::white;
 
 class HelloContentTest : public testing::Test {
 protected:

@@ -15,9 +15,9 @@ namespace {
 
 using GL::Testing::Rgb;
 
-const Rgb black{0, 0, 0};
-const Rgb white{255, 255, 255};
-const Rgb blue{0, 0, 255};
+using Testing::black;
+using Testing::white;
+using Testing::blue;
 
 class LissajousContentTest : public testing::Test {
 protected:

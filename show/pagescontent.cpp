@@ -95,20 +95,8 @@ void PagesContent::render_overlay(GL::Renderer &renderer)
     }
 
     text_technique->get_pass(GL::Tag()).apply(renderer);
-    {
-        GL::Renderer::Push title(renderer);
-        const float x = around(280, 20);
-        const float y = around(220, 20);
-        const float angle = around(20, 10);
-        place(renderer, Vector3(x, y, 0), angle, around(50, 10));
-        title_mesh.draw(renderer);
-    }
-    GL::Renderer::Push subtitle(renderer);
-    const float x = around(360, 20);
-    const float y = around(160, 20);
-    const float angle = around(5, 10);
-    place(renderer, Vector3(x, y, 0), angle, around(50, 10));
-    subtitle_mesh.draw(renderer);
+    draw_shaking(renderer, title_mesh, 280, 220, 20);
+    draw_shaking(renderer, subtitle_mesh, 360, 160, 5);
 }
 
 float PagesContent::around(float centre, float spread)
@@ -119,13 +107,18 @@ float PagesContent::around(float centre, float spread)
     return centre + spread * (2 * unit - 1);
 }
 
-void PagesContent::place(GL::Renderer &renderer, const LinAl::Vector3 &position, float degrees,
-                         float scale)
+void PagesContent::draw_shaking(GL::Renderer &renderer, const GL::Mesh &mesh, float x, float y,
+                                float degrees)
 {
+    GL::Renderer::Push push(renderer);
+    const Vector3 position(around(x, 20), around(y, 20), 0);
+    const float angle = radians(around(degrees, 10));
+    const float scale = around(50, 10);
     renderer.transform(GL::Matrix()
                            .translate(position)
-                           .rotate(radians(degrees), Vector3(0, 0, 1))
+                           .rotate(angle, Vector3(0, 0, 1))
                            .scale(Vector3(scale, scale, scale)));
+    mesh.draw(renderer);
 }
 
 } // namespace Qor::Show

@@ -40,8 +40,9 @@ public:
 private:
     // centre ± spread, from the next number of the generator.
     float around(float centre, float spread);
-    // A translation, a rotation about z by degrees and a scaling, applied in reverse order.
-    void place(GL::Renderer &renderer, const LinAl::Vector3 &position, float degrees, float scale);
+    // A text shaking around its place: 20 pixels, 10 degrees and a scale of 50 ± 10.
+    void draw_shaking(GL::Renderer &renderer, const GL::Mesh &mesh, float x, float y,
+                      float degrees);
 
     LissajousContent *lissajous_content;
     unsigned iteration_offset;

@@ -11,10 +11,10 @@ namespace {
 
 using GL::Testing::Rgb;
 
-const Rgb black{0, 0, 0};
-const Rgb white{255, 255, 255};
-const Rgb green{0, 255, 0};
-const Rgb blue{0, 0, 255};
+using Testing::black;
+using Testing::white;
+using Testing::green;
+using Testing::blue;
 
 class PagesContentTest : public testing::Test {
 protected:

@@ -28,6 +28,14 @@
 
 namespace Qor::Show::Testing {
 
+using GL::Testing::Rgb;
+
+inline constexpr Rgb black{0, 0, 0};
+inline constexpr Rgb white{255, 255, 255};
+inline constexpr Rgb red{255, 0, 0};
+inline constexpr Rgb green{0, 255, 0};
+inline constexpr Rgb blue{0, 0, 255};
+
 class Items : public GL::Resources {
 public:
     Items() { add_source(source_); }
