@@ -42,7 +42,7 @@ void build_strip(GL::MeshBuilder &builder, const std::vector<LogoPath::Vertex> &
 
 // Outline pixels drawn per beat.
 constexpr float drawing_speed = 100;
-// Lines of a greeting and the height of its glyphs.
+// The line of the first greeting, and the greetings' pixels per font unit.
 constexpr unsigned first_text_line = 2;
 constexpr float text_size = 32;
 
