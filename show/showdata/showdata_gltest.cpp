@@ -20,6 +20,8 @@
 #include "gl/render/texturing.h"
 #include "gl/texture2darray.h"
 #include "gl/testing/loadtext.h"
+#include "io/file_not_found.h"
+#include "io/seekable.h"
 #include "show/codestage.h"
 #include "stringcodec/utf8.h"
 #include "strings/regex.h"
@@ -30,8 +32,6 @@
 #include <cmath>
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -46,13 +46,6 @@ namespace {
 namespace stdfs = std::filesystem;
 
 const std::string data_dir = QOR_SOURCE_DIR "/data";
-
-std::string read_data(const std::string &name)
-{
-    std::ifstream in(data_dir + "/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // The show's collection: the working directory is the repository's root, whose "data" (and its
 // "pages") it reads.
@@ -70,6 +63,19 @@ protected:
     {
         resources_.reset();
         stdfs::current_path(old_cwd_);
+    }
+
+    // A file read raw, as the contents read their listings and the show its sequence.
+    std::string read_data(const std::string &name)
+    {
+        const std::unique_ptr<IO::Seekable> io(resources_->open_raw(name));
+        if (!io)
+            throw IO::file_not_found(name);
+        std::string text;
+        char chunk[4096];
+        while (const unsigned n = io->read(chunk, sizeof chunk))
+            text.append(chunk, n);
+        return text;
     }
 
     const GL::Program &program_of(const std::string &technique)
