@@ -23,11 +23,13 @@ const vec2 division = vec2(64.0, 45.0);
 
 void main()
 {
+	// A line through whole pixel coordinates lights that column or row fully.
+	vec2 at = floor(pixel);
 	float light = 0.0;
 	for(int i=0; i<16; ++i)
 	{
 		float weight = length(lines[i].xy);
-		float distance = abs(dot(lines[i].xy, pixel)+lines[i].z);
+		float distance = abs(dot(lines[i].xy, at)+lines[i].z);
 		float age = max(time-lines[i].w, 0.0);
 		light += weight*exp(-distance*0.8)*exp(-age*2.0);
 	}

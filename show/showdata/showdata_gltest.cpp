@@ -10,14 +10,22 @@
 #include "demoscene/resources.h"
 #include "demoscene/sequencer.h"
 #include "gl/animation/animation.h"
+#include "gl/extensions/ext_framebuffer_object.h"
+#include "gl/framebuffer.h"
 #include "gl/extensions/testing/glwindow.h"
 #include "gl/program.h"
+#include "gl/render/camera.h"
 #include "gl/render/font.h"
 #include "gl/render/mesh.h"
+#include "gl/render/meshbuilder.h"
+#include "gl/render/renderer.h"
 #include "gl/render/renderpass.h"
 #include "gl/render/tag.h"
 #include "gl/render/technique.h"
 #include "gl/render/texturing.h"
+#include "gl/programdata.h"
+#include "gl/rendertarget.h"
+#include "gl/texture2d.h"
 #include "gl/texture2darray.h"
 #include "gl/testing/loadtext.h"
 #include "io/file_not_found.h"
@@ -460,6 +468,171 @@ TEST_F(ShowData, GreetingsStandInsideTheDocument)
         EXPECT_GE(std::stof(match.group(2).str), 32);
     }
     EXPECT_EQ(greetings, 8u);
+}
+
+// The contents draw into the screen's 640 x 360 pictures through its camera, origin bottom
+// left, one unit a pixel.
+class ContentPictures : public ShowData {
+protected:
+    static constexpr unsigned width = 640;
+    static constexpr unsigned height = 360;
+
+    ContentPictures()
+    {
+        camera_.set_orthographic(float(width), float(height));
+        camera_.set_frustum_axis(1, 1);
+        camera_.set_depth_clip(-10, 10);
+    }
+
+    void SetUp() override
+    {
+        if (!GL::EXT_framebuffer_object)
+            GTEST_SKIP() << "no framebuffer objects";
+    }
+
+    void TearDown() override
+    {
+        GL::Program::unbind();
+        GL::Framebuffer::unbind();
+    }
+
+    // The mesh drawn with the technique's pass and the content's shader data into the target,
+    // cleared first to transparent red; texture is the renderer's single texture when given.
+    void draw(GL::RenderTarget &target, const std::string &technique, const GL::Mesh &mesh,
+              const GL::ProgramData *data, const GL::Texture *texture = nullptr)
+    {
+        target.get_framebuffer().bind();
+        glClearColor(1, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0, 0, 0, 0);
+        const GL::Technique &tech = resources_->get<GL::Technique>(technique);
+        GL::Renderer renderer(&camera_);
+        tech.get_pass(GL::Tag()).apply(renderer);
+        if (texture)
+            renderer.set_texture(texture);
+        if (data)
+            renderer.add_shader_data(*data);
+        mesh.draw(renderer);
+    }
+
+    // Red, green, blue and alpha of a pixel of the framebuffer bound.
+    static std::array<float, 4> read(int x, int y)
+    {
+        std::array<float, 4> rgba{};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_FLOAT, rgba.data());
+        return rgba;
+    }
+
+    const GL::Mesh &picture_rectangle() { return resources_->get<GL::Mesh>("effect2d.mesh"); }
+
+    GL::Camera camera_;
+};
+
+// A strip of three points along y = 100.5, its parameter 0, 1 and 2 (the Lissajous curve's
+// parameter, or the listing lines of the logo's segments).
+TEST_F(ContentPictures, StripsDrawTheStretchTheirRangeSelects)
+{
+    GL::Mesh strip((GL::VertexFormat(GL::ATTRIB1), 1u, GL::VERTEX2));
+    {
+        GL::MeshBuilder builder(strip);
+        builder.begin(GL::LINE_STRIP);
+        for (int i = 0; i < 3; ++i) {
+            builder.attrib(1, float(i));
+            builder.vertex(40.0f + 280.0f * float(i), 100.5f);
+        }
+        builder.end();
+    }
+    GL::RenderTarget target(width, height, (GL::RenderTargetFormat(GL::OUTPUT_COLOR), GL::RGBA8));
+    const struct {
+        const char *technique;
+        bool with_range;
+        bool first_half, second_half;
+    } cases[] = {
+        {"lissajous.tech", false, false, false},
+        {"lissajous.tech", true, false, true},
+        {"logo.tech", true, false, true},
+        {"logo_controls.tech", true, false, true},
+    };
+    GL::ProgramData range;
+    range.uniform("range", 0.99f, 2.0f);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.technique) + (c.with_range ? " (0.99, 2)" : " at rest"));
+        draw(target, c.technique, strip, c.with_range ? &range : nullptr);
+        // Drawn pixels are opaque in the line's colour; the rest keeps the clear colour.
+        EXPECT_EQ(read(180, 100)[3] == 1, c.first_half);
+        EXPECT_EQ(read(460, 100)[3] == 1, c.second_half);
+    }
+}
+
+// The float picture holds (re z, im z, escape iteration or -1); c spans re -2.75 to 1.25 and
+// im -1.125 to 1.125 over the picture.
+TEST_F(ContentPictures, FractalPassesStepZTimesZPlusC)
+{
+    const GL::RenderTargetFormat float_picture = (GL::RenderTargetFormat(GL::OUTPUT_COLOR), GL::RGB32F);
+    GL::RenderTarget first(width, height, float_picture);
+    GL::RenderTarget second(width, height, float_picture);
+    const auto c_at = [](int x, int y) {
+        return std::array<double, 2>{(x + 0.5) / width * 4 - 2.75, (y + 0.5) / height * 2.25 - 1.125};
+    };
+    // Inside the set, escaping at the first step, and escaping later.
+    const int pixels[][2] = {{280, 180}, {620, 300}, {100, 300}};
+
+    GL::ProgramData data;
+    data.uniform("real_only", 0);
+    draw(first, "fractal_init.tech", picture_rectangle(), &data);
+    for (const auto &p : pixels) {
+        const auto z = read(p[0], p[1]);
+        const auto c = c_at(p[0], p[1]);
+        EXPECT_NEAR(z[0], c[0], 1e-4);
+        EXPECT_NEAR(z[1], c[1], 1e-4);
+        EXPECT_EQ(z[2], -1);
+    }
+
+    const struct {
+        int real_only;
+        float out_value;
+    } steps[] = {{1, -1}, {0, -1}, {0, 7}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE("real_only " + std::to_string(step.real_only) + ", out_value " +
+                     std::to_string(step.out_value));
+        data.uniform("real_only", step.real_only);
+        data.uniform("out_value", step.out_value);
+        draw(second, "fractal_iter.tech", picture_rectangle(), &data,
+             &first.get_target_texture(GL::OUTPUT_COLOR));
+        for (const auto &p : pixels) {
+            const auto z = read(p[0], p[1]);
+            const auto c = c_at(p[0], p[1]);
+            const double re = c[0] * c[0] - c[1] * c[1] + c[0];
+            const double im = step.real_only ? c[1] : 2 * c[0] * c[1] + c[1];
+            EXPECT_NEAR(z[0], re, 1e-3) << p[0] << " " << p[1];
+            EXPECT_NEAR(z[1], im, 1e-3) << p[0] << " " << p[1];
+            const bool escapes = step.out_value >= 0 && re * re + im * im > 4;
+            EXPECT_EQ(z[2], escapes ? step.out_value : -1) << p[0] << " " << p[1];
+        }
+    }
+}
+
+// A content's overlay covers the content picture by its alpha: at rest it shows nothing (but
+// the Lissajous scope's faint graticule), and "black" clears it.
+TEST_F(ContentPictures, OverlaysCoverOnlyWhatTheyShow)
+{
+    GL::RenderTarget target(width, height, (GL::RenderTargetFormat(GL::OUTPUT_COLOR), GL::RGBA8));
+    for (const char *technique : {"black.tech", "fractal_overlay.tech", "lissajous_overlay.tech"}) {
+        SCOPED_TRACE(technique);
+        draw(target, technique, picture_rectangle(), nullptr);
+        EXPECT_EQ(read(300, 200)[3], 0);
+    }
+
+    // A vertical line through x = 320 drawn at the beat shown, and one drawn long ago.
+    GL::ProgramData data;
+    const float lines[16 * 4] = {1, 0, -320, 10, 0, 1, -100, 2};
+    data.uniform4_array("lines", 16, lines);
+    data.uniform("time", 10.0f);
+    data.uniform("screen_size", float(width), float(height));
+    draw(target, "lissajous_overlay.tech", picture_rectangle(), &data);
+    EXPECT_GT(read(320, 200)[3], 0.9f);
+    EXPECT_EQ(read(300, 200)[3], 0);
+    EXPECT_LT(read(200, 100)[3], 0.05f);
 }
 
 // An action of the show that logs when it runs.
