@@ -9,6 +9,7 @@
 #include "demoscene/fadeoverlay.h"
 #include "demoscene/resources.h"
 #include "demoscene/sequencer.h"
+#include "demoscene/testdatadir.h"
 #include "gl/animation/animation.h"
 #include "gl/extensions/ext_framebuffer_object.h"
 #include "gl/framebuffer.h"
@@ -55,23 +56,10 @@ namespace stdfs = std::filesystem;
 
 const std::string data_dir = QOR_SOURCE_DIR "/data";
 
-// The show's collection: the working directory is the repository's root, whose "data" (and its
-// "pages") it reads.
+// The show's collection over the repository's "data", with its "pages" as the show adds them.
 class ShowData : public testing::Test {
 protected:
-    ShowData()
-        : old_cwd_(stdfs::current_path())
-    {
-        stdfs::current_path(QOR_SOURCE_DIR);
-        resources_ = std::make_unique<DemoScene::Resources>("no-pack.qdp");
-        resources_->add_directory("pages");
-    }
-
-    ~ShowData() override
-    {
-        resources_.reset();
-        stdfs::current_path(old_cwd_);
-    }
+    ShowData() { resources_->add_directory("pages"); }
 
     // A file read raw, as the contents read their listings and the show its sequence.
     std::string read_data(const std::string &name)
@@ -95,8 +83,8 @@ protected:
         return *program;
     }
 
-    stdfs::path old_cwd_;
-    std::unique_ptr<DemoScene::Resources> resources_;
+    DemoScene::Test::DataDirResources data_;
+    DemoScene::Resources *const resources_ = &data_.get();
 };
 
 bool has_uniform(const GL::Program &program, const std::string &name)
