@@ -12,9 +12,10 @@
 #include "demoscene/testdatadir.h"
 #include "gl/animation/animation.h"
 #include "gl/extensions/ext_framebuffer_object.h"
-#include "gl/framebuffer.h"
 #include "gl/extensions/testing/glwindow.h"
+#include "gl/framebuffer.h"
 #include "gl/program.h"
+#include "gl/programdata.h"
 #include "gl/render/camera.h"
 #include "gl/render/font.h"
 #include "gl/render/mesh.h"
@@ -24,11 +25,10 @@
 #include "gl/render/tag.h"
 #include "gl/render/technique.h"
 #include "gl/render/texturing.h"
-#include "gl/programdata.h"
 #include "gl/rendertarget.h"
+#include "gl/testing/loadtext.h"
 #include "gl/texture2d.h"
 #include "gl/texture2darray.h"
-#include "gl/testing/loadtext.h"
 #include "io/file_not_found.h"
 #include "io/seekable.h"
 #include "show/codestage.h"
@@ -265,7 +265,8 @@ TEST_F(ShowData, ListingsCarryTheTagsTheirWalksNeed)
     const std::string pages = read_data("pages.code");
     EXPECT_EQ(pages.find('\t'), std::string::npos);
     EXPECT_GE(listings["lissajous.code"].cells.size(),
-              pages.size() - static_cast<std::size_t>(std::count(pages.begin(), pages.end(), '\n')));
+              pages.size() -
+                  static_cast<std::size_t>(std::count(pages.begin(), pages.end(), '\n')));
 }
 
 using Point = std::array<double, 2>;
@@ -286,8 +287,8 @@ Point cubic(const Point &p0, const Point &c1, const Point &c2, const Point &p3, 
     const double u = 1 - t;
     Point p;
     for (int k = 0; k < 2; ++k)
-        p[k] = u * u * u * p0[k] + 3 * u * u * t * c1[k] + 3 * u * t * t * c2[k] +
-               t * t * t * p3[k];
+        p[k] =
+            u * u * u * p0[k] + 3 * u * u * t * c1[k] + 3 * u * t * t * c2[k] + t * t * t * p3[k];
     return p;
 }
 
@@ -556,14 +557,16 @@ TEST_F(ContentPictures, StripsDrawTheStretchTheirRangeSelects)
 // im -1.125 to 1.125 over the picture.
 TEST_F(ContentPictures, FractalPassesStepZTimesZPlusC)
 {
-    const GL::RenderTargetFormat float_picture = (GL::RenderTargetFormat(GL::OUTPUT_COLOR), GL::RGB32F);
+    const GL::RenderTargetFormat float_picture =
+        (GL::RenderTargetFormat(GL::OUTPUT_COLOR), GL::RGB32F);
     GL::RenderTarget first(width, height, float_picture);
     GL::RenderTarget second(width, height, float_picture);
     const auto c_at = [](int x, int y) {
-        return std::array<double, 2>{(x + 0.5) / width * 4 - 2.75, (y + 0.5) / height * 2.25 - 1.125};
+        return std::array<double, 2>{(x + 0.5) / width * 4 - 2.75,
+                                     (y + 0.5) / height * 2.25 - 1.125};
     };
-    // Inside the set, escaping at the first step, and escaping later.
-    const int pixels[][2] = {{280, 180}, {620, 300}, {100, 300}};
+    // Inside the set, escaping at the first step, and outside the set but not yet escaped.
+    const int pixels[][2] = {{280, 180}, {620, 300}, {488, 276}};
 
     GL::ProgramData data;
     data.uniform("real_only", 0);
@@ -638,7 +641,10 @@ public:
     {}
 
     void validate() const override {}
-    void start(float beat, float duration) override { log->push_back({name, beat, beat + duration}); }
+    void start(float beat, float duration) override
+    {
+        log->push_back({name, beat, beat + duration});
+    }
 
 private:
     std::string name;
@@ -697,10 +703,9 @@ TEST_F(ShowSequence, PlaysEveryActionByTheShowsRulesForAbout320Beats)
         SCOPED_TRACE(run.name + " at " + std::to_string(run.start));
         if (run.name.starts_with("set_")) {
             EXPECT_EQ(run.end, run.start);
-            EXPECT_TRUE(std::any_of(log_.begin() + static_cast<std::ptrdiff_t>(i), log_.end(),
-                                    [&](const Ran &r) {
-                                        return r.name == "step" && r.start == run.start;
-                                    }));
+            EXPECT_TRUE(std::any_of(
+                log_.begin() + static_cast<std::ptrdiff_t>(i), log_.end(),
+                [&](const Ran &r) { return r.name == "step" && r.start == run.start; }));
             // Pages go on drawing the Lissajous figure, greets over the fractal.
             const bool continues = (content == "set_lissajous" && run.name == "set_pages") ||
                                    (content == "set_fractal" && run.name == "set_greets");
