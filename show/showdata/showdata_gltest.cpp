@@ -694,6 +694,7 @@ TEST_F(ShowSequence, PlaysEveryActionByTheShowsRulesForAbout320Beats)
     EXPECT_EQ(names.size(), 9u);
 
     // The contents in the order the show sets them, each before a step segment of its beat.
+    // One frame at 60 frames a second, in beats at 120 beats a minute.
     const float frame = 1.0f / 30;
     std::vector<std::string> contents;
     std::string content;
