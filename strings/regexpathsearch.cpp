@@ -23,7 +23,12 @@ RegexPathSearch::Outcome RegexPathSearch::run(std::size_t begin, std::size_t end
     slots_.assign(program_.groups(), Slot());
     differ_.reset(program_.groups());
     unmatched_.reset(program_.groups());
-    pending_.reserve(64);
+    // Room for a path that sets every group and takes a fork at most instructions, up to a
+    // bound: growing these by copying costs more than the search where groups are many.
+    constexpr std::size_t most_reserved = 4096;
+    undo_.reserve(std::min<std::size_t>(2 * std::size_t(program_.groups()) + 64, most_reserved));
+    pending_.reserve(std::min<std::size_t>(program_.size() / RegexProgram::jump_size + 64,
+                                           most_reserved));
     pending_.push_back({0, begin, 0, 0});
     while (!pending_.empty() && steps_ <= step_limit_) {
         const Branch branch = pending_.back();
@@ -177,19 +182,24 @@ RegexPathSearch::Key RegexPathSearch::key(const Slot &slot)
     return slot.begin == npos ? Key{npos, npos} : Key{slot.begin, slot.end};
 }
 
-RegexPathSearch::Key RegexPathSearch::bound(std::uint32_t pc, std::size_t pos,
-                                            std::uint32_t g) const
+inline RegexPathSearch::Key RegexPathSearch::bound(std::uint32_t pc, std::size_t pos,
+                                                   std::uint32_t g) const
 {
     const Slot &slot = slots_[g];
     if (slot.matched())
         return key(slot);
-    if (slot.begin != npos) {
-        const std::size_t end = program_.consumes_before_end(pc, g) ? end_ : pos;
-        // Group 0 must end where the match does.
-        if (g == 0 && end_known_ && end != end_)
-            return {npos, npos};
-        return {slot.begin, end};
-    }
+    if (slot.begin == npos)
+        return bound_of_unbegun(pc, pos, g);
+    const std::size_t end = program_.consumes_before_end(pc, g) ? end_ : pos;
+    // Group 0 must end where the match does.
+    if (g == 0 && end_known_ && end != end_)
+        return {npos, npos};
+    return {slot.begin, end};
+}
+
+RegexPathSearch::Key RegexPathSearch::bound_of_unbegun(std::uint32_t pc, std::size_t pos,
+                                                       std::uint32_t g) const
+{
     const RegexGroupSets &sets = program_.group_sets();
     if (sets.contains(program_.begins_here(pc), g))
         return {pos, end_};

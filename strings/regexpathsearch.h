@@ -93,6 +93,7 @@ private:
     bool first_beyond(std::uint32_t a, std::uint32_t b, std::size_t pos, bool back) const;
     // The best that group g can still become from pc.
     Key bound(std::uint32_t pc, std::size_t pos, std::uint32_t g) const;
+    Key bound_of_unbegun(std::uint32_t pc, std::size_t pos, std::uint32_t g) const;
     static Key key(const Slot &slot);
     // The groups in which slots_ and best_ differ.
     void mark_difference(std::uint32_t g) { differ_.assign(g, !(slots_[g] == best_[g])); }
