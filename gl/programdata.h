@@ -152,6 +152,14 @@ private:
         SharedBlock *shared;
     };
 
+    // What apply sends, in order: a value of a default block at its location, or a
+    // buffer-backed block at its binding point.
+    struct Upload {
+        int index;
+        const Uniform *value;
+        UniformBlock *block; // when value is null
+    };
+
     // One per program layout.
     struct ProgramUniforms {
         std::vector<ProgramBlock> bindings;
@@ -166,6 +174,8 @@ private:
     void propagate_changes(Mask used) const;
     void rebuild(const Program &program, ProgramUniforms &record) const;
     void update(const Program &program, ProgramUniforms &record) const;
+    // Brings the caches up to date for the program's layout and lists its uploads.
+    void prepare_uploads(const Program &program) const;
 
     const Program *tied_program_ = nullptr;
     std::map<std::string, unsigned> uniform_slots_;
@@ -175,6 +185,11 @@ private:
     mutable std::map<Program::LayoutHash, ProgramUniforms> programs_;
     mutable UniformBlock *last_buffer_block_ = nullptr;
     mutable Mask changes_ = 0;
+    // The bindings of the last program layout applied, flattened: while no value changes,
+    // applying with that layout again sends the same.
+    mutable std::vector<Upload> uploads_;
+    mutable Program::LayoutHash uploads_layout_ = 0;
+    mutable bool uploads_valid_ = false;
     std::vector<std::unique_ptr<Uniform>> uniforms_;
 };
 

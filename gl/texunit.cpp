@@ -6,8 +6,8 @@
 #include "gl/extensions/require.h"
 #include "gl/extensions/utils.h"
 
-#include <deque>
 #include <stdexcept>
+#include <vector>
 
 #include <GL/gl.h>
 
@@ -15,9 +15,10 @@ namespace Qor::GL {
 
 namespace {
 
-std::deque<TexUnit> &unit_table()
+// Room for every unit is reserved before the first is made, so entries never move.
+std::vector<TexUnit> &unit_table()
 {
-    static std::deque<TexUnit> units;
+    static std::vector<TexUnit> units;
     return units;
 }
 
@@ -51,12 +52,22 @@ unsigned TexUnit::get_n_legacy_units()
 
 TexUnit &TexUnit::get_unit(unsigned n)
 {
+    std::vector<TexUnit> &units = unit_table();
+    // A unit that exists passed the checks of make_unit.
+    if (n < units.size())
+        return units[n];
+    return make_unit(n);
+}
+
+TexUnit &TexUnit::make_unit(unsigned n)
+{
     if (n != 0) {
         static Require multitexture(ARB_multitexture);
     }
     if (n >= get_n_units())
         throw std::out_of_range("TexUnit::get_unit");
-    std::deque<TexUnit> &units = unit_table();
+    std::vector<TexUnit> &units = unit_table();
+    units.reserve(get_n_units());
     while (units.size() <= n)
         units.emplace_back(static_cast<unsigned>(units.size()));
     return units[n];

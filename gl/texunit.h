@@ -34,6 +34,9 @@ public:
     explicit TexUnit(unsigned index);
 
 private:
+    // Makes the units up to n.
+    static TexUnit &make_unit(unsigned n);
+
     unsigned index_;
     bool legacy_;
     const Texture *texture_ = nullptr;

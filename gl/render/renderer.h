@@ -65,7 +65,8 @@ public:
     };
 
     // Pushes a state for a scope and pops back to the state before, also when an exception
-    // passes (a failure of the pop itself then gives way to that exception).
+    // passes (a failure of the pop itself then gives way to that exception, or to any other
+    // one in flight).
     class Push : private NonCopyable {
     public:
         explicit Push(Renderer &renderer);
@@ -73,8 +74,7 @@ public:
 
     private:
         Renderer &renderer_;
-        std::size_t depth_;
-        int exceptions_;
+        unsigned depth_;
     };
 
     // Without a camera, projection and view are the identity.
@@ -93,7 +93,7 @@ public:
     // stack_underflow "Renderer::pop_state" on the last state.
     void pop_state();
     // How many states are pushed on the first one.
-    unsigned get_depth() const { return static_cast<unsigned>(states_.size() - 1); }
+    unsigned get_depth() const { return depth_; }
     const State &get_state() const { return *state_; }
 
     // Also makes the camera's view matrix the model-view matrix.
@@ -174,7 +174,10 @@ private:
     const Camera *initial_camera_;
     std::uint8_t changed_ = 0;
     bool legacy_matrices_pushed_ = false;
+    // The records up to depth_; those above are left from popped states, for the next pushes
+    // to overwrite.
     std::vector<State> states_;
+    unsigned depth_ = 0;
     State *state_;
     ProgramData standard_data_;
     // Whether the standard data holds the object matrices.

@@ -249,6 +249,24 @@ TEST(Renderer, ReservesTextureUnitsFromTheTopPerState)
     EXPECT_EQ(renderer.reserve_texture_unit(), units - 3);
     renderer.pop_state();
     EXPECT_EQ(renderer.reserve_texture_unit(), units - 1);
+    // A new state starts from its parent, not from what a popped sibling left.
+    renderer.push_state();
+    EXPECT_EQ(renderer.reserve_texture_unit(), units - 2);
+}
+
+TEST(Renderer, DeepStacksKeepEveryRecord)
+{
+    Renderer renderer;
+    // Past the room reserved at construction.
+    for (int bias = 1; bias <= 40; ++bias) {
+        renderer.push_state();
+        renderer.set_object_lod_bias(bias);
+    }
+    for (int bias = 40; bias > 0; --bias) {
+        ASSERT_EQ(renderer.get_object_lod_bias(), bias);
+        renderer.pop_state();
+    }
+    EXPECT_EQ(renderer.get_object_lod_bias(), 0);
 }
 
 TEST(Renderer, EndRefusesPushedStatesAndTheDestructorPopsThem)
