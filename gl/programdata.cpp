@@ -411,17 +411,18 @@ void ProgramData::prepare_uploads(const Program &program) const
     if (record.dirty)
         update(program, record);
 
-    uploads_.clear();
+    upload_count_ = 0;
+    more_uploads_.clear();
     for (const ProgramBlock &entry : record.bindings) {
         if (!entry.block)
             continue;
         // A block of the other kind goes whole, to be refused when applied.
         if (entry.bind_point >= 0 || entry.block->is_buffer_backed()) {
-            uploads_.push_back(Upload{entry.bind_point, nullptr, entry.block});
+            add_upload(Upload{entry.bind_point, nullptr, entry.block});
             continue;
         }
         for (const auto &[location, value] : entry.block->get_values())
-            uploads_.push_back(Upload{location, value, nullptr});
+            add_upload(Upload{location, value, nullptr});
     }
     uploads_layout_ = layout;
     uploads_valid_ = true;
@@ -436,12 +437,27 @@ void ProgramData::apply() const
     // the list made for the same layout still holds.
     if (changes_ || !uploads_valid_ || program->get_uniform_layout_hash() != uploads_layout_)
         prepare_uploads(*program);
-    for (const Upload &upload : uploads_) {
-        if (upload.value)
-            upload.value->apply(upload.index);
-        else
-            upload.block->apply(upload.index);
-    }
+    for (unsigned i = 0; i < upload_count_ && i < first_upload_count; ++i)
+        send(first_uploads_[i]);
+    for (const Upload &upload : more_uploads_)
+        send(upload);
+}
+
+void ProgramData::add_upload(const Upload &upload) const
+{
+    if (upload_count_ < first_upload_count)
+        first_uploads_[upload_count_] = upload;
+    else
+        more_uploads_.push_back(upload);
+    ++upload_count_;
+}
+
+void ProgramData::send(const Upload &upload)
+{
+    if (upload.value)
+        upload.value->apply(upload.index);
+    else
+        upload.block->apply(upload.index);
 }
 
 ProgramData::Loader::Loader(ProgramData &data)

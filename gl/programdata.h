@@ -8,6 +8,7 @@
 #include "linal/matrix.h"
 #include "linal/vector.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -176,6 +177,8 @@ private:
     void update(const Program &program, ProgramUniforms &record) const;
     // Brings the caches up to date for the program's layout and lists its uploads.
     void prepare_uploads(const Program &program) const;
+    void add_upload(const Upload &upload) const;
+    static void send(const Upload &upload);
 
     const Program *tied_program_ = nullptr;
     std::map<std::string, unsigned> uniform_slots_;
@@ -184,13 +187,19 @@ private:
     mutable std::map<Program::LayoutHash, SharedBlock> blocks_;
     mutable std::map<Program::LayoutHash, ProgramUniforms> programs_;
     mutable UniformBlock *last_buffer_block_ = nullptr;
+    std::vector<std::unique_ptr<Uniform>> uniforms_;
+
+    // What an apply with nothing changed reads, together.
     mutable Mask changes_ = 0;
     // The bindings of the last program layout applied, flattened: while no value changes,
-    // applying with that layout again sends the same.
-    mutable std::vector<Upload> uploads_;
+    // applying with that layout again sends the same. The first uploads live in the object
+    // itself, which spares most data a pointer to follow.
     mutable Program::LayoutHash uploads_layout_ = 0;
     mutable bool uploads_valid_ = false;
-    std::vector<std::unique_ptr<Uniform>> uniforms_;
+    mutable unsigned upload_count_ = 0;
+    static constexpr unsigned first_upload_count = 2;
+    mutable std::array<Upload, first_upload_count> first_uploads_{};
+    mutable std::vector<Upload> more_uploads_;
 };
 
 } // namespace Qor::GL
