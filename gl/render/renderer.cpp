@@ -22,6 +22,7 @@
 #include "gl/vertexarrayobject.h"
 #include "linal/matrix.h"
 
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -62,11 +63,14 @@ Matrix3 normal_matrix(const Matrix &modelview)
 
 // Pushing copies a whole record, once per drawn object. GCC copies a block of this size with
 // a string move (rep movs), which costs several times as much as the vector moves it uses for
-// each half.
+// each half. The halves meet on a 16-byte boundary, so that every field, and every column of
+// the model-view matrix in front, comes from a single store, and reading it right after the
+// copy does not wait for the stores to complete.
 void copy_state(Renderer::State &to, const Renderer::State &from)
 {
     static_assert(std::is_trivially_copyable_v<Renderer::State>);
-    constexpr std::size_t half = sizeof(Renderer::State) / 2;
+    static_assert(offsetof(Renderer::State, modelview) == 0);
+    constexpr std::size_t half = sizeof(Renderer::State) / 32 * 16;
     auto *target = reinterpret_cast<unsigned char *>(&to);
     const auto *source = reinterpret_cast<const unsigned char *>(&from);
     std::memcpy(target, source, half);

@@ -37,9 +37,9 @@ class VertexArrayObject;
 class Renderer : private NonCopyable {
 public:
     struct State {
-        const Camera *camera = nullptr;
         // Object to eye coordinates.
         Matrix modelview;
+        const Camera *camera = nullptr;
         // A single texture on unit 0, or a set of units: setting one clears the other.
         const Texture *texture = nullptr;
         const Texturing *texturing = nullptr;
