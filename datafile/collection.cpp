@@ -89,6 +89,14 @@ CollectionItemTypeBase *Collection::find_equivalent_type(const CollectionItemTyp
     return nullptr;
 }
 
+std::vector<const CollectionItemTypeBase *> Collection::get_item_types() const
+{
+    std::vector<const CollectionItemTypeBase *> types;
+    for (const auto &type : item_types_)
+        types.push_back(type.get());
+    return types;
+}
+
 CollectionItemTypeBase *Collection::get_type_for_item(const Variant &var) const
 {
     for (const auto &type : item_types_)

@@ -105,6 +105,8 @@ public:
     // 1 stored with that type, 2 obtainable from a source, 0 otherwise.
     int get_status(const std::string &name, const CollectionItemTypeBase &type) const;
     CollectionItemTypeBase *find_equivalent_type(const CollectionItemTypeBase &other) const;
+    // In registration order.
+    std::vector<const CollectionItemTypeBase *> get_item_types() const;
     CollectionItemTypeBase *get_type_for_item(const Variant &var) const;
 
     // The raw bytes of a named file from the first source that has it, owned by the caller;

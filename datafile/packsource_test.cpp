@@ -2,6 +2,7 @@
 #include "datafile/data_error.h"
 #include "datafile/packsource.h"
 #include "datafile/testitems.h"
+#include "datafile/testpack.h"
 #include "io/file_not_found.h"
 #include "io/memory.h"
 #include "io/testdir.h"
@@ -20,36 +21,6 @@ namespace Qor::DataFile {
 namespace {
 
 using namespace Test;
-
-struct PackedFile {
-    std::string name;
-    std::string content;
-    // Further statements of the file, such as objects.
-    std::string statements = "";
-};
-
-// A pack of files placed one after another in its data area, which starts right after the
-// index; extra goes into the index after the file statements.
-std::string make_pack(const std::vector<PackedFile> &files, const std::string &extra = "")
-{
-    std::string statements;
-    std::string data;
-    for (const PackedFile &file : files) {
-        statements += "file \"" + file.name + "\" { slice " + std::to_string(data.size()) + " " +
-                      std::to_string(file.content.size()) + "; " + file.statements + " };\n";
-        data += file.content;
-    }
-    // The base offset's own digits move the data: repeat until the index length settles.
-    std::string index;
-    std::size_t base = 0;
-    while (true) {
-        index = "base_offset " + std::to_string(base) + ";\n" + statements + extra + "__end;\n";
-        if (index.size() == base)
-            break;
-        base = index.size();
-    }
-    return index + data;
-}
 
 class PackSourceTest : public ::testing::Test {
 protected:

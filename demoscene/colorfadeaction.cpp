@@ -9,7 +9,7 @@ float mix(float from, float to, float t)
     return (1 - t) * from + t * to;
 }
 
-void copy_rgb(ColorFadeAction::Color &to, const ColorFadeAction::Color &from)
+void copy_rgb(GL::Color &to, const GL::Color &from)
 {
     to.r = from.r;
     to.g = from.g;
@@ -18,7 +18,7 @@ void copy_rgb(ColorFadeAction::Color &to, const ColorFadeAction::Color &from)
 
 } // namespace
 
-ColorFadeAction::ColorFadeAction(const Color &target)
+ColorFadeAction::ColorFadeAction(const GL::Color &target)
     : InterpolationAction(SMOOTH)
     , target_color(target)
 {}

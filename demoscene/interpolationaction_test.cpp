@@ -62,7 +62,7 @@ TEST(InterpolationActionTest, Ticks)
     EXPECT_EQ(smooth.calls, (Calls{{0, 0}, {0.5f, 0.5f}}));
 }
 
-using Color = ColorFadeAction::Color;
+using GL::Color;
 
 class Fade : public ColorFadeAction {
 public:

@@ -1,6 +1,8 @@
 #include "demoscene/sequencer.h"
 
 #include "core/getitem.h"
+#include "core/key_error.h"
+#include "demoscene/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,9 +34,116 @@ Sequencer::ActionDefLoader::ActionDefLoader(Sequencer &s, Demo &d)
     s.action_types.add_all(*this);
 }
 
+Sequencer::SegmentLoader::SegmentLoader(Sequencer &s, Demo &d, std::vector<ActionInfo> *target,
+                                        float start_beat, float end_beat)
+    : ActionDefLoader(s, d)
+    , start(start_beat)
+    , end(end_beat)
+    , repeat_target(target)
+{
+    add("apply", &SegmentLoader::apply);
+}
+
+void Sequencer::SegmentLoader::action_loaded()
+{
+    // A segment takes any number of actions, so none stays pending.
+    insert(sequencer->adopt(pending));
+}
+
+void Sequencer::SegmentLoader::apply(const std::string &name)
+{
+    insert(sequencer->get_action(name));
+}
+
+void Sequencer::SegmentLoader::insert(Action &action)
+{
+    if (repeat_target)
+        repeat_target->push_back(ActionInfo{&action, start, end});
+    else
+        sequencer->add_action(action, start, end);
+}
+
+Sequencer::Loader::Loader(Sequencer &s, Demo &d)
+    : DataFile::ObjectLoader<Sequencer>(s)
+    , demo(&d)
+{
+    add("base", &Loader::base);
+    add("define_action", &Loader::define_action);
+    add("instant", &Loader::instant);
+    add("repeat", &Loader::repeat);
+    add("segment", &Loader::segment);
+}
+
+void Sequencer::Loader::base(float offset)
+{
+    float saved = base_beat;
+    base_beat = offset + saved;
+    try {
+        load_sub(*this);
+    } catch (...) {
+        base_beat = saved;
+        throw;
+    }
+    base_beat = saved;
+}
+
+void Sequencer::Loader::define_action(const std::string &name)
+{
+    if (obj->action_defs.count(name))
+        throw key_error(name);
+    ActionDefLoader loader(*obj, *demo);
+    load_sub(loader);
+    if (!loader.pending)
+        throw std::runtime_error("No action in definition");
+    obj->define_action(name, obj->adopt(loader.pending));
+}
+
+void Sequencer::Loader::instant(float beat)
+{
+    segment(beat, beat);
+}
+
+void Sequencer::Loader::repeat(float start, float period, unsigned count)
+{
+    if (in_repeat)
+        throw std::logic_error("Nested repeats not allowed");
+    float saved = base_beat;
+    in_repeat = true;
+    base_beat = 0;
+    repeat_entries.clear();
+    try {
+        load_sub(*this);
+    } catch (...) {
+        in_repeat = false;
+        base_beat = saved;
+        throw;
+    }
+    in_repeat = false;
+    base_beat = saved;
+
+    if (repeat_entries.empty())
+        return;
+    if (count > max_repeat_entries / repeat_entries.size())
+        throw std::runtime_error("Repeat count too large");
+    for (unsigned i = 0; i < count; ++i) {
+        float offset = static_cast<float>(i) * period + (saved + start);
+        for (const ActionInfo &entry : repeat_entries)
+            obj->add_action(*entry.action, entry.start + offset, entry.end + offset);
+    }
+}
+
+void Sequencer::Loader::segment(float start, float end)
+{
+    SegmentLoader loader(*obj, *demo, in_repeat ? &repeat_entries : nullptr, start + base_beat,
+                         end + base_beat);
+    load_sub(loader);
+}
+
 Sequencer::Sequencer(float beats_per_minute)
 {
     set_beats_per_minute(beats_per_minute);
+    action_types.register_type<Stage::UseInView>("use_stage");
+    action_types.register_type<Stage::SetCamera>("set_camera");
 }
 
 void Sequencer::set_beats_per_minute(float beats_per_minute)
@@ -60,14 +169,21 @@ void Sequencer::add_action(Action &action, float start, float end)
         throw std::logic_error("Sequencer::add_action");
     if (!(start >= 0 && start <= end))
         throw std::invalid_argument("Sequencer::add_action");
-    auto pos = std::upper_bound(actions.begin(), actions.end(), start,
-                                [](float s, const ActionInfo &info) { return s < info.start; });
-    actions.insert(pos, ActionInfo{&action, start, end});
+    // Sorted at the start, which keeps equal starts in the order added.
+    actions.push_back(ActionInfo{&action, start, end});
 }
 
 void Sequencer::define_action(const std::string &name, Action &action)
 {
     action_defs[name] = &action;
+}
+
+Action &Sequencer::adopt(RefPtr<Action> &action)
+{
+    owned_actions.emplace_back(action.get());
+    action.release();
+    action = nullptr;
+    return *owned_actions.back();
 }
 
 Action &Sequencer::get_action(const std::string &name) const
@@ -80,6 +196,8 @@ void Sequencer::start()
     if (started)
         return;
     started = true;
+    std::stable_sort(actions.begin(), actions.end(),
+                     [](const ActionInfo &a, const ActionInfo &b) { return a.start < b.start; });
     active_begin = 0;
     next_pending = 0;
     for (Action *action : always_actions)

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <sigc++/signal.h>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,8 @@ public:
         float start;
         float end;
     };
+
+    class Loader;
 
     // Reads one action statement, whose keyword names a registered action type.
     class ActionDefLoader : public virtual DataFile::Loader {
@@ -57,6 +60,8 @@ public:
         }
 
     protected:
+        friend class Sequencer::Loader;
+
         // Called once the pending action has been loaded and validated.
         virtual void action_loaded() {}
 
@@ -64,6 +69,49 @@ public:
         Demo *demo;
         // The action loaded last.
         RefPtr<Action> pending;
+    };
+
+    // Reads the actions of one segment, any number of them, and "apply" of named definitions.
+    // Inside a repeat body the entries go to the repeat's list instead of the sequencer.
+    class SegmentLoader : public ActionDefLoader {
+    public:
+        SegmentLoader(Sequencer &sequencer, Demo &demo, std::vector<ActionInfo> *repeat_target,
+                      float start, float end);
+
+    protected:
+        void action_loaded() override;
+
+    private:
+        void apply(const std::string &name);
+        void insert(Action &action);
+
+        float start;
+        float end;
+        std::vector<ActionInfo> *repeat_target;
+    };
+
+    // Reads a sequence file: segments and instants of actions, "base" offsets, repeats and
+    // named action definitions. Entries inserted before an error stay in the sequencer.
+    class Loader : public DataFile::ObjectLoader<Sequencer> {
+    public:
+        // The most entries one repeat may add: its count times the entries of its body.
+        static constexpr std::size_t max_repeat_entries = 1 << 16;
+
+        Loader(Sequencer &sequencer, Demo &demo);
+
+    private:
+        void base(float offset);
+        void define_action(const std::string &name);
+        void instant(float beat);
+        void repeat(float start, float period, unsigned count);
+        void segment(float start, float end);
+
+        Demo *demo;
+        // Added to every beat inside it.
+        float base_beat = 0;
+        bool in_repeat = false;
+        // Collected while a repeat body loads, relative to the repeat's start.
+        std::vector<ActionInfo> repeat_entries;
     };
 
     using ActionTypes = DataFile::LoadableTypeRegistry<ActionDefLoader, ActionDefLoader::AddAction>;
@@ -109,11 +157,16 @@ private:
     void run_always_actions(float prev, int whole, bool whole_changed);
     void run_window(float prev, int whole, bool whole_changed);
 
+    // Takes an action made by a loader; it lives as long as the sequencer.
+    Action &adopt(RefPtr<Action> &action);
+
     ActionTypes action_types;
     std::map<std::string, Action *> action_defs;
+    // Made while loading sequence files.
+    std::vector<std::unique_ptr<Action>> owned_actions;
     Time::TimeDelta beat_duration;
     std::vector<Action *> always_actions;
-    // Sorted by start.
+    // In the order added until the start, then sorted by start (equal starts keep that order).
     std::vector<ActionInfo> actions;
     // The window [active_begin, next_pending): entries started and not yet retired. Entries
     // retire from the front only, so an ended entry stays while an earlier one still runs.

@@ -210,13 +210,18 @@ void Batch::append_index(unsigned index)
         min_index_ = std::min(min_index_, index);
         max_index_ = std::max(max_index_, index);
     }
+    widen_to_max_index();
+    const unsigned size = get_index_size();
+    data_.resize(data_.size() + size);
+    write_index(&data_[data_.size() - size], size, index);
+}
+
+void Batch::widen_to_max_index()
+{
     if (index_type_ != UNSIGNED_INT && max_index_ > index_limit(UNSIGNED_SHORT))
         set_data_type(UNSIGNED_INT);
     else if (index_type_ == UNSIGNED_BYTE && max_index_ > index_limit(UNSIGNED_BYTE))
         set_data_type(UNSIGNED_SHORT);
-    const unsigned size = get_index_size();
-    data_.resize(data_.size() + size);
-    write_index(&data_[data_.size() - size], size, index);
 }
 
 void Batch::append_restart()
@@ -313,14 +318,33 @@ void Batch::join(const Batch &other)
 
 void Batch::append_indices_of(const Batch &other)
 {
+    if (other.data_.empty())
+        return;
+    // Widened once for the largest index, then copied at one size.
+    if (data_.empty()) {
+        min_index_ = other.min_index_;
+        max_index_ = other.max_index_;
+    } else {
+        min_index_ = std::min(min_index_, other.min_index_);
+        max_index_ = std::max(max_index_, other.max_index_);
+    }
+    widen_to_max_index();
+    if (other.restart_)
+        restart_ = true;
+    if (other.index_type_ == index_type_) {
+        data_.insert(data_.end(), other.data_.begin(), other.data_.end());
+        return;
+    }
     const unsigned other_restart = restart_index(other.index_type_);
+    const unsigned other_size = other.get_index_size();
+    const unsigned size = get_index_size();
     const unsigned count = other.size();
-    for (unsigned i = 0; i < count; ++i) {
-        const unsigned index = other.get_index(i);
-        if (other.restart_ && index == other_restart)
-            append_restart();
-        else
-            append_index(index);
+    std::size_t at = data_.size();
+    data_.resize(at + std::size_t(count) * size);
+    for (unsigned i = 0; i < count; ++i, at += size) {
+        const unsigned index = read_index(&other.data_[std::size_t(i) * other_size], other_size);
+        write_index(&data_[at], size,
+                    other.restart_ && index == other_restart ? restart_index(index_type_) : index);
     }
 }
 

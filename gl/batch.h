@@ -69,6 +69,8 @@ public:
 private:
     unsigned get_index_size() const;
     void append_index(unsigned index);
+    // The narrowest index type that holds max_index_, when wider than the current one.
+    void widen_to_max_index();
     void append_restart();
     void join(const Batch &other);
     void append_indices_of(const Batch &other);

@@ -77,7 +77,7 @@ void Bufferable::unlink()
         location_changed();
 }
 
-void Bufferable::update_offset()
+void Bufferable::update_chain_offsets()
 {
     for (Bufferable *m = this; m; m = m->next_) {
         std::uint32_t o = m->prev_ ? m->prev_->get_end() : 0;

@@ -41,7 +41,13 @@ public:
     void use_buffer(Buffer *buffer, Bufferable *prev = nullptr);
     // Recomputes the offsets from this member to the end of its chain; call after every change
     // of the data size.
-    void update_offset();
+    void update_offset()
+    {
+        // A member alone at the start keeps offset 0 whatever its size, which builders rely on
+        // to append cheaply.
+        if (prev_ || next_ || offset_)
+            update_chain_offsets();
+    }
     // Writes this member's data on the GL thread; invalid_operation without a buffer.
     void update_buffer();
     // Null when there is nothing to write.
@@ -75,6 +81,7 @@ protected:
     void set_dirty() { dirty_ = true; }
 
 private:
+    void update_chain_offsets();
     void unlink();
     unsigned get_end() const { return offset_ + get_data_size(); }
     // Reallocates the buffer when the chain has grown past it; whether it did.

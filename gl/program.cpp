@@ -393,6 +393,16 @@ void Program::unbind()
         glUseProgram(0);
 }
 
+namespace {
+
+std::vector<Program::Loader::KeywordAdder> &keyword_adders()
+{
+    static std::vector<Program::Loader::KeywordAdder> adders;
+    return adders;
+}
+
+} // namespace
+
 Program::Loader::Loader(Program &program)
     : DataFile::ObjectLoader<Program>(program)
 {
@@ -400,6 +410,13 @@ Program::Loader::Loader(Program &program)
     add("fragment_shader", &Loader::fragment_shader);
     add("geometry_shader", &Loader::geometry_shader);
     add("vertex_shader", &Loader::vertex_shader);
+    for (KeywordAdder adder : keyword_adders())
+        adder(*this);
+}
+
+void Program::Loader::register_keywords(KeywordAdder adder)
+{
+    keyword_adders().push_back(adder);
 }
 
 void Program::Loader::finish()

@@ -16,6 +16,7 @@
 namespace Qor::GL {
 
 class Shader;
+struct StandardFeatures;
 
 // A GL program object. After a successful link it records the active uniforms, uniform blocks
 // and vertex attributes that the driver reports, with layout hashes that are equal for equal
@@ -58,7 +59,14 @@ public:
     // Program data files: shader sources and attribute locations; links when finished.
     class Loader : public DataFile::ObjectLoader<Program> {
     public:
+        // Adds keywords to a loader: libraries above this one add theirs so (the shader
+        // language library adds "standard").
+        using KeywordAdder = void (*)(Loader &loader);
+
         explicit Loader(Program &program);
+
+        // Every loader made afterwards gets the keywords in its constructor.
+        static void register_keywords(KeywordAdder adder);
 
     protected:
         void finish() override;
@@ -76,6 +84,9 @@ public:
     // A program from shader dialect text or a built-in module's name; defined by the shader
     // compiler library (gl/shaderlang), which a user of it links.
     explicit Program(const std::string &text);
+    // Standard shaders for a set of features, linked; defined by the shader language library's
+    // program builder.
+    explicit Program(const StandardFeatures &features);
     ~Program();
 
     void attach_shader(Shader &shader);

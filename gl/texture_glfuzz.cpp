@@ -6,6 +6,7 @@
 #include "datafile/builtinsource.h"
 #include "datafile/collection.h"
 #include "gl/testing/fuzzloading.h"
+#include "gl/testing/textureimages.h"
 #include "gl/texture1d.h"
 #include "gl/texture2d.h"
 #include "gl/texture2darray.h"
@@ -20,19 +21,13 @@ namespace {
 using namespace Qor;
 using namespace Qor::GL;
 
-// A 2x1 24-bit bitmap.
-const char bitmap[] = "BM\x3e\0\0\0\0\0\0\0\x36\0\0\0"
-                      "\x28\0\0\0\x02\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x08\0\0\0"
-                      "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
-                      "\x01\x02\x03\x04\x05\x06\0\0";
-
 struct Files {
     DataFile::BuiltinSource source;
     DataFile::Collection collection;
 
     Files()
     {
-        source.add_object("picture.bmp", bitmap, sizeof bitmap - 1);
+        source.add_object("picture.bmp", Testing::bitmap_file, Testing::bitmap_file_size);
         collection.add_source(source);
     }
 };

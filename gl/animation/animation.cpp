@@ -2,6 +2,7 @@
 
 #include "core/key_error.h"
 #include "datafile/collection.h"
+#include "gl/animation/animationeventobserver.h"
 #include "gl/animation/armature.h"
 #include "gl/animation/bezierspline.h"
 #include "gl/animation/pose.h"
@@ -9,6 +10,7 @@
 #include "gl/matrix.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace Qor::GL {
@@ -398,6 +400,90 @@ void Animation::create_curve(CurveTarget target, int component, const Source &so
     if (points.empty() && target != UNIFORM)
         return;
     curves_.push_back(std::make_unique<ValueCurve<N>>(target, component, points));
+}
+
+Animation::Iterator::Iterator(const Animation &animation)
+    : animation_(&animation)
+{}
+
+Animation::Iterator &Animation::Iterator::operator+=(const Time::TimeDelta &step)
+{
+    const std::int64_t duration = animation_->get_duration().raw();
+    if (duration == 0)
+        return *this;
+    const std::int64_t t = time_.raw();
+    const std::int64_t d = step.raw();
+    std::int64_t sum;
+    const bool overflow = __builtin_add_overflow(t, d, &sum);
+    if (overflow && d < 0) {
+        sum = std::numeric_limits<std::int64_t>::min();
+    } else if (overflow || sum >= duration) {
+        if (animation_->is_looping()) {
+            // The remainder at once, however many passes the step covers. Past the 64-bit
+            // range both terms are non-negative, so their sum fits unsigned.
+            sum = static_cast<std::int64_t>(
+                (static_cast<std::uint64_t>(t) + static_cast<std::uint64_t>(d)) %
+                static_cast<std::uint64_t>(duration));
+            passed_ = Time::TimeDelta(duration);
+        } else {
+            sum = duration;
+            end_ = true;
+        }
+    }
+    time_ = Time::TimeDelta(sum);
+    return *this;
+}
+
+Matrix Animation::Iterator::get_matrix() const
+{
+    Matrix m;
+    const float time = curve_time();
+    for (unsigned i = 0; i < animation_->transform_curve_count_; ++i)
+        animation_->curves_[i]->apply(time, m);
+    return m;
+}
+
+KeyFrame::AnimatedUniform Animation::Iterator::get_uniform(unsigned index) const
+{
+    if (index >= animation_->uniforms_.size())
+        throw std::out_of_range("Animation::Iterator::get_uniform");
+    KeyFrame::AnimatedUniform value(animation_->uniforms_[index].size);
+    // A control keyframe brings its new uniforms without rebuilding the curves; until the
+    // next rebuild they have none and stay zero.
+    const std::size_t curve = animation_->transform_curve_count_ + std::size_t{index};
+    if (curve < animation_->curves_.size())
+        animation_->curves_[curve]->apply(curve_time(), value);
+    return value;
+}
+
+Matrix Animation::Iterator::get_pose_matrix(unsigned link) const
+{
+    const char *const operation = "Animation::Iterator::get_pose_matrix";
+    const Armature *armature = animation_->armature_;
+    if (!armature)
+        throw invalid_operation(operation);
+    if (link > armature->get_max_link_index())
+        throw std::out_of_range(operation);
+    throw std::logic_error("pose animations are currently unimplemented");
+}
+
+void Animation::Iterator::dispatch_events(AnimationEventObserver &observer)
+{
+    const std::vector<Event> &events = animation_->events_;
+    while (next_event_ < events.size() && is_due(events[next_event_])) {
+        const Event &event = events[next_event_++];
+        observer.animation_event(nullptr, event.name, event.value);
+    }
+}
+
+float Animation::Iterator::curve_time() const
+{
+    return static_cast<float>(time_ / Time::sec);
+}
+
+bool Animation::Iterator::is_due(const Event &event) const
+{
+    return event.time <= time_ || event.time <= passed_;
 }
 
 Animation::Loader::Loader(Animation &animation)

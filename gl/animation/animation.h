@@ -12,12 +12,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace Qor::GL {
 
+class AnimationEventObserver;
 class Armature;
 class Matrix;
 
@@ -93,6 +95,48 @@ public:
     struct UniformInfo {
         std::string name;
         std::uint32_t size;
+    };
+
+    // A playback position: a time from the start that steps forward, wraps around in a looping
+    // animation or stops at the end, with the animation's values at that time and its events
+    // once they are due. The animation must outlive the iterator and may gain keyframes and
+    // events meanwhile.
+    class Iterator {
+    public:
+        explicit Iterator(const Animation &animation);
+
+        // Without a duration the time stays. A looping animation wraps around into [0, the
+        // duration); any other stops at the duration and ends. Negative steps are taken as
+        // they come.
+        Iterator &operator+=(const Time::TimeDelta &step);
+
+        bool is_end() const { return end_; }
+        const Time::TimeDelta &get_time() const { return time_; }
+        // The transform curves at the current time; the identity without any.
+        Matrix get_matrix() const;
+        // std::out_of_range "Animation::Iterator::get_uniform" beyond the uniforms.
+        KeyFrame::AnimatedUniform get_uniform(unsigned index) const;
+        // Poses are not played: always throws (GL::invalid_operation without an armature,
+        // std::out_of_range beyond its links, else std::logic_error).
+        Matrix get_pose_matrix(unsigned link) const;
+
+        // Hands out, in list order, each event whose time has come, once per iterator: an event
+        // listed after a later one waits for it. An event passed over by wrapping around is due
+        // at once, so a looping animation delivers its events in its first pass.
+        void dispatch_events(AnimationEventObserver &observer);
+
+    private:
+        float curve_time() const;
+        bool is_due(const Event &event) const;
+
+        const Animation *animation_;
+        Time::TimeDelta time_;
+        // An index, as events may be added while the iterator plays.
+        std::size_t next_event_ = 0;
+        // The end of the pass that the time last wrapped around from: events up to it
+        // happened. Before any wrap, earlier than every time.
+        Time::TimeDelta passed_{std::numeric_limits<std::int64_t>::min()};
+        bool end_ = false;
     };
 
     // An animation file: statements read in order at a running time that "interval" advances.

@@ -1,8 +1,9 @@
 // Animation files of any form, with keyframes, poses and armatures they name from a small
 // collection. Bad data must reach the caller as a documented error; the curves of whatever was
-// loaded must evaluate at any time.
+// loaded must evaluate at any time, and an iterator must play it.
 
 #include "gl/animation/animation.h"
+#include "gl/animation/animationeventobserver.h"
 #include "gl/animation/fuzzitems.h"
 #include "gl/matrix.h"
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -38,6 +40,29 @@ void evaluate(const GL::Animation &animation)
     }
 }
 
+// Steps forward in thirds of the duration, backwards and as far as the time goes, with every
+// value and event at each stop. Poses are refused with a logic error.
+void play(const GL::Animation &animation)
+{
+    GL::Animation::Iterator iterator(animation);
+    GL::AnimationEventObserver observer;
+    const Time::TimeDelta third = animation.get_duration() / 3 + Time::usec;
+    const Time::TimeDelta steps[] = {third, third, Time::zero - third, third, third,
+                                     Time::TimeDelta(std::numeric_limits<std::int64_t>::max())};
+    for (const Time::TimeDelta &step : steps) {
+        iterator += step;
+        iterator.get_matrix();
+        for (unsigned i = 0; i < animation.get_n_uniforms(); ++i)
+            iterator.get_uniform(i);
+        iterator.dispatch_events(observer);
+        try {
+            iterator.get_pose_matrix(0);
+            std::abort();
+        } catch (const std::logic_error &) {
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -57,5 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     evaluate(animation);
+    play(animation);
     return 0;
 }

@@ -1,13 +1,17 @@
 #include "gl/render/camera.h"
 
+#include "gl/matrixstack.h"
 #include "linal/matrix.h"
 
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 namespace Qor::GL {
 
 namespace {
+
+constexpr double degrees_per_radian = 57.29577951308232;
 
 Matrix projection_of(float field_of_view, float ortho_height, float aspect_ratio, float near_clip,
                      float far_clip, float shift_x, float shift_y, float rotation)
@@ -27,7 +31,69 @@ Matrix projection_of(float field_of_view, float ortho_height, float aspect_ratio
     return projection;
 }
 
+LinAl::Vector4 with_w(const LinAl::Vector3 &v, float w)
+{
+    return LinAl::Vector4(v.x(), v.y(), v.z(), w);
+}
+
 } // namespace
+
+// ---- loader ----
+
+Camera::Loader::Loader(Camera &camera)
+    : ObjectLoader<Camera>(camera)
+{
+    add("aspect_ratio", &Loader::aspect_ratio);
+    add("depth_clip", &Loader::depth_clip);
+    add("field_of_view", &Loader::field_of_view);
+    add("look_at", &Loader::look_at);
+    add("look_direction", &Loader::look_direction);
+    add("orthographic", &Loader::orthographic);
+    add("position", &Loader::position);
+    add("up_direction", &Loader::up_direction);
+}
+
+void Camera::Loader::aspect_ratio(float ratio)
+{
+    obj->set_aspect_ratio(ratio);
+}
+
+void Camera::Loader::depth_clip(float near, float far)
+{
+    obj->set_depth_clip(near, far);
+}
+
+void Camera::Loader::field_of_view(float degrees)
+{
+    obj->set_field_of_view(static_cast<float>(degrees / degrees_per_radian));
+}
+
+void Camera::Loader::look_at(float x, float y, float z)
+{
+    obj->look_at(LinAl::Vector3(x, y, z));
+}
+
+void Camera::Loader::look_direction(float x, float y, float z)
+{
+    obj->set_look_direction(LinAl::Vector3(x, y, z));
+}
+
+void Camera::Loader::orthographic(float width, float height)
+{
+    obj->set_orthographic(width, height);
+}
+
+void Camera::Loader::position(float x, float y, float z)
+{
+    obj->set_position(LinAl::Vector3(x, y, z));
+}
+
+void Camera::Loader::up_direction(float x, float y, float z)
+{
+    obj->set_up_direction(LinAl::Vector3(x, y, z));
+}
+
+// ---- camera ----
 
 Camera::Camera()
     : field_of_view_(std::numbers::pi_v<float> / 4)
@@ -59,6 +125,9 @@ void Camera::set_volume(const Volume &v)
 
 void Camera::set_field_of_view(float angle)
 {
+    // Beyond these the volume turns inside out.
+    if (!(angle >= 0 && angle < std::numbers::pi_v<float>))
+        throw std::invalid_argument("Camera::set_field_of_view");
     Volume v = get_volume();
     v.field_of_view = angle;
     set_volume(v);
@@ -164,6 +233,37 @@ void Camera::update_object_matrix()
     // A frame of unit axes always inverts.
     view_transform_ = LinAl::invert(static_cast<const Matrix::Base &>(object));
     matrix = object;
+}
+
+LinAl::Vector3 Camera::project(const LinAl::Vector4 &point) const
+{
+    const LinAl::Vector4 clip = projection_transform_ * (view_transform_ * point);
+    return LinAl::Vector3(clip.x() / clip.w(), clip.y() / clip.w(), clip.z() / clip.w());
+}
+
+LinAl::Vector3 Camera::project(const LinAl::Vector3 &point) const
+{
+    return project(with_w(point, 1));
+}
+
+LinAl::Vector4 Camera::unproject(const LinAl::Vector4 &point) const
+{
+    const LinAl::Vector4 eye =
+        LinAl::invert(static_cast<const Matrix::Base &>(projection_transform_)) * point;
+    return matrix *
+           LinAl::Vector4(eye.x() / eye.w(), eye.y() / eye.w(), eye.z() / eye.w(), point.w());
+}
+
+LinAl::Vector3 Camera::unproject(const LinAl::Vector3 &point) const
+{
+    const LinAl::Vector4 world = unproject(with_w(point, 1));
+    return LinAl::Vector3(world.x(), world.y(), world.z());
+}
+
+void Camera::apply() const
+{
+    MatrixStack::projection().load(projection_transform_);
+    MatrixStack::modelview().load(view_transform_);
 }
 
 } // namespace Qor::GL

@@ -1,6 +1,7 @@
 #ifndef QOR_GL_RENDER_CAMERA_H_
 #define QOR_GL_RENDER_CAMERA_H_
 
+#include "datafile/objectloader.h"
 #include "gl/matrix.h"
 #include "gl/render/placeable.h"
 #include "linal/vector.h"
@@ -13,11 +14,29 @@ namespace Qor::GL {
 // that the projection refuses (std::invalid_argument of the matrix factory) changes nothing.
 class Camera : public Placeable {
 public:
+    // Camera files: "field_of_view" takes degrees.
+    class Loader : public DataFile::ObjectLoader<Camera> {
+    public:
+        explicit Loader(Camera &camera);
+
+    private:
+        void aspect_ratio(float ratio);
+        void depth_clip(float near, float far);
+        void field_of_view(float degrees);
+        void look_at(float x, float y, float z);
+        void look_direction(float x, float y, float z);
+        void orthographic(float width, float height);
+        void position(float x, float y, float z);
+        void up_direction(float x, float y, float z);
+    };
+
     // Perspective of a quarter turn vertically, aspect 4:3, depth 0.1 to 10, at the origin
     // looking along -Z with Y up.
     Camera();
 
-    // Radians; 0 selects the orthographic projection.
+    // Radians, below a half turn; 0 selects the orthographic projection.
+    // std::invalid_argument "Camera::set_field_of_view" for a negative angle or a half turn and
+    // more.
     void set_field_of_view(float angle);
     // The aspect follows width / height unless width is 0.
     void set_orthographic(float width, float height);
@@ -52,6 +71,17 @@ public:
     const Matrix &get_view_matrix() const { return view_transform_; }
     // Eye to clip coordinates.
     const Matrix &get_projection_matrix() const { return projection_transform_; }
+
+    // A world point to normalised device coordinates.
+    LinAl::Vector3 project(const LinAl::Vector4 &point) const;
+    LinAl::Vector3 project(const LinAl::Vector3 &point) const;
+    // Normalised device coordinates back to the world; the w of the result is that of the
+    // argument. LinAl::not_invertible when the projection has no inverse.
+    LinAl::Vector4 unproject(const LinAl::Vector4 &point) const;
+    LinAl::Vector3 unproject(const LinAl::Vector3 &point) const;
+
+    // Loads the projection and view matrices into the legacy GL matrix stacks.
+    void apply() const;
 
 private:
     struct Volume {

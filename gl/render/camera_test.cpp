@@ -1,60 +1,285 @@
 #include "gl/render/camera.h"
 
+#include "datafile/data_error.h"
 #include "gl/testing/expectnear.h"
-
-#include <cmath>
-#include <numbers>
-#include <stdexcept>
+#include "gl/testing/loadtext.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <stdexcept>
+#include <string>
 
 namespace Qor::GL {
 namespace {
 
 using LinAl::Vector3;
+using LinAl::Vector4;
 using Testing::expect_near;
 
-TEST(Camera, DefaultLooksDownMinusZThroughAQuarterTurn)
+constexpr float pi = std::numbers::pi_v<float>;
+
+void load(Camera &camera, const std::string &text)
 {
-    const Camera camera;
-    expect_near(camera.get_view_matrix(), Matrix());
-    expect_near(camera.get_projection_matrix(),
-                Matrix::perspective(std::numbers::pi_v<float> / 4, 4.0f / 3.0f, 0.1f, 10));
-
-    Camera moved;
-    moved.set_position(Vector3(1.0f, 2.0f, 3.0f));
-    moved.look_at(Vector3(1.0f, 2.0f, -5.0f));
-    expect_near(Testing::transform_point(moved.get_view_matrix(), Vector3(1.0f, 2.0f, 0.0f)),
-                Vector3(0.0f, 0.0f, -3.0f));
-    Camera copy;
-    copy.set_matrix(moved.get_matrix());
-    expect_near(copy.get_view_matrix(), moved.get_view_matrix());
-
-    moved.set_orthographic(4, 2);
-    EXPECT_EQ(moved.get_aspect_ratio(), 2.0f);
-    expect_near(moved.get_projection_matrix(), Matrix::ortho(-2, 2, -1, 1, 0.1f, 10));
+    Testing::load_text(Camera::Loader(camera), text);
 }
 
-// Values that give no view volume or no frame leave the camera as it was, usable.
-TEST(Camera, RefusedValuesChangeNothing)
+bool is_finite(const Matrix &m)
+{
+    for (unsigned i = 0; i < 16; ++i)
+        if (!std::isfinite(m[i]))
+            return false;
+    return true;
+}
+
+// Everything a camera holds, to see that a refused change left all of it.
+void expect_same(const Camera &actual, const Camera &expected)
+{
+    EXPECT_EQ(actual.get_field_of_view(), expected.get_field_of_view());
+    EXPECT_EQ(actual.get_orthographic_height(), expected.get_orthographic_height());
+    EXPECT_EQ(actual.get_aspect_ratio(), expected.get_aspect_ratio());
+    EXPECT_EQ(actual.get_near_clip(), expected.get_near_clip());
+    EXPECT_EQ(actual.get_far_clip(), expected.get_far_clip());
+    EXPECT_EQ(actual.get_position(), expected.get_position());
+    EXPECT_EQ(actual.get_look_direction(), expected.get_look_direction());
+    EXPECT_EQ(actual.get_up_direction(), expected.get_up_direction());
+    EXPECT_EQ(actual.get_matrix(), expected.get_matrix());
+    EXPECT_EQ(actual.get_view_matrix(), expected.get_view_matrix());
+    EXPECT_EQ(actual.get_projection_matrix(), expected.get_projection_matrix());
+}
+
+// The depth in normalised device coordinates of a point at distance d in front of a
+// perspective camera.
+float perspective_depth(float d, float near, float far)
+{
+    return (far + near - 2 * far * near / d) / (far - near);
+}
+
+// Where the view volume puts points, so that each row checks the meaning of a setting rather
+// than a formula: h and w are the default half height and half width at distance 1.
+TEST(Camera, MatrixTable)
+{
+    const float h = std::tan(pi / 8);
+    const float w = h * 4 / 3;
+    const float depth1 = perspective_depth(1, 0.1f, 10);
+    const struct {
+        const char *name;
+        std::function<void(Camera &)> setup;
+        Vector3 world;
+        Vector3 expected;
+    } cases[] = {
+        {"default: top right at distance 1", [](Camera &) {}, Vector3(w, h, -1),
+         Vector3(1, 1, depth1)},
+        {"default: near centre", [](Camera &) {}, Vector3(0, 0, -0.1f), Vector3(0, 0, -1)},
+        {"default: far corner", [](Camera &) {}, Vector3(-10 * w, -10 * h, -10),
+         Vector3(-1, -1, 1)},
+        {"orthographic 4 by 2", [](Camera &c) { c.set_orthographic(4, 2); },
+         Vector3(2, -1, -0.1f), Vector3(1, -1, -1)},
+        {"orthographic without a width keeps the aspect",
+         [](Camera &c) { c.set_orthographic(0, 2); }, Vector3(4.0f / 3, 1, -10),
+         Vector3(1, 1, 1)},
+        {"axis shift: the left edge on the view axis",
+         [](Camera &c) { c.set_frustum_axis(1, 0); }, Vector3(0, 0, -1),
+         Vector3(-1, 0, depth1)},
+        {"axis shift: the right edge at the full width",
+         [](Camera &c) { c.set_frustum_axis(1, -1); }, Vector3(2 * w, 0, -1),
+         Vector3(1, 1, depth1)},
+        {"image rotation: right turns to up",
+         [](Camera &c) { c.set_frustum_rotation(pi / 2); }, Vector3(w, 0, -1),
+         Vector3(0, 1, depth1)},
+        {"moved and turned",
+         [](Camera &c) {
+             c.set_position(Vector3(1, 2, 3));
+             c.look_at(Vector3(5, 2, 3));
+         },
+         Vector3(2, 2 + h, 3), Vector3(0, 1, depth1)},
+        {"wide field of view, square",
+         [](Camera &c) {
+             c.set_field_of_view(pi / 2);
+             c.set_aspect_ratio(1);
+             c.set_depth_clip(1, 3);
+         },
+         Vector3(-2, 2, -2), Vector3(-1, 1, perspective_depth(2, 1, 3))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Camera camera;
+        c.setup(camera);
+        expect_near(camera.project(c.world), c.expected);
+        expect_near(camera.unproject(c.expected), c.world, 2e-3f);
+    }
+}
+
+TEST(Camera, DefaultAndOrthographicMatrices)
 {
     Camera camera;
-    const Matrix projection = camera.get_projection_matrix();
-    EXPECT_THROW(camera.set_depth_clip(0, 10), std::invalid_argument);
-    EXPECT_THROW(camera.set_orthographic(1, 0), std::invalid_argument);
-    EXPECT_EQ(camera.get_near_clip(), 0.1f);
-    EXPECT_EQ(camera.get_field_of_view(), std::numbers::pi_v<float> / 4);
-    EXPECT_EQ(camera.get_projection_matrix(), projection);
-
-    for (const Vector3 &direction : {Vector3(0.0f, 3.0f, 0.0f), Vector3()}) {
-        camera.set_look_direction(direction);
-        EXPECT_EQ(camera.get_look_direction(), Vector3(0.0f, 0.0f, -1.0f));
-    }
-    camera.look_at(camera.get_position());
     EXPECT_EQ(camera.get_view_matrix(), Matrix());
-    camera.set_look_direction(Vector3(1.0f, 0.0f, 0.0f));
-    expect_near(Testing::transform_point(camera.get_view_matrix(), Vector3(2.0f, 0.0f, 0.0f)),
-                Vector3(0.0f, 0.0f, -2.0f));
+    EXPECT_EQ(camera.get_matrix(), Matrix());
+    expect_near(camera.get_projection_matrix(), Matrix::perspective(pi / 4, 4.0f / 3, 0.1f, 10));
+
+    camera.set_orthographic(4, 2);
+    EXPECT_EQ(camera.get_field_of_view(), 0);
+    EXPECT_EQ(camera.get_orthographic_height(), 2);
+    EXPECT_EQ(camera.get_aspect_ratio(), 2);
+    expect_near(camera.get_projection_matrix(), Matrix::ortho(-2, 2, -1, 1, 0.1f, 10));
+    camera.set_orthographic(0, 4);
+    EXPECT_EQ(camera.get_aspect_ratio(), 2);
+
+    camera.set_frustum_rotation(pi / 2);
+    Matrix rotated = Matrix::rotation(pi / 2, Vector3(0, 0, 1));
+    rotated *= Matrix::ortho(-4, 4, -2, 2, 0.1f, 10);
+    expect_near(camera.get_projection_matrix(), rotated);
+}
+
+TEST(Camera, ObjectMatrixRoundTrip)
+{
+    Camera camera;
+    camera.set_position(Vector3(1, -2, 3));
+    // An up direction not at right angles to the look direction.
+    camera.set_up_direction(Vector3(0, 1, 1));
+    camera.set_look_direction(Vector3(1, 0, -1));
+    const Matrix object = camera.get_matrix();
+    expect_near(Matrix(object * camera.get_view_matrix()), Matrix());
+
+    Camera copy;
+    copy.set_matrix(object);
+    expect_near(copy.get_matrix(), object);
+    expect_near(copy.get_view_matrix(), camera.get_view_matrix());
+    expect_near(copy.get_position(), Vector3(1, -2, 3));
+    expect_near(copy.get_look_direction(), camera.get_look_direction());
+    // The stored up direction is now the one at right angles to the look direction.
+    EXPECT_NEAR(LinAl::dot(copy.get_up_direction(), copy.get_look_direction()), 0, 1e-6f);
+    expect_near(copy.get_up_direction(), LinAl::normalize(Vector3(1, 2, 1)));
+}
+
+TEST(Camera, ProjectAndUnprojectAreInverse)
+{
+    Camera camera;
+    camera.set_position(Vector3(3, 1, -2));
+    camera.look_at(Vector3(0, 0, -6));
+    camera.set_frustum_axis(0.25f, -0.5f);
+    camera.set_frustum_rotation(0.3f);
+    camera.set_depth_clip(0.5f, 50);
+    for (const Vector3 &p : {Vector3(0, 0, -6), Vector3(1, 2, -9), Vector3(-1, 0.5f, -4)}) {
+        const Vector3 ndc = camera.project(p);
+        EXPECT_EQ(camera.project(Vector4(p.x(), p.y(), p.z(), 1)), ndc);
+        expect_near(camera.unproject(ndc), p, 1e-3f);
+        expect_near(camera.unproject(Vector4(ndc.x(), ndc.y(), ndc.z(), 1)),
+                    Vector4(p.x(), p.y(), p.z(), 1), 1e-3f);
+    }
+}
+
+// A refused value leaves the whole camera as it was, and later values are taken.
+TEST(Camera, RefusedVolumesChangeNothing)
+{
+    const struct {
+        const char *setter;
+        std::function<void(Camera &)> change;
+    } cases[] = {
+        {"Matrix::frustum", [](Camera &c) { c.set_depth_clip(0, 10); }},
+        {"Matrix::frustum", [](Camera &c) { c.set_depth_clip(5, 5); }},
+        {"Matrix::frustum", [](Camera &c) { c.set_aspect_ratio(0); }},
+        {"Matrix::ortho", [](Camera &c) { c.set_orthographic(1, 0); }},
+        {"Camera::set_field_of_view", [](Camera &c) { c.set_field_of_view(-0.5f); }},
+        {"Camera::set_field_of_view", [](Camera &c) { c.set_field_of_view(pi); }},
+        {"Camera::set_field_of_view", [](Camera &c) { c.set_field_of_view(NAN); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setter);
+        Camera camera;
+        camera.set_aspect_ratio(2);
+        const Camera before = camera;
+        try {
+            c.change(camera);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument &e) {
+            EXPECT_STREQ(e.what(), c.setter);
+        }
+        expect_same(camera, before);
+        camera.set_depth_clip(1, 2);
+        camera.set_aspect_ratio(1);
+        expect_near(camera.get_projection_matrix(), Matrix::perspective(pi / 4, 1, 1, 2));
+    }
+
+    // An orthographic volume may start at 0; a perspective one then cannot.
+    Camera camera;
+    camera.set_orthographic(2, 2);
+    camera.set_depth_clip(0, 1);
+    EXPECT_THROW(camera.set_field_of_view(pi / 4), std::invalid_argument);
+    EXPECT_EQ(camera.get_field_of_view(), 0);
+    camera.set_depth_clip(0.5f, 1);
+    camera.set_field_of_view(pi / 4);
+    expect_near(camera.get_projection_matrix(), Matrix::perspective(pi / 4, 1, 0.5f, 1));
+}
+
+// Directions that give no frame keep the previous one; the matrices stay finite and the camera
+// takes the next good direction.
+TEST(Camera, DirectionsWithoutAFrameKeepThePreviousOne)
+{
+    const struct {
+        const char *name;
+        std::function<void(Camera &)> change;
+    } cases[] = {
+        {"look along up", [](Camera &c) { c.set_look_direction(Vector3(0, 3, 0)); }},
+        {"look against up", [](Camera &c) { c.set_look_direction(Vector3(0, -1, 0)); }},
+        {"look nowhere", [](Camera &c) { c.set_look_direction(Vector3()); }},
+        {"look too short to normalise",
+         [](Camera &c) { c.set_look_direction(Vector3(1e-30f, 0, 0)); }},
+        {"look at itself", [](Camera &c) { c.look_at(c.get_position()); }},
+        {"up along look", [](Camera &c) { c.set_up_direction(Vector3(0, 0, -2)); }},
+        {"up nowhere", [](Camera &c) { c.set_up_direction(Vector3()); }},
+        {"matrix without axes",
+         [](Camera &c) { c.set_matrix(Matrix::translation(c.get_position()).scale(Vector3())); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Camera camera;
+        camera.set_position(Vector3(1, 2, 3));
+        const Matrix view = camera.get_view_matrix();
+        c.change(camera);
+        EXPECT_EQ(camera.get_look_direction(), Vector3(0, 0, -1));
+        EXPECT_EQ(camera.get_up_direction(), Vector3(0, 1, 0));
+        EXPECT_EQ(camera.get_view_matrix(), view);
+        EXPECT_TRUE(is_finite(camera.get_matrix()));
+
+        camera.look_at(Vector3(4, 2, 3));
+        expect_near(camera.get_look_direction(), Vector3(1, 0, 0));
+        expect_near(Testing::transform_point(camera.get_view_matrix(), Vector3(6, 2, 3)),
+                    Vector3(0, 0, -5));
+    }
+}
+
+TEST(Camera, LoadsCameraFiles)
+{
+    Camera camera;
+    load(camera, "position 0 5 10;\n"
+                 "up_direction 0 0 2;\n"
+                 "look_at 0 5 0;\n"
+                 "field_of_view 90;\n"
+                 "aspect_ratio 2;\n"
+                 "depth_clip 1 100;\n");
+    EXPECT_EQ(camera.get_position(), Vector3(0, 5, 10));
+    expect_near(camera.get_look_direction(), Vector3(0, 0, -1));
+    EXPECT_EQ(camera.get_up_direction(), Vector3(0, 1, 0)) << "along the look direction then";
+    EXPECT_EQ(camera.get_field_of_view(), pi / 2);
+    expect_near(camera.get_projection_matrix(), Matrix::perspective(pi / 2, 2, 1, 100));
+
+    load(camera, "orthographic 16 9; look_direction 1 0 0; up_direction 0 1 0;");
+    EXPECT_EQ(camera.get_field_of_view(), 0);
+    EXPECT_EQ(camera.get_orthographic_height(), 9);
+    EXPECT_FLOAT_EQ(camera.get_aspect_ratio(), 16.0f / 9);
+    EXPECT_EQ(camera.get_look_direction(), Vector3(1, 0, 0));
+
+    for (const char *text : {"field_of_view -30;", "field_of_view 180;", "depth_clip 2 1;",
+                             "aspect_ratio 0;", "position 1 2;"}) {
+        SCOPED_TRACE(text);
+        Camera refused;
+        const Camera before = refused;
+        EXPECT_THROW(load(refused, text), DataFile::data_error);
+        expect_same(refused, before);
+    }
 }
 
 } // namespace

@@ -16,7 +16,11 @@ void MeshBuilder::offset_to_end()
 
 void MeshBuilder::begin_()
 {
-    batch_.emplace(get_type());
+    // Assigned over the previous primitive's, so that its storage serves again.
+    if (batch_)
+        *batch_ = Batch(get_type());
+    else
+        batch_.emplace(get_type());
 }
 
 void MeshBuilder::element_(unsigned index)
@@ -27,7 +31,6 @@ void MeshBuilder::element_(unsigned index)
 void MeshBuilder::end_()
 {
     mesh_.add_batch(*batch_);
-    batch_.reset();
 }
 
 } // namespace Qor::GL

@@ -26,6 +26,7 @@ protected:
 
 private:
     Mesh &mesh_;
+    // The open primitive's indices; kept between primitives for its storage.
     std::optional<Batch> batch_;
 };
 

@@ -1,6 +1,7 @@
 // A frame of 1000 small meshes, each with its own matrix and one uniform of its own, drawn
-// through the renderer and by a hand-written loop of the same GL calls on the same program and
-// buffers. Run with a display (xvfb-run -a). Times are the main thread's CPU time per frame,
+// through the renderer, as object instances (each object with a technique whose pass holds the
+// program and the uniform), and by a hand-written loop of the same GL calls on the same program
+// and buffers. Run with a display (xvfb-run -a). Times are the main thread's CPU time per frame,
 // which leaves out llvmpipe's rasterizer threads; the "_calls_only" runs replace the per-draw
 // GL entry points with empty functions, leaving only the CPU work on either side of them.
 
@@ -17,12 +18,14 @@
 #include "gl/render/camera.h"
 #include "gl/render/mesh.h"
 #include "gl/render/meshbuilder.h"
+#include "gl/render/object.h"
+#include "gl/render/objectinstance.h"
 #include "gl/render/renderer.h"
+#include "gl/render/tag.h"
+#include "gl/render/technique.h"
+#include "gl/testing/benchcontext.h"
 #include "gl/testing/entrypointswap.h"
 #include "gl/uniformvector.h"
-#include "graphics/display.h"
-#include "graphics/glcontext.h"
-#include "graphics/window.h"
 #include "linal/matrix.h"
 
 #include <cstring>
@@ -86,14 +89,10 @@ Matrix3 normal_matrix(const Matrix &m)
 // for the hand-written loop one vertex array object per mesh over the mesh's own buffers.
 struct Scene {
     Scene()
-        : window(display, 64, 64, false)
-        , context(window, core_options())
-    {
-        // Testing a feature loads its entry points.
-        for (const Extension *feature :
+        : gl(64, 64,
              {&ARB_shader_objects, &ARB_uniform_buffer_object, &ARB_vertex_array_object,
               &ARB_vertex_buffer_object, &ARB_vertex_shader, &EXT_draw_range_elements})
-            static_cast<void>(static_cast<bool>(*feature));
+    {
         program.emplace(vertex_source, fragment_source);
         camera.set_position(LinAl::Vector3(0.0f, 0.0f, 10.0f));
         for (int i = 0; i < mesh_count; ++i)
@@ -101,15 +100,6 @@ struct Scene {
         // Uploads the meshes' buffers.
         draw_with_renderer(*this);
         make_hand_written_setup();
-    }
-
-    static Graphics::GLOptions core_options()
-    {
-        Graphics::GLOptions options;
-        options.core_profile = true;
-        options.gl_version_major = 3;
-        options.gl_version_minor = 3;
-        return options;
     }
 
     void add_mesh(int i)
@@ -131,6 +121,13 @@ struct Scene {
         auto data = std::make_unique<ProgramData>();
         data->uniform("tint", static_cast<float>(i % 7) / 7, 0.5f, 1.0f, 1.0f);
         uniforms.push_back(std::move(data));
+
+        auto technique = std::make_unique<Technique>();
+        technique->add_pass(Tag()).set_shader_program(&*program, uniforms.back().get());
+        objects.push_back(std::make_unique<Object>(meshes.back().get(), technique.get()));
+        techniques.push_back(std::move(technique));
+        instances.push_back(std::make_unique<ObjectInstance>(*objects.back()));
+        instances.back()->set_matrix(m);
     }
 
     void make_hand_written_setup()
@@ -185,6 +182,13 @@ struct Scene {
         }
     }
 
+    static void draw_object_instances(Scene &s)
+    {
+        Renderer renderer(&s.camera);
+        for (const auto &instance : s.instances)
+            renderer.render(*instance, Tag());
+    }
+
     static void draw_by_hand(Scene &s)
     {
         glUseProgram(s.program->get_id());
@@ -204,14 +208,15 @@ struct Scene {
         glUseProgram(0);
     }
 
-    Graphics::Display display;
-    Graphics::Window window;
-    Graphics::GLContext context;
+    Testing::BenchContext gl;
     std::optional<Program> program;
     Camera camera;
     std::vector<std::unique_ptr<Mesh>> meshes;
     std::vector<Matrix> matrices;
     std::vector<std::unique_ptr<ProgramData>> uniforms;
+    std::vector<std::unique_ptr<Technique>> techniques;
+    std::vector<std::unique_ptr<Object>> objects;
+    std::vector<std::unique_ptr<ObjectInstance>> instances;
     std::vector<GLuint> vertex_arrays;
     std::vector<float> tints;
     GLuint transform_buffer = 0;
@@ -266,6 +271,11 @@ void qor_renderer(benchmark::State &state)
     run(state, Scene::draw_with_renderer, false);
 }
 
+void qor_object_instances(benchmark::State &state)
+{
+    run(state, Scene::draw_object_instances, false);
+}
+
 void hand_written_loop(benchmark::State &state)
 {
     run(state, Scene::draw_by_hand, false);
@@ -276,14 +286,21 @@ void qor_renderer_calls_only(benchmark::State &state)
     run(state, Scene::draw_with_renderer, true);
 }
 
+void qor_object_instances_calls_only(benchmark::State &state)
+{
+    run(state, Scene::draw_object_instances, true);
+}
+
 void hand_written_loop_calls_only(benchmark::State &state)
 {
     run(state, Scene::draw_by_hand, true);
 }
 
 BENCHMARK(qor_renderer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(qor_object_instances)->Unit(benchmark::kMicrosecond);
 BENCHMARK(hand_written_loop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(qor_renderer_calls_only)->Unit(benchmark::kMicrosecond);
+BENCHMARK(qor_object_instances_calls_only)->Unit(benchmark::kMicrosecond);
 BENCHMARK(hand_written_loop_calls_only)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -4,14 +4,10 @@
 
 #include "gl/fragmentshader.h"
 #include "gl/program.h"
+#include "gl/shaderlang/benchmarkcontext.h"
 #include "gl/shaderlang/programcompiler.h"
 #include "gl/vertexshader.h"
-#include "graphics/display.h"
-#include "graphics/glcontext.h"
-#include "graphics/window.h"
 
-#include <exception>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,32 +20,6 @@ const char *const program_modules[] = {
     "bloom_blur",      "bloom_combine",
     "ambientocclusion_occlude", "ambientocclusion_combine",
 };
-
-// One context for the whole run, made current on first use.
-bool have_context()
-{
-    struct Context {
-        Context()
-        {
-            Graphics::GLOptions options;
-            options.core_profile = true;
-            options.gl_version_major = 3;
-            options.gl_version_minor = 2;
-            display = std::make_unique<Graphics::Display>();
-            window = std::make_unique<Graphics::Window>(*display, 64, 64, false);
-            context = std::make_unique<Graphics::GLContext>(*window, options);
-        }
-        std::unique_ptr<Graphics::Display> display;
-        std::unique_ptr<Graphics::Window> window;
-        std::unique_ptr<Graphics::GLContext> context;
-    };
-    try {
-        static Context context;
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
-}
 
 struct StageTexts {
     std::string vertex;
@@ -75,7 +45,7 @@ std::vector<StageTexts> compiled_texts()
 
 void BM_CompileBuiltinModules(benchmark::State &state)
 {
-    if (!have_context()) {
+    if (!Testing::have_benchmark_context()) {
         state.SkipWithError("no GL context");
         return;
     }
@@ -92,7 +62,7 @@ BENCHMARK(BM_CompileBuiltinModules)->Unit(benchmark::kMillisecond);
 
 void BM_DriverCompileAndLink(benchmark::State &state)
 {
-    if (!have_context()) {
+    if (!Testing::have_benchmark_context()) {
         state.SkipWithError("no GL context");
         return;
     }

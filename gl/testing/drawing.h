@@ -100,6 +100,15 @@ inline Rgb read_pixel(int x, int y)
     return {rgba[0], rgba[1], rgba[2]};
 }
 
+// The pixel of the bound framebuffer at the clip coordinates (x, y) of its viewport.
+inline Rgb read_clip_pixel(float x, float y)
+{
+    std::array<GLint, 4> v{};
+    glGetIntegerv(GL_VIEWPORT, v.data());
+    return read_pixel(v[0] + static_cast<int>((x + 1) / 2 * static_cast<float>(v[2])),
+                      v[1] + static_cast<int>((y + 1) / 2 * static_cast<float>(v[3])));
+}
+
 } // namespace Qor::GL::Testing
 
 #endif

@@ -12,6 +12,13 @@
 
 namespace Qor::GL::Testing {
 
+// A 2x1 24-bit bitmap file, for loaders that open an image by name.
+inline constexpr char bitmap_file[] = "BM\x3e\0\0\0\0\0\0\0\x36\0\0\0"
+                                      "\x28\0\0\0\x02\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x08\0\0\0"
+                                      "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
+                                      "\x01\x02\x03\x04\x05\x06\0\0";
+inline constexpr unsigned bitmap_file_size = sizeof bitmap_file - 1;
+
 // An RGBA image whose rows come in bands of band_rows: red is first_band plus 10 per band,
 // green the row, blue the column.
 inline Graphics::Image banded_image(unsigned width, unsigned height, unsigned band_rows,

@@ -5,6 +5,7 @@
 #include "graphics/glcontext.h"
 #include "graphics/window.h"
 
+#include <stdexcept>
 #include <string_view>
 
 #include <dlfcn.h>
@@ -13,6 +14,8 @@
 namespace Qor::GL::Testing {
 
 namespace {
+
+GLWindow *current = nullptr;
 
 // Closing the display unloads the driver, and the leak checker at exit then sees its
 // allocations without a library name (see sanitizeroptions.cpp). Pinned, they keep it.
@@ -44,13 +47,23 @@ GLWindow::GLWindow()
     window_ = std::make_unique<Graphics::Window>(*display_, 64, 64, false);
     context_ = std::make_unique<Graphics::GLContext>(*window_, options);
     keep_driver_loaded();
+    current = this;
 }
 
 GLWindow::~GLWindow()
 {
+    if (current == this)
+        current = nullptr;
     context_.reset();
     window_.reset();
     display_.reset();
+}
+
+GLWindow &GLWindow::get_current()
+{
+    if (!current)
+        throw std::logic_error("no GL test window");
+    return *current;
 }
 
 } // namespace Qor::GL::Testing

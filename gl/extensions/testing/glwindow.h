@@ -21,6 +21,13 @@ public:
     GLWindow();
     ~GLWindow();
 
+    // The one that the running tests draw in, for tests of what works with a window; throws
+    // std::logic_error when there is none.
+    static GLWindow &get_current();
+    Graphics::Display &get_display() const { return *display_; }
+    Graphics::Window &get_window() const { return *window_; }
+    Graphics::GLContext &get_context() const { return *context_; }
+
 private:
     std::unique_ptr<Graphics::Display> display_;
     std::unique_ptr<Graphics::Window> window_;

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include "demoscene/demo.h"
+
+#include "al/context.h"
+#include "al/device.h"
+#include "al/sounddecoder.h"
+#include "al/unsupported_sound.h"
+#include "core/key_error.h"
+#include "core/type_mismatch.h"
+#include "datafile/directorysource.h"
+#include "demoscene/testdemo.h"
+#include "gl/animation/animation.h"
+#include "gl/animation/keyframe.h"
+#include "gl/render/transform.h"
+#include "io/file_not_found.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Qor::DemoScene {
+namespace {
+
+using Test::DemoTest;
+using Test::Probe;
+
+// Keeps the timeline running, which stops once every ranged entry has ended.
+class RunningDemo : public DemoTest {
+protected:
+    RunningDemo()
+    {
+        running.name = "running";
+        running.log = &log;
+        demo.get_sequencer().add_action(running, 0, 1000);
+    }
+
+    float beat() { return demo.get_sequencer().get_current_beat(); }
+
+    Probe running;
+};
+
+TEST_F(RunningDemo, FixedFrameRateAdvancesByWholeMicrosecondIntervals)
+{
+    struct Rate {
+        float fps;
+        float beats_per_frame;
+    };
+    // At 120 beats per minute a beat lasts 500000 microseconds.
+    for (Rate rate : {Rate{25, 0.08f}, Rate{30, 0.066666f}, Rate{60, 0.033332f}}) {
+        SCOPED_TRACE(rate.fps);
+        Demo fixed(window().get_window(), window().get_context(), resources);
+        fixed.set_fps(rate.fps);
+        Probe probe;
+        probe.name = "p";
+        probe.log = &log;
+        fixed.get_sequencer().add_action(probe, 0, 1000);
+        fixed.tick();
+        EXPECT_EQ(fixed.get_sequencer().get_current_beat(), 0) << "the first frame";
+        EXPECT_GT(fixed.get_next_frame_time().raw(), 0);
+        fixed.tick();
+        EXPECT_FLOAT_EQ(fixed.get_sequencer().get_current_beat(), rate.beats_per_frame);
+        fixed.tick();
+        EXPECT_FLOAT_EQ(fixed.get_sequencer().get_current_beat(), 2 * rate.beats_per_frame);
+    }
+}
+
+TEST_F(RunningDemo, RealTimeHasNoNextFrameTime)
+{
+    demo.tick();
+    demo.tick();
+    EXPECT_EQ(demo.get_next_frame_time().raw(), 0);
+    EXPECT_GE(beat(), 0);
+}
+
+TEST_F(DemoTest, RefusesFrameRatesWithoutAWholeMicrosecond)
+{
+    for (float fps : {0.0f, -25.0f, 2e6f, std::numeric_limits<float>::quiet_NaN(),
+                      std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(fps);
+        try {
+            demo.set_fps(fps);
+            FAIL() << "accepted";
+        } catch (const std::invalid_argument &e) {
+            EXPECT_STREQ(e.what(), "Demo::set_fps");
+        }
+    }
+}
+
+TEST_F(RunningDemo, SeeksToTheBeatOfATime)
+{
+    demo.seek(Time::TimeDelta(2000000));
+    EXPECT_EQ(beat(), 4);
+    demo.tick();
+    EXPECT_EQ(beat(), 4);
+    EXPECT_EQ(log.front().range, "running 0 1000");
+    demo.seek(Time::TimeDelta(3250000));
+    EXPECT_EQ(beat(), 6.5f);
+    EXPECT_THROW(demo.seek(Time::TimeDelta(3000000)), std::logic_error);
+}
+
+TEST_F(DemoTest, ThingsAreLookedUpByNameAndType)
+{
+    EXPECT_EQ(demo.get_thing<GL::View>("window"), &demo.get_view());
+    EXPECT_EQ(demo.get_thing<Stage>("stage"), &stage);
+    EXPECT_EQ(demo.get_thing<GL::Placeable>("stage.camera"), &stage.get_camera());
+    try {
+        demo.get_thing<Stage>("window");
+        FAIL() << "a view taken for a stage";
+    } catch (const type_mismatch &e) {
+        EXPECT_STREQ(e.what(), "expected: Qor::DemoScene::Stage*\nactual: Qor::GL::View*");
+    }
+    try {
+        demo.get_thing<Stage>("camera");
+        FAIL() << "found";
+    } catch (const key_error &e) {
+        EXPECT_STREQ(e.what(), "\"camera\"");
+    }
+}
+
+TEST_F(DemoTest, RelaysTheEndOfTheTimeline)
+{
+    files.add_object("show.seq", "segment 0 1 { probe { name \"a\"; }; };");
+    demo.load_sequence("show.seq");
+    demo.set_fps(2);
+    unsigned finished = 0;
+    demo.signal_finished.connect([&finished] { ++finished; });
+    demo.tick();
+    EXPECT_EQ(finished, 0u);
+    demo.tick();
+    EXPECT_EQ(finished, 1u);
+}
+
+TEST_F(DemoTest, AnimationClockAdvancesOneSecondPerBeat)
+{
+    GL::Animation animation;
+    for (float x : {0.0f, 1.0f}) {
+        auto *keyframe = new GL::KeyFrame;
+        GL::Transform transform;
+        transform.set_position(LinAl::Vector3(x, 0, 0));
+        keyframe->set_transform(transform);
+        animation.add_keyframe_owned(Time::TimeDelta(static_cast<std::int64_t>(x * 1e6)),
+                                     keyframe);
+    }
+    GL::AnimationPlayer &player = demo.get_animation_player();
+    GL::Placeable placeable;
+    Demo::AnimationAction action(player);
+
+    player.play(placeable, animation, 1);
+    action.tick(3, 0.5f);
+    action.tick(3.5f, 0.4999999f);
+    EXPECT_EQ(player.get_n_active_animations(placeable), 1u) << "0.999999 s";
+    action.tick(4, 0.0000011f);
+    EXPECT_EQ(player.get_n_active_animations(placeable), 0u);
+    EXPECT_FLOAT_EQ(placeable.get_matrix()[12], 1);
+}
+
+// Music from a collection, played through OpenAL's null device.
+class MusicTest : public DemoTest {
+protected:
+    MusicTest() { resources.add_source(music); }
+
+    // After the first frame, the next bytes of the music, and those that follow the offset
+    // and the first frame's four chunks in the music decoded from its start.
+    void expect_music_from(Demo &show, unsigned offset)
+    {
+        AL::SoundDecoder *decoder = show.get_music_decoder();
+        ASSERT_TRUE(decoder);
+        std::vector<char> playing(4096), expected(4096);
+        ASSERT_EQ(decoder->read(playing.data(), 4096), 4096u);
+        auto reference = AL::SoundDecoder::open_file(music_path + "/hohdus-2k.mp3");
+        std::vector<char> skipped(offset + 4 * 44096);
+        ASSERT_EQ(reference->read(skipped.data(), unsigned(skipped.size())), skipped.size());
+        ASSERT_EQ(reference->read(expected.data(), 4096), 4096u);
+        EXPECT_EQ(playing, expected);
+    }
+
+    const std::string music_path = QOR_SOURCE_DIR "/data";
+    DataFile::DirectorySource music;
+    AL::Device device;
+    AL::Context context{device};
+};
+
+TEST_F(MusicTest, StartsWithTheFirstFrameAtTheBeatReached)
+{
+    music.add_directory(music_path, false);
+    struct Start {
+        Time::TimeDelta seek;
+        unsigned offset;
+    };
+    // 2 s of 16-bit stereo at 44100 Hz.
+    for (Start start : {Start{Time::zero, 0}, Start{Time::TimeDelta(2000000), 352800}}) {
+        SCOPED_TRACE(start.offset);
+        Demo show(window().get_window(), window().get_context(), resources);
+        show.set_music("hohdus-2k.mp3");
+        show.enable_music();
+        if (start.seek)
+            show.seek(start.seek);
+        show.tick();
+        expect_music_from(show, start.offset);
+    }
+}
+
+// Counts the files it is asked to open.
+class CountingSource : public DataFile::BuiltinSource {
+public:
+    IO::Seekable *open(const std::string &name) const override
+    {
+        ++opened;
+        return BuiltinSource::open(name);
+    }
+
+    mutable unsigned opened = 0;
+};
+
+TEST_F(MusicTest, MusicThatDoesNotOpenIsReportedOnce)
+{
+    CountingSource counting;
+    counting.add_object("noise.mp3", "not an MPEG audio stream");
+    resources.add_source(counting);
+    for (const char *name : {"missing.mp3", "noise.mp3"}) {
+        SCOPED_TRACE(name);
+        counting.opened = 0;
+        Demo show(window().get_window(), window().get_context(), resources);
+        show.set_music(name);
+        show.set_fps(25);
+        show.tick();
+        EXPECT_EQ(counting.opened, 0u) << "without a sound source";
+
+        show.enable_music();
+        if (name[0] == 'm')
+            EXPECT_THROW(show.tick(), IO::file_not_found);
+        else
+            EXPECT_THROW(show.tick(), AL::unsupported_sound);
+        EXPECT_EQ(counting.opened, 1u);
+        show.tick();
+        show.tick();
+        EXPECT_EQ(counting.opened, 1u);
+        EXPECT_FALSE(show.get_music_decoder());
+    }
+}
+
+} // namespace
+} // namespace Qor::DemoScene

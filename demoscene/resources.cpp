@@ -1,0 +1,101 @@
+#include "demoscene/resources.h"
+
+#include "datafile/builtinsource.h"
+#include "datafile/parser.h"
+#include "demoscene/shaderlib.h"
+#include "fs/filesystem.h"
+#include "gl/render/font.h"
+#include "gl/render/technique.h"
+#include "io/bufferedfile.h"
+
+#include <stdexcept>
+
+namespace Qor::DemoScene {
+
+namespace {
+
+// In the working directory.
+constexpr char data_dir[] = "data";
+
+} // namespace
+
+Resources::Resources()
+{
+    init();
+}
+
+Resources::Resources(const std::string &pack_name)
+{
+    init();
+    open_data(pack_name);
+}
+
+Resources &Resources::get_default()
+{
+    static Resources resources;
+    return resources;
+}
+
+DataFile::BuiltinSource &Resources::get_builtins()
+{
+    static DataFile::BuiltinSource source;
+    init_shaderlib(source);
+    return source;
+}
+
+void Resources::init()
+{
+    set_default_texture_anisotropy(8);
+    set_srgb_conversion(true);
+    add_source(get_builtins());
+}
+
+void Resources::open_data(const std::string &pack_name)
+{
+    if (FS::exists(data_dir)) {
+        dir_source.add_directory(data_dir, true);
+        add_source(dir_source);
+        for (const std::string &name : FS::list_filtered(data_dir, "\\.qdc$"))
+            load_collection_file(FS::Path(data_dir) / name);
+    } else {
+        pack_source.add_pack_file(pack_name);
+        add_source(pack_source);
+    }
+}
+
+void Resources::load_collection_file(const FS::Path &path)
+{
+    IO::BufferedFile file(path.str());
+    DataFile::Parser parser(file, path.str());
+    DataFile::Collection::Loader loader(*this);
+    loader.load(parser);
+}
+
+void Resources::add_directory(const std::string &name)
+{
+    if (FS::exists(data_dir))
+        dir_source.add_directory(FS::Path(data_dir) / name, true);
+}
+
+void Resources::set_ui_font(const std::string &font_name, const std::string &technique_name)
+{
+    const GL::Font &font = get<GL::Font>(font_name);
+    ui_text_technique = &get<GL::Technique>(technique_name);
+    ui_font = &font;
+}
+
+const GL::Font &Resources::get_ui_font() const
+{
+    if (!ui_font)
+        throw std::runtime_error("no ui font");
+    return *ui_font;
+}
+
+const GL::Technique &Resources::get_ui_text_technique() const
+{
+    if (!ui_text_technique)
+        throw std::runtime_error("no ui text technique");
+    return *ui_text_technique;
+}
+
+} // namespace Qor::DemoScene

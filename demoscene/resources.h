@@ -1,0 +1,62 @@
+#ifndef QOR_DEMOSCENE_RESOURCES_H_
+#define QOR_DEMOSCENE_RESOURCES_H_
+
+#include "datafile/directorysource.h"
+#include "datafile/packsource.h"
+#include "fs/path.h"
+#include "gl/resources/resources.h"
+
+#include <string>
+
+namespace Qor::DataFile {
+class BuiltinSource;
+}
+
+namespace Qor::GL {
+class Font;
+class Technique;
+} // namespace Qor::GL
+
+namespace Qor::DemoScene {
+
+// The resource collection of a demo: the GL items with anisotropy 8 and sRGB images, the
+// framework's effect shaders, and the demo's data. During development the data is a directory
+// "data" in the working directory, whose collection files (".qdc") describe items inline; a
+// finished demo reads one pack file instead.
+class Resources : public GL::Resources {
+public:
+    // Without data: the built-in shaders only.
+    Resources();
+    // The "data" directory when the working directory has one, else the pack (file_not_found
+    // when it is missing too).
+    explicit Resources(const std::string &pack_name);
+
+    // A program-wide collection without data, made on first use: where the framework's
+    // effects find their shaders, in any demo.
+    static Resources &get_default();
+    // The program-wide source of the effect shaders, registered anew on every call.
+    static DataFile::BuiltinSource &get_builtins();
+
+    // Adds "data"/name, over files of the same names, when the working directory has "data".
+    void add_directory(const std::string &name);
+
+    // The font and the text technique of the framework's own texts; lookup errors propagate.
+    void set_ui_font(const std::string &font_name, const std::string &technique_name);
+    // std::runtime_error "no ui font" or "no ui text technique" before set_ui_font.
+    const GL::Font &get_ui_font() const;
+    const GL::Technique &get_ui_text_technique() const;
+
+private:
+    void init();
+    void open_data(const std::string &pack_name);
+    void load_collection_file(const FS::Path &path);
+
+    DataFile::DirectorySource dir_source;
+    DataFile::PackSource pack_source;
+    const GL::Font *ui_font = nullptr;
+    const GL::Technique *ui_text_technique = nullptr;
+};
+
+} // namespace Qor::DemoScene
+
+#endif

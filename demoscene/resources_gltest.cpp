@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "demoscene/resources.h"
+
+#include "core/key_error.h"
+#include "datafile/builtinsource.h"
+#include "datafile/data_error.h"
+#include "datafile/directorysource.h"
+#include "datafile/testpack.h"
+#include "gl/extensions/ext_texture_filter_anisotropic.h"
+#include "gl/pixelformat.h"
+#include "gl/program.h"
+#include "gl/render/camera.h"
+#include "gl/render/font.h"
+#include "gl/render/technique.h"
+#include "gl/texture2d.h"
+#include "io/file_not_found.h"
+#include "io/seekable.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace Qor::DemoScene {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// A fresh working directory for each test, removed afterwards.
+class WorkingDirectory : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        old_cwd_ = stdfs::current_path();
+        std::string tmpl = (stdfs::temp_directory_path() / "qor_demoscene_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        root_ = tmpl;
+        stdfs::current_path(root_);
+    }
+
+    void TearDown() override
+    {
+        stdfs::current_path(old_cwd_);
+        stdfs::remove_all(root_);
+    }
+
+    static void write_file(const std::string &name, const std::string &content)
+    {
+        if (stdfs::path(name).has_parent_path())
+            stdfs::create_directories(stdfs::path(name).parent_path());
+        std::ofstream(name, std::ios::binary) << content;
+    }
+
+    static bool has_file(const Resources &resources, const std::string &name)
+    {
+        return std::unique_ptr<IO::Seekable>(resources.open_raw(name)) != nullptr;
+    }
+
+    stdfs::path old_cwd_;
+    stdfs::path root_;
+};
+
+float aspect(Resources &resources, const std::string &camera)
+{
+    return resources.get<GL::Camera>(camera).get_aspect_ratio();
+}
+
+TEST_F(WorkingDirectory, DataDirectoryWithItsCollectionFilesComesBeforeThePack)
+{
+    write_file("data/one.qdc", "camera \"one.camera\" { orthographic 3 2; };");
+    write_file("data/two.qdc", "camera \"two.camera\" { orthographic 4 2; };");
+    write_file("data/old.qdc.bak", "camera \"old.camera\" { };");
+    write_file("data/plain.camera", "orthographic 5 2;");
+    write_file("data/pages/plain.camera", "orthographic 6 2;");
+    write_file("data/pages/page.txt", "text");
+    write_file("show.qdp", "not a pack");
+
+    Resources resources("show.qdp");
+    EXPECT_EQ(aspect(resources, "one.camera"), 1.5f);
+    EXPECT_EQ(aspect(resources, "two.camera"), 2);
+    EXPECT_THROW(resources.get<GL::Camera>("old.camera"), key_error);
+    EXPECT_FALSE(has_file(resources, "page.txt"));
+
+    resources.add_directory("pages");
+    EXPECT_TRUE(has_file(resources, "page.txt"));
+    EXPECT_EQ(aspect(resources, "plain.camera"), 3) << "the later directory's file";
+}
+
+TEST_F(WorkingDirectory, PackWithoutDataDirectory)
+{
+    write_file("show.qdp", DataFile::Test::make_pack({{"packed.camera", "orthographic 3 2;"}}));
+    write_file("pages/page.txt", "text");
+    Resources resources("show.qdp");
+    EXPECT_EQ(aspect(resources, "packed.camera"), 1.5f);
+    resources.add_directory("pages");
+    EXPECT_FALSE(has_file(resources, "page.txt"));
+}
+
+TEST_F(WorkingDirectory, NeitherDataNorPack)
+{
+    try {
+        Resources resources("show.qdp");
+        FAIL() << "opened";
+    } catch (const IO::file_not_found &e) {
+        EXPECT_STREQ(e.what(), "show.qdp");
+    }
+}
+
+TEST_F(WorkingDirectory, MalformedCollectionFile)
+{
+    write_file("data/bad.qdc", "camera \"bad.camera\" {\n  orthographic \"wide\";\n};");
+    try {
+        Resources resources("show.qdp");
+        FAIL() << "loaded";
+    } catch (const DataFile::data_error &e) {
+        EXPECT_TRUE(e.get_source().ends_with("data/bad.qdc")) << e.get_source();
+        EXPECT_EQ(e.get_line(), 2u);
+    }
+}
+
+TEST(DemoResources, TexturesTakeTheDemoDefaults)
+{
+    Resources resources;
+    DataFile::DirectorySource data;
+    data.add_directory(QOR_SOURCE_DIR "/data", false);
+    resources.add_source(data);
+    if (!GL::EXT_texture_filter_anisotropic) {
+        EXPECT_THROW(resources.get<GL::Texture2D>("vga.png"), std::exception);
+        return;
+    }
+    const GL::Texture2D &texture = resources.get<GL::Texture2D>("vga.png");
+    EXPECT_EQ(texture.get_max_anisotropy(), 8);
+    EXPECT_EQ(texture.get_format(), GL::SRGB8_ALPHA8);
+}
+
+TEST(DemoResources, EffectShadersWithoutData)
+{
+    Resources resources;
+    EXPECT_TRUE(resources.get<GL::Program>("fade.glsl").is_linked());
+    EXPECT_EQ(&Resources::get_default().get<GL::Program>("vignette.glsl"),
+              &Resources::get_default().get<GL::Program>("vignette.glsl"));
+}
+
+TEST(DemoResources, UserInterfaceFont)
+{
+    Resources resources;
+    try {
+        resources.get_ui_font();
+        FAIL() << "a font";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "no ui font");
+    }
+    try {
+        resources.get_ui_text_technique();
+        FAIL() << "a technique";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "no ui text technique");
+    }
+
+    DataFile::DirectorySource data;
+    data.add_directory(QOR_SOURCE_DIR "/data", false);
+    DataFile::BuiltinSource files;
+    files.add_object("text.tech", "pass \"\" { shader \"unlit.glsl\"; };");
+    resources.add_source(data);
+    resources.add_source(files);
+    EXPECT_THROW(resources.set_ui_font("vga.font", "missing.tech"), key_error);
+    resources.set_ui_font("vga.font", "text.tech");
+    EXPECT_EQ(&resources.get_ui_font(), &resources.get<GL::Font>("vga.font"));
+    EXPECT_EQ(&resources.get_ui_text_technique(), &resources.get<GL::Technique>("text.tech"));
+}
+
+} // namespace
+} // namespace Qor::DemoScene

@@ -1,0 +1,60 @@
+// Sequence files loaded into a fresh timeline of a demo in the fuzzing window, whose things are
+// the window and a stage, and whose collection holds a camera: bad data must come out as a
+// data_error that wraps no fault of the code. Refused ranges, nested repeats and missing
+// references are logic errors by design.
+
+#include "datafile/builtinsource.h"
+#include "demoscene/demo.h"
+#include "demoscene/resources.h"
+#include "demoscene/sequencer.h"
+#include "demoscene/stage.h"
+#include "gl/extensions/testing/glwindow.h"
+#include "gl/postprocess/pipeline.h"
+#include "gl/render/view.h"
+#include "gl/testing/fuzzloading.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+using namespace Qor;
+using namespace Qor::DemoScene;
+
+class EmptyStage : public Stage {
+public:
+    void create_pipeline(GL::View &view) override
+    {
+        pipeline = std::make_unique<GL::Pipeline>(view);
+    }
+};
+
+struct Show {
+    DataFile::BuiltinSource files;
+    Resources resources;
+    Demo demo{GL::Testing::GLWindow::get_current().get_window(),
+              GL::Testing::GLWindow::get_current().get_context(), resources};
+    EmptyStage stage;
+
+    Show()
+    {
+        files.add_object("ortho.camera", "orthographic 3 2;");
+        resources.add_source(files);
+        demo.add_stage("stage", stage);
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    static Show show;
+    Sequencer sequencer(120);
+    GL::Testing::load_checked(data, size, Sequencer::Loader(sequencer, show.demo),
+                              {"std::invalid_argument (Sequencer::add_action)",
+                               "std::logic_error (Nested repeats not allowed)",
+                               "std::logic_error (null view)", "std::logic_error (null stage)",
+                               "std::logic_error (null camera)"});
+    return 0;
+}

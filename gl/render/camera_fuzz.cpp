@@ -1,0 +1,46 @@
+// Cameras loaded from data files of any form. Bad data must come out as a data_error from a
+// documented refusal, and a camera at a finite position must keep finite placement and view
+// matrices whatever directions it was given.
+
+#include "gl/render/camera.h"
+#include "gl/testing/fuzzloading.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using namespace Qor;
+
+bool is_finite(const GL::Matrix &m)
+{
+    for (unsigned i = 0; i < 16; ++i)
+        if (!std::isfinite(m[i]))
+            return false;
+    return true;
+}
+
+bool is_finite(const LinAl::Vector3 &v)
+{
+    return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    GL::Camera camera;
+    GL::Testing::load_checked(data, size, GL::Camera::Loader(camera),
+                              {"std::invalid_argument (Matrix::frustum)",
+                               "std::invalid_argument (Matrix::ortho)",
+                               "std::invalid_argument (Camera::set_field_of_view)"});
+    if (is_finite(camera.get_position()) &&
+        (!is_finite(camera.get_matrix()) || !is_finite(camera.get_view_matrix()))) {
+        std::fputs("a camera at a finite position has matrices that are not finite\n", stderr);
+        std::abort();
+    }
+    return 0;
+}

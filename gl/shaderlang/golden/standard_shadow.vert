@@ -1,0 +1,33 @@
+#version 130
+#extension GL_ARB_uniform_buffer_object: require
+struct LightSourceParameters { vec4 position; vec4 diffuse; vec4 specular; };
+uniform mat3 eye_obj_normal_matrix;
+uniform mat4 eye_obj_matrix;
+uniform Lighting
+{
+	vec4 ambient_color;
+	LightSourceParameters light_sources[1];
+};
+uniform ShadowMap
+{
+	mat4 shd_eye_matrix;
+	float shadow_darkness;
+};
+uniform Transform
+{
+	mat4 projection_matrix;
+};
+in vec3 normal;
+in vec4 vertex;
+out vec3 v_eye_normal;
+out vec3 v_eye_light_dir;
+out vec3 v_shd_vertex;
+void main()
+{
+	v_eye_normal = eye_obj_normal_matrix*normal;
+	vec4 eye_vertex = eye_obj_matrix*vertex;
+	vec4 eye_light_position = light_sources[0].position;
+	v_eye_light_dir = normalize(eye_light_position.xyz-eye_vertex.xyz*eye_light_position.w);
+	v_shd_vertex = (shd_eye_matrix*eye_vertex).xyz;
+	gl_Position = projection_matrix*eye_vertex;
+}
