@@ -26,6 +26,9 @@ TexUnit *active_unit = nullptr;
 
 } // namespace
 
+TexUnit *TexUnit::made_units_ = nullptr;
+unsigned TexUnit::made_count_ = 0;
+
 TexUnit::TexUnit(unsigned index)
     : index_(index)
     , legacy_(index < get_n_legacy_units())
@@ -50,15 +53,6 @@ unsigned TexUnit::get_n_legacy_units()
     return count;
 }
 
-TexUnit &TexUnit::get_unit(unsigned n)
-{
-    std::vector<TexUnit> &units = unit_table();
-    // A unit that exists passed the checks of make_unit.
-    if (n < units.size())
-        return units[n];
-    return make_unit(n);
-}
-
 TexUnit &TexUnit::make_unit(unsigned n)
 {
     if (n != 0) {
@@ -70,6 +64,8 @@ TexUnit &TexUnit::make_unit(unsigned n)
     units.reserve(get_n_units());
     while (units.size() <= n)
         units.emplace_back(static_cast<unsigned>(units.size()));
+    made_units_ = units.data();
+    made_count_ = static_cast<unsigned>(units.size());
     return units[n];
 }
 

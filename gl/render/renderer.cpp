@@ -61,20 +61,18 @@ Matrix3 normal_matrix(const Matrix &modelview)
     return transposed;
 }
 
-// Pushing copies a whole record, once per drawn object. GCC copies a block of this size with
-// a string move (rep movs), which costs several times as much as the vector moves it uses for
-// each half. The halves meet on a 16-byte boundary, so that every field, and every column of
-// the model-view matrix in front, comes from a single store, and reading it right after the
-// copy does not wait for the stores to complete.
+// Pushing copies a record, once per drawn object: the views only where they are in use, since
+// most objects set neither lighting nor clipping.
 void copy_state(Renderer::State &to, const Renderer::State &from)
 {
-    static_assert(std::is_trivially_copyable_v<Renderer::State>);
-    static_assert(offsetof(Renderer::State, modelview) == 0);
-    constexpr std::size_t half = sizeof(Renderer::State) / 32 * 16;
-    auto *target = reinterpret_cast<unsigned char *>(&to);
-    const auto *source = reinterpret_cast<const unsigned char *>(&from);
-    std::memcpy(target, source, half);
-    std::memcpy(target + half, source + half, sizeof(Renderer::State) - half);
+    using State = Renderer::State;
+    static_assert(std::is_trivially_copyable_v<State>);
+    static_assert(offsetof(State, lighting_view) + 2 * sizeof(Matrix) == sizeof(State));
+    std::memcpy(static_cast<void *>(&to), &from, offsetof(State, lighting_view));
+    if (from.lighting)
+        to.lighting_view = from.lighting_view;
+    if (from.clipping)
+        to.clipping_view = from.clipping_view;
 }
 
 // Most draws find nothing of the kind bound: ask before calling.
@@ -328,21 +326,6 @@ void Renderer::flush_shader_data()
 {
     if (data_list_.size() > state_->data_count)
         data_list_.resize(state_->data_count);
-}
-
-void Renderer::set_mesh(const Mesh *mesh)
-{
-    state_->mesh = mesh;
-}
-
-void Renderer::set_vertex_setup(const VertexArrayObject *vertex_setup)
-{
-    state_->vertex_setup = vertex_setup;
-}
-
-void Renderer::set_winding_test(const CullFace *winding_test)
-{
-    state_->winding_test = winding_test;
 }
 
 void Renderer::set_reverse_winding(bool reverse)

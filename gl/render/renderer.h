@@ -47,10 +47,7 @@ public:
         unsigned first_reserved_unit = 0;
         const Material *material = nullptr;
         const Lighting *lighting = nullptr;
-        // The model-view matrix when the lighting was set.
-        Matrix lighting_view;
         const Clipping *clipping = nullptr;
-        Matrix clipping_view;
         // Null draws with the fixed-function state.
         const Program *program = nullptr;
         // The entries of the shared data list that belong to this state.
@@ -62,6 +59,10 @@ public:
         const CullFace *winding_test = nullptr;
         bool reverse_winding = false;
         int object_lod_bias = 0;
+        // The model-view matrices when the lighting and the clipping were set; meaningful only
+        // while those are set.
+        Matrix lighting_view;
+        Matrix clipping_view;
     };
 
     // Pushes a state for a scope and pops back to the state before, also when an exception
@@ -119,9 +120,12 @@ public:
     void add_shader_data(const ProgramData &data);
     // Drops data that popped states left in the list.
     void flush_shader_data();
-    void set_mesh(const Mesh *mesh);
-    void set_vertex_setup(const VertexArrayObject *vertex_setup);
-    void set_winding_test(const CullFace *winding_test);
+    void set_mesh(const Mesh *mesh) { state_->mesh = mesh; }
+    void set_vertex_setup(const VertexArrayObject *vertex_setup)
+    {
+        state_->vertex_setup = vertex_setup;
+    }
+    void set_winding_test(const CullFace *winding_test) { state_->winding_test = winding_test; }
     // Binds the test of the opposite winding instead.
     void set_reverse_winding(bool reverse);
     void set_object_lod_bias(int bias);
