@@ -391,7 +391,7 @@ void Renderer::bind_textures(bool legacy_enable)
     unbind_if_bound<Texturing>();
     if (state_->texture)
         state_->texture->bind_to(0, legacy_enable);
-    else
+    else if (TexUnit::get_unit(0).get_texture())
         Texture::unbind_from(0);
 }
 
