@@ -270,6 +270,21 @@ TEST(Renderer, DeepStacksKeepEveryRecord)
     EXPECT_EQ(renderer.get_object_lod_bias(), 0);
 }
 
+void build_point(Mesh &mesh)
+{
+    MeshBuilder builder(mesh);
+    builder.begin(POINTS);
+    builder.vertex(0, 0, 0);
+    builder.end();
+}
+
+std::array<float, 4> light0_position()
+{
+    std::array<float, 4> position{};
+    ::glGetLightfv(GL_LIGHT0, GL_POSITION, position.data());
+    return position;
+}
+
 // Pushing reuses the records of popped states: a child takes its parent's lighting with the
 // parent's view, not the view a popped sibling left in the record.
 TEST(Renderer, AChildLightsUnderItsParentsLightingView)
@@ -277,10 +292,7 @@ TEST(Renderer, AChildLightsUnderItsParentsLightingView)
     if (!QOR_legacy_features)
         GTEST_SKIP() << "no fixed-function lighting";
     Mesh point;
-    MeshBuilder builder(point);
-    builder.begin(POINTS);
-    builder.vertex(0, 0, 0);
-    builder.end();
+    build_point(point);
     Light parent_light, sibling_light;
     parent_light.set_position(LinAl::Vector4(0, 0, 0, 1));
     sibling_light.set_position(LinAl::Vector4(0, 0, 0, 1));
@@ -299,9 +311,32 @@ TEST(Renderer, AChildLightsUnderItsParentsLightingView)
     Renderer::Push child(renderer);
     renderer.set_matrix(Matrix());
     point.draw(renderer);
-    std::array<float, 4> position{};
-    ::glGetLightfv(GL_LIGHT0, GL_POSITION, position.data());
-    EXPECT_EQ(position, (std::array<float, 4>{1, 2, 3, 1}));
+    EXPECT_EQ(light0_position(), (std::array<float, 4>{1, 2, 3, 1}));
+}
+
+TEST(Renderer, ALightingSetAgainLightsUnderItsNewView)
+{
+    if (!QOR_legacy_features)
+        GTEST_SKIP() << "no fixed-function lighting";
+    Mesh point;
+    build_point(point);
+    Light light;
+    light.set_position(LinAl::Vector4(0, 0, 0, 1));
+    Lighting lighting;
+    lighting.attach(0, light);
+    Renderer renderer;
+    renderer.set_matrix(Matrix::translation(LinAl::Vector3(1, 2, 3)));
+    renderer.set_lighting(&lighting);
+    point.draw(renderer);
+    {
+        Renderer::Push child(renderer);
+        renderer.set_matrix(Matrix::translation(LinAl::Vector3(7, 8, 9)));
+        renderer.set_lighting(&lighting);
+        point.draw(renderer);
+        EXPECT_EQ(light0_position(), (std::array<float, 4>{7, 8, 9, 1}));
+    }
+    point.draw(renderer);
+    EXPECT_EQ(light0_position(), (std::array<float, 4>{1, 2, 3, 1})) << "the parent's again";
 }
 
 TEST(Renderer, EndRefusesPushedStatesAndTheDestructorPopsThem)
