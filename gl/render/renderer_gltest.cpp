@@ -199,6 +199,41 @@ TEST_F(RendererUniforms, ObjectMatricesReachUniformBlocksToo)
     EXPECT_EQ(read_matrix("eye_obj_matrix"), values_of(second));
 }
 
+// Shaders get a lighting's uniforms whenever it is set: set again in a child, its lights move to
+// the child's view, and the pop brings back the parent's.
+TEST_F(RendererUniforms, ALightingSetAgainWritesItsLightsUnderItsNewView)
+{
+    Program lit(Testing::vertex_source("ATTRIBUTE vec4 vertex;\n"
+                                       "struct LightSource { vec4 position; };\n"
+                                       "uniform LightSource light_sources[1];\n"
+                                       "void main() { gl_Position = vertex + "
+                                       "light_sources[0].position; }\n"),
+                Testing::constant_fragment());
+    Light light;
+    light.set_position(LinAl::Vector4(0, 0, 0, 1));
+    Lighting lighting;
+    lighting.attach(0, light);
+    Renderer renderer;
+    const auto drawn_position = [&] {
+        renderer.set_shader_program(&lit);
+        point_.draw(renderer);
+        std::vector<float> position(4);
+        glGetUniformfv(lit.get_id(), lit.get_uniform_location("light_sources[0].position"),
+                       position.data());
+        return position;
+    };
+    renderer.set_matrix(Matrix::translation(LinAl::Vector3(1, 2, 3)));
+    renderer.set_lighting(&lighting);
+    EXPECT_EQ(drawn_position(), (std::vector<float>{1, 2, 3, 1}));
+    {
+        Renderer::Push child(renderer);
+        renderer.set_matrix(Matrix::translation(LinAl::Vector3(7, 8, 9)));
+        renderer.set_lighting(&lighting);
+        EXPECT_EQ(drawn_position(), (std::vector<float>{7, 8, 9, 1}));
+    }
+    EXPECT_EQ(drawn_position(), (std::vector<float>{1, 2, 3, 1}));
+}
+
 // Uniform data is applied when it enters the list, not again for a sibling state that adds the
 // same data at the same place; what a popped state applied is overwritten by its parent's at the
 // next draw. A value written behind the renderer's back before each draw shows what it applied.
