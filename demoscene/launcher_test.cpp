@@ -142,12 +142,9 @@ TEST(LauncherOptions, UsageErrors)
         {{"-w", "-f"}, exclusive},
         {{"--windowed", "--fullscreen"}, exclusive},
         {{"--fullscreen=800x600", "-w"}, exclusive},
-        {{"-wf"}, exclusive},
+        {{"-f", "--windowed=800x600"}, exclusive},
         {{"--fps=-1"}, "Invalid argument for --fps (not a frame rate: -1)"},
         {{"--fps=-0.5"}, "Invalid argument for --fps (not a frame rate: -0.5)"},
-        {{"--fps=nan"}, "Invalid argument for --fps (not a frame rate: nan)"},
-        {{"--fps=inf"}, "Invalid argument for --fps (not a frame rate: inf)"},
-        {{"--fps=-inf"}, "Invalid argument for --fps (not a frame rate: -inf)"},
         {{"--fps"}, "--fps requires an argument"},
         {{"--no-music=yes"}, "--no-music takes no argument"},
         {{"--legacy"}, "Unknown option --legacy"},
@@ -161,14 +158,27 @@ TEST(LauncherOptions, UsageErrors)
         else
             EXPECT_THAT(e.get_help(), StartsWith("Usage: show [--help]")) << c.args[0];
     }
-    EXPECT_THAT(usage_error_of({"--fps=fast"}).what(), StartsWith("Invalid argument for --fps"));
+    // Neither a time running backwards nor a frame interval of NaN.
+    for (const char *fps : {"--fps=nan", "--fps=-nan", "--fps=inf", "--fps=-inf", "--fps=1e39",
+                            "--fps=-1e-30", "--fps=fast"})
+        EXPECT_THAT(usage_error_of({fps}).what(), StartsWith("Invalid argument for --fps (")) << fps;
 }
 
 TEST(LauncherOptions, Help)
 {
     const usage_error e = usage_error_of({"--help"});
     EXPECT_STREQ(e.what(), "Help for show:");
-    EXPECT_STREQ(e.get_help(), "");
+    EXPECT_STREQ(e.get_help(), "\nUsage:\n"
+                               "  show [options]\n"
+                               "\n"
+                               "Options:\n"
+                               "      --help               Displays this help\n"
+                               "  -f, --fullscreen[=SIZE]  Start in fullscreen mode\n"
+                               "  -w, --windowed[=SIZE]    Start in windowed mode without delay\n"
+                               "      --no-music           Disable music playback\n"
+                               "      --fps=NUM            Run at NUM fps\n"
+                               "      --no-vsync           Disable vertical sync\n"
+                               "      --legacy-gl          Use a legacy OpenGL context\n");
 }
 
 } // namespace

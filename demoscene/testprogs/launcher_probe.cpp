@@ -13,6 +13,7 @@
 #include "demoscene/launchprompt.h"
 #include "demoscene/resources.h"
 #include "demoscene/stage.h"
+#include "gl/extensions/testing/glwindow.h"
 #include "gl/postprocess/pipeline.h"
 #include "gl/render/renderable.h"
 #include "gl/render/tag.h"
@@ -87,7 +88,12 @@ public:
     {
         add_stage("stage", stage);
         load_sequence("probe.seq");
-        signal_finished.connect([] { IO::print(IO::cout, "finished\n"); });
+        // The sequencer may report the end more than once in the last frame.
+        signal_finished.connect([this] {
+            if (!finished)
+                IO::print(IO::cout, "finished\n");
+            finished = true;
+        });
     }
 
     // Looks an item up: after the collection went, this would read freed memory.
@@ -110,6 +116,7 @@ public:
     Time::TimeStamp first_frame;
 
 private:
+    bool finished = false;
     // Only a fixed frame rate makes the count the same on every run.
     bool count_frames;
     PaintStage stage;
@@ -119,7 +126,9 @@ class LauncherProbe : public Launcher<LauncherProbe> {
 public:
     LauncherProbe(int argc, char **argv)
         : Launcher(argc, argv)
-    {}
+    {
+        GL::Testing::keep_driver_loaded();
+    }
 
     Resources &get_resources() override { return resources; }
 
