@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include <X11/Xlib.h>
 
 extern char **environ;
@@ -179,6 +181,155 @@ TEST(LauncherOptions, Help)
                                "      --fps=NUM            Run at NUM fps\n"
                                "      --no-vsync           Disable vertical sync\n"
                                "      --legacy-gl          Use a legacy OpenGL context\n");
+}
+
+// The test show as a program, on the display of the tests, with these arguments and
+// environment settings; interact runs beside it. The show is stopped after a minute.
+Testing::ChildResult run_show(const std::vector<std::string> &args,
+                              const std::vector<std::string> &settings = {},
+                              const std::function<void()> &interact = {})
+{
+    std::vector<std::string> words = {QOR_LAUNCHER_PROBE};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment = settings;
+    for (char **setting = environ; *setting; ++setting)
+        environment.emplace_back(*setting);
+    std::vector<char *> envp;
+    for (std::string &setting : environment)
+        envp.push_back(setting.data());
+    envp.push_back(nullptr);
+
+    std::thread beside;
+    if (interact)
+        beside = std::thread(interact);
+    Testing::ChildResult result = Testing::run_in_child([&] {
+        alarm(60);
+        execve(argv[0], argv.data(), envp.data());
+        return 202;
+    });
+    if (beside.joinable())
+        beside.join();
+    return result;
+}
+
+// Waits until the show's window is visible and returns its id.
+std::string show_window()
+{
+    std::FILE *search = popen("xdotool search --sync --onlyvisible --name "
+                              "'^qor_demoscene_launcher_probe$' 2>/dev/null",
+                              "r");
+    char id[64] = {};
+    if (search) {
+        if (!std::fgets(id, sizeof id, search))
+            id[0] = 0;
+        pclose(search);
+    }
+    return std::string(id, std::strcspn(id, "\n"));
+}
+
+void type_keys(const std::string &keys)
+{
+    const std::string window = show_window();
+    ASSERT_FALSE(window.empty());
+    const std::string command = "xdotool windowfocus --sync " + window + " key --delay 50 " + keys;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+// What a window manager sends when the user closes the window.
+void request_close()
+{
+    const std::string window = show_window();
+    ASSERT_FALSE(window.empty());
+    ::Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::stoul(window);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+}
+
+const std::string teardown = "demo deleted\ncollection deleted\n";
+// No driver opens: only a show without music can run.
+const std::string no_sound_device = "ALSOFT_DRIVERS=no-such-driver";
+
+TEST(Launcher, RunsTheShowToTheEndOfItsSequence)
+{
+    // The demo goes before the collection whose items it uses.
+    const Testing::ChildResult windowed = run_show({"-w", "--no-music"}, {no_sound_device});
+    EXPECT_EQ(windowed.status, 0) << windowed.err;
+    EXPECT_EQ(windowed.out, "show windowed 1280x720\nfinished\n" + teardown);
+
+    // Every frame advances the show by exactly 1/30 s, with or without waiting for it.
+    for (const char *vsync : {"--fps=30", "--no-vsync"}) {
+        const Testing::ChildResult fixed = run_show({"-w800x600", "--fps=30", vsync});
+        EXPECT_EQ(fixed.status, 0) << fixed.err;
+        EXPECT_EQ(fixed.out, "show windowed 800x600\nfinished\n17 frames\n" + teardown);
+    }
+}
+
+TEST(Launcher, PromptsThenGoesFullscreenAfterAHold)
+{
+    const Testing::ChildResult result = run_show({});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "countdown 5\ncountdown 4\ncountdown 3\ncountdown 2\ncountdown 1\n"
+                          "show fullscreen 1280x1024\nfirst frame after the hold\nfinished\n" +
+                              teardown);
+}
+
+TEST(Launcher, KeysAndTheCloseRequestEndTheShow)
+{
+    const std::string long_show = "QOR_PROBE_BEATS=1000";
+    struct Case {
+        std::vector<std::string> args;
+        std::function<void()> interact;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{}, [] { type_keys("Escape"); }, "countdown 5\ncollection deleted\n"},
+        {{}, [] { type_keys("Return Escape"); }, "countdown 5\nshow windowed 1280x720\n" + teardown},
+        {{"-w"}, [] { type_keys("Return Escape"); }, "show windowed 1280x720\n" + teardown},
+        {{"-w"}, request_close, "show windowed 1280x720\n" + teardown},
+    };
+    for (const Case &c : cases) {
+        const Testing::ChildResult result = run_show(c.args, {long_show}, c.interact);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.out);
+    }
+}
+
+TEST(Launcher, ExitCodesOfErrors)
+{
+    const std::string exclusive = "--fullscreen and --windowed are exclusive\n\n";
+    const Testing::ChildResult both = run_show({"-f", "--windowed"});
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.err, exclusive);
+
+    const Testing::ChildResult fps = run_show({"--fps=-30"});
+    EXPECT_EQ(fps.status, 1);
+    EXPECT_THAT(fps.err, StartsWith("Invalid argument for --fps (not a frame rate: -30)\n"
+                                    "Usage: "));
+
+    const Testing::ChildResult help = run_show({"--help"});
+    EXPECT_EQ(help.status, 1);
+    EXPECT_THAT(help.err, StartsWith("Help for " QOR_LAUNCHER_PROBE ":\n\nUsage:\n"));
+
+    const Testing::ChildResult size = run_show({"--windowed=800X600"});
+    EXPECT_EQ(size.status, 124);
+    EXPECT_THAT(size.err, HasSubstr("Options::parse_size"));
+
+    const Testing::ChildResult no_device = run_show({"-w"}, {no_sound_device});
+    EXPECT_EQ(no_device.status, 124);
+    EXPECT_THAT(no_device.err, HasSubstr("Couldn't get OpenAL device"));
+    EXPECT_EQ(no_device.out, "");
 }
 
 } // namespace
