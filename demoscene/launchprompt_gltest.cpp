@@ -1,0 +1,48 @@
+#include "demoscene/launchprompt.h"
+
+#include "datafile/builtinsource.h"
+#include "datafile/directorysource.h"
+#include "demoscene/resources.h"
+#include "gl/render/font.h"
+#include "stringcodec/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace Qor::DemoScene {
+namespace {
+
+TEST(LaunchPrompt, LinesAndCountdown)
+{
+    Resources resources;
+    EXPECT_THROW(LaunchPrompt prompt(resources), std::runtime_error);
+
+    DataFile::DirectorySource data;
+    data.add_directory(QOR_SOURCE_DIR "/data", false);
+    DataFile::BuiltinSource files;
+    files.add_object("text.tech", "pass \"\" { shader \"unlit.glsl\"; };");
+    resources.add_source(data);
+    resources.add_source(files);
+    resources.set_ui_font("vga.font", "text.tech");
+    const GL::Font &font = resources.get_ui_font();
+    StringCodec::Utf8::Decoder decoder;
+    const auto width = [&](const std::string &line) {
+        return font.get_string_width(line, decoder);
+    };
+
+    LaunchPrompt prompt(resources);
+    EXPECT_EQ(prompt.get_countdown_text().get_width(), 0);
+    EXPECT_EQ(prompt.get_windowed_text().get_width(), width("Press ENTER now to remain windowed"));
+    EXPECT_EQ(prompt.get_exit_text().get_width(), width("Press ESC at any time to exit"));
+    prompt.set_countdown(5);
+    EXPECT_EQ(prompt.get_countdown_text().get_width(), width("Going fullscreen in 5..."));
+    prompt.set_countdown(10);
+    EXPECT_EQ(prompt.get_countdown_text().get_width(), width("Going fullscreen in 10..."));
+    EXPECT_EQ(prompt.get_countdown(), 10);
+    prompt.render();
+}
+
+} // namespace
+} // namespace Qor::DemoScene
