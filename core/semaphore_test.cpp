@@ -58,14 +58,19 @@ TEST(Semaphore, WaitersAreWokenBySignals)
     Semaphore semaphore(1);
     const pid_t waiter = Testing::thread_id();
     std::atomic<int> blocked = 0;
+    std::atomic<int> woken = 0;
     std::thread signaller([&] {
-        // Each signal comes only once the waiter sleeps on the condition variable.
+        // Each signal comes only once the waiter took the last one and sleeps again: a
+        // signal sent while the count is at its limit would be dropped.
         for (int i = 0; i < 2; ++i) {
+            while (woken < i)
+                std::this_thread::yield();
             blocked += Testing::wait_until_blocked(waiter, SYS_futex);
             semaphore.signal();
         }
     });
     semaphore.wait();
+    ++woken;
     EXPECT_TRUE(semaphore.wait(20 * Time::sec));
     signaller.join();
     EXPECT_EQ(blocked, 2);

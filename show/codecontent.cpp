@@ -1,0 +1,54 @@
+#include "show/codecontent.h"
+
+#include "datafile/collection.h"
+#include "io/file_not_found.h"
+#include "io/seekable.h"
+
+#include <cmath>
+#include <memory>
+
+namespace Qor::Show {
+
+CodeContent::CodeContent(DataFile::Collection &collection, const std::string &file_name,
+                         float scale)
+    : text_scale(scale)
+{
+    const std::unique_ptr<IO::Seekable> io(collection.open_raw(file_name));
+    if (!io)
+        throw IO::file_not_found(file_name);
+    char chunk[16384];
+    while (const unsigned n = io->read(chunk, sizeof chunk)) {
+        code.append(chunk, n);
+        if (io->eof())
+            break;
+    }
+}
+
+CodeContent::~CodeContent() = default;
+
+void CodeContent::advance(unsigned &iteration, unsigned &line) const
+{
+    ++line;
+    if (line < walk.loop_start && line > walk.preamble_end) {
+        line = walk.loop_start;
+    } else if (line >= walk.loop_start + walk.loop_length) {
+        if (iteration + 1 < walk.iterations) {
+            ++iteration;
+            line = walk.loop_start;
+        } else if (line < walk.tail_start) {
+            line = walk.tail_start;
+        }
+    }
+}
+
+float CodeContent::step_duration(unsigned iteration, unsigned) const
+{
+    return static_cast<float>(static_cast<double>(walk.base_duration) /
+                              std::pow(static_cast<double>(walk.speedup), iteration));
+}
+
+void CodeContent::prepare(unsigned, unsigned, float) {}
+
+void CodeContent::render_overlay(GL::Renderer &) {}
+
+} // namespace Qor::Show

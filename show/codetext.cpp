@@ -1,0 +1,180 @@
+#include "show/codetext.h"
+
+#include "datafile/collection.h"
+#include "gl/matrix.h"
+#include "gl/programdata.h"
+#include "gl/render/font.h"
+#include "gl/render/meshbuilder.h"
+#include "gl/render/primitivebuilder.h"
+#include "gl/render/technique.h"
+#include "gl/vertexarray.h"
+#include "gl/vertexformat.h"
+#include "stringcodec/utf8.h"
+#include "strings/lexicalconverter.h"
+
+#include <algorithm>
+
+namespace Qor::Show {
+
+namespace {
+
+using GL::Matrix;
+using LinAl::Vector3;
+
+const GL::VertexFormat &vertex_format()
+{
+    static const GL::VertexFormat format = (GL::TEXCOORD2, GL::ATTRIB1, 1, GL::ATTRIB2, 6, GL::VERTEX3);
+    return format;
+}
+
+const int texcoord_at = vertex_format().offset(GL::TEXCOORD2);
+const int glyph_offset_at = vertex_format().offset(GL::make_indexed_component(GL::ATTRIB2, 6));
+const int position_at = vertex_format().offset(GL::VERTEX3);
+
+// Collects vertices without making primitives of them.
+class DummyBuilder : public GL::PrimitiveBuilder {
+public:
+    explicit DummyBuilder(GL::VertexArray &array)
+        : GL::PrimitiveBuilder(array)
+    {}
+
+protected:
+    void begin_() override {}
+    void end_() override {}
+    void element_(unsigned) override {}
+};
+
+} // namespace
+
+CodeText::CodeText(DataFile::Collection &collection)
+    : font(&collection.get<GL::Font>("vga.font"))
+    , mesh(vertex_format())
+    , object(&mesh, &collection.get<GL::Technique>("code.tech"))
+    , animated(object)
+{}
+
+CodeText::~CodeText() = default;
+
+void CodeText::set_text(const std::string &text, float scale)
+{
+    mesh.clear();
+    try {
+        StringCodec::Utf8::Decoder decoder;
+        GL::MeshBuilder builder(mesh);
+        builder.matrix = Matrix::scaling(Vector3(scale, scale, scale));
+        builder.matrix *= Matrix::translation(Vector3(0, -1, 0));
+
+        std::string buffer;
+        float width = 0;
+        bool in_tag = false;
+        const auto emit = [&] {
+            font->build_string(buffer, decoder, builder);
+            builder.matrix *= Matrix::translation(
+                Vector3(font->get_string_width(buffer, decoder), 0, 0));
+            buffer.clear();
+        };
+        const auto line_break = [&] {
+            if (!buffer.empty())
+                emit();
+            width = std::max(width, builder.matrix.top()[12]);
+            const float y = builder.matrix.top()[13];
+            builder.matrix = Matrix::translation(Vector3(0, y - scale, 0));
+            builder.matrix *= Matrix::scaling(Vector3(scale, scale, scale));
+        };
+        for (const char c : text) {
+            if (c == '\n') {
+                line_break();
+            } else if (c == '`') {
+                if (in_tag)
+                    builder.attrib(1, static_cast<float>(lexical_cast<int>(buffer)));
+                else if (!buffer.empty())
+                    emit();
+                in_tag = !in_tag;
+                buffer.clear();
+            } else {
+                buffer += c;
+            }
+        }
+        line_break();
+
+        // With scale 1 the height is the number of lines, a final line break or not.
+        float height = -builder.matrix.top()[13] - 1;
+        if (!text.empty() && text.back() == '\n')
+            height -= 1;
+        center_glyphs(width, height);
+    } catch (...) {
+        mesh.clear();
+        throw;
+    }
+}
+
+void CodeText::center_glyphs(float width, float height)
+{
+    const unsigned cells = get_n_cells();
+    float origin[2] = {0, 0};
+    for (unsigned cell = 0; cell < cells; ++cell) {
+        float center[2] = {0, 0};
+        for (unsigned i = 4 * cell; i < 4 * cell + 4; ++i) {
+            float *position = mesh.modify_vertex(i) + position_at;
+            position[0] -= 0.5f * width;
+            position[1] += 0.5f * height;
+            center[0] += position[0];
+            center[1] += position[1];
+        }
+        center[0] /= 4;
+        center[1] /= 4;
+        if (cell == 0)
+            std::copy_n(center, 2, origin);
+        for (unsigned i = 4 * cell; i < 4 * cell + 4; ++i) {
+            float *offset = mesh.modify_vertex(i) + glyph_offset_at;
+            offset[0] = center[0] - origin[0];
+            offset[1] = center[1] - origin[1];
+        }
+    }
+    animated.get_shader_data().uniform("origin", origin[0], origin[1]);
+}
+
+void CodeText::highlight(unsigned line)
+{
+    animated.get_shader_data().uniform("highlight", static_cast<float>(line));
+}
+
+void CodeText::set_glyph(unsigned cell, unsigned code)
+{
+    const float column = static_cast<float>(code % 32) * 0.03125f;
+    const float top = 1 - static_cast<float>(code / 32) * 0.125f;
+    // 0.9 of the column's width and 32/33 of the row's height, from its top left.
+    const float right = column + 0.028125f;
+    const float bottom = top - 0.12121212f;
+    set_texcoords(cell, {{column, top}, {column, bottom}, {right, top}, {right, bottom}});
+}
+
+void CodeText::replace_glyph(unsigned cell, StringCodec::unichar code_point)
+{
+    if (cell >= get_n_cells())
+        return;
+    std::string bytes;
+    StringCodec::Utf8::Encoder().encode_char(code_point, bytes);
+    GL::VertexArray scratch(vertex_format());
+    DummyBuilder builder(scratch);
+    StringCodec::Utf8::Decoder decoder;
+    font->build_string(bytes, decoder, builder);
+    // A code point without a glyph builds nothing.
+    if (scratch.size() < 4)
+        return;
+    float texcoords[4][2];
+    for (unsigned i = 0; i < 4; ++i)
+        std::copy_n(scratch.get_data().data() + i * scratch.get_stride() + texcoord_at, 2,
+                    texcoords[i]);
+    set_texcoords(cell, texcoords);
+}
+
+void CodeText::set_texcoords(unsigned cell, const float (&texcoords)[4][2])
+{
+    if (cell >= get_n_cells())
+        return;
+    for (unsigned i = 0; i < 4; ++i)
+        std::copy_n(texcoords[i], 2, mesh.modify_vertex(4 * cell + i) + texcoord_at);
+}
+
+} // namespace Qor::Show
