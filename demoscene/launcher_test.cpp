@@ -268,9 +268,10 @@ TEST(Launcher, RunsTheShowToTheEndOfItsSequence)
     EXPECT_EQ(windowed.status, 0) << windowed.err;
     EXPECT_EQ(windowed.out, "show windowed 1280x720\nfinished\n" + teardown);
 
-    // Every frame advances the show by exactly 1/30 s, with or without waiting for it.
-    for (const char *vsync : {"--fps=30", "--no-vsync"}) {
-        const Testing::ChildResult fixed = run_show({"-w800x600", "--fps=30", vsync});
+    // Every frame advances the show by exactly 1/30 s, with or without waiting for it, and in
+    // a compatibility context too.
+    for (const char *option : {"--fps=30", "--no-vsync", "--legacy-gl"}) {
+        const Testing::ChildResult fixed = run_show({"-w800x600", "--fps=30", option});
         EXPECT_EQ(fixed.status, 0) << fixed.err;
         EXPECT_EQ(fixed.out, "show windowed 800x600\nfinished\n17 frames\n" + teardown);
     }

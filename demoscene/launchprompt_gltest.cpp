@@ -1,8 +1,7 @@
 #include "demoscene/launchprompt.h"
 
-#include "datafile/builtinsource.h"
-#include "datafile/directorysource.h"
 #include "demoscene/resources.h"
+#include "demoscene/testuifont.h"
 #include "gl/render/font.h"
 #include "stringcodec/utf8.h"
 
@@ -19,13 +18,7 @@ TEST(LaunchPrompt, LinesAndCountdown)
     Resources resources;
     EXPECT_THROW(LaunchPrompt prompt(resources), std::runtime_error);
 
-    DataFile::DirectorySource data;
-    data.add_directory(QOR_SOURCE_DIR "/data", false);
-    DataFile::BuiltinSource files;
-    files.add_object("text.tech", "pass \"\" { shader \"unlit.glsl\"; };");
-    resources.add_source(data);
-    resources.add_source(files);
-    resources.set_ui_font("vga.font", "text.tech");
+    const DemoScene::Test::UiFont ui_font(resources);
     const GL::Font &font = resources.get_ui_font();
     StringCodec::Utf8::Decoder decoder;
     const auto width = [&](const std::string &line) {

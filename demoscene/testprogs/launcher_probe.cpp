@@ -7,12 +7,12 @@
 #include "datafile/collection.h"
 #include "gl/render/font.h"
 #include "datafile/builtinsource.h"
-#include "datafile/directorysource.h"
 #include "demoscene/demo.h"
 #include "demoscene/launcher.h"
 #include "demoscene/launchprompt.h"
 #include "demoscene/resources.h"
 #include "demoscene/stage.h"
+#include "demoscene/testuifont.h"
 #include "gl/extensions/testing/glwindow.h"
 #include "gl/postprocess/pipeline.h"
 #include "gl/render/renderable.h"
@@ -59,23 +59,19 @@ class ProbeResources : public Resources {
 public:
     ProbeResources()
     {
-        data.add_directory(QOR_SOURCE_DIR "/data", false);
         const char *beats = std::getenv("QOR_PROBE_BEATS");
         sequence = "segment 0 " + std::string(beats ? beats : "1") +
                    " { use_stage { stage \"stage\"; view \"window\"; }; };";
         files.add_object("default.camera", "");
-        files.add_object("text.tech", "pass \"\" { shader \"unlit.glsl\"; };");
         files.add_object("probe.seq", sequence.c_str());
-        add_source(data);
         add_source(files);
-        set_ui_font("vga.font", "text.tech");
     }
 
     ~ProbeResources() override { IO::print(IO::cout, "collection deleted\n"); }
 
 private:
+    Test::UiFont ui_font{*this};
     std::string sequence;
-    DataFile::DirectorySource data;
     DataFile::BuiltinSource files;
 };
 
