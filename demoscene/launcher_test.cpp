@@ -1,6 +1,6 @@
 // Xlib's macros (None, Bool) clash with GoogleTest's names: GoogleTest comes first.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "demoscene/launcherbase.h"
 
@@ -8,7 +8,6 @@
 #include "core/usage_error.h"
 #include "graphics/monitor.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 extern char **environ;
 
@@ -114,8 +112,8 @@ TEST(LauncherOptions, WindowSizesAndModes)
 
 TEST(LauncherOptions, MalformedSizes)
 {
-    for (const char *size : {"x", "800X600", "800x", "x600", "800x600x", " 800x600", "-8x6", "",
-                             "800*600"}) {
+    for (const char *size :
+         {"x", "800X600", "800x", "x600", "800x600x", " 800x600", "-8x6", "", "800*600"}) {
         Graphics::WindowOptions options;
         try {
             Options::parse_size(size, options);
@@ -163,7 +161,8 @@ TEST(LauncherOptions, UsageErrors)
     // Neither a time running backwards nor a frame interval of NaN.
     for (const char *fps : {"--fps=nan", "--fps=-nan", "--fps=inf", "--fps=-inf", "--fps=1e39",
                             "--fps=-1e-30", "--fps=fast"})
-        EXPECT_THAT(usage_error_of({fps}).what(), StartsWith("Invalid argument for --fps (")) << fps;
+        EXPECT_THAT(usage_error_of({fps}).what(), StartsWith("Invalid argument for --fps ("))
+            << fps;
 }
 
 TEST(LauncherOptions, Help)
@@ -195,6 +194,7 @@ Testing::ChildResult run_show(const std::vector<std::string> &args,
     for (std::string &word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    // Ahead of the inherited ones, which the first of a name overrides.
     std::vector<std::string> environment = settings;
     for (char **setting = environ; *setting; ++setting)
         environment.emplace_back(*setting);
@@ -216,10 +216,10 @@ Testing::ChildResult run_show(const std::vector<std::string> &args,
     return result;
 }
 
-// Waits until the show's window is visible and returns its id.
+// Waits until the show's window is visible and returns its id; empty when none appears.
 std::string show_window()
 {
-    std::FILE *search = popen("xdotool search --sync --onlyvisible --name "
+    std::FILE *search = popen("timeout 30 xdotool search --sync --onlyvisible --name "
                               "'^qor_demoscene_launcher_probe$' 2>/dev/null",
                               "r");
     char id[64] = {};
@@ -237,6 +237,11 @@ void type_keys(const std::string &keys)
     ASSERT_FALSE(window.empty());
     const std::string command = "xdotool windowfocus --sync " + window + " key --delay 50 " + keys;
     ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+std::function<void()> typing(const std::string &keys)
+{
+    return [keys] { type_keys(keys); };
 }
 
 // What a window manager sends when the user closes the window.
@@ -290,17 +295,26 @@ TEST(Launcher, KeysAndTheCloseRequestEndTheShow)
 {
     const std::string long_show = "QOR_PROBE_BEATS=1000";
     struct Case {
+        const char *what;
         std::vector<std::string> args;
         std::function<void()> interact;
         std::string out;
     };
+    // Return keeps the prompt's window, and does nothing once the show runs.
     const Case cases[] = {
-        {{}, [] { type_keys("Escape"); }, "countdown 5\ncollection deleted\n"},
-        {{}, [] { type_keys("Return Escape"); }, "countdown 5\nshow windowed 1280x720\n" + teardown},
-        {{"-w"}, [] { type_keys("Return Escape"); }, "show windowed 1280x720\n" + teardown},
-        {{"-w"}, request_close, "show windowed 1280x720\n" + teardown},
+        {"Escape at the prompt", {}, typing("Escape"), "countdown 5\ncollection deleted\n"},
+        {"Return at the prompt",
+         {},
+         typing("Return Escape"),
+         "countdown 5\nshow windowed 1280x720\n" + teardown},
+        {"Return in the show",
+         {"-w"},
+         typing("Return Escape"),
+         "show windowed 1280x720\n" + teardown},
+        {"closed", {"-w"}, request_close, "show windowed 1280x720\n" + teardown},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         const Testing::ChildResult result = run_show(c.args, {long_show}, c.interact);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, c.out);

@@ -49,12 +49,14 @@ struct LauncherBase::Options::Parsed {
     Parsed(int argc, const char *const *argv)
     {
         GetOpt getopt;
-        getopt.add_option('f', "fullscreen", GetOpt::SimpleStore<std::string>(fullscreen_size),
-                          GetOpt::OPTIONAL_ARG)
+        getopt
+            .add_option('f', "fullscreen", GetOpt::SimpleStore<std::string>(fullscreen_size),
+                        GetOpt::OPTIONAL_ARG)
             .set_help("Start in fullscreen mode", "SIZE")
             .bind_seen_count(fullscreen_seen);
-        getopt.add_option('w', "windowed", GetOpt::SimpleStore<std::string>(windowed_size),
-                          GetOpt::OPTIONAL_ARG)
+        getopt
+            .add_option('w', "windowed", GetOpt::SimpleStore<std::string>(windowed_size),
+                        GetOpt::OPTIONAL_ARG)
             .set_help("Start in windowed mode without delay", "SIZE")
             .bind_seen_count(windowed_seen);
         getopt.add_option(0, "no-music", GetOpt::SimpleStore<bool>(no_music), GetOpt::NO_ARG)
@@ -81,8 +83,7 @@ struct LauncherBase::Options::Parsed {
     bool legacy_gl = false;
 };
 
-LauncherBase::Options::Options(const Graphics::Display &display, int argc,
-                               const char *const *argv)
+LauncherBase::Options::Options(const Graphics::Display &display, int argc, const char *const *argv)
     : Options(Parsed(argc, argv), display)
 {}
 
@@ -134,8 +135,7 @@ LauncherBase::Options::Options(const Parsed &parsed, const Graphics::VideoMode &
     }
 }
 
-void LauncherBase::Options::parse_size(const std::string &text,
-                                       Graphics::WindowOptions &options)
+void LauncherBase::Options::parse_size(const std::string &text, Graphics::WindowOptions &options)
 {
     static const Regex size("^([0-9]+)x([0-9]+)$");
     const RegMatch match = size.match(text);

@@ -1,14 +1,13 @@
 #include "demoscene/launchprompt.h"
-
 #include "demoscene/resources.h"
 #include "demoscene/testuifont.h"
 #include "gl/render/font.h"
 #include "stringcodec/utf8.h"
 
-#include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace Qor::DemoScene {
 namespace {

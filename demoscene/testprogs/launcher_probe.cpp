@@ -4,9 +4,8 @@
 // of its sequence, the frames drawn and the order of teardown.
 
 #include "core/time.h"
-#include "datafile/collection.h"
-#include "gl/render/font.h"
 #include "datafile/builtinsource.h"
+#include "datafile/collection.h"
 #include "demoscene/demo.h"
 #include "demoscene/launcher.h"
 #include "demoscene/launchprompt.h"
@@ -15,17 +14,18 @@
 #include "demoscene/testuifont.h"
 #include "gl/extensions/testing/glwindow.h"
 #include "gl/postprocess/pipeline.h"
+#include "gl/render/font.h"
 #include "gl/render/renderable.h"
 #include "gl/render/tag.h"
 #include "gl/render/view.h"
 #include "io/console.h"
 #include "io/print.h"
 
-#include <GL/gl.h>
-
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+#include <GL/gl.h>
 
 namespace {
 
