@@ -6,6 +6,7 @@
 #include "gl/animation/armature.h"
 #include "gl/animation/keyframe.h"
 #include "gl/animation/pose.h"
+#include "gl/postprocess/pipelinetemplate.h"
 #include "gl/program.h"
 #include "gl/render/camera.h"
 #include "gl/render/font.h"
@@ -72,8 +73,7 @@ Resources::Resources()
     add_type<Material>().suffix(".mat").keyword("material");
     add_type<Mesh>().keyword("mesh").creator(&Resources::create_mesh);
     add_type<Object>().keyword("object");
-    // Pipeline templates take this place in the order, once they exist:
-    //     add_type<PipelineTemplate>().suffix(".pipe").keyword("pipeline");
+    add_type<PipelineTemplate>().suffix(".pipe").keyword("pipeline");
     add_type<Pose>().keyword("pose");
     add_type<Program>().keyword("shader").suffix(".glsl").creator(&Resources::create_program);
     add_type<Technique>().suffix(".tech").keyword("technique");

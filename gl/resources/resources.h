@@ -19,9 +19,9 @@ class ResourceManager;
 class Texture2D;
 
 // The collection of every loadable GL item type: meshes, objects, cameras, fonts, textures of
-// five kinds, programs, techniques, materials, lighting, animations with their keyframes,
-// armatures and poses. The built-in shader modules are its first source; a derived collection
-// adds its own sources behind it.
+// five kinds, programs, techniques, materials, lighting, pipeline templates, animations with
+// their keyframes, armatures and poses. The built-in shader modules are its first source; a
+// derived collection adds its own sources behind it.
 //
 // Besides the data files of the sources, three kinds of item are made from raw files by name:
 // PNG and JPEG images become 2D textures with the default texture settings, shader modules

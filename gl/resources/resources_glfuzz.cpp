@@ -71,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                            "std::logic_error (empty uniform array)",
                            "std::logic_error (heterogeneous array contents)",
                            "std::logic_error (Armature must be specified first)",
+                           "std::logic_error (Only one postprocessor allowed per slot)",
                            "std::logic_error (can't use both slopes and control keyframes in "
                            "same segment)",
                            "std::domain_error (TimeDelta::operator*)",
@@ -78,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                            "std::out_of_range (Mesh::Loader::vertices)",
                            "std::out_of_range (Mesh::add_batch)",
                            "std::out_of_range (Object::LodLoader::LodLoader)",
+                           "std::out_of_range (PostProcessor::Template::Loader::size_divisor)",
                            "std::out_of_range (Texturing::set_attachment)",
                            "std::out_of_range (link index above 65535)"});
     return 0;

@@ -13,6 +13,8 @@
 #include "gl/compile_error.h"
 #include "gl/extensions/ext_texture_filter_anisotropic.h"
 #include "gl/extensions/unsupported_extension.h"
+#include "gl/postprocess/bloom.h"
+#include "gl/postprocess/pipelinetemplate.h"
 #include "gl/program.h"
 #include "gl/render/camera.h"
 #include "gl/render/font.h"
@@ -441,6 +443,26 @@ std::string describe(Resources &res, Animation &animation)
     return out.str();
 }
 
+std::string describe(Resources &res, PipelineTemplate &tmpl)
+{
+    std::ostringstream out;
+    out << tmpl.hdr << tmpl.alpha << ' ' << tmpl.min_samples << ' ' << tmpl.max_samples;
+    for (const PipelineTemplate::Pass &pass : tmpl.passes) {
+        out << " pass " << pass.tag << ' ' << pass.renderable_name << ' '
+            << name_of(res, pass.lighting.get(), {"sun.lightn"});
+        if (pass.blend)
+            out << ' ' << pass.blend->get_src_factor() << ' ' << pass.blend->get_dst_factor();
+        if (pass.depth_test)
+            out << ' ' << pass.depth_test->get_compare();
+    }
+    for (const PipelineTemplate::PostProcessorSlot &slot : tmpl.postprocessors) {
+        out << " slot " << slot.slot_name;
+        if (auto *bloom = dynamic_cast<const Bloom::Template *>(slot.postprocessor.get()))
+            out << " bloom " << bloom->radius << ' ' << bloom->size_divisor;
+    }
+    return out.str();
+}
+
 template <typename T>
 std::string describe_item(Resources &res, const std::string &name)
 {
@@ -470,18 +492,23 @@ const struct {
     {"start.kframe", &describe_item<KeyFrame>},
     {"bent.pose", &describe_item<Pose>},
     {"body.arma", &describe_item<Armature>},
+    // Not the type's ".pipe": named as the show names its pipeline.
+    {"code.pip", &describe_item<PipelineTemplate>},
     // The items of the collection file.
     {"blue", &describe_item<Material>},
     {"dusk", &describe_item<Lighting>},
     {"speck", &describe_item<Texture2D>},
     {"tri", &describe_item<Mesh>},
+    {"glow", &describe_item<PipelineTemplate>},
 };
 
 const char collection_file[] = "material \"blue\" { diffuse 0 0 1 1; };\n"
                                "lighting \"dusk\" { ambient 0.3 0.2 0.1; };\n"
                                "texture2d \"speck\" { external_image \"grain.jpg\"; };\n"
                                "mesh \"tri\" { vertices VERTEX2 { vertex 0 0; vertex 1 0; "
-                               "vertex 0 1; }; batch TRIANGLES { indices 0 1 2; }; };\n";
+                               "vertex 0 1; }; batch TRIANGLES { indices 0 1 2; }; };\n"
+                               "pipeline \"glow\" { hdr true; pass \"\" \"scene\" { blend "
+                               "\"additive\"; }; bloom; };\n";
 
 std::vector<DataFile::Test::PackedFile> data_files()
 {
@@ -509,9 +536,13 @@ std::vector<DataFile::Test::PackedFile> data_files()
         {"end.kframe", "position 4 5 6; pose \"bent.pose\"; uniforms { uniform \"glow\" 1.0; };"},
         {"wave.anim", "armature \"body.arma\"; keyframe \"start.kframe\"; interval 2; "
                       "keyframe \"end.kframe\";"},
+        {"code.pip", "multisample 0 4;\n"
+                     "pass \"\" \"scene\" { depth_test \"lequal\"; lighting \"sun.lightn\"; };\n"
+                     "pass \"glow\" \"scene\" { blend SRC_ALPHA ONE; depth_test LESS; };\n"
+                     "bloom { radius 3; size_divisor 2; };\npostprocessor \"fade\" { };"},
         {"set.qdc", collection_file,
          "object \"blue\" \"material\"; object \"dusk\" \"lighting\"; "
-         "object \"speck\" \"texture2d\"; object \"tri\" \"mesh\";"},
+         "object \"speck\" \"texture2d\"; object \"tri\" \"mesh\"; object \"glow\" \"pipeline\";"},
     };
 }
 
@@ -547,6 +578,9 @@ TEST(ResourcesData, DirectoryAndPackGiveTheSameItems)
     EXPECT_EQ(describe_item<Object>(from_pack, "box.object").rfind("1 quad.mesh lit.tech", 0), 0u);
     EXPECT_EQ(from_pack.get<Material>("blue").get_diffuse(), Color(0, 0, 1, 1));
     EXPECT_EQ(from_pack.get<Texture2D>("speck").get_width(), 2u);
+    EXPECT_EQ(describe_item<PipelineTemplate>(from_pack, "code.pip"),
+              "00 0 4 pass  scene sun.lightn 515 pass glow scene none 770 1 513 slot  bloom 3 2 "
+              "slot fade");
 }
 } // namespace
 } // namespace Qor::GL

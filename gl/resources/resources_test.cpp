@@ -8,6 +8,7 @@
 #include "gl/animation/armature.h"
 #include "gl/animation/keyframe.h"
 #include "gl/animation/pose.h"
+#include "gl/postprocess/pipelinetemplate.h"
 #include "gl/program.h"
 #include "gl/render/camera.h"
 #include "gl/render/font.h"
@@ -75,6 +76,7 @@ TEST(ResourcesTest, RegistersTheItemTypesInOrder)
         {&type_of<Material>, "material", {".mat"}, false, false},
         {&type_of<Mesh>, "mesh", {".mesh"}, true, false},
         {&type_of<Object>, "object", {".object"}, false, false},
+        {&type_of<PipelineTemplate>, "pipeline", {".pipe"}, false, false},
         {&type_of<Pose>, "pose", {".pose"}, false, false},
         {&type_of<Program>, "shader", {".shader", ".glsl"}, true, false},
         {&type_of<Technique>, "technique", {".tech"}, false, false},
@@ -259,7 +261,7 @@ TEST_F(ResourcesFiles, BuiltinModulesComeFirst)
 }
 
 // Items that refer to others by name get the collection: a pose finds its armature, a keyframe
-// its pose, an animation its armature and keyframes.
+// its pose, an animation its armature and keyframes, a pipeline the lighting of its pass.
 TEST_F(ResourcesFiles, CollectionFilesUseTheTypeKeywords)
 {
     add("body.arma", "link \"root\" {}; link \"arm\" { parent \"root\"; base 1 0 0; };");
@@ -270,7 +272,9 @@ TEST_F(ResourcesFiles, CollectionFilesUseTheTypeKeywords)
                               "animation \"wave\" { armature \"body.arma\"; keyframe \"start\"; "
                               "interval 2; keyframe \"end\"; };\n"
                               "material \"red\" { diffuse 1 0 0 1; };\n"
-                              "lighting \"dusk\" { ambient 0.5 0.25 0; };"),
+                              "lighting \"dusk\" { ambient 0.5 0.25 0; };\n"
+                              "pipeline \"evening\" { pass \"\" \"scene\" { lighting "
+                              "\"dusk\"; }; };"),
               "");
     const Armature &body = res.get<Armature>("body.arma");
     const Pose &bent = res.get<Pose>("bent");
@@ -283,6 +287,8 @@ TEST_F(ResourcesFiles, CollectionFilesUseTheTypeKeywords)
     EXPECT_EQ(wave.get_duration(), Time::sec * 2);
     EXPECT_EQ(res.get<Material>("red").get_diffuse(), Color(1, 0, 0, 1));
     EXPECT_EQ(res.get<Lighting>("dusk").get_ambient(), Color(0.5f, 0.25f, 0, 1));
+    EXPECT_EQ(res.get<PipelineTemplate>("evening").passes.at(0).lighting.get(),
+              &res.get<Lighting>("dusk"));
 }
 
 TEST_F(ResourcesFiles, FailedLoadsStoreNothingAndRetryFromTheStart)
