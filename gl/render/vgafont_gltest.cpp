@@ -86,14 +86,15 @@ TEST(VgaFont, EveryGlyphCoversExactlyItsCodesCell)
     EXPECT_EQ(font.get_string_width("Hello \xe2\x96\x88", decoder), 7 * 0.5625f);
 }
 
-TEST(VgaFont, TextureIsAnUprightSheetSampledTexelByTexel)
+// Magnified texel by texel; minified linearly without mipmaps, whose texels would mix cells.
+TEST(VgaFont, TextureIsAnUprightSheetMagnifiedTexelByTexel)
 {
     ShowData data;
     const Texture2D &texture = data.font.get_texture();
     ASSERT_EQ(texture.get_width(), 320u);
     ASSERT_EQ(texture.get_height(), 264u);
     EXPECT_EQ(Testing::texture_parameter(texture, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
-    EXPECT_EQ(Testing::texture_parameter(texture, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    EXPECT_EQ(Testing::texture_parameter(texture, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
 
     // The full block's rectangle is inked through, with t growing upwards, and the gap beside
     // it is clear.
