@@ -14,10 +14,10 @@ namespace {
 
 TEST(LaunchPrompt, LinesAndCountdown)
 {
+    DemoScene::Test::UiFont ui_font;
     Resources resources;
     EXPECT_THROW(LaunchPrompt prompt(resources), std::runtime_error);
-
-    const DemoScene::Test::UiFont ui_font(resources);
+    ui_font.add_to(resources);
     const GL::Font &font = resources.get_ui_font();
     StringCodec::Utf8::Decoder decoder;
     const auto width = [&](const std::string &line) {

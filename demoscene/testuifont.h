@@ -1,30 +1,27 @@
 #ifndef QOR_DEMOSCENE_TESTUIFONT_H_
 #define QOR_DEMOSCENE_TESTUIFONT_H_
 
-// The project's glyph font "vga.font" from the data directory as a collection's ui font, drawn
-// with an unlit text technique "text.tech", for tests and test programs.
+// The project's data directory as a source of a collection, whose glyph font "vga.font" and
+// text technique "text.tech" become the collection's ui font, for tests and test programs.
 
-#include "datafile/builtinsource.h"
 #include "datafile/directorysource.h"
 #include "demoscene/resources.h"
 
 namespace Qor::DemoScene::Test {
 
-// Adds its sources to the collection, which it must outlive.
+// Sources must outlive their collection: declare it before the collection.
 class UiFont {
 public:
-    explicit UiFont(Resources &resources)
+    UiFont() { data.add_directory(QOR_SOURCE_DIR "/data", false); }
+
+    void add_to(Resources &resources)
     {
-        data.add_directory(QOR_SOURCE_DIR "/data", false);
-        files.add_object("text.tech", "pass \"\" { shader \"unlit.glsl\"; };");
         resources.add_source(data);
-        resources.add_source(files);
         resources.set_ui_font("vga.font", "text.tech");
     }
 
 private:
     DataFile::DirectorySource data;
-    DataFile::BuiltinSource files;
 };
 
 } // namespace Qor::DemoScene::Test

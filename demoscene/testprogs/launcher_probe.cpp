@@ -57,22 +57,7 @@ private:
 // Says when it goes, so that the tests see it go before the demo that uses its items.
 class ProbeResources : public Resources {
 public:
-    ProbeResources()
-    {
-        const char *beats = std::getenv("QOR_PROBE_BEATS");
-        sequence = "segment 0 " + std::string(beats ? beats : "1") +
-                   " { use_stage { stage \"stage\"; view \"window\"; }; };";
-        files.add_object("default.camera", "");
-        files.add_object("probe.seq", sequence.c_str());
-        add_source(files);
-    }
-
     ~ProbeResources() override { IO::print(IO::cout, "collection deleted\n"); }
-
-private:
-    Test::UiFont ui_font{*this};
-    std::string sequence;
-    DataFile::BuiltinSource files;
 };
 
 class ProbeDemo : public Demo {
@@ -124,6 +109,13 @@ public:
         : Launcher(argc, argv)
     {
         GL::Testing::keep_driver_loaded();
+        const char *beats = std::getenv("QOR_PROBE_BEATS");
+        sequence = "segment 0 " + std::string(beats ? beats : "1") +
+                   " { use_stage { stage \"stage\"; view \"window\"; }; };";
+        files.add_object("default.camera", "");
+        files.add_object("probe.seq", sequence.c_str());
+        resources.add_source(files);
+        ui_font.add_to(resources);
     }
 
     Resources &get_resources() override { return resources; }
@@ -155,6 +147,10 @@ protected:
     }
 
 private:
+    // The sources outlive the collection.
+    std::string sequence;
+    DataFile::BuiltinSource files;
+    Test::UiFont ui_font;
     ProbeResources resources;
     int countdown = 0;
     Time::TimeStamp hold;
