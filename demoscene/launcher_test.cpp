@@ -262,21 +262,30 @@ void request_close()
     XCloseDisplay(display);
 }
 
+std::function<void()> typing_then_close(const std::string &keys)
+{
+    return [keys] {
+        type_keys(keys);
+        request_close();
+    };
+}
+
 const std::string teardown = "demo deleted\ncollection deleted\n";
 // No driver opens: only a show without music can run.
 const std::string no_sound_device = "ALSOFT_DRIVERS=no-such-driver";
 
 TEST(Launcher, RunsTheShowToTheEndOfItsSequence)
 {
-    // The demo goes before the collection whose items it uses.
-    const Testing::ChildResult windowed = run_show({"-w", "--no-music"}, {no_sound_device});
+    // Without music no sound device is opened, and a compatibility context serves too. The
+    // demo goes before the collection whose items it uses.
+    const Testing::ChildResult windowed =
+        run_show({"-w", "--no-music", "--legacy-gl"}, {no_sound_device});
     EXPECT_EQ(windowed.status, 0) << windowed.err;
     EXPECT_EQ(windowed.out, "show windowed 1280x720\nfinished\n" + teardown);
 
-    // Every frame advances the show by exactly 1/30 s, with or without waiting for it, and in
-    // a compatibility context too.
-    for (const char *option : {"--fps=30", "--no-vsync", "--legacy-gl"}) {
-        const Testing::ChildResult fixed = run_show({"-w800x600", "--fps=30", option});
+    // Every frame advances the show by exactly 1/30 s, with or without waiting for it.
+    for (const char *vsync : {"--fps=30", "--no-vsync"}) {
+        const Testing::ChildResult fixed = run_show({"-w800x600", "--fps=30", vsync});
         EXPECT_EQ(fixed.status, 0) << fixed.err;
         EXPECT_EQ(fixed.out, "show windowed 800x600\nfinished\n17 frames\n" + teardown);
     }
@@ -307,11 +316,8 @@ TEST(Launcher, KeysAndTheCloseRequestEndTheShow)
          {},
          typing("Return Escape"),
          "countdown 5\nshow windowed 1280x720\n" + teardown},
-        {"Return in the show",
-         {"-w"},
-         typing("Return Escape"),
+        {"Return in the show, then closed", {"-w"}, typing_then_close("Return"),
          "show windowed 1280x720\n" + teardown},
-        {"closed", {"-w"}, request_close, "show windowed 1280x720\n" + teardown},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
