@@ -8,6 +8,7 @@
 #include "core/usage_error.h"
 #include "graphics/monitor.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -216,19 +217,26 @@ Testing::ChildResult run_show(const std::vector<std::string> &args,
     return result;
 }
 
-// Waits until the show's window is visible and returns its id; empty when none appears.
+// Waits until the show's window is visible and returns its id; empty when none appears in 30
+// seconds. Each search is a new one: one that meets a window of another test being destroyed
+// fails.
 std::string show_window()
 {
-    std::FILE *search = popen("timeout 30 xdotool search --sync --onlyvisible --name "
-                              "'^qor_demoscene_launcher_probe$' 2>/dev/null",
-                              "r");
-    char id[64] = {};
-    if (search) {
-        if (!std::fgets(id, sizeof id, search))
-            id[0] = 0;
-        pclose(search);
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        std::FILE *search = popen("xdotool search --maxdepth 1 --onlyvisible --name "
+                                  "'^qor_demoscene_launcher_probe$' 2>/dev/null",
+                                  "r");
+        char id[64] = {};
+        if (search) {
+            if (!std::fgets(id, sizeof id, search))
+                id[0] = 0;
+            pclose(search);
+        }
+        if (id[0])
+            return std::string(id, std::strcspn(id, "\n"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return std::string(id, std::strcspn(id, "\n"));
+    return std::string();
 }
 
 void type_keys(const std::string &keys)
