@@ -278,6 +278,8 @@ std::function<void()> typing_then_close(const std::string &keys)
     };
 }
 
+// Once the launcher is made, the show loads a pipeline file with both framework effects.
+const std::string effects = "2 effects\n";
 const std::string teardown = "demo deleted\ncollection deleted\n";
 // No driver opens: only a show without music can run.
 const std::string no_sound_device = "ALSOFT_DRIVERS=no-such-driver";
@@ -289,13 +291,13 @@ TEST(Launcher, RunsTheShowToTheEndOfItsSequence)
     const Testing::ChildResult windowed =
         run_show({"-w", "--no-music", "--legacy-gl"}, {no_sound_device});
     EXPECT_EQ(windowed.status, 0) << windowed.err;
-    EXPECT_EQ(windowed.out, "show windowed 1280x720\nfinished\n" + teardown);
+    EXPECT_EQ(windowed.out, effects + "show windowed 1280x720\nfinished\n" + teardown);
 
     // Every frame advances the show by exactly 1/30 s, with or without waiting for it.
     for (const char *vsync : {"--fps=30", "--no-vsync"}) {
         const Testing::ChildResult fixed = run_show({"-w800x600", "--fps=30", vsync});
         EXPECT_EQ(fixed.status, 0) << fixed.err;
-        EXPECT_EQ(fixed.out, "show windowed 800x600\nfinished\n17 frames\n" + teardown);
+        EXPECT_EQ(fixed.out, effects + "show windowed 800x600\nfinished\n17 frames\n" + teardown);
     }
 }
 
@@ -303,8 +305,9 @@ TEST(Launcher, PromptsThenGoesFullscreenAfterAHold)
 {
     const Testing::ChildResult result = run_show({});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "countdown 5\ncountdown 4\ncountdown 3\ncountdown 2\ncountdown 1\n"
-                          "show fullscreen 1280x1024\nfirst frame after the hold\nfinished\n" +
+    EXPECT_EQ(result.out, effects +
+                              "countdown 5\ncountdown 4\ncountdown 3\ncountdown 2\ncountdown 1\n"
+                              "show fullscreen 1280x1024\nfirst frame after the hold\nfinished\n" +
                               teardown);
 }
 
@@ -324,14 +327,16 @@ TEST(Launcher, KeysAndTheCloseRequestEndTheShow)
          {},
          typing("Return Escape"),
          "countdown 5\nshow windowed 1280x720\n" + teardown},
-        {"Return in the show, then closed", {"-w"}, typing_then_close("Return"),
+        {"Return in the show, then closed",
+         {"-w"},
+         typing_then_close("Return"),
          "show windowed 1280x720\n" + teardown},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const Testing::ChildResult result = run_show(c.args, {long_show}, c.interact);
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.out, effects + c.out);
     }
 }
 

@@ -6,7 +6,10 @@
 #include "core/time.h"
 #include "core/usage_error.h"
 #include "demoscene/demo.h"
+#include "demoscene/filmgrain.h"
 #include "demoscene/launchprompt.h"
+#include "demoscene/vignette.h"
+#include "gl/postprocess/pipelinetemplate.h"
 #include "input/key.h"
 #include "strings/lexicalconverter.h"
 #include "strings/regex.h"
@@ -161,6 +164,12 @@ LauncherBase::LauncherBase(int argc, const char *const *argv)
         key_press(key);
         return false;
     });
+    // The framework's effects in pipeline files; a second launcher in the process fails here
+    // with a key_error.
+    GL::PipelineTemplate::PostProcessorRegistry &effects =
+        GL::PipelineTemplate::get_postprocessor_registry();
+    effects.register_type<FilmGrain>("film_grain");
+    effects.register_type<Vignette>("vignette");
 }
 
 LauncherBase::~LauncherBase()
