@@ -62,14 +62,18 @@ void RegexPathSearch::follow(std::uint32_t pc, std::size_t pos)
         case Regex::ND_JUMP: {
             const auto on = std::uint32_t(pc + RegexProgram::jump_size);
             const auto target = std::uint32_t(program_.jump_target(pc));
-            const bool target_first = first(pc, target, on, pos);
-            std::uint32_t later = target_first ? on : target;
-            pc = target_first ? target : on;
-            // A branch that fails its test at once is not worth following or keeping.
-            if (fails_now(pc, pos))
-                std::swap(pc, later);
-            else if (!fails_now(later, pos))
-                pending_.push_back({later, pos, undo_.size(), state_});
+            // A branch that fails its test at once is not worth ordering, following or keeping.
+            const bool on_fails = fails_now(on, pos);
+            const bool target_fails = fails_now(target, pos);
+            if (on_fails && target_fails)
+                return;
+            if (on_fails || target_fails) {
+                pc = on_fails ? target : on;
+            } else {
+                const bool target_first = first(pc, target, on, pos);
+                pending_.push_back({target_first ? on : target, pos, undo_.size(), state_});
+                pc = target_first ? target : on;
+            }
             if (found_ && !promising(pc, pos))
                 return;
             break;
