@@ -27,8 +27,8 @@ RegexPathSearch::Outcome RegexPathSearch::run(std::size_t begin, std::size_t end
     // bound: growing these by copying costs more than the search where groups are many.
     constexpr std::size_t most_reserved = 4096;
     undo_.reserve(std::min<std::size_t>(2 * std::size_t(program_.groups()) + 64, most_reserved));
-    pending_.reserve(std::min<std::size_t>(program_.size() / RegexProgram::jump_size + 64,
-                                           most_reserved));
+    pending_.reserve(
+        std::min<std::size_t>(program_.size() / RegexProgram::jump_size + 64, most_reserved));
     pending_.push_back({0, begin, 0, 0});
     while (!pending_.empty() && steps_ <= step_limit_) {
         const Branch branch = pending_.back();
@@ -114,7 +114,7 @@ void RegexPathSearch::follow(std::uint32_t pc, std::size_t pos)
     }
 }
 
-bool RegexPathSearch::fails_now(std::uint32_t pc, std::size_t pos) const
+inline bool RegexPathSearch::fails_now(std::uint32_t pc, std::size_t pos) const
 {
     return program_.consumes(pc) &&
            (pos >= subject_.size() ||
@@ -242,8 +242,8 @@ bool RegexPathSearch::promising(std::uint32_t pc, std::size_t pos) const
     return first != none && better;
 }
 
-bool RegexPathSearch::first(std::uint32_t fork, std::uint32_t a, std::uint32_t b,
-                            std::size_t pos) const
+inline bool RegexPathSearch::first(std::uint32_t fork, std::uint32_t a, std::uint32_t b,
+                                   std::size_t pos) const
 {
     std::size_t count;
     bool complete;
