@@ -212,7 +212,7 @@ RegexPathSearch::Key RegexPathSearch::bound_of_unbegun(std::uint32_t pc, std::si
     return {npos, npos};
 }
 
-bool RegexPathSearch::promising(std::uint32_t pc, std::size_t pos) const
+inline bool RegexPathSearch::promising(std::uint32_t pc, std::size_t pos) const
 {
     // The first group in which the best this thread can reach differs from the best match:
     // among the groups in which the thread differs from the best match so far,
