@@ -23,8 +23,8 @@ RegexPathSearch::Outcome RegexPathSearch::run(std::size_t begin, std::size_t end
     slots_.assign(program_.groups(), Slot());
     differ_.reset(program_.groups());
     unmatched_.reset(program_.groups());
-    // Room for a path that sets every group and takes a fork at most instructions, up to a
-    // bound: growing these by copying costs more than the search where groups are many.
+    // Room for a path that sets each group twice and forks at every instruction, up to a
+    // bound: where groups are many, growing these by copying costs much of the search.
     constexpr std::size_t most_reserved = 4096;
     undo_.reserve(std::min<std::size_t>(2 * std::size_t(program_.groups()) + 64, most_reserved));
     pending_.reserve(

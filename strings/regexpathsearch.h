@@ -93,9 +93,10 @@ private:
     bool first_beyond(std::uint32_t a, std::uint32_t b, std::size_t pos, bool back) const;
     // The best that group g can still become from pc.
     Key bound(std::uint32_t pc, std::size_t pos, std::uint32_t g) const;
+    // The same for a group that has not begun.
     Key bound_of_unbegun(std::uint32_t pc, std::size_t pos, std::uint32_t g) const;
     static Key key(const Slot &slot);
-    // The groups in which slots_ and best_ differ.
+    // Records whether slots_ and best_ differ in group g.
     void mark_difference(std::uint32_t g) { differ_.assign(g, !(slots_[g] == best_[g])); }
     RegMatch result() const;
 
