@@ -240,8 +240,10 @@ TEST_F(LegacyClippingGL, PlanesFollowTheViewTheyAreBoundUnder)
 }
 
 // The renderer binds a clipping under the view it was set under: set again in a child, its
-// planes move to the child's view, and the pop brings back the parent's.
-TEST_F(LegacyClippingGL, ARendererClippingSetAgainClipsUnderItsNewView)
+// plane moves to the child's view, and the pop brings back the parent's. drawn_equation draws
+// the point and reads plane 0 as GL got it.
+template <typename DrawnEquation>
+void check_clipping_set_again(DrawnEquation drawn_equation)
 {
     Mesh point;
     build_point(point);
@@ -251,53 +253,42 @@ TEST_F(LegacyClippingGL, ARendererClippingSetAgainClipsUnderItsNewView)
     Renderer renderer;
     renderer.set_matrix(Matrix::translation(Vector3(1, 2, 3)));
     renderer.set_clipping(&clipping);
-    point.draw(renderer);
-    EXPECT_EQ(gl_clip_plane(0), (Equation{0, 0, 1, -3}));
+    EXPECT_EQ(drawn_equation(renderer, point), (Equation{0, 0, 1, -3}));
     {
         Renderer::Push child(renderer);
         renderer.set_matrix(Matrix::translation(Vector3(7, 8, 9)));
         renderer.set_clipping(&clipping);
-        point.draw(renderer);
-        EXPECT_EQ(gl_clip_plane(0), (Equation{0, 0, 1, -9}));
+        EXPECT_EQ(drawn_equation(renderer, point), (Equation{0, 0, 1, -9})) << "set again";
     }
-    point.draw(renderer);
-    EXPECT_EQ(gl_clip_plane(0), (Equation{0, 0, 1, -3})) << "the parent's again";
+    EXPECT_EQ(drawn_equation(renderer, point), (Equation{0, 0, 1, -3})) << "the parent's again";
+}
+
+TEST_F(LegacyClippingGL, ARendererClippingSetAgainClipsUnderItsNewView)
+{
+    check_clipping_set_again([](Renderer &renderer, const Mesh &point) {
+        point.draw(renderer);
+        return gl_clip_plane(0);
+    });
 }
 
 TEST_F(ClippingGL, ShadersGetARendererClippingUnderTheViewItWasSetAgainUnder)
 {
     if (!ARB_shader_objects || !ARB_vertex_shader || !ARB_fragment_shader)
         GTEST_SKIP() << "no shaders";
-    Program clipped(Testing::vertex_source("ATTRIBUTE vec4 vertex;\n"
-                                           "struct ClipPlane { vec4 equation; };\n"
-                                           "uniform ClipPlane clip_planes[1];\n"
-                                           "void main() { gl_Position = vertex + "
-                                           "clip_planes[0].equation; }\n"),
-                    Testing::constant_fragment());
-    Mesh point;
-    build_point(point);
-    const ClipPlane floor(Vector4(0, 0, 1, 0));
-    Clipping clipping;
-    clipping.attach(0, floor);
-    Renderer renderer;
-    const auto drawn_equation = [&] {
+    const Program clipped(Testing::vertex_source("ATTRIBUTE vec4 vertex;\n"
+                                                 "struct ClipPlane { vec4 equation; };\n"
+                                                 "uniform ClipPlane clip_planes[1];\n"
+                                                 "void main() { gl_Position = vertex + "
+                                                 "clip_planes[0].equation; }\n"),
+                          Testing::constant_fragment());
+    check_clipping_set_again([&](Renderer &renderer, const Mesh &point) {
         renderer.set_shader_program(&clipped);
         point.draw(renderer);
-        std::vector<float> eq(4);
+        std::array<float, 4> eq{};
         glGetUniformfv(clipped.get_id(), clipped.get_uniform_location("clip_planes[0].equation"),
                        eq.data());
-        return eq;
-    };
-    renderer.set_matrix(Matrix::translation(Vector3(1, 2, 3)));
-    renderer.set_clipping(&clipping);
-    EXPECT_EQ(drawn_equation(), (std::vector<float>{0, 0, 1, -3}));
-    {
-        Renderer::Push child(renderer);
-        renderer.set_matrix(Matrix::translation(Vector3(7, 8, 9)));
-        renderer.set_clipping(&clipping);
-        EXPECT_EQ(drawn_equation(), (std::vector<float>{0, 0, 1, -9}));
-    }
-    EXPECT_EQ(drawn_equation(), (std::vector<float>{0, 0, 1, -3}));
+        return Equation{eq[0], eq[1], eq[2], eq[3]};
+    });
     Program::unbind();
 }
 
