@@ -8,10 +8,12 @@
 #include "gl/texture2d.h"
 #include "gl/texunit.h"
 #include "gl/vertexformat.h"
+#include "stringcodec/utf8.h"
 
 #include <array>
 #include <memory>
 #include <stdexcept>
+#include <typeinfo>
 #include <utility>
 
 namespace Qor::GL {
@@ -54,6 +56,38 @@ public:
 private:
     const Texture *previous_;
     bool enabled_;
+};
+
+// Reads a string's codes through the caller's decoder, taking ASCII bytes directly where the
+// decoder is exactly UTF-8's, whose codes they are.
+class CodeReader {
+public:
+    CodeReader(const std::string &text, Font::Decoder &decoder)
+        : text_(text)
+        , pos_(text.begin())
+        , decoder_(decoder)
+        , utf8_(typeid(decoder) == typeid(StringCodec::Utf8::Decoder))
+    {}
+
+    bool at_end() const { return pos_ == text_.end(); }
+
+    Font::unichar next()
+    {
+        if (utf8_ && pos_ != text_.end()) {
+            const auto byte = static_cast<unsigned char>(*pos_);
+            if (byte < 0x80) {
+                ++pos_;
+                return byte;
+            }
+        }
+        return decoder_.decode_char(text_, pos_);
+    }
+
+private:
+    const std::string &text_;
+    std::string::const_iterator pos_;
+    Font::Decoder &decoder_;
+    bool utf8_;
 };
 
 // The value under key, null for none.
@@ -266,11 +300,11 @@ float Font::get_string_width(const std::string &text, Decoder &decoder) const
 {
     if (text.empty())
         return get_glyph_advance(0);
-    auto pos = text.begin();
-    unichar code = decoder.decode_char(text, pos);
+    CodeReader reader(text, decoder);
+    unichar code = reader.next();
     float width = 0;
-    while (pos != text.end()) {
-        const unichar next = decoder.decode_char(text, pos);
+    while (!reader.at_end()) {
+        const unichar next = reader.next();
         if (code)
             width += get_glyph_advance(code, next);
         code = next;
@@ -291,9 +325,8 @@ float Font::build_string(const std::string &text, Decoder &decoder, PrimitiveBui
     };
     float width = 0;
     try {
-        const auto end = text.end();
-        auto pos = text.begin();
-        unichar code = decoder.decode_char(text, pos);
+        CodeReader reader(text, decoder);
+        unichar code = reader.next();
         CodeInfo info = get_info(code);
         // Whether code follows a handled code (drawn, or found without a glyph), and whether a
         // ligature took it: such codes are skipped, and so is code 0 after a handled code.
@@ -305,8 +338,8 @@ float Font::build_string(const std::string &text, Decoder &decoder, PrimitiveBui
         bool last_is_previous = false;
         float previous_advance = 0;
         for (;;) {
-            const bool at_end = pos == end;
-            const unichar next = at_end ? 0 : decoder.decode_char(text, pos);
+            const bool at_end = reader.at_end();
+            const unichar next = at_end ? 0 : reader.next();
             const CodeInfo next_info = at_end ? CodeInfo{} : get_info(next);
             const float advance = info.glyph ? advance_of(info, next) : 0;
             // The width as get_string_width sums it: every code but 0 before the next one,

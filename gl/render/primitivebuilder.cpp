@@ -126,6 +126,49 @@ Matrix put_corners(float *out, Matrix m, std::span<const PrimitiveBuilder::Textu
     return m;
 }
 
+// put_corners for Text's format: texture coordinates at 0 and a position at 2, two
+// components each, every corner written whole. The matrix's columns 0 to 2 stay the same over
+// the rects, and so do their products with the zeros of the moves and the corners: they are
+// made once, with the values that put_corners gives them.
+Matrix put_text_corners(float *out, Matrix m, std::span<const PrimitiveBuilder::TexturedRect> rects)
+{
+    float x_column[4], y_column[4], zero_y[4], zero_z[4], w_column[4];
+    for (unsigned r = 0; r < 4; ++r) {
+        x_column[r] = m(r, 0);
+        y_column[r] = m(r, 1);
+        zero_y[r] = m(r, 1) * 0.0f;
+        zero_z[r] = m(r, 2) * 0.0f;
+        w_column[r] = m(r, 3);
+    }
+    for (const PrimitiveBuilder::TexturedRect &rect : rects) {
+        // Matrix::translate's terms.
+        for (unsigned r = 0; r < 4; ++r)
+            w_column[r] = x_column[r] * rect.move_x + zero_y[r] + zero_z[r] + w_column[r];
+        float left[2], right[2], top[2], bottom[2];
+        for (unsigned r = 0; r < 2; ++r) {
+            left[r] = x_column[r] * rect.left;
+            right[r] = x_column[r] * rect.right;
+            top[r] = y_column[r] * rect.top;
+            bottom[r] = y_column[r] * rect.bottom;
+        }
+        const auto put = [&out, &zero_z, &w_column](float s, float t, const float *x,
+                                                    const float *y) {
+            out[0] = s;
+            out[1] = t;
+            out[2] = x[0] + y[0] + zero_z[0] + w_column[0];
+            out[3] = x[1] + y[1] + zero_z[1] + w_column[1];
+            out += 4;
+        };
+        put(rect.s1, rect.t2, left, top);
+        put(rect.s1, rect.t1, left, bottom);
+        put(rect.s2, rect.t2, right, top);
+        put(rect.s2, rect.t1, right, bottom);
+    }
+    for (unsigned r = 0; r < 4; ++r)
+        m(r, 3) = w_column[r];
+    return m;
+}
+
 } // namespace
 
 bool PrimitiveBuilder::append_corners(const TexturedRect *rects, unsigned count)
@@ -151,13 +194,15 @@ bool PrimitiveBuilder::append_corners(const TexturedRect *rects, unsigned count)
 
     float *out = array_.append(4 * count);
     const std::span<const TexturedRect> span(rects, count);
-    // Text's format, with the loops' lengths known.
-    const std::integral_constant<unsigned, 2> two;
+    const bool text_format = position.size == 2 && texcoords.size == 2;
     // The matrix and the current values as the last rect leaves them.
-    matrix.load(position.size == 2 && texcoords.size == 2
-                    ? put_corners(out, matrix.top(), span, stride, position, two, texcoords, two)
-                    : put_corners(out, matrix.top(), span, stride, position, position.size,
-                                  texcoords, texcoords.size));
+    matrix.load(text_format && texcoords.offset == 0
+                    ? put_text_corners(out, matrix.top(), span)
+                : text_format ? put_corners(out, matrix.top(), span, stride, position,
+                                            std::integral_constant<unsigned, 2>(), texcoords,
+                                            std::integral_constant<unsigned, 2>())
+                              : put_corners(out, matrix.top(), span, stride, position,
+                                            position.size, texcoords, texcoords.size));
     texcoord(rects[count - 1].s2, rects[count - 1].t1);
     return true;
 }
