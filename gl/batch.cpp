@@ -15,6 +15,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace Qor::GL {
 
@@ -208,12 +209,19 @@ struct Ranges {
         const int fixed = fixed_join_size(type, restart);
         if (fixed >= 0) {
             // The common case in one plain loop: the restart index narrowed to T, or nothing.
-            for (unsigned i = 0, start = first; i < count; ++i, start += length) {
-                if (fixed && (i || before))
-                    put_index(restart_marker);
-                for (unsigned k = 0; k < length; ++k)
-                    put_index(start + k);
-            }
+            // Quads, as text has them, with the loop's length known.
+            const auto put_all = [&](auto length) {
+                for (unsigned i = 0, start = first; i < count; ++i, start += length) {
+                    if (fixed && (i || before))
+                        put_index(restart_marker);
+                    for (unsigned k = 0; k < length; ++k)
+                        put_index(start + k);
+                }
+            };
+            if (length == 4)
+                put_all(std::integral_constant<unsigned, 4>());
+            else
+                put_all(length);
             return static_cast<std::size_t>(at - data) / sizeof(T);
         }
         std::size_t written = before;
