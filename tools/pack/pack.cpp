@@ -1,5 +1,6 @@
-// qor-pack DIRECTORY PACK: writes the regular files of DIRECTORY into one pack file, each as a
-// single item named like its file, so that the pack serves the same items as the directory.
+// qor-pack DIRECTORY PACK: writes the regular files of DIRECTORY and of its subdirectories into
+// one pack file, each as a single item named like its file, so that the pack serves the same
+// items as the directory with its subdirectories added (as the show adds "pages").
 
 #include "strings/utils.h"
 
@@ -32,11 +33,12 @@ std::string read_file(const fs::path &path)
     return content;
 }
 
-// Files in byte-wise name order, so that the same directory always gives the same pack.
+// Files in byte-wise name order, so that the same directory always gives the same pack. Files of
+// subdirectories go in under their own names, which must not repeat.
 std::vector<PackedFile> read_directory(const fs::path &directory, const fs::path &output)
 {
     std::vector<PackedFile> files;
-    for (const fs::directory_entry &entry : fs::directory_iterator(directory)) {
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(directory)) {
         if (!entry.is_regular_file())
             continue;
         std::error_code error;
@@ -46,6 +48,11 @@ std::vector<PackedFile> read_directory(const fs::path &directory, const fs::path
     }
     std::sort(files.begin(), files.end(),
               [](const PackedFile &a, const PackedFile &b) { return a.name < b.name; });
+    const auto twice = std::adjacent_find(
+        files.begin(), files.end(),
+        [](const PackedFile &a, const PackedFile &b) { return a.name == b.name; });
+    if (twice != files.end())
+        throw std::runtime_error("two files named " + twice->name);
     return files;
 }
 

@@ -46,14 +46,19 @@ TEST_F(PackTool, ThePackServesWhatTheDataDirectoryServes)
     const std::string pack = dir.path("data.qdp");
     ASSERT_EQ(run_tool(data, pack), 0);
 
+    // The show adds its subdirectories ("pages") to the data directory's files.
     DataFile::DirectorySource from_dir;
     from_dir.add_directory(data, true);
+    std::list<std::string> files;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(data)) {
+        if (entry.is_directory())
+            from_dir.add_directory(entry.path().string(), true);
+        else
+            files.push_back(entry.path().filename().string());
+    }
     DataFile::PackSource from_pack;
     from_pack.add_pack_file(pack);
 
-    std::list<std::string> files;
-    for (const auto &entry : std::filesystem::directory_iterator(data))
-        files.push_back(entry.path().filename().string());
     files.sort();
     std::list<std::string> packed;
     for (const auto &info : from_pack.list_files())
@@ -78,6 +83,8 @@ TEST_F(PackTool, NamesOutOfTheOrdinaryAndEmptyFilesPackAndReadBack)
     const std::string odd = "quote\" back\\slash \xc3\xa4.txt";
     dir.create("in/" + odd, "bytes\n");
     dir.create("in/empty", "");
+    std::filesystem::create_directory(dir.path("in/sub"));
+    dir.create("in/sub/nested", "deep\n");
     ASSERT_EQ(run_tool(dir.path("in"), dir.path("in/self.qdp")), 0);
 
     DataFile::PackSource source;
@@ -85,8 +92,10 @@ TEST_F(PackTool, NamesOutOfTheOrdinaryAndEmptyFilesPackAndReadBack)
     std::list<std::string> names;
     for (const auto &info : source.list_files())
         names.push_back(info.name);
-    // The pack written into the directory is not packed into itself.
-    EXPECT_EQ(names, (std::list<std::string>{"empty", odd}));
+    // The pack written into the directory is not packed into itself; a subdirectory's file
+    // goes in under its own name.
+    EXPECT_EQ(names, (std::list<std::string>{"empty", "nested", odd}));
+    EXPECT_EQ(read_all(source.open("nested")), "deep\n");
     EXPECT_EQ(read_all(source.open(odd)), "bytes\n");
     EXPECT_EQ(read_all(source.open("empty")), "");
 }
@@ -98,6 +107,12 @@ TEST_F(PackTool, FailureLeavesNoPackBehind)
     EXPECT_FALSE(std::filesystem::exists(pack));
     EXPECT_NE(run_tool(QOR_SOURCE_DIR "/data", dir.path("no/such/dir/out.qdp")), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.path("no/such/dir/out.qdp.part")));
+    // Two files of one name, in the directory and in a subdirectory, would hide one another.
+    std::filesystem::create_directories(dir.path("twice/sub"));
+    dir.create("twice/a", "1");
+    dir.create("twice/sub/a", "2");
+    EXPECT_NE(run_tool(dir.path("twice"), pack), 0);
+    EXPECT_FALSE(std::filesystem::exists(pack));
 }
 
 } // namespace
