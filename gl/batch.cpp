@@ -139,41 +139,6 @@ constexpr unsigned max_join = 4;
 // Stands for the restart index among the indices of a join.
 constexpr unsigned restart_marker = 0xFFFFFFFFu;
 
-// What joins a primitive of type that starts with index first to count indices ending with
-// last: a restart, or degenerate indices; their number.
-unsigned get_join(PrimitiveType type, bool restart, unsigned last, std::size_t count,
-                  unsigned first, unsigned (&join)[max_join])
-{
-    switch (type) {
-    case POINTS:
-    case LINES:
-    case TRIANGLES:
-    case QUADS:
-        return 0;
-    default:
-        break;
-    }
-    if (restart) {
-        join[0] = restart_marker;
-        return 1;
-    }
-    if (type == TRIANGLE_STRIP) {
-        join[0] = last;
-        join[1] = first;
-        join[2] = first;
-        // The third keeps the winding of the following triangles.
-        return count % 2 ? 3 : 2;
-    }
-    if (type == QUAD_STRIP) {
-        join[0] = last;
-        join[1] = last;
-        join[2] = first;
-        join[3] = first;
-        return 4;
-    }
-    return 0;
-}
-
 // How many indices every join of type takes when that number is fixed: none, or a restart
 // index; -1 where degenerate indices depend on what precedes.
 int fixed_join_size(PrimitiveType type, bool restart)
@@ -187,6 +152,33 @@ int fixed_join_size(PrimitiveType type, bool restart)
     default:
         return restart ? 1 : type == TRIANGLE_STRIP || type == QUAD_STRIP ? -1 : 0;
     }
+}
+
+// What joins a primitive of type that starts with index first to count indices ending with
+// last: a restart, or degenerate indices; their number.
+unsigned get_join(PrimitiveType type, bool restart, unsigned last, std::size_t count,
+                  unsigned first, unsigned (&join)[max_join])
+{
+    const int fixed = fixed_join_size(type, restart);
+    if (fixed == 0)
+        return 0;
+    if (fixed == 1) {
+        join[0] = restart_marker;
+        return 1;
+    }
+    if (type == TRIANGLE_STRIP) {
+        join[0] = last;
+        join[1] = first;
+        join[2] = first;
+        // The third keeps the winding of the following triangles.
+        return count % 2 ? 3 : 2;
+    }
+    // A quad strip.
+    join[0] = last;
+    join[1] = last;
+    join[2] = first;
+    join[3] = first;
+    return 4;
 }
 
 // Primitives of consecutive indices, each joined to what precedes it as get_join says.
