@@ -1,13 +1,15 @@
-// qor-pack DIRECTORY PACK: writes the regular files of DIRECTORY into one pack file, each as a
-// single item named like its file, so that the pack serves the same items as the directory.
+// qor-pack DIRECTORY... PACK: writes the regular files of the directories into one pack file,
+// each as a single item named like its file, so that the pack serves the same items as the
+// directories. A file replaces one of the same name from an earlier directory, as a directory
+// source adding them with replacing does.
 
 #include "strings/utils.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -32,20 +34,24 @@ std::string read_file(const fs::path &path)
     return content;
 }
 
-// Files in byte-wise name order, so that the same directory always gives the same pack.
-std::vector<PackedFile> read_directory(const fs::path &directory, const fs::path &output)
+// Files in byte-wise name order, so that the same directories always give the same pack.
+std::vector<PackedFile> read_directories(const std::vector<fs::path> &directories,
+                                         const fs::path &output)
 {
-    std::vector<PackedFile> files;
-    for (const fs::directory_entry &entry : fs::directory_iterator(directory)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::error_code error;
-        if (fs::equivalent(entry.path(), output, error))
-            continue;
-        files.push_back({entry.path().filename().string(), read_file(entry.path())});
+    std::map<std::string, fs::path> paths;
+    for (const fs::path &directory : directories) {
+        for (const fs::directory_entry &entry : fs::directory_iterator(directory)) {
+            if (!entry.is_regular_file())
+                continue;
+            std::error_code error;
+            if (fs::equivalent(entry.path(), output, error))
+                continue;
+            paths[entry.path().filename().string()] = entry.path();
+        }
     }
-    std::sort(files.begin(), files.end(),
-              [](const PackedFile &a, const PackedFile &b) { return a.name < b.name; });
+    std::vector<PackedFile> files;
+    for (const auto &[name, path] : paths)
+        files.push_back({name, read_file(path)});
     return files;
 }
 
@@ -96,13 +102,14 @@ void write_file(const fs::path &path, const std::string &content)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: qor-pack DIRECTORY PACK\n";
+    if (argc < 3) {
+        std::cerr << "usage: qor-pack DIRECTORY... PACK\n";
         return 2;
     }
     try {
-        fs::path output = argv[2];
-        write_file(output, make_pack(read_directory(argv[1], output)));
+        const std::vector<fs::path> directories(argv + 1, argv + argc - 1);
+        const fs::path output = argv[argc - 1];
+        write_file(output, make_pack(read_directories(directories, output)));
     } catch (const std::exception &error) {
         std::cerr << "qor-pack: " << error.what() << "\n";
         return 1;
