@@ -2,6 +2,8 @@
 
 #include "core/getitem.h"
 #include "core/key_error.h"
+#include "demoscene/animate.h"
+#include "demoscene/fadeoverlay.h"
 #include "demoscene/stage.h"
 
 #include <algorithm>
@@ -142,6 +144,8 @@ void Sequencer::Loader::segment(float start, float end)
 Sequencer::Sequencer(float beats_per_minute)
 {
     set_beats_per_minute(beats_per_minute);
+    action_types.register_type<Animate>("animate");
+    action_types.register_type<FadeOverlay::Fade>("fade");
     action_types.register_type<Stage::UseInView>("use_stage");
     action_types.register_type<Stage::SetCamera>("set_camera");
 }

@@ -5,7 +5,9 @@
 
 #include "datafile/builtinsource.h"
 #include "datafile/parser.h"
+#include "demoscene/filmgrain.h"
 #include "demoscene/resources.h"
+#include "demoscene/vignette.h"
 #include "gl/extensions/ext_framebuffer_object.h"
 #include "gl/framebuffer.h"
 #include "gl/matrix.h"
@@ -214,7 +216,7 @@ TEST_F(ShowData, StageCameraFramesTheListingAndTheScreenBesideIt)
 }
 
 // The pipeline's whole load needs the collection's "pipeline" type; what the stage relies on is
-// checked on the file's statements, and the effects of the GL library through their loaders.
+// checked on the file's statements, and the effects through their loaders.
 TEST_F(ShowData, StagePipelineDrawsTheSceneInTheTechniquesPassThenFades)
 {
     IO::BufferedFile file(data_dir + "/code.pip");
@@ -241,6 +243,14 @@ TEST_F(ShowData, StagePipelineDrawsTheSceneInTheTechniquesPassThenFades)
             GL::ColorCurve::Template curve;
             GL::ColorCurve::Template::Loader(curve).load(st);
             EXPECT_NE(std::unique_ptr<GL::PostProcessor>(curve.create(640, 360)), nullptr);
+        } else if (st.keyword == "film_grain") {
+            FilmGrain::Template grain;
+            FilmGrain::Template::Loader(grain).load(st);
+            EXPECT_NE(std::unique_ptr<GL::PostProcessor>(grain.create(640, 360)), nullptr);
+        } else if (st.keyword == "vignette") {
+            Vignette::Template vignette;
+            Vignette::Template::Loader(vignette).load(st);
+            EXPECT_NE(std::unique_ptr<GL::PostProcessor>(vignette.create(640, 360)), nullptr);
         }
     }
     EXPECT_EQ(std::count(keywords.begin(), keywords.end(), "pass"), 1);

@@ -1,0 +1,79 @@
+#include "demoscene/filmgrain.h"
+
+#include "gl/testing/loadtext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Qor::DemoScene {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes row(const Bytes &noise, unsigned size, unsigned layer, unsigned r)
+{
+    const auto begin = noise.begin() + static_cast<std::ptrdiff_t>((layer * size + r) * size);
+    return Bytes(begin, begin + size);
+}
+
+// Worked out by hand from the generator's first nine bytes, 143 226 70 / 125 241 35 / 81 89 195:
+// those sit on the even rows and columns, Hermite midpoints between them, and the last column
+// and row blend with the first ones.
+const Bytes layer0_size6[] = {
+    {143, 198, 226, 148, 70, 91},  {140, 199, 251, 142, 34, 84},
+    {125, 201, 241, 139, 35, 59},  {98, 126, 157, 139, 120, 110},
+    {81, 71, 89, 149, 195, 144},   {110, 126, 147, 146, 144, 129},
+};
+
+TEST(FilmGrainNoise, UpsamplesTheGeneratorsBytesSeamlessly)
+{
+    const Bytes noise = FilmGrain::make_noise(6, 2);
+    ASSERT_EQ(noise.size(), 6u * 6 * 2);
+    for (unsigned r = 0; r < 6; ++r)
+        EXPECT_EQ(row(noise, 6, 0, r), layer0_size6[r]) << "row " << r;
+    // The generator runs on into the next layer: its tenth byte.
+    EXPECT_EQ(noise[36], 127);
+}
+
+TEST(FilmGrainNoise, AnOddSizeLeavesTheLastRowAndColumnEmpty)
+{
+    const Bytes noise = FilmGrain::make_noise(7, 1);
+    ASSERT_EQ(noise.size(), 49u);
+    for (unsigned r = 0; r < 6; ++r) {
+        Bytes expected = layer0_size6[r];
+        expected.push_back(0);
+        EXPECT_EQ(row(noise, 7, 0, r), expected) << "row " << r;
+    }
+    EXPECT_EQ(row(noise, 7, 0, 6), Bytes(7, 0));
+    EXPECT_EQ(FilmGrain::make_noise(1, 3), Bytes(3, 0));
+}
+
+TEST(FilmGrainNoise, OvershootIsClampedToAByte)
+{
+    // Steep neighbours make the midpoints overshoot: 265 and -8 before clamping.
+    const Bytes noise = FilmGrain::make_noise(32, 1);
+    EXPECT_EQ(noise[13 * 32 + 24], 255);
+    EXPECT_EQ(noise[5 * 32 + 8], 0);
+}
+
+TEST(FilmGrainTemplate, LoadsItsParameters)
+{
+    FilmGrain::Template tmpl;
+    EXPECT_EQ(tmpl.size, 256u);
+    EXPECT_EQ(tmpl.layers, 16u);
+    EXPECT_EQ(tmpl.coarseness, 2.0f);
+    EXPECT_EQ(tmpl.strength, 0.1f);
+    GL::Testing::load_text(FilmGrain::Template::Loader(tmpl),
+                           "size_divisor 2; coarseness 3.5; layers 4; size 64; strength 0.25;");
+    EXPECT_EQ(tmpl.size_divisor, 2u);
+    EXPECT_EQ(tmpl.coarseness, 3.5f);
+    EXPECT_EQ(tmpl.layers, 4u);
+    EXPECT_EQ(tmpl.size, 64u);
+    EXPECT_EQ(tmpl.strength, 0.25f);
+}
+
+} // namespace
+} // namespace Qor::DemoScene
