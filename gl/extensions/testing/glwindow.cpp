@@ -17,8 +17,8 @@ namespace {
 
 GLWindow *current = nullptr;
 
-// Closing the display unloads the driver, and the leak checker at exit then sees its
-// allocations without a library name (see sanitizeroptions.cpp). Pinned, they keep it.
+} // namespace
+
 void keep_driver_loaded()
 {
     dl_iterate_phdr(
@@ -31,8 +31,6 @@ void keep_driver_loaded()
         },
         nullptr);
 }
-
-} // namespace
 
 GLWindow::GLWindow()
 {

@@ -34,6 +34,11 @@ private:
     std::unique_ptr<Graphics::GLContext> context_;
 };
 
+// Closing the display unloads the driver, and the leak checker at exit then sees its
+// allocations without a library name (see sanitizeroptions.cpp). Pinned, they keep it: call it
+// once a GL context exists.
+void keep_driver_loaded();
+
 } // namespace Qor::GL::Testing
 
 #endif

@@ -1,0 +1,351 @@
+// Xlib's macros (None, Bool) clash with GoogleTest's names: GoogleTest comes first.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "demoscene/launcherbase.h"
+
+#include "core/testchild.h"
+#include "core/usage_error.h"
+#include "graphics/monitor.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace Qor::DemoScene {
+namespace {
+
+using Options = LauncherBase::Options;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+Options parse(std::vector<const char *> args,
+              const Graphics::VideoMode &desktop = Graphics::VideoMode(1920, 1080))
+{
+    args.insert(args.begin(), "show");
+    return Options(desktop, int(args.size()), args.data());
+}
+
+usage_error usage_error_of(const std::vector<const char *> &args)
+{
+    try {
+        parse(args);
+    } catch (const usage_error &e) {
+        return e;
+    }
+    ADD_FAILURE() << "no usage error";
+    return usage_error("");
+}
+
+TEST(LauncherOptions, Defaults)
+{
+    const Options options = parse({});
+    EXPECT_EQ(options.start_mode, -1);
+    EXPECT_EQ(options.fps, 0);
+    EXPECT_EQ(options.seek_time, Time::zero);
+    EXPECT_FALSE(options.no_music);
+    EXPECT_FALSE(options.no_vsync);
+    EXPECT_FALSE(options.window_opts.fullscreen);
+    EXPECT_TRUE(options.gl_opts.core_profile);
+    EXPECT_EQ(options.gl_opts.gl_version_major, 3u);
+    EXPECT_EQ(options.gl_opts.gl_version_minor, 2u);
+
+    const Options given = parse({"--no-music", "--no-vsync", "--fps=30", "--legacy-gl"});
+    EXPECT_TRUE(given.no_music);
+    EXPECT_TRUE(given.no_vsync);
+    EXPECT_EQ(given.fps, 30);
+    EXPECT_FALSE(given.gl_opts.core_profile);
+    EXPECT_EQ(given.gl_opts.gl_version_major, 0u);
+    EXPECT_EQ(parse({"--fps", "0"}).fps, 0);
+}
+
+TEST(LauncherOptions, WindowSizesAndModes)
+{
+    struct Case {
+        std::vector<const char *> args;
+        Graphics::VideoMode desktop;
+        int start_mode;
+        unsigned window_width, window_height;
+        unsigned fullscreen_width, fullscreen_height;
+    };
+    const Case cases[] = {
+        {{}, {1920, 1080}, -1, 1280, 720, 1920, 1080},
+        {{}, {2560, 1440}, -1, 1920, 1080, 2560, 1440},
+        {{}, {2560, 1080}, -1, 1280, 720, 2560, 1080},
+        {{}, {1920, 1200}, -1, 1280, 720, 1920, 1200},
+        {{"-w"}, {2560, 1440}, 0, 1920, 1080, 2560, 1440},
+        {{"-w800x600"}, {2560, 1440}, 0, 800, 600, 2560, 1440},
+        {{"--windowed=800x600"}, {1920, 1080}, 0, 800, 600, 1920, 1080},
+        {{"--windowed=0x0"}, {1920, 1080}, 0, 0, 0, 1920, 1080},
+        {{"-f"}, {1920, 1080}, 1, 1280, 720, 1920, 1080},
+        {{"--fullscreen=1024x768"}, {2560, 1440}, 1, 1920, 1080, 1024, 768},
+    };
+    Graphics::Monitor monitor;
+    for (const Case &c : cases) {
+        Graphics::VideoMode desktop = c.desktop;
+        desktop.monitor = &monitor;
+        const Options options = parse(c.args, desktop);
+        const std::string what = c.args.empty() ? "no option" : c.args[0];
+        SCOPED_TRACE(what + " on " + std::to_string(c.desktop.width) + "x" +
+                     std::to_string(c.desktop.height));
+        EXPECT_EQ(options.start_mode, c.start_mode);
+        EXPECT_EQ(options.window_opts.width, c.window_width);
+        EXPECT_EQ(options.window_opts.height, c.window_height);
+        EXPECT_FALSE(options.window_opts.fullscreen);
+        EXPECT_EQ(options.fullscreen_opts.width, c.fullscreen_width);
+        EXPECT_EQ(options.fullscreen_opts.height, c.fullscreen_height);
+        EXPECT_TRUE(options.fullscreen_opts.fullscreen);
+        EXPECT_FALSE(options.fullscreen_opts.fullscreen_exclusive);
+        EXPECT_EQ(options.fullscreen_opts.fullscreen_monitor, &monitor);
+    }
+}
+
+TEST(LauncherOptions, MalformedSizes)
+{
+    for (const char *size :
+         {"x", "800X600", "800x", "x600", "800x600x", " 800x600", "-8x6", "", "800*600"}) {
+        Graphics::WindowOptions options;
+        try {
+            Options::parse_size(size, options);
+            ADD_FAILURE() << "accepted '" << size << "'";
+        } catch (const std::invalid_argument &e) {
+            EXPECT_STREQ(e.what(), "Options::parse_size") << size;
+        }
+        EXPECT_EQ(options.width, Graphics::WindowOptions().width) << size;
+    }
+    // Too large for the size type: an error, not a wrapped size.
+    Graphics::WindowOptions options;
+    EXPECT_ANY_THROW(Options::parse_size("99999999999x600", options));
+    EXPECT_THROW(parse({"--windowed=800X600"}), std::invalid_argument);
+    EXPECT_THROW(parse({"-f640x"}), std::invalid_argument);
+}
+
+TEST(LauncherOptions, UsageErrors)
+{
+    const std::string exclusive = "--fullscreen and --windowed are exclusive";
+    struct Case {
+        std::vector<const char *> args;
+        std::string what;
+    };
+    const Case cases[] = {
+        {{"-f", "-w"}, exclusive},
+        {{"-w", "-f"}, exclusive},
+        {{"--windowed", "--fullscreen"}, exclusive},
+        {{"--fullscreen=800x600", "-w"}, exclusive},
+        {{"-f", "--windowed=800x600"}, exclusive},
+        {{"--fps=-1"}, "Invalid argument for --fps (not a frame rate: -1)"},
+        {{"--fps=-0.5"}, "Invalid argument for --fps (not a frame rate: -0.5)"},
+        {{"--fps"}, "--fps requires an argument"},
+        {{"--no-music=yes"}, "--no-music takes no argument"},
+        {{"--legacy"}, "Unknown option --legacy"},
+    };
+    for (const Case &c : cases) {
+        const usage_error e = usage_error_of(c.args);
+        EXPECT_EQ(e.what(), c.what) << c.args[0];
+        // The exclusive modes come with no help; the parser's errors with the usage.
+        if (c.what == exclusive)
+            EXPECT_STREQ(e.get_help(), "") << c.args[0];
+        else
+            EXPECT_THAT(e.get_help(), StartsWith("Usage: show [--help]")) << c.args[0];
+    }
+    // Neither a time running backwards nor a frame interval of NaN.
+    for (const char *fps : {"--fps=nan", "--fps=-nan", "--fps=inf", "--fps=-inf", "--fps=1e39",
+                            "--fps=-1e-30", "--fps=fast"})
+        EXPECT_THAT(usage_error_of({fps}).what(), StartsWith("Invalid argument for --fps ("))
+            << fps;
+}
+
+TEST(LauncherOptions, Help)
+{
+    const usage_error e = usage_error_of({"--help"});
+    EXPECT_STREQ(e.what(), "Help for show:");
+    EXPECT_STREQ(e.get_help(), "\nUsage:\n"
+                               "  show [options]\n"
+                               "\n"
+                               "Options:\n"
+                               "      --help               Displays this help\n"
+                               "  -f, --fullscreen[=SIZE]  Start in fullscreen mode\n"
+                               "  -w, --windowed[=SIZE]    Start in windowed mode without delay\n"
+                               "      --no-music           Disable music playback\n"
+                               "      --fps=NUM            Run at NUM fps\n"
+                               "      --no-vsync           Disable vertical sync\n"
+                               "      --legacy-gl          Use a legacy OpenGL context\n");
+}
+
+// The test show as a program, on the display of the tests, with these arguments and
+// environment settings; interact runs beside it. The show is stopped after a minute.
+Testing::ChildResult run_show(const std::vector<std::string> &args,
+                              const std::vector<std::string> &settings = {},
+                              const std::function<void()> &interact = {})
+{
+    std::vector<std::string> words = {QOR_LAUNCHER_PROBE};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // Ahead of the inherited ones, which the first of a name overrides.
+    std::vector<std::string> environment = settings;
+    for (char **setting = environ; *setting; ++setting)
+        environment.emplace_back(*setting);
+    std::vector<char *> envp;
+    for (std::string &setting : environment)
+        envp.push_back(setting.data());
+    envp.push_back(nullptr);
+
+    std::thread beside;
+    if (interact)
+        beside = std::thread(interact);
+    Testing::ChildResult result = Testing::run_in_child([&] {
+        alarm(60);
+        execve(argv[0], argv.data(), envp.data());
+        return 202;
+    });
+    if (beside.joinable())
+        beside.join();
+    return result;
+}
+
+// Waits until the show's window is visible and returns its id; empty when none appears.
+std::string show_window()
+{
+    std::FILE *search = popen("timeout 30 xdotool search --sync --onlyvisible --name "
+                              "'^qor_demoscene_launcher_probe$' 2>/dev/null",
+                              "r");
+    char id[64] = {};
+    if (search) {
+        if (!std::fgets(id, sizeof id, search))
+            id[0] = 0;
+        pclose(search);
+    }
+    return std::string(id, std::strcspn(id, "\n"));
+}
+
+void type_keys(const std::string &keys)
+{
+    const std::string window = show_window();
+    ASSERT_FALSE(window.empty());
+    const std::string command = "xdotool windowfocus --sync " + window + " key --delay 50 " + keys;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+std::function<void()> typing(const std::string &keys)
+{
+    return [keys] { type_keys(keys); };
+}
+
+// What a window manager sends when the user closes the window.
+void request_close()
+{
+    const std::string window = show_window();
+    ASSERT_FALSE(window.empty());
+    ::Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::stoul(window);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+}
+
+const std::string teardown = "demo deleted\ncollection deleted\n";
+// No driver opens: only a show without music can run.
+const std::string no_sound_device = "ALSOFT_DRIVERS=no-such-driver";
+
+TEST(Launcher, RunsTheShowToTheEndOfItsSequence)
+{
+    // The demo goes before the collection whose items it uses.
+    const Testing::ChildResult windowed = run_show({"-w", "--no-music"}, {no_sound_device});
+    EXPECT_EQ(windowed.status, 0) << windowed.err;
+    EXPECT_EQ(windowed.out, "show windowed 1280x720\nfinished\n" + teardown);
+
+    // Every frame advances the show by exactly 1/30 s, with or without waiting for it, and in
+    // a compatibility context too.
+    for (const char *option : {"--fps=30", "--no-vsync", "--legacy-gl"}) {
+        const Testing::ChildResult fixed = run_show({"-w800x600", "--fps=30", option});
+        EXPECT_EQ(fixed.status, 0) << fixed.err;
+        EXPECT_EQ(fixed.out, "show windowed 800x600\nfinished\n17 frames\n" + teardown);
+    }
+}
+
+TEST(Launcher, PromptsThenGoesFullscreenAfterAHold)
+{
+    const Testing::ChildResult result = run_show({});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "countdown 5\ncountdown 4\ncountdown 3\ncountdown 2\ncountdown 1\n"
+                          "show fullscreen 1280x1024\nfirst frame after the hold\nfinished\n" +
+                              teardown);
+}
+
+TEST(Launcher, KeysAndTheCloseRequestEndTheShow)
+{
+    const std::string long_show = "QOR_PROBE_BEATS=1000";
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        std::function<void()> interact;
+        std::string out;
+    };
+    // Return keeps the prompt's window, and does nothing once the show runs.
+    const Case cases[] = {
+        {"Escape at the prompt", {}, typing("Escape"), "countdown 5\ncollection deleted\n"},
+        {"Return at the prompt",
+         {},
+         typing("Return Escape"),
+         "countdown 5\nshow windowed 1280x720\n" + teardown},
+        {"Return in the show",
+         {"-w"},
+         typing("Return Escape"),
+         "show windowed 1280x720\n" + teardown},
+        {"closed", {"-w"}, request_close, "show windowed 1280x720\n" + teardown},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Testing::ChildResult result = run_show(c.args, {long_show}, c.interact);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.out);
+    }
+}
+
+TEST(Launcher, ExitCodesOfErrors)
+{
+    const std::string exclusive = "--fullscreen and --windowed are exclusive\n\n";
+    const Testing::ChildResult both = run_show({"-f", "--windowed"});
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.err, exclusive);
+
+    const Testing::ChildResult fps = run_show({"--fps=-30"});
+    EXPECT_EQ(fps.status, 1);
+    EXPECT_THAT(fps.err, StartsWith("Invalid argument for --fps (not a frame rate: -30)\n"
+                                    "Usage: "));
+
+    const Testing::ChildResult help = run_show({"--help"});
+    EXPECT_EQ(help.status, 1);
+    EXPECT_THAT(help.err, StartsWith("Help for " QOR_LAUNCHER_PROBE ":\n\nUsage:\n"));
+
+    const Testing::ChildResult size = run_show({"--windowed=800X600"});
+    EXPECT_EQ(size.status, 124);
+    EXPECT_THAT(size.err, HasSubstr("Options::parse_size"));
+
+    const Testing::ChildResult no_device = run_show({"-w"}, {no_sound_device});
+    EXPECT_EQ(no_device.status, 124);
+    EXPECT_THAT(no_device.err, HasSubstr("Couldn't get OpenAL device"));
+    EXPECT_EQ(no_device.out, "");
+}
+
+} // namespace
+} // namespace Qor::DemoScene
