@@ -6,7 +6,10 @@
 #include "core/time.h"
 #include "core/usage_error.h"
 #include "demoscene/demo.h"
+#include "demoscene/filmgrain.h"
 #include "demoscene/launchprompt.h"
+#include "demoscene/vignette.h"
+#include "gl/postprocess/pipelinetemplate.h"
 #include "input/key.h"
 #include "strings/lexicalconverter.h"
 #include "strings/regex.h"
@@ -161,6 +164,11 @@ LauncherBase::LauncherBase(int argc, const char *const *argv)
         key_press(key);
         return false;
     });
+    // The framework's effects in the pipeline files of every show; a second launcher in one
+    // process finds them taken (key_error).
+    auto &postprocessors = GL::PipelineTemplate::get_postprocessor_registry();
+    postprocessors.register_type<FilmGrain>("film_grain");
+    postprocessors.register_type<Vignette>("vignette");
 }
 
 LauncherBase::~LauncherBase()
