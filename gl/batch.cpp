@@ -11,6 +11,7 @@
 #include "gl/extensions/utils.h"
 #include "strings/lexical_error.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -88,6 +89,81 @@ bool is_restart_joined(PrimitiveType type)
 {
     return type == LINE_LOOP || type == LINE_STRIP || type == TRIANGLE_FAN;
 }
+
+constexpr unsigned max_join = 4;
+// Stands for the restart index among the indices of a join.
+constexpr unsigned restart_marker = 0xFFFFFFFFu;
+
+// What joins a primitive of type that starts with index first to count indices ending with
+// last: a restart, or degenerate indices; their number.
+unsigned get_join(PrimitiveType type, bool restart, unsigned last, std::size_t count,
+                  unsigned first, unsigned (&join)[max_join])
+{
+    switch (type) {
+    case POINTS:
+    case LINES:
+    case TRIANGLES:
+    case QUADS:
+        return 0;
+    default:
+        break;
+    }
+    if (restart) {
+        join[0] = restart_marker;
+        return 1;
+    }
+    if (type == TRIANGLE_STRIP) {
+        join[0] = last;
+        join[1] = first;
+        join[2] = first;
+        // The third keeps the winding of the following triangles.
+        return count % 2 ? 3 : 2;
+    }
+    if (type == QUAD_STRIP) {
+        join[0] = last;
+        join[1] = last;
+        join[2] = first;
+        join[3] = first;
+        return 4;
+    }
+    return 0;
+}
+
+// Primitives of consecutive indices, each joined to what precedes it as get_join says.
+struct Ranges {
+    PrimitiveType type;
+    bool restart;
+    unsigned first, length, count;
+
+    // Writes them as indices of type T after the before indices at data, of which the last is
+    // previous; the number of indices then.
+    template <typename T>
+    std::size_t put(std::uint8_t *data, std::size_t before, unsigned previous) const
+    {
+        std::uint8_t *at = data + before * sizeof(T);
+        const auto put_index = [&at](unsigned index) {
+            const auto value = static_cast<T>(index);
+            std::memcpy(at, &value, sizeof(T));
+            at += sizeof(T);
+        };
+        std::size_t written = before;
+        for (unsigned i = 0, start = first; i < count; ++i, start += length) {
+            if (written) {
+                unsigned join[max_join];
+                const unsigned n = get_join(type, restart, previous, written, start, join);
+                // The restart marker narrows to the type's restart index.
+                for (unsigned k = 0; k < n; ++k)
+                    put_index(join[k]);
+                written += n;
+            }
+            for (unsigned k = 0; k < length; ++k)
+                put_index(start + k);
+            written += length;
+            previous = start + length - 1;
+        }
+        return written;
+    }
+};
 
 // The NV form of restart is client state of legacy GL: usable only with its entry points.
 bool has_nv_restart()
@@ -211,9 +287,7 @@ void Batch::append_index(unsigned index)
         max_index_ = std::max(max_index_, index);
     }
     widen_to_max_index();
-    const unsigned size = get_index_size();
-    data_.resize(data_.size() + size);
-    write_index(&data_[data_.size() - size], size, index);
+    write_index(grow(1), get_index_size(), index);
 }
 
 void Batch::widen_to_max_index()
@@ -224,12 +298,11 @@ void Batch::widen_to_max_index()
         set_data_type(UNSIGNED_SHORT);
 }
 
-void Batch::append_restart()
+std::uint8_t *Batch::grow(unsigned count)
 {
-    const unsigned size = get_index_size();
-    data_.resize(data_.size() + size);
-    write_index(&data_[data_.size() - size], size, restart_index(index_type_));
-    restart_ = true;
+    const std::size_t at = data_.size();
+    data_.resize(at + std::size_t(count) * get_index_size());
+    return data_.data() + at;
 }
 
 void Batch::changed()
@@ -263,10 +336,7 @@ void Batch::append(const Batch &other)
 {
     if (other.prim_type_ != prim_type_)
         throw std::invalid_argument("Batch::append");
-    if (is_restart_joined(prim_type_) && !QOR_primitive_restart) {
-        static Require nv(NV_primitive_restart);
-        static Require legacy(QOR_legacy_features);
-    }
+    require_join(prim_type_);
     if (other.data_.empty())
         return;
     if (&other == this) {
@@ -280,40 +350,79 @@ void Batch::append(const Batch &other)
     }
     // Onto an empty batch there is nothing to join to: the indices are copied.
     if (!data_.empty())
-        join(other);
+        join(other.get_index(0));
     append_indices_of(other);
     changed();
 }
 
-void Batch::join(const Batch &other)
+void Batch::append_ranges(unsigned first, unsigned length, unsigned count)
 {
-    switch (prim_type_) {
-    case POINTS:
-    case LINES:
-    case TRIANGLES:
-    case QUADS:
+    if (!length || !count)
         return;
+    const unsigned long long end = first + static_cast<unsigned long long>(length) * count;
+    if (end - 1 > max_index_value)
+        throw std::out_of_range("Batch::append");
+    const bool was_empty = data_.empty();
+    if (!was_empty || count > 1)
+        require_join(prim_type_);
+    const auto last = static_cast<unsigned>(end - 1);
+    min_index_ = was_empty ? first : std::min(min_index_, first);
+    max_index_ = was_empty ? last : std::max(max_index_, last);
+    widen_to_max_index();
+
+    // Joins repeat indices of the range or the last one, or restart. Room is made for the most
+    // they can take, and trimmed afterwards.
+    const std::size_t before = size();
+    const unsigned previous = was_empty ? 0 : get_index(size() - 1);
+    data_.resize((before + std::size_t(count) * (max_join + length)) * get_index_size());
+    const Ranges ranges{prim_type_, context_has_restart(), first, length, count};
+    std::size_t written = 0;
+    switch (index_type_) {
+    case UNSIGNED_BYTE:
+        written = ranges.put<std::uint8_t>(data_.data(), before, previous);
+        break;
+    case UNSIGNED_SHORT:
+        written = ranges.put<std::uint16_t>(data_.data(), before, previous);
+        break;
     default:
+        written = ranges.put<std::uint32_t>(data_.data(), before, previous);
         break;
     }
-    if (context_has_restart()) {
-        append_restart();
-        return;
+    data_.resize(written * get_index_size());
+    // With restart, whatever joins is a restart index.
+    if (ranges.restart && written > before + std::size_t(length) * count)
+        restart_ = true;
+    changed();
+}
+
+void Batch::require_join(PrimitiveType type)
+{
+    if (is_restart_joined(type) && !QOR_primitive_restart) {
+        static Require nv(NV_primitive_restart);
+        static Require legacy(QOR_legacy_features);
     }
-    const unsigned last = get_index(size() - 1);
-    const unsigned first = other.get_index(0);
-    if (prim_type_ == TRIANGLE_STRIP) {
-        append_index(last);
-        append_index(first);
-        // Keeps the winding of the following triangles.
-        if (size() % 2)
-            append_index(first);
-    } else if (prim_type_ == QUAD_STRIP) {
-        append_index(last);
-        append_index(last);
-        append_index(first);
-        append_index(first);
+}
+
+void Batch::join(unsigned first)
+{
+    unsigned join[max_join];
+    const unsigned n =
+        get_join(prim_type_, context_has_restart(), get_index(size() - 1), size(), first, join);
+    for (unsigned k = 0; k < n; ++k) {
+        if (join[k] == restart_marker)
+            put_join_index(grow(1), join[k]);
+        else
+            append_index(join[k]);
     }
+}
+
+void Batch::put_join_index(std::uint8_t *at, unsigned index)
+{
+    if (index == restart_marker) {
+        index = restart_index(index_type_);
+        restart_ = true;
+    }
+    write_index(at, get_index_size(), index);
 }
 
 void Batch::append_indices_of(const Batch &other)
@@ -348,13 +457,14 @@ void Batch::append_indices_of(const Batch &other)
     }
 }
 
+bool Batch::can_join(PrimitiveType type)
+{
+    return !is_restart_joined(type) || context_has_restart();
+}
+
 bool Batch::can_append(PrimitiveType type) const
 {
-    if (type != prim_type_)
-        return false;
-    if (is_restart_joined(type))
-        return context_has_restart();
-    return true;
+    return type == prim_type_ && can_join(type);
 }
 
 const void *Batch::prepare_draw()

@@ -45,6 +45,14 @@ public:
     // Joins a batch of the same primitive type (std::invalid_argument otherwise). Loops, line
     // strips and fans need primitive restart (unsupported_extension).
     void append(const Batch &other);
+    // Joins count primitives of length indices each, the first one of first, first + 1, ...,
+    // each following one of the next length indices, as append would with batches of them, but
+    // at once. Loops, line strips and fans need primitive restart only where something is
+    // joined. std::out_of_range before anything changes when the last index lies above
+    // max_index_value.
+    void append_ranges(unsigned first, unsigned length, unsigned count);
+    // Whether primitives of type join into one batch on the current context.
+    static bool can_join(PrimitiveType type);
     // Whether a batch of type can be joined to this one on the current context.
     bool can_append(PrimitiveType type) const;
 
@@ -71,8 +79,14 @@ private:
     void append_index(unsigned index);
     // The narrowest index type that holds max_index_, when wider than the current one.
     void widen_to_max_index();
-    void append_restart();
-    void join(const Batch &other);
+    // Room for count more indices at the end, where it starts.
+    std::uint8_t *grow(unsigned count);
+    // Loops, line strips and fans are joined by restart only.
+    static void require_join(PrimitiveType type);
+    // Ends the primitive so far before one that starts with index first.
+    void join(unsigned first);
+    // An index of a join (which may stand for a restart) at its place.
+    void put_join_index(std::uint8_t *at, unsigned index);
     void append_indices_of(const Batch &other);
     void changed();
     const void *prepare_draw();

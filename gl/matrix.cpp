@@ -55,12 +55,6 @@ Matrix Matrix::rotation(float angle, const LinAl::Vector3 &axis)
     return m;
 }
 
-Matrix &Matrix::translate(const LinAl::Vector3 &t)
-{
-    *this *= translation(t);
-    return *this;
-}
-
 Matrix &Matrix::scale(const LinAl::Vector3 &s)
 {
     *this *= scaling(s);

@@ -21,7 +21,16 @@ public:
     // About an axis of any non-zero length, angle in radians.
     static Matrix rotation(float angle, const LinAl::Vector3 &axis);
 
-    Matrix &translate(const LinAl::Vector3 &t);
+    // Inline: text layout moves its matrix for every glyph.
+    Matrix &translate(const LinAl::Vector3 &t)
+    {
+        // Of the product with translation(t) only column 3 differs: the columns weighted by t,
+        // in the product's order of terms.
+        Matrix &m = *this;
+        for (unsigned r = 0; r < 4; ++r)
+            m(r, 3) = m(r, 0) * t.x() + m(r, 1) * t.y() + m(r, 2) * t.z() + m(r, 3);
+        return m;
+    }
     Matrix &scale(const LinAl::Vector3 &s);
     Matrix &rotate(float angle, const LinAl::Vector3 &axis);
 

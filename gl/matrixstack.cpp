@@ -63,6 +63,12 @@ MatrixStack &MatrixStack::operator*=(const Matrix &m)
     return *this;
 }
 
+void MatrixStack::translate(const LinAl::Vector3 &t)
+{
+    matrices_.back().translate(t);
+    update();
+}
+
 void MatrixStack::push()
 {
     matrices_.push_back(matrices_.back());

@@ -28,6 +28,8 @@ public:
     // top = top * m
     void multiply(const Matrix &m);
     MatrixStack &operator*=(const Matrix &m);
+    // top = top * Matrix::translation(t), without the full product.
+    void translate(const LinAl::Vector3 &t);
     void push();
     // stack_underflow when only one matrix is left.
     void pop();

@@ -156,10 +156,16 @@ void VertexArray::reserve(unsigned n)
 
 float *VertexArray::append()
 {
-    data_.resize(data_.size() + stride_);
+    return append(1);
+}
+
+float *VertexArray::append(unsigned count)
+{
+    const std::size_t start = data_.size();
+    data_.resize(start + std::size_t(count) * stride_);
     update_offset();
     set_dirty();
-    return data_.data() + data_.size() - stride_;
+    return data_.data() + start;
 }
 
 float *VertexArray::modify(unsigned i)

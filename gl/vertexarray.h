@@ -36,6 +36,8 @@ public:
     void reserve(unsigned n);
     // A new vertex of zeros at the end.
     float *append();
+    // count new vertices of zeros at the end; the first one's data.
+    float *append(unsigned count);
     // Vertex i, flagged as changed; no range check.
     float *modify(unsigned i);
 

@@ -1,8 +1,17 @@
 #include "show/codecontent.h"
 
 #include "datafile/collection.h"
+#include "gl/matrix.h"
+#include "gl/render/font.h"
+#include "gl/render/mesh.h"
+#include "gl/render/meshbuilder.h"
+#include "gl/render/renderer.h"
+#include "gl/render/tag.h"
+#include "gl/render/technique.h"
+#include "gl/vertexformat.h"
 #include "io/file_not_found.h"
 #include "io/seekable.h"
+#include "stringcodec/utf8.h"
 
 #include <cmath>
 #include <memory>
@@ -50,5 +59,30 @@ float CodeContent::step_duration(unsigned iteration, unsigned) const
 void CodeContent::prepare(unsigned, unsigned, float) {}
 
 void CodeContent::render_overlay(GL::Renderer &) {}
+
+const GL::VertexFormat &CodeContent::text_format()
+{
+    static const GL::VertexFormat format = (GL::TEXCOORD2, GL::VERTEX2);
+    return format;
+}
+
+void CodeContent::build_text(GL::Mesh &mesh, const GL::Font &font, const std::string &text,
+                             const GL::Matrix &matrix)
+{
+    StringCodec::Utf8::Decoder decoder;
+    GL::MeshBuilder builder(mesh);
+    builder.matrix = matrix;
+    font.build_string(text, decoder, builder);
+}
+
+void CodeContent::draw(GL::Renderer &renderer, const GL::Technique &technique,
+                       const GL::Mesh &mesh, const GL::ProgramData *data)
+{
+    GL::Renderer::Push push(renderer);
+    technique.get_pass(GL::Tag()).apply(renderer);
+    if (data)
+        renderer.add_shader_data(*data);
+    mesh.draw(renderer);
+}
 
 } // namespace Qor::Show

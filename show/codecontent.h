@@ -10,8 +10,14 @@ class Collection;
 }
 
 namespace Qor::GL {
+class Font;
+class Matrix;
+class Mesh;
+class ProgramData;
 class Renderer;
-}
+class Technique;
+class VertexFormat;
+} // namespace Qor::GL
 
 namespace Qor::Show {
 
@@ -61,6 +67,16 @@ public:
     virtual void render_overlay(GL::Renderer &renderer);
 
 protected:
+    // Texture coordinates and a position, two components each.
+    static const GL::VertexFormat &text_format();
+    // The glyphs of UTF-8 text, the first at the matrix, one font unit per unit; throws
+    // StringCodec::invalid_sequence for invalid UTF-8.
+    static void build_text(GL::Mesh &mesh, const GL::Font &font, const std::string &text,
+                           const GL::Matrix &matrix);
+    // The mesh through the technique's default pass, with the data after the pass's own.
+    static void draw(GL::Renderer &renderer, const GL::Technique &technique, const GL::Mesh &mesh,
+                     const GL::ProgramData *data = nullptr);
+
     std::string code;
     float text_scale;
     Walk walk;

@@ -9,28 +9,9 @@
 #include "gl/render/technique.h"
 #include "gl/texture2d.h"
 #include "show/codecontent.h"
+#include "show/drawinto.h"
 
 namespace Qor::Show {
-
-namespace {
-
-// Draws into a framebuffer for a scope, then binds again the one bound before.
-class DrawInto {
-public:
-    explicit DrawInto(GL::Framebuffer &target)
-        : previous_(*GL::Framebuffer::current())
-    {
-        target.bind();
-    }
-    DrawInto(const DrawInto &) = delete;
-    DrawInto &operator=(const DrawInto &) = delete;
-    ~DrawInto() { previous_.bind(); }
-
-private:
-    GL::Framebuffer &previous_;
-};
-
-} // namespace
 
 Screen::Screen(DataFile::Collection &collection)
     : content_target(width, height, (GL::RenderTargetFormat(GL::OUTPUT_COLOR), GL::RGB))

@@ -28,10 +28,10 @@ using GL::Testing::Rgb;
 using Testing::fill;
 using Testing::pixel;
 
-const Rgb black{0, 0, 0};
-const Rgb red{255, 0, 0};
-const Rgb green{0, 255, 0};
-const Rgb blue{0, 0, 255};
+using Testing::black;
+using Testing::red;
+using Testing::green;
+using Testing::blue;
 
 // Draws each step as a 10 by 10 pixel square at x = 100 + 100 * iteration, y = 50, red for
 // line 1, green for others; the overlay is a blue square at (300, 300). Notes where it draws.

@@ -15,8 +15,11 @@
 #include "gl/testing/placedprogram.h"
 #include "gl/testing/testshaders.h"
 #include "gl/vertexshader.h"
+#include "gl/render/renderer.h"
 #include "show/codecontent.h"
+#include "show/screen.h"
 
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -24,6 +27,14 @@
 #include <vector>
 
 namespace Qor::Show::Testing {
+
+using GL::Testing::Rgb;
+
+inline constexpr Rgb black{0, 0, 0};
+inline constexpr Rgb white{255, 255, 255};
+inline constexpr Rgb red{255, 0, 0};
+inline constexpr Rgb green{0, 255, 0};
+inline constexpr Rgb blue{0, 0, 255};
 
 class Items : public GL::Resources {
 public:
@@ -121,6 +132,92 @@ public:
     }
 };
 
+// A program of placed vertices coloured by the uniform "color"; with range, only where the
+// float of generic attribute 1 lies within the uniform "range" (x to y).
+inline std::unique_ptr<GL::Program> colour_program(bool range)
+{
+    auto program = std::make_unique<GL::Program>();
+    program->attach_shader_owned(new GL::VertexShader(GL::Testing::vertex_source(
+        "ATTRIBUTE vec4 vertex;\nATTRIBUTE float key;\nVARYING_OUT float k;\n"
+        "uniform mat4 projection_matrix, eye_obj_matrix;\n"
+        "void main() { k = key; gl_Position = projection_matrix * eye_obj_matrix * vertex; }\n")));
+    program->attach_shader_owned(new GL::FragmentShader(GL::Testing::fragment_source(
+        std::string(range ? "#define RANGE\n" : "") +
+        "uniform vec4 color;\nuniform vec2 range;\nVARYING_IN float k;\n"
+        "void main() {\n"
+        "#ifdef RANGE\n  if (k < range.x || k > range.y) discard;\n#endif\n"
+        "  FRAG_COLOR = color;\n}\n")));
+    program->bind_attribute(GL::VERTEX3, "vertex");
+    program->bind_attribute(1u, "key");
+    program->link();
+    return program;
+}
+
+// A program for meshes in clip coordinates: it ignores the matrices.
+inline std::unique_ptr<GL::Program> clip_program(const std::string &fragment)
+{
+    auto program = std::make_unique<GL::Program>();
+    program->attach_shader_owned(new GL::VertexShader(GL::Testing::passthrough_vertex()));
+    program->attach_shader_owned(new GL::FragmentShader(fragment));
+    program->bind_attribute(GL::VERTEX3, "vertex");
+    program->link();
+    return program;
+}
+
+// A technique of the program named shader with the uniform "color".
+inline std::string colour_technique(const std::string &shader, const std::string &color)
+{
+    return "pass \"\" { shader \"" + shader + "\"; uniforms { uniform \"color\" " + color +
+           "; }; };\n";
+}
+
+// What the five contents take: their listings, one line each but the greetings' given, the
+// tiny font with capitals as
+// "vga.font", "effect2d.mesh" over the whole target in clip coordinates, and a technique of each
+// name that fills with a colour of its own, those that draw lines of a listing ("lissajous.tech",
+// "logo.tech", "logo_controls.tech") only within "range", and "page.mesh", a 20 pixel square
+// around the origin. Needs a GL context.
+class ContentItems : public Items {
+public:
+    explicit ContentItems(const std::string &greetings = "")
+    {
+        for (const char *name : {"hello", "lissajous", "pages", "fractal"})
+            add_text(std::string(name) + ".code", std::string("`0`") + name + "\n");
+        add_text("greets.code", greetings);
+        std::string font = tiny_font();
+        for (unsigned c = 'A'; c <= 'Z'; ++c)
+            font += "glyph " + std::to_string(c) + " { texcoords 0 0 1 1; };\n";
+        add_text("vga.font", font);
+        add_screen_items(*this);
+        add_text("effect2d.mesh", "vertices VERTEX2 {\n"
+                                  "  vertex -1 -1; vertex 1 -1; vertex -1 1; vertex 1 1;\n"
+                                  "};\n"
+                                  "batch TRIANGLE_STRIP { indices 0 1 2 3; };\n");
+        add<GL::Program>("colour", colour_program(false).release());
+        add<GL::Program>("range", colour_program(true).release());
+        add<GL::Program>("overlay", clip_program(GL::Testing::fragment_source(
+                                        "uniform vec4 color;\n"
+                                        "void main() { FRAG_COLOR = color; }\n"))
+                                        .release());
+        add_text("text.tech", colour_technique("colour", white));
+        add_text("white.tech", colour_technique("colour", white));
+        add_text("black.tech", colour_technique("overlay", "0.0 0.0 0.0 1.0"));
+        add_text("dim.tech", colour_technique("overlay", "0.0 0.0 0.5 1.0"));
+        add_text("lissajous.tech", colour_technique("range", white));
+        add_text("lissajous_overlay.tech", colour_technique("overlay", "0.0 0.0 1.0 1.0"));
+        add_text("logo.tech", colour_technique("range", white));
+        add_text("logo_controls.tech", colour_technique("range", "0.0 1.0 0.0 1.0"));
+        add_text("page.mesh", "vertices VERTEX2 {\n"
+                              "  vertex -10 -10; vertex 10 -10; vertex -10 10; vertex 10 10;\n"
+                              "};\n"
+                              "batch TRIANGLE_STRIP { indices 0 1 2 3; };\n");
+        add_text("page.tech", colour_technique("colour", "0.0 1.0 0.0 1.0"));
+        add_text("pages_bg.tech", colour_technique("overlay", "0.0 0.0 1.0 1.0"));
+    }
+
+    static constexpr const char *white = "1.0 1.0 1.0 1.0";
+};
+
 // Clears the target's colour to an opaque colour.
 inline void fill(GL::RenderTarget &target, float r, float g, float b)
 {
@@ -138,6 +235,58 @@ inline GL::Testing::Rgb pixel(GL::RenderTarget &target, int x, int y)
     previous->bind();
     return rgb;
 }
+
+// The pixels of a rectangle of the target, row by row from the bottom; binds again the
+// framebuffer bound before.
+inline std::vector<GL::Testing::Rgb> pixels(GL::RenderTarget &target, int x, int y, int width,
+                                            int height)
+{
+    GL::Framebuffer *previous = GL::Framebuffer::current();
+    target.get_framebuffer().bind();
+    std::vector<std::uint8_t> rgba(4 * static_cast<std::size_t>(width * height));
+    glFinish();
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    previous->bind();
+    std::vector<GL::Testing::Rgb> result;
+    for (std::size_t i = 0; i < rgba.size(); i += 4)
+        result.push_back({rgba[i], rgba[i + 1], rgba[i + 2]});
+    return result;
+}
+
+// Whether any pixel of the 5 by 5 square around (x, y) has that colour.
+inline bool near(GL::RenderTarget &target, int x, int y, const GL::Testing::Rgb &color)
+{
+    for (const GL::Testing::Rgb &p : pixels(target, x - 2, y - 2, 5, 5))
+        if (p == color)
+            return true;
+    return false;
+}
+
+// The screen, both pictures black at first, drawing a content's steps in frames of its own.
+class ContentScreen {
+public:
+    explicit ContentScreen(DataFile::Collection &collection)
+        : screen(collection)
+    {
+        fill(screen.get_content_target(), 0, 0, 0);
+        fill(screen.get_overlay_target(), 0, 0, 0);
+    }
+
+    // One frame with the content and these steps queued.
+    void frame(CodeContent &content, const std::vector<std::pair<unsigned, unsigned>> &steps = {})
+    {
+        screen.set_content(content);
+        for (const auto &[iteration, line] : steps)
+            screen.queue_step(iteration, line);
+        GL::Renderer renderer;
+        screen.setup_frame(renderer);
+    }
+
+    GL::RenderTarget &content() { return screen.get_content_target(); }
+    GL::RenderTarget &overlay() { return screen.get_overlay_target(); }
+
+    Screen screen;
+};
 
 // Records the steps it is asked to draw.
 class TestContent : public CodeContent {

@@ -9,8 +9,10 @@
 #include "gl/texunit.h"
 #include "gl/vertexformat.h"
 
+#include <array>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace Qor::GL {
 
@@ -53,6 +55,35 @@ private:
     const Texture *previous_;
     bool enabled_;
 };
+
+// The value under key, null for none.
+template <typename Map>
+const typename Map::mapped_type *find_value(const Map &map, const typename Map::key_type &key)
+{
+    const auto i = map.find(key);
+    return i == map.end() ? nullptr : &i->second;
+}
+
+// table[first][second] = value, its row linked from *link where there is one.
+template <typename Table>
+void set_pair(Table &table, typename Table::key_type first,
+              typename Table::mapped_type::key_type second,
+              typename Table::mapped_type::mapped_type value,
+              const typename Table::mapped_type **link)
+{
+    auto &row = table[first];
+    row[second] = value;
+    if (link)
+        *link = &row;
+}
+
+// The glyph's quad, after moving the matrix by move_x.
+PrimitiveBuilder::TexturedRect rect_of(const Font::Glyph &glyph, float move_x)
+{
+    return {
+        move_x,   glyph.off_x, glyph.off_y, glyph.off_x + glyph.w, glyph.off_y + glyph.h, glyph.x1,
+        glyph.y1, glyph.x2,    glyph.y2};
+}
 
 } // namespace
 
@@ -123,7 +154,7 @@ void Font::Loader::glyph(unsigned code)
     glyph.code = static_cast<unichar>(code);
     Glyph::Loader loader(glyph);
     load_sub(loader);
-    obj->glyphs_.emplace(glyph.code, glyph);
+    obj->insert_glyph(glyph);
 }
 
 void Font::Loader::kerning(unsigned first, unsigned second, float distance)
@@ -133,8 +164,8 @@ void Font::Loader::kerning(unsigned first, unsigned second, float distance)
 
 void Font::Loader::ligature(unsigned first, unsigned second, unsigned code)
 {
-    obj->ligatures_[{static_cast<unichar>(first), static_cast<unichar>(second)}] =
-        static_cast<unichar>(code);
+    obj->set_ligature(static_cast<unichar>(first), static_cast<unichar>(second),
+                      static_cast<unichar>(code));
 }
 
 // ---- font ----
@@ -158,39 +189,77 @@ const Texture2D &Font::get_texture() const
 
 void Font::add_glyph(const Glyph &glyph)
 {
-    if (!glyphs_.emplace(glyph.code, glyph).second)
+    if (!insert_glyph(glyph))
         throw key_error(glyph.code);
+}
+
+bool Font::insert_glyph(const Glyph &glyph)
+{
+    // The page first: nothing changes when it cannot be made.
+    CodeInfo *entry = get_table_entry(glyph.code);
+    const auto [i, inserted] = glyphs_.emplace(glyph.code, glyph);
+    if (inserted && entry)
+        entry->glyph = &i->second;
+    return inserted;
 }
 
 void Font::set_kerning(unichar first, unichar second, float distance)
 {
-    kerning_[{first, second}] = distance;
+    CodeInfo *entry = get_table_entry(first);
+    set_pair(kerning_, first, second, distance, entry ? &entry->kerning : nullptr);
 }
 
-const Font::Glyph *Font::find_glyph(unichar code) const
+void Font::set_ligature(unichar first, unichar second, unichar code)
 {
-    const auto i = glyphs_.find(code);
-    return i == glyphs_.end() ? nullptr : &i->second;
+    CodeInfo *entry = get_table_entry(first);
+    set_pair(ligatures_, first, second, code, entry ? &entry->ligatures : nullptr);
+}
+
+Font::CodeInfo Font::get_info(unichar code) const
+{
+    // Pages exist only below code_table_end.
+    const auto index = static_cast<std::uint32_t>(code);
+    const std::size_t page = index / 256;
+    if (page < code_pages_.size())
+        return code_pages_[page] ? (*code_pages_[page])[index % 256] : CodeInfo{};
+    return index < code_table_end ? CodeInfo{} : get_info_beyond_table(code);
+}
+
+Font::CodeInfo Font::get_info_beyond_table(unichar code) const
+{
+    return {find_value(glyphs_, code), find_value(kerning_, code), find_value(ligatures_, code)};
+}
+
+Font::CodeInfo *Font::get_table_entry(unichar code)
+{
+    const auto index = static_cast<std::uint32_t>(code);
+    if (index >= code_table_end)
+        return nullptr;
+    const std::size_t page = index / 256;
+    if (code_pages_.size() <= page)
+        code_pages_.resize(page + 1);
+    if (!code_pages_[page])
+        code_pages_[page] = std::make_unique<CodePage>();
+    return &(*code_pages_[page])[index % 256];
 }
 
 float Font::get_glyph_advance(unichar code, unichar next) const
 {
-    const Glyph *glyph = find_glyph(code);
-    return glyph ? advance_of(*glyph, next) : 0;
+    const CodeInfo info = get_info(code);
+    return info.glyph ? advance_of(info, next) : 0;
 }
 
-float Font::advance_of(const Glyph &glyph, unichar next) const
+float Font::advance_of(const CodeInfo &info, unichar next)
 {
-    if (!next || kerning_.empty())
-        return glyph.advance;
-    const auto kern = kerning_.find({glyph.code, next});
-    return kern == kerning_.end() ? glyph.advance : glyph.advance + kern->second;
+    const float *kerning = next && info.kerning ? find_value(*info.kerning, next) : nullptr;
+    return kerning ? info.glyph->advance + *kerning : info.glyph->advance;
 }
 
 Font::unichar Font::get_ligature(unichar first, unichar second) const
 {
-    const auto i = ligatures_.find({first, second});
-    return i == ligatures_.end() ? 0 : i->second;
+    const CodeInfo info = get_info(first);
+    const unichar *ligature = info.ligatures ? find_value(*info.ligatures, second) : nullptr;
+    return ligature ? *ligature : 0;
 }
 
 float Font::get_string_width(const std::string &text, Decoder &decoder) const
@@ -209,54 +278,87 @@ float Font::get_string_width(const std::string &text, Decoder &decoder) const
     return width + get_glyph_advance(code);
 }
 
-void Font::build_string(const std::string &text, Decoder &decoder, PrimitiveBuilder &builder) const
+float Font::build_string(const std::string &text, Decoder &decoder, PrimitiveBuilder &builder) const
 {
     MatrixScope scope(builder.matrix);
-    const auto end = text.end();
-    auto pos = text.begin();
-    // The code waiting to be drawn (0: none) and the glyph that the next one follows.
-    unichar pending = 0;
-    const Glyph *last = nullptr;
-    while (pending || pos != end) {
-        if (!pending)
-            pending = decoder.decode_char(text, pos);
-        const unichar next = pos == end ? 0 : decoder.decode_char(text, pos);
-        unichar code = pending;
-        pending = next;
-        if (!ligatures_.empty()) {
-            const auto ligature = ligatures_.find({code, next});
-            if (ligature != ligatures_.end()) {
-                code = ligature->second;
-                pending = 0;
+    if (text.empty())
+        return get_glyph_advance(0);
+    // The glyphs go to the builder in runs.
+    std::array<PrimitiveBuilder::TexturedRect, 64> run;
+    unsigned queued = 0;
+    const auto build_run = [&] {
+        builder.textured_rects(run.data(), std::exchange(queued, 0));
+    };
+    float width = 0;
+    try {
+        const auto end = text.end();
+        auto pos = text.begin();
+        unichar code = decoder.decode_char(text, pos);
+        CodeInfo info = get_info(code);
+        // Whether code follows a handled code (drawn, or found without a glyph), and whether a
+        // ligature took it: such codes are skipped, and so is code 0 after a handled code.
+        bool follows_handled = false;
+        bool taken = false;
+        // The last drawn glyph's info; none after code 0. Where that glyph is the code just
+        // before, without a ligature, its advance before this code is known from the width.
+        CodeInfo last;
+        bool last_is_previous = false;
+        float previous_advance = 0;
+        for (;;) {
+            const bool at_end = pos == end;
+            const unichar next = at_end ? 0 : decoder.decode_char(text, pos);
+            const CodeInfo next_info = at_end ? CodeInfo{} : get_info(next);
+            const float advance = info.glyph ? advance_of(info, next) : 0;
+            // The width as get_string_width sums it: every code but 0 before the next one,
+            // ligatures aside, and the last code whatever it is.
+            if (code || at_end)
+                width += advance;
+            const bool handled = !taken && (code || !follows_handled);
+            taken = false;
+            bool drawn_as_is = false;
+            if (handled) {
+                unichar glyph_code = code;
+                CodeInfo glyph_info = info;
+                if (info.ligatures) {
+                    if (const unichar *ligature = find_value(*info.ligatures, next)) {
+                        glyph_code = *ligature;
+                        glyph_info = get_info(glyph_code);
+                        taken = true;
+                    }
+                }
+                if (glyph_info.glyph) {
+                    const float move = !last.glyph                  ? 0
+                                       : last_is_previous && !taken ? previous_advance
+                                                                    : advance_of(last, glyph_code);
+                    run[queued++] = rect_of(*glyph_info.glyph, move);
+                    if (queued == run.size())
+                        build_run();
+                    // Code 0 moves nothing, as in the width.
+                    last = glyph_code ? glyph_info : CodeInfo{};
+                    drawn_as_is = glyph_code && !taken;
+                }
             }
+            if (at_end)
+                break;
+            follows_handled = handled;
+            last_is_previous = drawn_as_is;
+            previous_advance = advance;
+            code = next;
+            info = next_info;
         }
-        const Glyph *glyph = find_glyph(code);
-        if (!glyph)
-            continue;
-        if (last)
-            builder.matrix *= Matrix::translation({advance_of(*last, code), 0, 0});
-        build_glyph(*glyph, builder);
-        // Code 0 moves nothing, as in the width.
-        last = code ? glyph : nullptr;
+    } catch (...) {
+        // The glyphs before a decoding error are built all the same.
+        build_run();
+        throw;
     }
+    build_run();
+    return width;
 }
 
 void Font::build_glyph(const Glyph &glyph, PrimitiveBuilder &builder) const
 {
-    const float left = glyph.off_x;
-    const float right = glyph.off_x + glyph.w;
-    const float bottom = glyph.off_y;
-    const float top = glyph.off_y + glyph.h;
-    builder.begin(TRIANGLE_STRIP);
-    builder.texcoord(glyph.x1, glyph.y2);
-    builder.vertex(left, top);
-    builder.texcoord(glyph.x1, glyph.y1);
-    builder.vertex(left, bottom);
-    builder.texcoord(glyph.x2, glyph.y2);
-    builder.vertex(right, top);
-    builder.texcoord(glyph.x2, glyph.y1);
-    builder.vertex(right, bottom);
-    builder.end();
+    const PrimitiveBuilder::TexturedRect rect = rect_of(glyph, 0);
+    builder.textured_rects(&rect, 1);
 }
 
 void Font::draw_string(const std::string &text, Decoder &decoder, const Color &color) const

@@ -6,9 +6,12 @@
 #include "datafile/collectionobjectloader.h"
 #include "stringcodec/codec.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Qor::GL {
 
@@ -48,21 +51,6 @@ public:
         float off_x = 0;
         float off_y = 0;
         float advance = 1;
-    };
-
-    // Ordered by the first code, then the second, both as unsigned numbers.
-    struct CodePair {
-        unichar first = 0;
-        unichar second = 0;
-
-        friend bool operator<(const CodePair &a, const CodePair &b)
-        {
-            const auto key = [](const CodePair &p) {
-                return (std::uint64_t{static_cast<std::uint32_t>(p.first)} << 32) |
-                       static_cast<std::uint32_t>(p.second);
-            };
-            return key(a) < key(b);
-        }
     };
 
     // "native_size", "ascent", "cap_height", "descent", "x_height" (numbers); "texture" with a
@@ -119,9 +107,9 @@ public:
     // One quad per drawn glyph, the first at the builder's current matrix, each following one
     // moved along x by the previous one's advance with kerning. A pair with a ligature draws
     // the ligature, which is not combined again; codes without a glyph draw nothing and do not
-    // move the pen. The builder's matrix is left as it was, also when building throws.
-    void build_string(const std::string &text, Decoder &decoder,
-                      PrimitiveBuilder &builder) const;
+    // move the pen. The builder's matrix is left as it was, also when building throws. Returns
+    // the string's width as get_string_width gives it, found on the way.
+    float build_string(const std::string &text, Decoder &decoder, PrimitiveBuilder &builder) const;
     // A triangle strip of four vertices: left top, left bottom, right top, right bottom, with
     // texture coordinates of unit 0.
     void build_glyph(const Glyph &glyph, PrimitiveBuilder &builder) const;
@@ -130,9 +118,30 @@ public:
     void draw_string(const std::string &text, Decoder &decoder, const Color &color) const;
 
 private:
-    const Glyph *find_glyph(unichar code) const;
-    // The glyph's advance with the kerning before next (none for 0).
-    float advance_of(const Glyph &glyph, unichar next) const;
+    // Values of code pairs by the first code, then by the second.
+    template <typename T>
+    using PairTable = std::map<unichar, std::map<unichar, T>>;
+
+    // What layout asks of a code: its glyph, and the pairs that it starts; null for none.
+    struct CodeInfo {
+        const Glyph *glyph = nullptr;
+        const std::map<unichar, float> *kerning = nullptr;
+        const std::map<unichar, unichar> *ligatures = nullptr;
+    };
+    // The infos of Unicode's codes, on pages of 256 made for the first entry.
+    using CodePage = std::array<CodeInfo, 256>;
+    static constexpr std::uint32_t code_table_end = 0x110000;
+
+    // Whether the code was new.
+    bool insert_glyph(const Glyph &glyph);
+    void set_ligature(unichar first, unichar second, unichar code);
+    CodeInfo get_info(unichar code) const;
+    // From the maps, for codes such as -1 that the table leaves out.
+    CodeInfo get_info_beyond_table(unichar code) const;
+    // Null for a code beyond the table.
+    CodeInfo *get_table_entry(unichar code);
+    // The advance of info's glyph with the kerning before next (none for 0).
+    static float advance_of(const CodeInfo &info, unichar next);
 
     // Owned when the font loaded it inline.
     RefPtr<const Texture2D> texture_;
@@ -142,8 +151,10 @@ private:
     float cap_height_ = 1;
     float x_height_ = 0.5f;
     std::map<unichar, Glyph> glyphs_;
-    std::map<CodePair, float> kerning_;
-    std::map<CodePair, unichar> ligatures_;
+    PairTable<float> kerning_;
+    PairTable<unichar> ligatures_;
+    // Indexed by code / 256: the layout's lookups, which the tables above hold too.
+    std::vector<std::unique_ptr<CodePage>> code_pages_;
 };
 
 } // namespace Qor::GL

@@ -212,6 +212,9 @@ TEST(Font, StringWidthsSumAdvancesWithoutLigatures)
                           Case{"A?V", 16}, Case{"fi", 16}, Case{"ffi", 24},
                           Case{"\xe2\x96\x88\xc3\xa9V", 16}}) {
         EXPECT_EQ(font.get_string_width(c.text, decoder), c.width) << c.text;
+        // Building finds the same width on the way.
+        Recorder builder;
+        EXPECT_EQ(font.build_string(c.text, decoder, builder), c.width) << c.text;
     }
 
     // The empty string is as wide as a glyph of code 0.
@@ -219,6 +222,24 @@ TEST(Font, StringWidthsSumAdvancesWithoutLigatures)
     zero.advance = 3;
     font.add_glyph(zero);
     EXPECT_EQ(font.get_string_width("", decoder), 3);
+
+    // Code 0 adds nothing before a next code and draws only where it does not follow a code
+    // that was laid out; the glyph after it does not move.
+    struct ZeroCase {
+        std::string text;
+        float width;
+        std::vector<LinAl::Vector2> corners;
+    };
+    for (const ZeroCase &c : {ZeroCase{"", 3, {}}, ZeroCase{std::string(1, '\0'), 3, {{0, 0}}},
+                              ZeroCase{std::string("\0A", 2), 8, {{0, 0}, {1, -2}}},
+                              ZeroCase{std::string("A\0V", 3), 16, {{1, -2}, {7, 0}}},
+                              ZeroCase{std::string("A\0", 2), 11, {{1, -2}}},
+                              ZeroCase{std::string("A\0\0", 3), 11, {{1, -2}, {8, 0}}}}) {
+        Recorder builder;
+        EXPECT_EQ(font.get_string_width(c.text, decoder), c.width) << c.text.size();
+        EXPECT_EQ(font.build_string(c.text, decoder, builder), c.width) << c.text.size();
+        EXPECT_EQ(builder.corners(), c.corners) << c.text.size();
+    }
 }
 
 TEST(Font, GlyphQuadIsAStripWithTextureCoordinatesUpright)

@@ -151,7 +151,16 @@ Mesh::~Mesh()
 void Mesh::clear()
 {
     vertices_.clear();
+    // The first batch's storage and place in the buffer serve the next first batch, as the
+    // vertices keep theirs: a text laid out again allocates nothing.
+    std::unique_ptr<Batch> first;
+    if (!batches_.empty())
+        first = std::move(batches_.front());
     batches_.clear();
+    if (first) {
+        *first = Batch(first->get_type());
+        spare_batch_ = std::move(first);
+    }
     has_indices_ = false;
     max_index_ = 0;
 }
@@ -187,16 +196,46 @@ void Mesh::add_batch(const Batch &batch)
         last->append(batch);
     } else {
         // A failed push_back destroys the copy, which takes it out of the buffer again.
-        auto copy = std::make_unique<Batch>(batch);
+        std::unique_ptr<Batch> copy;
+        if (!last && spare_batch_) {
+            copy = std::move(spare_batch_);
+            *copy = batch;
+        } else {
+            copy = std::make_unique<Batch>(batch);
+        }
         if (index_buffer_)
             copy->use_buffer(index_buffer_.get(), last);
         batches_.push_back(std::move(copy));
     }
-    if (has_indices) {
-        max_index_ =
-            has_indices_ ? std::max(max_index_, batch.get_max_index()) : batch.get_max_index();
-        has_indices_ = true;
+    if (has_indices)
+        note_indices(batch.get_max_index());
+}
+
+void Mesh::add_primitives(PrimitiveType type, unsigned first, unsigned size, unsigned count)
+{
+    if (!size || !count)
+        return;
+    const unsigned long long end = first + static_cast<unsigned long long>(size) * count;
+    if (end > vertices_.size())
+        throw std::out_of_range("Mesh::add_batch");
+    if (!Batch::can_join(type)) {
+        for (unsigned i = 0; i < count; ++i) {
+            Batch batch(type);
+            batch.append_ranges(first + i * size, size, 1);
+            add_batch(batch);
+        }
+        return;
     }
+    if (batches_.empty() || !batches_.back()->can_append(type))
+        add_batch(Batch(type));
+    batches_.back()->append_ranges(first, size, count);
+    note_indices(static_cast<unsigned>(end - 1));
+}
+
+void Mesh::note_indices(unsigned max_index)
+{
+    max_index_ = has_indices_ ? std::max(max_index_, max_index) : max_index;
+    has_indices_ = true;
 }
 
 void Mesh::replace_vertices(const VertexArray &array)
@@ -384,6 +423,7 @@ void Mesh::unload()
     // Also withdraws the vertices from the fixed-function arrays.
     vertices_.reset(vertices_.get_format());
     batches_.clear();
+    spare_batch_.reset();
     has_indices_ = false;
     max_index_ = 0;
     if (had_buffers)

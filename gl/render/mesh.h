@@ -71,6 +71,10 @@ public:
     // Appends a copy of the batch, joined to the last batch where it can be. std::out_of_range
     // "Mesh::add_batch" for an index beyond the vertices, before anything changes.
     void add_batch(const Batch &batch);
+    // As add_batch for each of count batches of type, the first holding the indices first,
+    // first + 1, ..., first + size - 1, each following one the next size indices; at once,
+    // without the batches, where they join the last batch.
+    void add_primitives(PrimitiveType type, unsigned first, unsigned size, unsigned count);
 
     // Null draws without culling.
     void set_winding(const CullFace *winding) { winding_ = winding; }
@@ -106,6 +110,8 @@ public:
 private:
     void create_buffers();
     void delete_buffers();
+    // max_index_ takes in the indices of a new batch up to max_index.
+    void note_indices(unsigned max_index);
     // Replaces vertex data and format by those of array; std::out_of_range "Mesh::Loader::vertices"
     // when a batch indexes beyond them, before anything changes.
     void replace_vertices(const VertexArray &array);
@@ -118,6 +124,8 @@ private:
     // Drawing uploads pending changes.
     mutable VertexArray vertices_;
     std::vector<std::unique_ptr<Batch>> batches_;
+    // Emptied by clear(), to become the next first batch.
+    std::unique_ptr<Batch> spare_batch_;
     // The largest index of any batch; meaningful while has_indices_.
     unsigned max_index_ = 0;
     bool has_indices_ = false;

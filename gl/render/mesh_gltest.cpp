@@ -148,6 +148,79 @@ TEST(Mesh, IndicesStayWithinTheVertices)
     EXPECT_THROW(mesh.draw(renderer), invalid_operation);
 }
 
+// Equal batches, one by one.
+void expect_same_batches(const Mesh &mesh, const Mesh &expected)
+{
+    ASSERT_EQ(mesh.get_n_batches(), expected.get_n_batches());
+    for (unsigned i = 0; i < mesh.get_n_batches(); ++i) {
+        const Batch &batch = mesh.get_batch(i);
+        const Batch &other = expected.get_batch(i);
+        EXPECT_EQ(batch.get_type(), other.get_type()) << i;
+        EXPECT_EQ(batch.get_index_type(), other.get_index_type()) << i;
+        EXPECT_EQ(batch.get_data(), other.get_data()) << i;
+        EXPECT_EQ(batch.has_restart(), other.has_restart()) << i;
+        EXPECT_EQ(batch.get_min_index(), other.get_min_index()) << i;
+        EXPECT_EQ(batch.get_max_index(), other.get_max_index()) << i;
+    }
+}
+
+TEST(Mesh, PrimitiveRunsJoinAsTheirBatchesWould)
+{
+    struct Case {
+        PrimitiveType type;
+        // The indices 0, 1, ... of a batch added first.
+        unsigned before;
+        unsigned first, length, count;
+    };
+    // An odd strip before, indices that outgrow bytes midway, and strips that join only by
+    // restart (separate batches without it).
+    const Case cases[] = {
+        {TRIANGLE_STRIP, 0, 0, 4, 3}, {TRIANGLE_STRIP, 3, 3, 4, 2}, {TRIANGLE_STRIP, 0, 250, 4, 3},
+        {QUAD_STRIP, 2, 2, 4, 2},     {TRIANGLES, 3, 3, 3, 2},      {LINE_STRIP, 2, 2, 3, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " from " << c.first);
+        Mesh runs, batches;
+        for (Mesh *mesh : {&runs, &batches}) {
+            mesh->get_vertices().append(270);
+            Batch before(c.type);
+            for (unsigned i = 0; i < c.before; ++i)
+                before.append(i);
+            mesh->add_batch(before);
+        }
+        runs.add_primitives(c.type, c.first, c.length, c.count);
+        for (unsigned i = 0; i < c.count; ++i) {
+            Batch batch(c.type);
+            for (unsigned k = 0; k < c.length; ++k)
+                batch.append(c.first + i * c.length + k);
+            batches.add_batch(batch);
+        }
+        expect_same_batches(runs, batches);
+        // Beyond the vertices: refused, nothing changes.
+        EXPECT_THROW(runs.add_primitives(c.type, 268, 4, 1), std::out_of_range);
+        expect_same_batches(runs, batches);
+    }
+}
+
+TEST(Mesh, ClearedMeshBuildsAfresh)
+{
+    Mesh mesh, fresh;
+    mesh.get_vertices().append(300);
+    mesh.add_primitives(TRIANGLE_STRIP, 0, 4, 70);
+    ASSERT_EQ(mesh.get_batch(0).get_index_type(), UNSIGNED_SHORT);
+    mesh.clear();
+    EXPECT_EQ(mesh.get_n_batches(), 0u);
+    EXPECT_EQ(mesh.get_n_vertices(), 0u);
+    for (Mesh *m : {&mesh, &fresh}) {
+        m->get_vertices().append(8);
+        m->add_primitives(TRIANGLE_STRIP, 0, 4, 2);
+    }
+    expect_same_batches(mesh, fresh);
+    // At the start of the mesh's own index buffer.
+    EXPECT_EQ(mesh.get_batch(0).get_buffer(), mesh.get_index_buffer());
+    EXPECT_EQ(mesh.get_batch(0).get_offset(), 0u);
+}
+
 TEST(Mesh, DrawsInstancesOnlyFromItsOwnVertices)
 {
     if (!ARB_vertex_array_object)

@@ -33,4 +33,13 @@ void MeshBuilder::end_()
     mesh_.add_batch(*batch_);
 }
 
+void MeshBuilder::textured_rects_(const TexturedRect *rects, unsigned count)
+{
+    const unsigned first = mesh_.get_n_vertices();
+    if (append_corners(rects, count))
+        mesh_.add_primitives(TRIANGLE_STRIP, first, 4, count);
+    else
+        PrimitiveBuilder::textured_rects_(rects, count);
+}
+
 } // namespace Qor::GL

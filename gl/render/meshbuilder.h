@@ -23,6 +23,8 @@ protected:
     void begin_() override;
     void end_() override;
     void element_(unsigned index) override;
+    // Joins the strips to the mesh's last batch at once, without batches of their own.
+    void textured_rects_(const TexturedRect *rects, unsigned count) override;
 
 private:
     Mesh &mesh_;

@@ -3,7 +3,10 @@
 #include "gl/extensions/invalid_operation.h"
 #include "gl/vertexarray.h"
 
+#include <cstdint>
+#include <span>
 #include <stdexcept>
+#include <type_traits>
 
 namespace Qor::GL {
 
@@ -52,6 +55,111 @@ PrimitiveType PrimitiveBuilder::get_type() const
     if (!open_)
         throw invalid_operation("PrimitiveBuilder::get_type");
     return type_;
+}
+
+void PrimitiveBuilder::textured_rects(const TexturedRect *rects, unsigned count)
+{
+    // Refused as begin would refuse it.
+    if (count && open_)
+        throw invalid_operation("PrimitiveBuilder::begin");
+    textured_rects_(rects, count);
+}
+
+void PrimitiveBuilder::textured_rects_(const TexturedRect *rects, unsigned count)
+{
+    for (const TexturedRect &rect : std::span(rects, count)) {
+        matrix.translate({rect.move_x, 0, 0});
+        begin(TRIANGLE_STRIP);
+        texcoord(rect.s1, rect.t2);
+        vertex(rect.left, rect.top);
+        texcoord(rect.s1, rect.t1);
+        vertex(rect.left, rect.bottom);
+        texcoord(rect.s2, rect.t2);
+        vertex(rect.right, rect.top);
+        texcoord(rect.s2, rect.t1);
+        vertex(rect.right, rect.bottom);
+        end();
+    }
+}
+
+namespace {
+
+// Where a component lies in a vertex; size 0 for none.
+struct Slot {
+    unsigned offset = 0;
+    unsigned size = 0;
+};
+
+// Writes the rects' corners as textured_rects places them, moving m along x before each rect;
+// the moved matrix. Positions and texture coordinates take the first position_size and
+// texcoord_size components of their values: unsigned, or a std::integral_constant where the
+// sizes are known. The matrix and each rect are copies, which the writes cannot change.
+template <typename Size>
+Matrix put_corners(float *out, Matrix m, std::span<const PrimitiveBuilder::TexturedRect> rects,
+                   unsigned stride, Slot position, Size position_size, Slot texcoords,
+                   Size texcoord_size)
+{
+    for (const PrimitiveBuilder::TexturedRect rect : rects) {
+        m.translate({rect.move_x, 0, 0});
+        // m times (x, y, 0, 1) in the product's order of terms, as vertex() has it; each x and
+        // y term serves two corners.
+        float left[4], right[4], top[4], bottom[4], z[4];
+        for (unsigned r = 0; r < position_size; ++r) {
+            left[r] = m(r, 0) * rect.left;
+            right[r] = m(r, 0) * rect.right;
+            top[r] = m(r, 1) * rect.top;
+            bottom[r] = m(r, 1) * rect.bottom;
+            z[r] = m(r, 2) * 0.0f;
+        }
+        const float *const x[4] = {left, left, right, right};
+        const float *const y[4] = {top, bottom, top, bottom};
+        const float s[4] = {rect.s1, rect.s1, rect.s2, rect.s2};
+        const float t[4] = {rect.t2, rect.t1, rect.t2, rect.t1};
+        for (unsigned corner = 0; corner < 4; ++corner, out += stride) {
+            for (unsigned r = 0; r < position_size; ++r)
+                out[position.offset + r] = x[corner][r] + y[corner][r] + z[r] + m(r, 3);
+            const float st[4] = {s[corner], t[corner], 0, 1};
+            for (unsigned i = 0; i < texcoord_size; ++i)
+                out[texcoords.offset + i] = st[i];
+        }
+    }
+    return m;
+}
+
+} // namespace
+
+bool PrimitiveBuilder::append_corners(const TexturedRect *rects, unsigned count)
+{
+    constexpr unsigned position_semantic = 0;
+    constexpr unsigned unit0_semantic = 8;
+    Slot position, texcoords;
+    unsigned stride = 0;
+    for (std::uint8_t code : array_.get_format()) {
+        const unsigned semantic = get_component_semantic(code);
+        if (semantic != position_semantic && semantic != unit0_semantic)
+            return false;
+        Slot &slot = semantic == position_semantic ? position : texcoords;
+        if (slot.size)
+            return false;
+        slot = {stride, get_component_size(code)};
+        stride += slot.size;
+    }
+    if (!stride)
+        return false;
+    if (!count)
+        return true;
+
+    float *out = array_.append(4 * count);
+    const std::span<const TexturedRect> span(rects, count);
+    // Text's format, with the loops' lengths known.
+    const std::integral_constant<unsigned, 2> two;
+    // The matrix and the current values as the last rect leaves them.
+    matrix.load(position.size == 2 && texcoords.size == 2
+                    ? put_corners(out, matrix.top(), span, stride, position, two, texcoords, two)
+                    : put_corners(out, matrix.top(), span, stride, position, position.size,
+                                  texcoords, texcoords.size));
+    texcoord(rects[count - 1].s2, rects[count - 1].t1);
+    return true;
 }
 
 void PrimitiveBuilder::vertex_(const Vector4 &position)

@@ -5,6 +5,7 @@
 #include "gl/texture2d.h"
 #include "gl/vertexformat.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace Qor::GL {
@@ -35,10 +36,28 @@ void Text::set_technique(const Technique *technique)
 void Text::set_text(const std::string &text, Font::Decoder &decoder)
 {
     clear();
-    width_ = font_->get_string_width(text, decoder);
+    try {
+        // Left aligned, the layout needs no width first: its offset is zero for any finite
+        // width.
+        if (horizontal_align_ == 0) {
+            width_ = lay_out(text, decoder, 0);
+            if (std::isfinite(width_))
+                return;
+            clear();
+        }
+        width_ = font_->get_string_width(text, decoder);
+        lay_out(text, decoder, width_);
+    } catch (...) {
+        clear();
+        throw;
+    }
+}
+
+float Text::lay_out(const std::string &text, Font::Decoder &decoder, float width)
+{
     MeshBuilder builder(mesh_);
-    builder.matrix *= Matrix::translation({-horizontal_align_ * width_, vertical_offset_, 0});
-    font_->build_string(text, decoder, builder);
+    builder.matrix *= Matrix::translation({-horizontal_align_ * width, vertical_offset_, 0});
+    return font_->build_string(text, decoder, builder);
 }
 
 void Text::set_alignment(HorizontalAlign horizontal, VerticalAlign vertical)

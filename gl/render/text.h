@@ -40,7 +40,7 @@ public:
     // nothing.
     void set_technique(const Technique *technique);
     // Lays the string out anew, at the current alignment. Decoding errors pass as the
-    // decoder's mode says; the glyphs built before an error stay.
+    // decoder's mode says; a text that throws is left empty.
     void set_text(const std::string &text, Font::Decoder &decoder);
     // std::invalid_argument "Text::set_alignment" for a value beyond the enumerations; nothing
     // changes then. Reads the font's metrics now: later changes of them do not move the text.
@@ -58,6 +58,10 @@ public:
     void render(Renderer &renderer, const Tag &tag) const override;
 
 private:
+    // Builds the string into the mesh, offset for the alignment as if it were width wide; its
+    // width.
+    float lay_out(const std::string &text, Font::Decoder &decoder, float width);
+
     const Font *font_;
     Mesh mesh_;
     Object object_;

@@ -12,6 +12,7 @@
 #include "gl/testing/loadtext.h"
 #include "gl/vertexarray.h"
 #include "gl/texture2d.h"
+#include "stringcodec/invalid_sequence.h"
 #include "stringcodec/utf8.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,17 @@ TEST_F(TextLayout, ANewTextHasNoVerticesAndDrawsNothing)
     text.set_text("", decoder);
     EXPECT_EQ(text.get_width(), 0);
     EXPECT_EQ(text.get_mesh().get_n_vertices(), 0u);
+
+    // A decoding error leaves the text empty, whether the layout needs the width first or not.
+    for (const Text::HorizontalAlign align : {Text::LEFT, Text::CENTER}) {
+        text.set_alignment(align, Text::BASELINE);
+        text.set_text("AB", decoder);
+        EXPECT_THROW(text.set_text(std::string("AB\x80") + "C", decoder),
+                     StringCodec::invalid_sequence);
+        EXPECT_EQ(text.get_width(), 0);
+        EXPECT_EQ(text.get_mesh().get_n_vertices(), 0u);
+        EXPECT_EQ(text.get_mesh().get_n_batches(), 0u);
+    }
 }
 
 TEST_F(TextLayout, AlignmentMovesTheFontsLayout)

@@ -1,0 +1,343 @@
+#include "show/logopath.h"
+
+#include "gl/animation/bezierspline.h"
+#include "show/screen.h"
+#include "strings/lexicalconverter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace Qor::Show {
+
+namespace {
+
+using LinAl::Vector2;
+
+float distance(const Vector2 &a, const Vector2 &b)
+{
+    return LinAl::length(b - a);
+}
+
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_letter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Samples of a curve along the outline.
+constexpr unsigned curve_samples = 16;
+
+float cross(const Vector2 &a, const Vector2 &b)
+{
+    return a.x() * b.y() - a.y() * b.x();
+}
+
+// Zero for a zero vector.
+Vector2 unit(const Vector2 &v)
+{
+    const float length = LinAl::length(v);
+    return length > 0 ? v * (1 / length) : Vector2();
+}
+
+// Cuts ears off a polygon, the most pointed first. A corner is an ear when it does not turn
+// the wrong way and no edge of the polygon, other than those at its ends, crosses the diagonal
+// that would cut it off.
+class EarClipper {
+public:
+    explicit EarClipper(std::vector<Vector2> polygon)
+        : points_(std::move(polygon))
+    {
+        const unsigned n = size();
+        for (unsigned i = 0; i < n; ++i)
+            corners_.push_back(Corner{i, (i + 2) % n});
+        for (unsigned i = 0; i < n; ++i)
+            evaluate(i);
+    }
+
+    // Triangles as indices into the polygon.
+    std::vector<unsigned> clip()
+    {
+        std::vector<unsigned> triangles;
+        for (unsigned remaining = size(); remaining >= 3; --remaining) {
+            const int best = best_ear();
+            if (best < 0)
+                break;
+            Corner &ear = corners_[static_cast<unsigned>(best)];
+            const unsigned b = middle(static_cast<unsigned>(best));
+            triangles.insert(triangles.end(), {ear.a, b, ear.c});
+            ear.open = false;
+            join(corner_at(ear.a), &Corner::c, ear.c);
+            join(corner_at(ear.c), &Corner::a, ear.a);
+        }
+        return triangles;
+    }
+
+private:
+    struct Corner {
+        unsigned a;
+        unsigned c;
+        bool open = true;
+        bool ear = false;
+        float score = 0;
+    };
+
+    unsigned size() const { return static_cast<unsigned>(points_.size()); }
+    unsigned middle(unsigned corner) const { return (corner + 1) % size(); }
+    unsigned corner_at(unsigned point) const { return (point + size() - 1) % size(); }
+
+    int best_ear() const
+    {
+        int best = -1;
+        for (unsigned i = 0; i < size(); ++i) {
+            const Corner &corner = corners_[i];
+            if (corner.open && corner.ear &&
+                (best < 0 || corner.score < corners_[static_cast<unsigned>(best)].score))
+                best = static_cast<int>(i);
+        }
+        return best;
+    }
+
+    void join(unsigned corner, unsigned Corner::*end, unsigned point)
+    {
+        if (!corners_[corner].open)
+            return;
+        corners_[corner].*end = point;
+        evaluate(corner);
+    }
+
+    void evaluate(unsigned i)
+    {
+        Corner &corner = corners_[i];
+        const Vector2 &a = points_[corner.a];
+        const Vector2 &b = points_[middle(i)];
+        const Vector2 &c = points_[corner.c];
+        corner.ear = cross(c - a, b - a) >= 0 && !diagonal_crossed(corner.a, corner.c);
+        corner.score = 1 + LinAl::dot(unit(b - a), unit(c - b));
+    }
+
+    bool diagonal_crossed(unsigned a, unsigned c) const
+    {
+        const unsigned n = size();
+        for (unsigned j = 0; j < n; ++j) {
+            const unsigned p = (j + n - 1) % n;
+            if (p == a || p == c || j == a || j == c)
+                continue;
+            if (crosses(points_[a], points_[c], points_[p], points_[j]))
+                return true;
+        }
+        return false;
+    }
+
+    // Whether the edge from p to q meets the segment from a to c, ends included.
+    static bool crosses(const Vector2 &a, const Vector2 &c, const Vector2 &p, const Vector2 &q)
+    {
+        const Vector2 diagonal = c - a;
+        const float squared = LinAl::dot(diagonal, diagonal);
+        // A spike out and back: cutting it off covers nothing.
+        if (squared == 0)
+            return false;
+        const float side_p = cross(diagonal, p - a);
+        const float side_q = cross(diagonal, q - a);
+        if ((side_p > 0 && side_q > 0) || (side_p < 0 && side_q < 0))
+            return false;
+        const auto along = [&](const Vector2 &point) {
+            return LinAl::dot(point - a, diagonal) / squared;
+        };
+        if (side_p == side_q) {
+            // On the diagonal's line: they meet where their extents overlap.
+            const float tp = along(p), tq = along(q);
+            return std::max(tp, tq) >= 0 && std::min(tp, tq) <= 1;
+        }
+        const float t = along(p + (q - p) * (side_p / (side_p - side_q)));
+        return t >= 0 && t <= 1;
+    }
+
+    std::vector<Vector2> points_;
+    std::vector<Corner> corners_;
+};
+
+} // namespace
+
+class LogoPath::Parser {
+public:
+    explicit Parser(LogoPath &path)
+        : path_(path)
+    {}
+
+    void read(const std::string &data)
+    {
+        for (const char c : data) {
+            if (c == '`')
+                marker();
+            else if (is_letter(c))
+                command(c);
+            else if (c == ',')
+                first_number();
+            else if (is_space(c)) {
+                if (!token_.empty())
+                    number();
+            } else
+                token_ += c;
+        }
+    }
+
+private:
+    void marker()
+    {
+        if (in_marker_) {
+            line_ = lexical_cast<int>(token_);
+        }
+        token_.clear();
+        in_marker_ = !in_marker_;
+    }
+
+    void command(char c)
+    {
+        token_.clear();
+        pending_.x() = 0;
+        command_ = c;
+        if (c == 'z' || c == 'Z') {
+            path_.outline.push_back(vertex(start_));
+            record(distance(current_, start_));
+        }
+    }
+
+    void first_number()
+    {
+        pending_.x() = lexical_cast<float>(token_);
+        token_.clear();
+    }
+
+    void number()
+    {
+        const float v = lexical_cast<float>(token_);
+        token_.clear();
+        const char lower = static_cast<char>(command_ | 0x20);
+        if (lower == 'h') {
+            pending_.y() = pending_.x();
+            pending_.x() = v;
+        } else {
+            pending_.y() = v;
+        }
+        if (command_ >= 'a' && command_ <= 'z')
+            pending_ += current_;
+
+        if (lower == 'm' || lower == 'h' || lower == 'v') {
+            if (lower == 'v')
+                pending_.x() = current_.x();
+            else if (lower == 'h')
+                pending_.y() = current_.y();
+            line_to(pending_);
+        } else if (lower == 'c') {
+            curve_point(pending_);
+        }
+
+        if (!started_) {
+            start_ = current_;
+            started_ = true;
+        }
+    }
+
+    void line_to(const Vector2 &point)
+    {
+        record(distance(current_, point));
+        path_.points.push_back(point);
+        path_.outline.push_back(vertex(point));
+        current_ = point;
+    }
+
+    // Controls, then every third point the end of a cubic curve from the current point.
+    void curve_point(const Vector2 &point)
+    {
+        if (curve_.empty())
+            controls_.assign(1, vertex(current_));
+        if (curve_.size() < 2) {
+            curve_.push_back(point);
+            controls_.push_back(vertex(point));
+            return;
+        }
+        using Spline = GL::BezierSpline<float, 2>;
+        const Spline spline({{0, current_}, {1 / 3.0f, curve_[0]}, {2 / 3.0f, curve_[1]},
+                             {1, point}});
+        float length = 0;
+        Vector2 previous = current_;
+        for (unsigned i = 1; i <= curve_samples; ++i) {
+            const Vector2 sample = spline.evaluate(static_cast<float>(i) / curve_samples);
+            path_.points.push_back(sample);
+            path_.outline.push_back(vertex(sample));
+            length += distance(previous, sample);
+            previous = sample;
+        }
+        controls_.push_back(vertex(point));
+        path_.controls.push_back(std::move(controls_));
+        controls_.clear();
+        record(length);
+        curve_.clear();
+        current_ = point;
+    }
+
+    void record(float length)
+    {
+        if (line_ >= 0)
+            path_.segments.push_back(Segment{static_cast<unsigned>(line_), length});
+    }
+
+    Vertex vertex(const Vector2 &point) const
+    {
+        return Vertex{point.x(), static_cast<float>(Screen::height) - point.y(),
+                      static_cast<float>(line_)};
+    }
+
+    LogoPath &path_;
+    char command_ = 0;
+    std::string token_;
+    Vector2 pending_;
+    Vector2 current_;
+    Vector2 start_;
+    bool started_ = false;
+    int line_ = 0;
+    bool in_marker_ = false;
+    std::vector<Vector2> curve_;
+    std::vector<Vertex> controls_;
+};
+
+std::string LogoPath::extract(const std::string &document)
+{
+    static const std::string opening = "<path d=\"";
+    const std::size_t begin = document.find(opening);
+    if (begin == std::string::npos)
+        return std::string();
+    const std::size_t first = begin + opening.size();
+    const std::size_t end = document.find('"', first);
+    return document.substr(first, end == std::string::npos ? std::string::npos : end - first);
+}
+
+LogoPath::LogoPath(const std::string &data)
+{
+    Parser(*this).read(data);
+}
+
+std::vector<unsigned> LogoPath::triangulate() const
+{
+    // Coincident neighbours would leave corners without a direction.
+    std::vector<unsigned> kept;
+    std::vector<Vector2> polygon;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Vector2 &previous = points[(i + points.size() - 1) % points.size()];
+        if (points[i].x() != previous.x() || points[i].y() != previous.y()) {
+            kept.push_back(static_cast<unsigned>(i));
+            polygon.push_back(points[i]);
+        }
+    }
+    std::vector<unsigned> triangles = EarClipper(std::move(polygon)).clip();
+    for (unsigned &index : triangles)
+        index = kept[index];
+    return triangles;
+}
+
+} // namespace Qor::Show

@@ -1,0 +1,66 @@
+#ifndef QOR_SHOW_LOGOPATH_H_
+#define QOR_SHOW_LOGOPATH_H_
+
+#include "linal/vector.h"
+
+#include <string>
+#include <vector>
+
+namespace Qor::Show {
+
+// The logo of the greetings listing: the path data of its first <path> element, read into the
+// outline that is drawn segment by segment, the control polygons of its curves and the points
+// of the filled shape. The data is a small dialect of SVG path data: numbers separated by white
+// space or commas, each pair or single number ended by white space; "M", "H", "V" and "C" with
+// their relative lower-case forms, "Z" closing to the path's first point; other commands' numbers
+// are read and ignored. A listing line between backticks (`12`) tags what follows; a negative
+// line draws without recording segments. Document coordinates have y down from the top of the
+// 640 by 360 picture; the vertices are in the picture's coordinates, y up.
+class LogoPath {
+public:
+    // A vertex of the outline or a control polygon, with the listing line it belongs to.
+    struct Vertex {
+        float x;
+        float y;
+        float line;
+    };
+
+    // A piece of the outline in drawing order: a line of "M", "H", "V" or "Z", or a curve.
+    struct Segment {
+        unsigned line;
+        float length;
+    };
+
+    // The text of d="..." of the first path element: up to the next double quote, or to the
+    // end of the document without one; empty without a path element.
+    static std::string extract(const std::string &document);
+
+    // Throws lexical_error for a malformed number or line marker.
+    explicit LogoPath(const std::string &data);
+
+    // One line strip.
+    const std::vector<Vertex> &get_outline() const { return outline; }
+    // One line strip per complete curve: its start, its controls and its end.
+    const std::vector<std::vector<Vertex>> &get_controls() const { return controls; }
+    // The points of the filled shape, in document coordinates: the points of "M", "H", "V" and
+    // the samples of the curves, in order.
+    const std::vector<LinAl::Vector2> &get_points() const { return points; }
+    const std::vector<Segment> &get_segments() const { return segments; }
+
+    // Triangles over get_points() by ear clipping, as indices into it. The outline runs
+    // counter-clockwise as seen in the document (clockwise in the picture's coordinates);
+    // corners turning the other way are reflex. Points equal to their predecessor are left out.
+    std::vector<unsigned> triangulate() const;
+
+private:
+    class Parser;
+
+    std::vector<Vertex> outline;
+    std::vector<std::vector<Vertex>> controls;
+    std::vector<LinAl::Vector2> points;
+    std::vector<Segment> segments;
+};
+
+} // namespace Qor::Show
+
+#endif
