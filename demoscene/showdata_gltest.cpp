@@ -7,6 +7,7 @@
 #include "datafile/parser.h"
 #include "demoscene/filmgrain.h"
 #include "demoscene/resources.h"
+#include "demoscene/testdatadir.h"
 #include "demoscene/vignette.h"
 #include "gl/extensions/ext_framebuffer_object.h"
 #include "gl/framebuffer.h"
@@ -52,29 +53,16 @@ using LinAl::Vector3;
 
 const std::string data_dir = QOR_SOURCE_DIR "/data";
 
-// The show's collection: the working directory is the repository's root, whose "data" it reads.
+// The show's collection over the repository's "data".
 class ShowData : public testing::Test {
 protected:
-    ShowData()
-        : old_cwd_(stdfs::current_path())
-    {
-        stdfs::current_path(QOR_SOURCE_DIR);
-        resources_ = std::make_unique<Resources>("no-pack.qdp");
-    }
-
-    ~ShowData() override
-    {
-        resources_.reset();
-        stdfs::current_path(old_cwd_);
-    }
-
     const GL::Technique &technique(const std::string &name)
     {
         return resources_->get<GL::Technique>(name);
     }
 
-    stdfs::path old_cwd_;
-    std::unique_ptr<Resources> resources_;
+    DemoScene::Test::DataDirResources data_;
+    Resources *const resources_ = &data_.get();
 };
 
 // The values of one component of every vertex.

@@ -1,15 +1,14 @@
-// qor-pack DIRECTORY... PACK: writes the regular files of the directories into one pack file,
-// each as a single item named like its file, so that the pack serves the same items as the
-// directories. A file replaces one of the same name from an earlier directory, as a directory
-// source adding them with replacing does.
+// qor-pack DIRECTORY PACK: writes the regular files of DIRECTORY and of its subdirectories into
+// one pack file, each as a single item named like its file, so that the pack serves the same
+// items as the directory with its subdirectories added (as the show adds "pages").
 
 #include "strings/utils.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -34,24 +33,26 @@ std::string read_file(const fs::path &path)
     return content;
 }
 
-// Files in byte-wise name order, so that the same directories always give the same pack.
-std::vector<PackedFile> read_directories(const std::vector<fs::path> &directories,
-                                         const fs::path &output)
+// Files in byte-wise name order, so that the same directory always gives the same pack. Files of
+// subdirectories go in under their own names, which must not repeat.
+std::vector<PackedFile> read_directory(const fs::path &directory, const fs::path &output)
 {
-    std::map<std::string, fs::path> paths;
-    for (const fs::path &directory : directories) {
-        for (const fs::directory_entry &entry : fs::directory_iterator(directory)) {
-            if (!entry.is_regular_file())
-                continue;
-            std::error_code error;
-            if (fs::equivalent(entry.path(), output, error))
-                continue;
-            paths[entry.path().filename().string()] = entry.path();
-        }
-    }
     std::vector<PackedFile> files;
-    for (const auto &[name, path] : paths)
-        files.push_back({name, read_file(path)});
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(directory)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::error_code error;
+        if (fs::equivalent(entry.path(), output, error))
+            continue;
+        files.push_back({entry.path().filename().string(), read_file(entry.path())});
+    }
+    std::sort(files.begin(), files.end(),
+              [](const PackedFile &a, const PackedFile &b) { return a.name < b.name; });
+    const auto twice = std::adjacent_find(
+        files.begin(), files.end(),
+        [](const PackedFile &a, const PackedFile &b) { return a.name == b.name; });
+    if (twice != files.end())
+        throw std::runtime_error("two files named " + twice->name);
     return files;
 }
 
@@ -102,14 +103,13 @@ void write_file(const fs::path &path, const std::string &content)
 
 int main(int argc, char **argv)
 {
-    if (argc < 3) {
-        std::cerr << "usage: qor-pack DIRECTORY... PACK\n";
+    if (argc != 3) {
+        std::cerr << "usage: qor-pack DIRECTORY PACK\n";
         return 2;
     }
     try {
-        const std::vector<fs::path> directories(argv + 1, argv + argc - 1);
-        const fs::path output = argv[argc - 1];
-        write_file(output, make_pack(read_directories(directories, output)));
+        fs::path output = argv[2];
+        write_file(output, make_pack(read_directory(argv[1], output)));
     } catch (const std::exception &error) {
         std::cerr << "qor-pack: " << error.what() << "\n";
         return 1;
