@@ -1,8 +1,18 @@
-// The show's collection serves the same items from the pack that the build makes as from the
-// data directory. The pack tool's own test compares the files byte for byte.
+// The show assembled from its real data: what it offers its sequence file, and the same items
+// from the pack that the build makes as from the data directory (the pack tool's own test
+// compares the files byte for byte).
 
 #include "datafile/collectionitemtypebase.h"
+#include "demoscene/fadeoverlay.h"
+#include "demoscene/filmgrain.h"
+#include "demoscene/sequencer.h"
+#include "demoscene/vignette.h"
+#include "gl/extensions/testing/glwindow.h"
+#include "gl/postprocess/pipelinetemplate.h"
+#include "gl/render/placeable.h"
+#include "gl/testing/loadtext.h"
 #include "io/seekable.h"
+#include "show/glimmerway.h"
 #include "show/resources.h"
 
 #include <filesystem>
@@ -11,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace Qor::Show {
@@ -67,6 +78,35 @@ TEST(ShowResources, ThePackServesTheItemsOfTheDataDirectory)
     const std::vector<std::list<std::string>> from_dir = load_everything_in(QOR_SOURCE_DIR);
     EXPECT_EQ(from_dir.back(), (std::list<std::string>{"page1.png", "hohdus-2k.mp3"}));
     EXPECT_EQ(load_everything_in(QOR_SHOW_PACK_DIR), from_dir);
+}
+
+TEST(Glimmerway, OffersItsThingsAndActionsToSequenceFiles)
+{
+    // What the launcher registers.
+    auto &postprocessors = GL::PipelineTemplate::get_postprocessor_registry();
+    postprocessors.register_type<DemoScene::FilmGrain>("film_grain");
+    postprocessors.register_type<DemoScene::Vignette>("vignette");
+
+    InDirectory cwd(QOR_SOURCE_DIR);
+    Resources resources;
+    const GL::Testing::GLWindow &gl = GL::Testing::GLWindow::get_current();
+    Glimmerway show(gl.get_window(), gl.get_context(), resources);
+
+    EXPECT_NE(show.get_thing<DemoScene::Stage>("stage"), nullptr);
+    EXPECT_NE(show.get_thing<GL::Placeable>("code"), nullptr);
+    EXPECT_NE(show.get_thing<DemoScene::FadeOverlay>("fade"), nullptr);
+    DemoScene::Sequencer &sequencer = show.get_sequencer();
+    EXPECT_FLOAT_EQ(show.get_stage().get_stepper().get_interval(), 1.0f / 30);
+    // A sequence file cannot take the show's names for its own actions.
+    for (const char *name : {"set_hello", "set_lissajous", "set_pages", "set_fractal",
+                             "set_greets", "clear", "corrupt", "corrupt2", "step"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NO_THROW(sequencer.get_action(name));
+        const std::string again = "define_action \"" + std::string(name) +
+                                  "\" { fade { overlay \"fade\"; color 0 0 0 0; }; };";
+        EXPECT_THAT(GL::Testing::load_error(DemoScene::Sequencer::Loader(sequencer, show), again),
+                    testing::HasSubstr(name));
+    }
 }
 
 } // namespace
