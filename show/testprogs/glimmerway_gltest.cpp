@@ -4,11 +4,9 @@
 
 #include "datafile/collectionitemtypebase.h"
 #include "demoscene/fadeoverlay.h"
-#include "demoscene/filmgrain.h"
 #include "demoscene/sequencer.h"
-#include "demoscene/vignette.h"
+#include "demoscene/testeffects.h"
 #include "gl/extensions/testing/glwindow.h"
-#include "gl/postprocess/pipelinetemplate.h"
 #include "gl/render/placeable.h"
 #include "gl/testing/loadtext.h"
 #include "io/seekable.h"
@@ -82,11 +80,7 @@ TEST(ShowResources, ThePackServesTheItemsOfTheDataDirectory)
 
 TEST(Glimmerway, OffersItsThingsAndActionsToSequenceFiles)
 {
-    // What the launcher registers.
-    auto &postprocessors = GL::PipelineTemplate::get_postprocessor_registry();
-    postprocessors.register_type<DemoScene::FilmGrain>("film_grain");
-    postprocessors.register_type<DemoScene::Vignette>("vignette");
-
+    DemoScene::Test::register_effects();
     InDirectory cwd(QOR_SOURCE_DIR);
     Resources resources;
     const GL::Testing::GLWindow &gl = GL::Testing::GLWindow::get_current();
