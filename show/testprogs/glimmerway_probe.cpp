@@ -1,5 +1,6 @@
 // The whole show as its program plays it, for the show's tests and its benchmark. It takes the
-// show's options and reports on standard output, one line each:
+// show's options, ends with 0 after the first frame past the beat QOR_PROBE_END_BEAT when that
+// is set, and reports on standard output, one line each:
 //   shot BEAT CONTENT MAX MEAN
 //       after the first frame at or past each beat of QOR_PROBE_SHOTS (blank-separated): the
 //       stage's content ("none" without one), the brightest channel value and the mean of all
@@ -67,6 +68,8 @@ public:
         : Launcher(argc, argv)
         , shots(beats_from(std::getenv("QOR_PROBE_SHOTS")))
         , shot_dir(std::getenv("QOR_PROBE_SHOT_DIR") ? std::getenv("QOR_PROBE_SHOT_DIR") : "")
+        , end_beat(std::getenv("QOR_PROBE_END_BEAT") ? std::atof(std::getenv("QOR_PROBE_END_BEAT"))
+                                                     : -1)
     {
         GL::Testing::keep_driver_loaded();
         const Time::TimeStamp start = Time::now();
@@ -97,6 +100,8 @@ protected:
             return;
         frame_times.push_back((Time::now() - start) / Time::msec);
         take_shots();
+        if (end_beat >= 0 && demo->get_sequencer().get_current_beat() > end_beat)
+            exit(0);
     }
 
 private:
@@ -163,6 +168,7 @@ private:
     std::vector<float> shots;
     std::size_t next_shot = 0;
     std::string shot_dir;
+    double end_beat;
     std::vector<double> frame_times;
 };
 
