@@ -8,6 +8,7 @@
 #include "core/usage_error.h"
 #include "graphics/monitor.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -216,19 +217,26 @@ Testing::ChildResult run_show(const std::vector<std::string> &args,
     return result;
 }
 
-// Waits until the show's window is visible and returns its id; empty when none appears.
+// Waits until the show's window is visible and returns its id; empty when none appears in 30
+// seconds. Each search is a new one: one that meets a window of another test being destroyed
+// fails.
 std::string show_window()
 {
-    std::FILE *search = popen("timeout 30 xdotool search --sync --onlyvisible --name "
-                              "'^qor_demoscene_launcher_probe$' 2>/dev/null",
-                              "r");
-    char id[64] = {};
-    if (search) {
-        if (!std::fgets(id, sizeof id, search))
-            id[0] = 0;
-        pclose(search);
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        std::FILE *search = popen("xdotool search --maxdepth 1 --onlyvisible --name "
+                                  "'^qor_demoscene_launcher_probe$' 2>/dev/null",
+                                  "r");
+        char id[64] = {};
+        if (search) {
+            if (!std::fgets(id, sizeof id, search))
+                id[0] = 0;
+            pclose(search);
+        }
+        if (id[0])
+            return std::string(id, std::strcspn(id, "\n"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return std::string(id, std::strcspn(id, "\n"));
+    return std::string();
 }
 
 void type_keys(const std::string &keys)
@@ -262,23 +270,34 @@ void request_close()
     XCloseDisplay(display);
 }
 
+std::function<void()> typing_then_close(const std::string &keys)
+{
+    return [keys] {
+        type_keys(keys);
+        request_close();
+    };
+}
+
+// Once the launcher is made, the show loads a pipeline file with both framework effects.
+const std::string effects = "2 effects\n";
 const std::string teardown = "demo deleted\ncollection deleted\n";
 // No driver opens: only a show without music can run.
 const std::string no_sound_device = "ALSOFT_DRIVERS=no-such-driver";
 
 TEST(Launcher, RunsTheShowToTheEndOfItsSequence)
 {
-    // The demo goes before the collection whose items it uses.
-    const Testing::ChildResult windowed = run_show({"-w", "--no-music"}, {no_sound_device});
+    // Without music no sound device is opened, and a compatibility context serves too. The
+    // demo goes before the collection whose items it uses.
+    const Testing::ChildResult windowed =
+        run_show({"-w", "--no-music", "--legacy-gl"}, {no_sound_device});
     EXPECT_EQ(windowed.status, 0) << windowed.err;
-    EXPECT_EQ(windowed.out, "show windowed 1280x720\nfinished\n" + teardown);
+    EXPECT_EQ(windowed.out, effects + "show windowed 1280x720\nfinished\n" + teardown);
 
-    // Every frame advances the show by exactly 1/30 s, with or without waiting for it, and in
-    // a compatibility context too.
-    for (const char *option : {"--fps=30", "--no-vsync", "--legacy-gl"}) {
-        const Testing::ChildResult fixed = run_show({"-w800x600", "--fps=30", option});
+    // Every frame advances the show by exactly 1/30 s, with or without waiting for it.
+    for (const char *vsync : {"--fps=30", "--no-vsync"}) {
+        const Testing::ChildResult fixed = run_show({"-w800x600", "--fps=30", vsync});
         EXPECT_EQ(fixed.status, 0) << fixed.err;
-        EXPECT_EQ(fixed.out, "show windowed 800x600\nfinished\n17 frames\n" + teardown);
+        EXPECT_EQ(fixed.out, effects + "show windowed 800x600\nfinished\n17 frames\n" + teardown);
     }
 }
 
@@ -286,8 +305,9 @@ TEST(Launcher, PromptsThenGoesFullscreenAfterAHold)
 {
     const Testing::ChildResult result = run_show({});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "countdown 5\ncountdown 4\ncountdown 3\ncountdown 2\ncountdown 1\n"
-                          "show fullscreen 1280x1024\nfirst frame after the hold\nfinished\n" +
+    EXPECT_EQ(result.out, effects +
+                              "countdown 5\ncountdown 4\ncountdown 3\ncountdown 2\ncountdown 1\n"
+                              "show fullscreen 1280x1024\nfirst frame after the hold\nfinished\n" +
                               teardown);
 }
 
@@ -307,17 +327,16 @@ TEST(Launcher, KeysAndTheCloseRequestEndTheShow)
          {},
          typing("Return Escape"),
          "countdown 5\nshow windowed 1280x720\n" + teardown},
-        {"Return in the show",
+        {"Return in the show, then closed",
          {"-w"},
-         typing("Return Escape"),
+         typing_then_close("Return"),
          "show windowed 1280x720\n" + teardown},
-        {"closed", {"-w"}, request_close, "show windowed 1280x720\n" + teardown},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const Testing::ChildResult result = run_show(c.args, {long_show}, c.interact);
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.out, effects + c.out);
     }
 }
 

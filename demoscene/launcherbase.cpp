@@ -164,11 +164,12 @@ LauncherBase::LauncherBase(int argc, const char *const *argv)
         key_press(key);
         return false;
     });
-    // The framework's effects in the pipeline files of every show; a second launcher in one
-    // process finds them taken (key_error).
-    auto &postprocessors = GL::PipelineTemplate::get_postprocessor_registry();
-    postprocessors.register_type<FilmGrain>("film_grain");
-    postprocessors.register_type<Vignette>("vignette");
+    // The framework's effects in pipeline files; a second launcher in the process fails here
+    // with a key_error.
+    GL::PipelineTemplate::PostProcessorRegistry &effects =
+        GL::PipelineTemplate::get_postprocessor_registry();
+    effects.register_type<FilmGrain>("film_grain");
+    effects.register_type<Vignette>("vignette");
 }
 
 LauncherBase::~LauncherBase()

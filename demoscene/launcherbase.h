@@ -62,7 +62,9 @@ public:
     };
 
     // Opens the display, parses the options, and opens the window, the GL context, the
-    // keyboard and, unless music is disabled, the audio device.
+    // keyboard and, unless music is disabled, the audio device. Registers the effects
+    // "film_grain" and "vignette" for pipeline files: once per process (key_error "film_grain"
+    // for a second launcher).
     LauncherBase(int argc, const char *const *argv);
 
     // The show's collection, for the prompt's font.

@@ -78,9 +78,12 @@ Buffer::TemporaryBinding::TemporaryBinding(const Buffer *buffer, BufferType targ
     , previous_(Buffer::current(target))
     , target_(target)
 {
+    // A buffer already bound passed the checks of binding it.
+    if (buffer == previous_)
+        return;
     if (buffer)
         buffer->bind_to(target);
-    else if (previous_)
+    else
         Buffer::unbind_from(target);
 }
 

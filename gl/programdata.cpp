@@ -6,6 +6,7 @@
 #include "gl/extensions/arb_direct_state_access.h"
 #include "gl/extensions/invalid_operation.h"
 #include "gl/matrix.h"
+#include "gl/uniform.h"
 #include "gl/uniformarray.h"
 #include "gl/uniformblock.h"
 #include "gl/uniformmatrix.h"
@@ -53,6 +54,7 @@ ProgramData::~ProgramData() = default;
 
 void ProgramData::clear_caches()
 {
+    uploads_valid_ = false;
     programs_.clear();
     blocks_.clear();
     last_buffer_block_ = nullptr;
@@ -395,21 +397,67 @@ void ProgramData::update(const Program &program, ProgramUniforms &record) const
         buffer_->bind_to(UNIFORM_BUFFER);
 }
 
+void ProgramData::prepare_uploads(const Program &program) const
+{
+    const Program::LayoutHash layout = program.get_uniform_layout_hash();
+    ProgramUniforms &record = programs_[layout];
+    propagate_changes(record.used);
+    if (uploads_valid_ && layout == uploads_layout_ && !record.dirty)
+        return;
+    // Until the list is made again: a failure on the way leaves it for the next apply.
+    uploads_valid_ = false;
+    if (record.dirty == ALL)
+        rebuild(program, record);
+    if (record.dirty)
+        update(program, record);
+
+    upload_count_ = 0;
+    more_uploads_.clear();
+    for (const ProgramBlock &entry : record.bindings) {
+        if (!entry.block)
+            continue;
+        // A block of the other kind goes whole, to be refused when applied.
+        if (entry.bind_point >= 0 || entry.block->is_buffer_backed()) {
+            add_upload(Upload{entry.bind_point, nullptr, entry.block});
+            continue;
+        }
+        for (const auto &[location, value] : entry.block->get_values())
+            add_upload(Upload{location, value, nullptr});
+    }
+    uploads_layout_ = layout;
+    uploads_valid_ = true;
+}
+
 void ProgramData::apply() const
 {
     const Program *program = Program::current();
     if (!program)
         throw invalid_operation("ProgramData::apply");
-    ProgramUniforms &record = programs_[program->get_uniform_layout_hash()];
-    propagate_changes(record.used);
-    if (record.dirty == ALL)
-        rebuild(*program, record);
-    if (record.dirty)
-        update(*program, record);
-    for (const ProgramBlock &entry : record.bindings) {
-        if (entry.block)
-            entry.block->apply(entry.bind_point);
-    }
+    // Only a change of value dirties a record, and applying cleans it: while no value changed,
+    // the list made for the same layout still holds.
+    if (changes_ || !uploads_valid_ || program->get_uniform_layout_hash() != uploads_layout_)
+        prepare_uploads(*program);
+    for (unsigned i = 0; i < upload_count_ && i < first_upload_count; ++i)
+        send(first_uploads_[i]);
+    for (const Upload &upload : more_uploads_)
+        send(upload);
+}
+
+void ProgramData::add_upload(const Upload &upload) const
+{
+    if (upload_count_ < first_upload_count)
+        first_uploads_[upload_count_] = upload;
+    else
+        more_uploads_.push_back(upload);
+    ++upload_count_;
+}
+
+void ProgramData::send(const Upload &upload)
+{
+    if (upload.value)
+        upload.value->apply(upload.index);
+    else
+        upload.block->apply(upload.index);
 }
 
 ProgramData::Loader::Loader(ProgramData &data)

@@ -8,6 +8,7 @@
 #include "linal/matrix.h"
 #include "linal/vector.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -152,6 +153,14 @@ private:
         SharedBlock *shared;
     };
 
+    // What apply sends, in order: a value of a default block at its location, or a
+    // buffer-backed block at its binding point.
+    struct Upload {
+        int index;
+        const Uniform *value;
+        UniformBlock *block; // when value is null
+    };
+
     // One per program layout.
     struct ProgramUniforms {
         std::vector<ProgramBlock> bindings;
@@ -166,6 +175,10 @@ private:
     void propagate_changes(Mask used) const;
     void rebuild(const Program &program, ProgramUniforms &record) const;
     void update(const Program &program, ProgramUniforms &record) const;
+    // Brings the caches up to date for the program's layout and lists its uploads.
+    void prepare_uploads(const Program &program) const;
+    void add_upload(const Upload &upload) const;
+    static void send(const Upload &upload);
 
     const Program *tied_program_ = nullptr;
     std::map<std::string, unsigned> uniform_slots_;
@@ -174,8 +187,19 @@ private:
     mutable std::map<Program::LayoutHash, SharedBlock> blocks_;
     mutable std::map<Program::LayoutHash, ProgramUniforms> programs_;
     mutable UniformBlock *last_buffer_block_ = nullptr;
-    mutable Mask changes_ = 0;
     std::vector<std::unique_ptr<Uniform>> uniforms_;
+
+    // What an apply with nothing changed reads, together.
+    mutable Mask changes_ = 0;
+    // The bindings of the last program layout applied, flattened: while no value changes,
+    // applying with that layout again sends the same. The first uploads live in the object
+    // itself, which spares most data a pointer to follow.
+    mutable Program::LayoutHash uploads_layout_ = 0;
+    mutable bool uploads_valid_ = false;
+    mutable unsigned upload_count_ = 0;
+    static constexpr unsigned first_upload_count = 2;
+    mutable std::array<Upload, first_upload_count> first_uploads_{};
+    mutable std::vector<Upload> more_uploads_;
 };
 
 } // namespace Qor::GL

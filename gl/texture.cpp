@@ -368,6 +368,9 @@ void Texture::unbind_from(unsigned unit)
 {
     TexUnit &u = TexUnit::get_unit(unit);
     const Texture *previous = u.get_texture();
+    // A unit is only ever enabled with a texture on it.
+    if (!previous)
+        return;
     const bool previous_enabled = u.is_enabled();
     if (!u.set_texture(nullptr, true))
         return;

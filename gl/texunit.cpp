@@ -6,8 +6,8 @@
 #include "gl/extensions/require.h"
 #include "gl/extensions/utils.h"
 
-#include <deque>
 #include <stdexcept>
+#include <vector>
 
 #include <GL/gl.h>
 
@@ -15,15 +15,19 @@ namespace Qor::GL {
 
 namespace {
 
-std::deque<TexUnit> &unit_table()
+// Room for every unit is reserved before the first is made, so entries never move.
+std::vector<TexUnit> &unit_table()
 {
-    static std::deque<TexUnit> units;
+    static std::vector<TexUnit> units;
     return units;
 }
 
 TexUnit *active_unit = nullptr;
 
 } // namespace
+
+TexUnit *TexUnit::made_units_ = nullptr;
+unsigned TexUnit::made_count_ = 0;
 
 TexUnit::TexUnit(unsigned index)
     : index_(index)
@@ -49,16 +53,19 @@ unsigned TexUnit::get_n_legacy_units()
     return count;
 }
 
-TexUnit &TexUnit::get_unit(unsigned n)
+TexUnit &TexUnit::make_unit(unsigned n)
 {
     if (n != 0) {
         static Require multitexture(ARB_multitexture);
     }
     if (n >= get_n_units())
         throw std::out_of_range("TexUnit::get_unit");
-    std::deque<TexUnit> &units = unit_table();
+    std::vector<TexUnit> &units = unit_table();
+    units.reserve(get_n_units());
     while (units.size() <= n)
         units.emplace_back(static_cast<unsigned>(units.size()));
+    made_units_ = units.data();
+    made_count_ = static_cast<unsigned>(units.size());
     return units[n];
 }
 

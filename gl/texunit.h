@@ -14,7 +14,11 @@ public:
     // How many units fixed-function texturing can enable (0 without it), asked once.
     static unsigned get_n_legacy_units();
     // out_of_range for n at or beyond get_n_units().
-    static TexUnit &get_unit(unsigned n);
+    static TexUnit &get_unit(unsigned n)
+    {
+        // A unit that exists passed the checks of make_unit.
+        return n < made_count_ ? made_units_[n] : make_unit(n);
+    }
     // The active unit; unit 0, made active, when none is yet.
     static TexUnit &current();
     // The first unit the texture is bound on, or null.
@@ -34,6 +38,14 @@ public:
     explicit TexUnit(unsigned index);
 
 private:
+    // Makes the units up to n.
+    static TexUnit &make_unit(unsigned n);
+
+    // The table's units, for get_unit to find without a call; plain values, so that they are
+    // set before any constructor runs.
+    static TexUnit *made_units_;
+    static unsigned made_count_;
+
     unsigned index_;
     bool legacy_;
     const Texture *texture_ = nullptr;

@@ -34,6 +34,10 @@ public:
     // index is the binding point, negative for a default block.
     void apply(int index);
 
+    bool is_buffer_backed() const { return size_ != 0; }
+    // Default blocks: the referred values by location.
+    const std::map<int, const Uniform *> &get_values() const { return uniforms_; }
+
     unsigned get_data_size() const override { return size_; }
     const void *get_data_pointer() const override { return data_.data(); }
     unsigned get_alignment() const override;
@@ -43,8 +47,6 @@ protected:
     void upload_data(void *target) const override;
 
 private:
-    bool is_buffer_backed() const { return size_ != 0; }
-
     std::map<int, const Uniform *> uniforms_;
     unsigned size_ = 0;
     std::vector<char> data_;

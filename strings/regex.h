@@ -3,24 +3,30 @@
 
 #include "strings/regmatch.h"
 
-#include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace Qor {
 
+class RegexMatcher;
+
 // A regular expression over bytes, compiled once into a compact byte code.
 //
 // Dialect: alternation "|", groups "(...)", ".", the anchors "^" and "$" (start and end of the
 // subject), bracket sets "[...]" and "[^...]" with ranges, "\" making the next byte literal, and
-// the quantifiers "*", "+", "?", "{n}", "{n,}", "{n,m}", "{,m}". A match is the leftmost one,
-// and of those the longest; groups inside a repetition report their first iteration.
+// the quantifiers "*", "+", "?", "{n}", "{n,}", "{n,m}", "{,m}" (an m of 65535 is no bound). A
+// match is the leftmost one, and of those the longest; of the ways to match it, the groups are
+// the best group by group (a group that matched, then the earlier begin, then the later end),
+// and a group inside a repetition reports its first iteration.
 //
 // match() finds the match with a DFA built lazily and cached in the Regex, then the groups of
-// that match alone. One Regex serves several threads at once: the cache is locked while in use,
-// and a thread that finds it busy, or a Regex whose cache once outgrew its bound, runs the
-// thread matcher over the whole subject instead. A moved-from Regex matches nothing.
+// that match with a second one; what both need to know of the code is worked out at the first
+// match, so that a Regex that is built and dropped costs little more than its parse. One Regex
+// serves several threads at once: the caches are locked while in use, and a thread that finds one
+// busy, or a Regex whose cache once outgrew its bound, runs the threads of the byte code directly.
+// A moved-from Regex matches nothing.
 class Regex {
 public:
     enum Instruction : std::uint8_t {
@@ -53,21 +59,25 @@ public:
     std::string disassemble() const;
 
 private:
-    class Compiler;
-    class Dfa;
-    class Matcher;
-    // Lets the tests see whether the cache outgrew its bound, and give it up as if it had.
+    // Lets the tests see whether a cache outgrew its bound, and give the caches up as if so.
     friend class RegexProbe;
 
     bool cache_given_up() const;
     void give_up_cache() const;
+    // Makes the closures decide group by group beyond the given number of walks explored.
+    void limit_exploration(std::size_t walks) const;
+    // Groups looked for by following threads one at a time first (1), after the DFA (0, as
+    // matches do), or not at all (-1).
+    void search_paths(int order) const;
+
+    // The automata that run the code, made at the first match.
+    struct Lazy;
+    const RegexMatcher &matcher() const;
 
     std::string code_;
     std::uint32_t groups_;
-    // The bytes a match can begin with, so that the search skips to them.
-    std::bitset<256> first_bytes_;
-    // Built as matches need it; copies of the Regex share it. Null once moved from.
-    std::shared_ptr<Dfa> dfa_;
+    // Copies of the Regex share it. Null once moved from.
+    std::shared_ptr<Lazy> lazy_;
 };
 
 } // namespace Qor

@@ -65,36 +65,42 @@ void BM_StdAmbiguous(benchmark::State &state)
         benchmark::DoNotOptimize(std::regex_search(subject, groups, re));
 }
 
-// Many groups: the group written a thousand times over, and a thousand groups written out.
-// Each thread carries every group, so a thread that copied all of them on every change would
-// make each byte cost the code size times the number of groups.
-std::string many_groups(int index)
+// Many groups: two groups written n times over each, and n groups written out, on a subject
+// of a's. Each thread carries every group, so a thread that copied all of them on every change
+// would make each byte cost the code size times the number of groups.
+std::string many_groups(int form, int n)
 {
-    if (index == 0)
-        return "(a?){1000}(a?){1000}";
+    if (form == 0)
+        return "(a?){" + std::to_string(n) + "}(a?){" + std::to_string(n) + "}";
     std::string pattern;
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < n; ++i)
         pattern += "(a?)";
     return pattern;
 }
 
+void set_many_groups_counters(benchmark::State &state)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(2));
+    state.SetLabel(state.range(0) == 0 ? "repeated" : "written out");
+}
+
 void BM_QorManyGroups(benchmark::State &state)
 {
-    const Qor::Regex re(many_groups(state.range(0)));
-    const std::string subject(state.range(1), 'a');
+    const Qor::Regex re(many_groups(state.range(0), state.range(1)));
+    const std::string subject(state.range(2), 'a');
     for (auto _ : state)
         benchmark::DoNotOptimize(re.match(subject));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(1));
+    set_many_groups_counters(state);
 }
 
 void BM_StdManyGroups(benchmark::State &state)
 {
-    const std::regex re(many_groups(state.range(0)));
-    const std::string subject(state.range(1), 'a');
+    const std::regex re(many_groups(state.range(0), state.range(1)));
+    const std::string subject(state.range(2), 'a');
     std::smatch groups;
     for (auto _ : state)
         benchmark::DoNotOptimize(std::regex_search(subject, groups, re));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(1));
+    set_many_groups_counters(state);
 }
 
 void set_counters(benchmark::State &state, const Workload &workload)
@@ -148,7 +154,12 @@ BENCHMARK(BM_QorCompile)->DenseRange(0, last_workload);
 BENCHMARK(BM_StdCompile)->DenseRange(0, last_workload);
 BENCHMARK(BM_QorAmbiguous)->Arg(8)->Arg(16)->Arg(20);
 BENCHMARK(BM_StdAmbiguous)->Arg(8)->Arg(16)->Arg(20);
-BENCHMARK(BM_QorManyGroups)->ArgsProduct({{0, 1}, {100, 1000}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StdManyGroups)->ArgsProduct({{0, 1}, {100, 1000}})->Unit(benchmark::kMillisecond);
+// Form, groups or repeats, subject length.
+BENCHMARK(BM_QorManyGroups)
+    ->ArgsProduct({{0, 1}, {100, 1000}, {100, 1000}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdManyGroups)
+    ->ArgsProduct({{0, 1}, {100, 1000}, {100, 1000}})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -38,7 +39,9 @@ const char *const patterns[] = {
     "demo@party",
     "sherlock|holmes|watson|irene|adler",
     "[a-z]+@[a-z]+\\.(com|org)",
+    "([a-z]+)@([a-z]+)\\.(com|org)",
 };
+const int last_pattern = 3;
 
 void set_counters(benchmark::State &state)
 {
@@ -70,16 +73,18 @@ void re2_search(benchmark::State &state)
     // The leftmost-longest match, as ours and std::regex's extended grammar give.
     options.set_longest_match(true);
     const RE2 re(patterns[state.range(0)], options);
-    re2::StringPiece groups[2];
+    // Every group, as ours reports them.
+    std::vector<re2::StringPiece> groups(1 + re.NumberOfCapturingGroups());
+    const int count = static_cast<int>(groups.size());
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            re.Match(subject(), 0, subject().size(), RE2::UNANCHORED, groups, 2));
+            re.Match(subject(), 0, subject().size(), RE2::UNANCHORED, groups.data(), count));
     set_counters(state);
 }
-BENCHMARK(re2_search)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(re2_search)->DenseRange(0, last_pattern)->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace
 
-BENCHMARK(qor_search)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(std_search)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(qor_search)->DenseRange(0, last_pattern)->Unit(benchmark::kMillisecond);
+BENCHMARK(std_search)->DenseRange(0, last_pattern)->Unit(benchmark::kMillisecond);

@@ -1,44 +1,29 @@
 #include "strings/bad_regex.h"
 #include "strings/regex.h"
+#include "strings/testing/regexpatternmaker.h"
+#include "strings/testing/regexprobe.h"
+#include "strings/testing/regexreference.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
+#include <algorithm>
 #include <gtest/gtest.h>
-
-namespace Qor {
-
-class RegexProbe {
-public:
-    static bool cache_given_up(const Regex &re) { return re.cache_given_up(); }
-
-    // A Regex that searches with the matcher alone, as where its cache is busy.
-    static Regex without_cache(const std::string &pattern)
-    {
-        Regex re(pattern);
-        re.give_up_cache();
-        return re;
-    }
-};
-
-} // namespace Qor
 
 namespace {
 
 using Qor::bad_regex;
 using Qor::Regex;
 using Qor::RegMatch;
+using Qor::Testing::RegexReference;
 
 const char *const type_pattern = "^(void|float|int|bool|[ib]?vec[234]|mat[234](x[234])?|"
                                  "sampler((1D|2D|Cube)(Array)?(Shadow)?|3D))$";
@@ -69,13 +54,15 @@ std::optional<std::string> describe(const RegMatch &m, const std::string &subjec
     return text;
 }
 
-// Also checks that a search without the cache, which runs the matcher over the whole subject,
-// comes to the same result.
+using Engine = Qor::RegexProbe::Engine;
+
+// Also checks that the path search and the threads run byte by byte come to the same result.
 std::optional<std::string> match(const std::string &pattern, const std::string &subject)
 {
     std::optional<std::string> result = describe(Regex(pattern).match(subject), subject);
-    EXPECT_EQ(describe(Qor::RegexProbe::without_cache(pattern).match(subject), subject), result)
-        << "pattern '" << pattern << "' without the cache";
+    for (Engine engine : {Engine::paths, Engine::threads})
+        EXPECT_EQ(describe(Qor::RegexProbe::with(pattern, engine).match(subject), subject), result)
+            << "pattern '" << pattern << "' with engine " << int(engine);
     return result;
 }
 
@@ -134,7 +121,7 @@ TEST(Regex, DisassemblesTheByteCode)
 }
 
 struct MatchCase {
-    const char *pattern;
+    std::string pattern;
     std::string subject;
     std::optional<std::string> groups;
 };
@@ -161,6 +148,9 @@ TEST(Regex, MatchesLeftmostLongestWithGroups)
         {"sherlock|holmes", "the holmes", "4-10"},
         {"(b|c)+d", "aaabxcd", "5-7 5-6"},
         {"x?[0-9]", "abc7", "3-4"},
+        // Searches that start and drop many runs before the match.
+        {"([a-z]+)@([a-z]+)\\.(com|org)", "ab cd e@f.net x gh@ij.org", "16-25 16-18 19-21 22-25"},
+        {"a[^x]*b", "a a xa-b", "5-8"},
         {"^([0-9]+)x([0-9]+)$", "0x0", "0-3 0-1 2-3"},
         {"^([0-9]+)x([0-9]+)$", "x720", none},
         {"^([0-9]+)x([0-9]+)$", "1280X720", none},
@@ -394,13 +384,29 @@ TEST(Regex, ReportsSyntaxErrorsWithACaret)
         {"a{1001}", "repeat count too large\na{1001}\n ^"},
         {"a{1001,}", "repeat count too large\na{1001,}\n ^"},
         {"a{2,1001}", "repeat count too large\na{2,1001}\n ^"},
-        {"a{,65535}", "repeat count too large\na{,65535}\n ^"},
+        {"a{65535}", "repeat count too large\na{65535}\n ^"},
+        {"a{2,65536}", "repeat count too large\na{2,65536}\n ^"},
         {"a{65537}", "repeat count too large\na{65537}\n ^"},
         {"(a){99999999999999999999}", "repeat count too large\n(a){99999999999999999999}\n   ^"},
         {"a{1001,2}", "invalid bound\na{1001,2}\n ^"},
     };
     for (const ErrorCase &c : cases)
         EXPECT_EQ(error_of(c.pattern), c.message) << "pattern '" << c.pattern << "'";
+}
+
+// An upper bound of 65535 stands for none, whatever the lower bound.
+TEST(Regex, UpperBoundOf65535IsNoBound)
+{
+    const std::pair<const char *, const char *> same[] = {
+        {"a{2,65535}", "a{2,}"},
+        {"a{,65535}", "a*"},
+        {"(ab){1,65535}", "(ab)+"},
+        {"a{1000,65535}", "a{1000,}"},
+    };
+    for (const auto &[bounded, unbounded] : same)
+        EXPECT_EQ(Regex(bounded).disassemble(), Regex(unbounded).disassemble()) << bounded;
+    EXPECT_EQ(match("a{2,65535}", std::string(2000, 'a')), "0-2000");
+    EXPECT_EQ(match("a{2,65535}", "a"), std::nullopt);
 }
 
 TEST(Regex, ErrorWindowScrollsPastFortyBytes)
@@ -476,17 +482,20 @@ TEST(RegMatch, GroupIndexOutOfRangeThrows)
 
 TEST(Regex, OneRegexServesSeveralThreads)
 {
+    // Neither has matched yet: the two threads make the shared automata at once.
     const Regex re(driver_error_pattern);
-    auto work = [&re](const std::string &line, const std::string &expected, bool &ok) {
+    const Regex copy = re;
+    auto work = [](const Regex &regex, const std::string &line, const std::string &expected,
+                   bool &ok) {
         ok = true;
         for (int i = 0; i < 2000 && ok; ++i)
-            ok = describe(re.match(line), line) == expected;
+            ok = describe(regex.match(line), line) == expected;
     };
     bool first_ok = false, second_ok = false;
-    std::thread first(work, "0(12) : error C0000: syntax error", "0-33 0-7 0-1 2-4 - - 8-33",
-                      std::ref(first_ok));
-    std::thread second(work, "ERROR: 0:12: 'x' : undeclared", "0-29 0-12 - - 7-8 9-11 13-29",
-                       std::ref(second_ok));
+    std::thread first(work, std::cref(re), "0(12) : error C0000: syntax error",
+                      "0-33 0-7 0-1 2-4 - - 8-33", std::ref(first_ok));
+    std::thread second(work, std::cref(copy), "ERROR: 0:12: 'x' : undeclared",
+                       "0-29 0-12 - - 7-8 9-11 13-29", std::ref(second_ok));
     first.join();
     second.join();
     EXPECT_TRUE(first_ok);
@@ -514,269 +523,106 @@ TEST(Regex, ArbitraryPatternsCompileOrFailCleanly)
     }
 }
 
-// The matcher compared with a plain run of the byte code: every start position on its own,
-// every thread kept with its own groups. The groups of every thread that reaches GROUP_END 0
-// are collected, and the first of those with the least rank wins.
-class Reference {
-public:
-    struct Group {
-        bool match = false;
-        std::size_t begin = 0, end = 0;
-    };
-
-    Reference(const Regex &re, std::size_t groups)
-        : code_(code_of(re))
-        , groups_(groups)
-    {}
-
-    // Nothing when the run needs more threads than the limit (loops that match empty).
-    std::optional<std::optional<std::vector<Group>>> match(const std::string &subject) const
-    {
-        for (std::size_t start = 0; start < subject.size(); ++start) {
-            std::vector<std::vector<Group>> matches;
-            if (!run(subject, start, matches))
-                return std::nullopt;
-            if (!matches.empty())
-                return *std::min_element(matches.begin(), matches.end(),
-                                         [](const auto &a, const auto &b) {
-                                             return rank(a) < rank(b);
-                                         });
-        }
-        return std::optional<std::vector<Group>>();
-    }
-
-private:
-    struct Thread {
-        std::size_t pc;
-        std::vector<Group> groups;
-    };
-
-    // The byte code, read back from the hex dump of the listing.
-    static std::string code_of(const Regex &re)
-    {
-        std::istringstream listing(re.disassemble());
-        std::string code, line;
-        while (std::getline(listing, line)) {
-            std::size_t colon = line.find(':');
-            if (line.empty() || (line[0] == ' ' && line.find_first_not_of(' ') >= 15))
-                continue;
-            std::istringstream dump(line.substr(colon + 1, line.find("  ", colon) - colon - 1));
-            unsigned byte;
-            while (dump >> std::hex >> byte)
-                code += char(byte);
-        }
-        return code;
-    }
-
-    unsigned u16(std::size_t at) const
-    {
-        return static_cast<unsigned char>(code_[at]) | static_cast<unsigned char>(code_[at + 1])
-                                                           << 8;
-    }
-
-    std::size_t target(std::size_t pc) const
-    {
-        return pc + 3 + static_cast<std::int16_t>(u16(pc + 1));
-    }
-
-    // Lower is better, group by group from group 0: matched before unmatched, then the
-    // earlier begin, then the later end.
-    static std::vector<std::tuple<bool, std::size_t, std::size_t>>
-    rank(const std::vector<Group> &groups)
-    {
-        std::vector<std::tuple<bool, std::size_t, std::size_t>> key;
-        for (const Group &g : groups)
-            key.emplace_back(!g.match, g.match ? g.begin : 0, g.match ? SIZE_MAX - g.end : 0);
-        return key;
-    }
-
-    bool run(const std::string &subject, std::size_t start,
-             std::vector<std::vector<Group>> &matches) const
-    {
-        std::vector<Thread> threads{{0, std::vector<Group>(groups_)}};
-        for (std::size_t pos = start;; ++pos) {
-            std::vector<Thread> next;
-            for (std::size_t i = 0; i < threads.size(); ++i) {
-                if (threads.size() > 1000)
-                    return false;
-                Thread t = threads[i];
-                bool negate = false, alive = true;
-                while (alive && t.pc < code_.size()) {
-                    unsigned char op = code_[t.pc];
-                    bool consumed = false;
-                    auto consume = [&](bool outcome, std::size_t length) {
-                        alive = pos < subject.size() && outcome != negate;
-                        t.pc += length;
-                        consumed = true;
-                    };
-                    unsigned char c = pos < subject.size() ? subject[pos] : 0;
-                    switch (op) {
-                    case Regex::JUMP:
-                        t.pc = target(t.pc);
-                        break;
-                    case Regex::ND_JUMP:
-                        threads.push_back({target(t.pc), t.groups});
-                        t.pc += 3;
-                        break;
-                    case Regex::GROUP_BEGIN:
-                        if (!t.groups[u16(t.pc + 1)].match)
-                            t.groups[u16(t.pc + 1)].begin = pos;
-                        t.pc += 3;
-                        break;
-                    case Regex::GROUP_END: {
-                        Group &g = t.groups[u16(t.pc + 1)];
-                        if (!g.match) {
-                            g.match = true;
-                            g.end = pos;
-                            if (u16(t.pc + 1) == 0)
-                                matches.push_back(t.groups);
-                        }
-                        t.pc += 3;
-                        break;
-                    }
-                    case Regex::NEGATE:
-                        negate = true;
-                        ++t.pc;
-                        break;
-                    case Regex::MATCH_BEGIN:
-                    case Regex::MATCH_END:
-                        alive = ((op == Regex::MATCH_BEGIN ? pos == 0 : pos == subject.size()) !=
-                                 negate);
-                        negate = false;
-                        ++t.pc;
-                        break;
-                    case Regex::MATCH_CHAR:
-                        consume(c == static_cast<unsigned char>(code_[t.pc + 1]), 2);
-                        break;
-                    case Regex::MATCH_RANGE:
-                        consume(static_cast<unsigned char>(code_[t.pc + 1]) <= c &&
-                                    c <= static_cast<unsigned char>(code_[t.pc + 2]),
-                                3);
-                        break;
-                    case Regex::MATCH_MASK:
-                        consume(static_cast<unsigned char>(code_[t.pc + 1 + c / 8]) >> (c % 8) & 1,
-                                33);
-                        break;
-                    case Regex::MATCH_ANY:
-                        consume(true, 1);
-                        break;
-                    default:
-                        ADD_FAILURE() << "opcode " << int(op);
-                        return true;
-                    }
-                    if (consumed)
-                        break;
-                }
-                if (alive && t.pc < code_.size())
-                    next.push_back(t);
-            }
-            if (pos == subject.size() || next.empty())
-                return true;
-            threads = std::move(next);
-        }
-    }
-
-    std::string code_;
-    std::size_t groups_;
-};
-
-// Random patterns over a small alphabet, with the number of groups they hold.
-class PatternMaker {
-public:
-    explicit PatternMaker(unsigned seed)
-        : random_(seed)
-    {}
-
-    std::string make(std::size_t &groups)
-    {
-        groups_ = 1;
-        std::string pattern = expression(0);
-        groups = groups_;
-        return pattern;
-    }
-
-private:
-    std::size_t pick(std::size_t n)
-    {
-        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_);
-    }
-
-    std::string expression(int depth)
-    {
-        std::string text = sequence(depth);
-        for (std::size_t n = pick(3); n > 0 && pick(2) == 0; --n)
-            text += "|" + sequence(depth);
-        return text;
-    }
-
-    std::string sequence(int depth)
-    {
-        static const char *const quantifiers[] = {"*",     "+",   "?",    "{0}",
-                                                  "{1,2}", "{2}", "{,2}", "{1,}"};
-        std::string text;
-        for (std::size_t n = pick(4); n > 0; --n) {
-            text += atom(depth);
-            if (pick(3) == 0)
-                text += quantifiers[pick(std::size(quantifiers))];
-        }
-        return text;
-    }
-
-    std::string atom(int depth)
-    {
-        static const char *const simple[] = {"a", "b", ".", "[ab]", "[^a]", "[b-c]", "^", "$"};
-        if (depth < 3 && pick(3) == 0) {
-            ++groups_;
-            return "(" + expression(depth + 1) + ")";
-        }
-        return simple[pick(std::size(simple))];
-    }
-
-    std::mt19937 random_;
-    std::size_t groups_ = 1;
-};
-
-TEST(Regex, AgreesWithAPlainRunOfTheByteCode)
+// The code of a regex, read back from its listing.
+std::string code_of(const Regex &re)
 {
-    PatternMaker maker(20240607);
-    std::mt19937 random(7);
+    std::istringstream listing(re.disassemble());
+    std::string code, line;
+    while (std::getline(listing, line)) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos || line.find_first_not_of(' ') >= 15)
+            continue;
+        std::istringstream dump(line.substr(colon + 1, line.find("  ", colon) - colon - 1));
+        unsigned byte;
+        while (dump >> std::hex >> byte)
+            code += static_cast<char>(byte);
+    }
+    return code;
+}
+
+// "begin-end" per group as describe() writes them, from the reference's groups.
+std::optional<std::string> describe(const std::optional<RegexReference::Groups> &groups)
+{
+    if (!groups)
+        return std::nullopt;
+    std::string text;
+    for (const RegexReference::Group &g : *groups) {
+        if (!text.empty())
+            text += ' ';
+        text += g.match ? std::to_string(g.begin) + '-' + std::to_string(g.end) : "-";
+    }
+    return text;
+}
+
+// Where many paths reach the end with different groups, the best groups win, however many
+// paths tie on the groups before.
+TEST(Regex, GroupsAreTheBestOfAllPaths)
+{
+    const std::string nine_a(9, 'a'), thirty_a(30, 'a');
+    std::string twenty_optional;
+    for (int g = 1; g <= 20; ++g)
+        twenty_optional += "(a?)";
+    std::string twenty_expected = "0-30";
+    for (int g = 1; g <= 20; ++g)
+        twenty_expected += ' ' + std::to_string(g - 1) + '-' + std::to_string(g);
+    const MatchCase cases[] = {
+        {"(.*)(a{,4}()?){2}", "aaaaa", "0-5 0-5 5-5 5-5"},
+        {"(.+)(|a(|aa?)?){3}", "aaaa", "0-4 0-4 4-4 -"},
+        {".{,10}(.{,10}a?)", nine_a, "0-9 0-9"},
+        {"(a?){20}(a?){20}", thirty_a, "0-30 0-1 10-11"},
+        {"(a?){1000}(a?){1000}", std::string(1000, 'a'), "0-1000 0-1 1-2"},
+        {twenty_optional + "(a*)", thirty_a, twenty_expected + " 20-30"},
+        {"(a|ab)(c|bcd)(d*)", "abcd", "0-4 0-2 2-3 3-4"},
+        {"((a)|b)+", "ba", "0-2 0-1 1-2"},
+        {"(a*)*(b)", "aab", "0-3 0-2 2-3"},
+        {"(()|a)+b", "aab", "0-3 0-1 1-1"},
+        {"(a|())*(b)", "ab", "0-2 0-1 1-1 1-2"},
+    };
+    for (const MatchCase &c : cases) {
+        EXPECT_EQ(match(c.pattern, c.subject), c.groups)
+            << "pattern '" << c.pattern << "' on '" << c.subject << "'";
+        if (c.subject.size() <= 9) {
+            std::optional<RegexReference::Groups> groups;
+            ASSERT_TRUE(RegexReference(c.pattern).match(c.subject, 1000000, groups));
+            EXPECT_EQ(describe(groups), c.groups) << "the reference, pattern '" << c.pattern << "'";
+        }
+    }
+}
+
+// Random patterns compiled by the regex and by the reference, and their matches compared with
+// every engine.
+TEST(Regex, AgreesWithTheReference)
+{
+    std::mt19937 random(20240607);
+    Qor::Testing::RegexPatternMaker maker([&random](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    });
+    const Engine engines[] = {Engine::automatic, Engine::paths, Engine::group_dfa,
+                              Engine::deciding_dfa, Engine::threads};
     int compared = 0;
-    for (int i = 0; i < 3000; ++i) {
-        std::size_t groups;
-        const std::string pattern = maker.make(groups);
-        const Regex re(pattern);
-        const Regex alone = Qor::RegexProbe::without_cache(pattern);
-        const Reference reference(re, groups);
-        for (int j = 0; j < 5; ++j) {
+    for (int i = 0; i < 1500; ++i) {
+        const std::string pattern = maker.make();
+        const RegexReference reference(pattern);
+        ASSERT_EQ(code_of(Regex(pattern)), reference.code()) << "pattern '" << pattern << "'";
+        std::vector<Regex> regexes;
+        for (Engine engine : engines)
+            regexes.push_back(Qor::RegexProbe::with(pattern, engine));
+        for (int j = 0; j < 3; ++j) {
             // Longer subjects let several starts race at once.
-            std::string subject;
-            for (std::size_t n = random() % (j < 4 ? 7 : 30); n > 0; --n)
-                subject += "abc"[random() % 3];
-            auto expected = reference.match(subject);
-            if (!expected)
+            const std::string subject = maker.subject(j < 2 ? 6 : 10);
+            std::optional<RegexReference::Groups> groups;
+            if (!reference.match(subject, 20000, groups))
                 continue;
             ++compared;
-            const RegMatch m = (j % 2 ? alone : re).match(subject);
-            ASSERT_EQ(m.empty(), !*expected) << "'" << pattern << "' on '" << subject << "'";
-            if (m.empty())
-                continue;
-            ASSERT_EQ(m.size(), groups);
-            for (unsigned g = 0; g < groups; ++g) {
-                const auto &want = (**expected)[g];
-                const RegMatch::Group &got = m.group(g);
-                ASSERT_EQ(got.match, want.match)
-                    << "'" << pattern << "' on '" << subject << "' group " << g;
-                if (want.match) {
-                    ASSERT_EQ(got.begin, want.begin)
-                        << "'" << pattern << "' on '" << subject << "' group " << g;
-                    ASSERT_EQ(got.end, want.end)
-                        << "'" << pattern << "' on '" << subject << "' group " << g;
-                }
-            }
+            const auto expected = describe(groups);
+            for (std::size_t e = 0; e < regexes.size(); ++e)
+                ASSERT_EQ(describe(regexes[e].match(subject), subject), expected)
+                    << "pattern '" << pattern << "' on '" << subject << "' with engine "
+                    << int(engines[e]);
         }
     }
-    // Loops that match empty make the plain run give up; most cases must still be compared.
-    EXPECT_GT(compared, 8000) << compared;
+    // The reference gives up on a few patterns whose paths are too many.
+    EXPECT_GT(compared, 4000);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "demoscene/testuifont.h"
 #include "gl/extensions/testing/glwindow.h"
 #include "gl/postprocess/pipeline.h"
+#include "gl/postprocess/pipelinetemplate.h"
 #include "gl/render/font.h"
 #include "gl/render/renderable.h"
 #include "gl/render/tag.h"
@@ -114,8 +115,12 @@ public:
                    " { use_stage { stage \"stage\"; view \"window\"; }; };";
         files.add_object("default.camera", "");
         files.add_object("probe.seq", sequence.c_str());
+        files.add_object("effects.pipe", "film_grain { layers 2; }; vignette { };");
         resources.add_source(files);
         ui_font.add_to(resources);
+        IO::print(
+            IO::cout, "%u effects\n",
+            unsigned(resources.get<GL::PipelineTemplate>("effects.pipe").postprocessors.size()));
     }
 
     Resources &get_resources() override { return resources; }

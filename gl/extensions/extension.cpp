@@ -74,12 +74,10 @@ Extension::SupportLevel Extension::get_support_level() const
     return level_;
 }
 
-Extension::operator bool() const
+bool Extension::test() const
 {
-    if (!done_) {
-        level_ = init_(); // a throw leaves the feature untested
-        done_ = true;
-    }
+    level_ = init_(); // a throw leaves the feature untested
+    done_ = true;
     return level_ > UNSUPPORTED;
 }
 

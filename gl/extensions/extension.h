@@ -29,9 +29,12 @@ public:
     const char *get_name() const { return name_; }
     // Tests the feature first.
     SupportLevel get_support_level() const;
-    explicit operator bool() const;
+    // Asked on draw paths: a feature tested already costs no call.
+    explicit operator bool() const { return done_ ? level_ > UNSUPPORTED : test(); }
 
 private:
+    bool test() const;
+
     const char *name_;
     InitFunc init_;
     mutable bool done_ = false;

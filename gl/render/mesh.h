@@ -121,21 +121,22 @@ private:
     // The vertex array object takes the current format of the vertices.
     void refresh_vertex_setup() const;
 
-    // Drawing uploads pending changes.
-    mutable VertexArray vertices_;
+    // What every draw reads comes first, to share few cache lines.
     std::vector<std::unique_ptr<Batch>> batches_;
+    std::unique_ptr<VertexArrayObject> vertex_setup_;
+    const CullFace *winding_ = nullptr;
     // Emptied by clear(), to become the next first batch.
     std::unique_ptr<Batch> spare_batch_;
     // The largest index of any batch; meaningful while has_indices_.
     unsigned max_index_ = 0;
     bool has_indices_ = false;
+    mutable bool vertex_setup_stale_ = false;
+    std::atomic<bool> loading_in_progress_ = false;
+    // Drawing uploads pending changes.
+    mutable VertexArray vertices_;
     std::unique_ptr<Buffer> vertex_buffer_;
     std::unique_ptr<Buffer> index_buffer_;
-    std::unique_ptr<VertexArrayObject> vertex_setup_;
-    mutable bool vertex_setup_stale_ = false;
     bool buffers_pending_ = false;
-    std::atomic<bool> loading_in_progress_ = false;
-    const CullFace *winding_ = nullptr;
 };
 
 } // namespace Qor::GL

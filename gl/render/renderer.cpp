@@ -22,9 +22,12 @@
 #include "gl/vertexarrayobject.h"
 #include "linal/matrix.h"
 
+#include <cstddef>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace Qor::GL {
 
@@ -58,25 +61,46 @@ Matrix3 normal_matrix(const Matrix &modelview)
     return transposed;
 }
 
+// Pushing copies a record, once per drawn object: the views only where they are in use, since
+// most objects set neither lighting nor clipping.
+void copy_state(Renderer::State &to, const Renderer::State &from)
+{
+    using State = Renderer::State;
+    static_assert(std::is_trivially_copyable_v<State>);
+    static_assert(offsetof(State, lighting_view) + 2 * sizeof(Matrix) == sizeof(State));
+    std::memcpy(static_cast<void *>(&to), &from, offsetof(State, lighting_view));
+    if (from.lighting)
+        to.lighting_view = from.lighting_view;
+    if (from.clipping)
+        to.clipping_view = from.clipping_view;
+}
+
+// Most draws find nothing of the kind bound: ask before calling.
+template <typename T>
+void unbind_if_bound()
+{
+    if (T::current())
+        T::unbind();
+}
+
 } // namespace
 
 Renderer::Push::Push(Renderer &renderer)
     : renderer_(renderer)
-    , depth_(renderer.states_.size())
-    , exceptions_(std::uncaught_exceptions())
+    , depth_(renderer.depth_)
 {
     renderer.push_state();
 }
 
 Renderer::Push::~Push() noexcept(false)
 {
-    // Restoring the state re-derives uniforms, which may fail; while an exception passes, the
-    // first one wins.
+    // Restoring the state re-derives uniforms, which may fail; while an exception passes, that
+    // one wins.
     try {
-        while (renderer_.states_.size() > depth_)
+        while (renderer_.depth_ > depth_)
             renderer_.pop_state();
     } catch (...) {
-        if (std::uncaught_exceptions() == exceptions_)
+        if (std::uncaught_exceptions() == 0)
             throw;
     }
 }
@@ -101,8 +125,8 @@ Renderer::~Renderer()
     try {
         // The records left would make end refuse; they are dropped unrestored, since end resets
         // everything anyway.
-        states_.resize(1);
-        state_ = &states_.back();
+        depth_ = 0;
+        state_ = &states_.front();
         end();
     } catch (...) {
         // A destructor must not throw; end has reset as much as it could.
@@ -118,7 +142,7 @@ void Renderer::begin(const Camera *camera)
 
 void Renderer::end()
 {
-    if (states_.size() > 1)
+    if (depth_ > 0)
         throw invalid_operation("Renderer::end");
     reset_state();
     // The next draw must send everything: GL may have changed in between.
@@ -160,18 +184,21 @@ void Renderer::unbind_all()
 
 void Renderer::push_state()
 {
-    states_.push_back(*state_);
-    state_ = &states_.back();
+    if (depth_ + 1 == states_.size())
+        states_.emplace_back();
+    ++depth_;
+    copy_state(states_[depth_], states_[depth_ - 1]);
+    state_ = &states_[depth_];
 }
 
 void Renderer::pop_state()
 {
-    if (states_.size() == 1)
+    if (depth_ == 0)
         throw stack_underflow("Renderer::pop_state");
     // The uniforms hold what the removed record wrote; a lighting or clipping set again under
     // another view counts as changed too.
-    const State &removed = states_.back();
-    const State &restored = states_[states_.size() - 2];
+    const State &removed = states_[depth_];
+    const State &restored = states_[depth_ - 1];
     const bool camera_changed = restored.camera != removed.camera;
     const bool lighting_changed =
         camera_changed || restored.lighting != removed.lighting ||
@@ -179,8 +206,8 @@ void Renderer::pop_state()
     const bool clipping_changed =
         camera_changed || restored.clipping != removed.clipping ||
         (restored.clipping && restored.clipping_view != removed.clipping_view);
-    states_.pop_back();
-    state_ = &states_.back();
+    --depth_;
+    state_ = &states_[depth_];
     changed_ |= RELOAD_LEGACY_MODELVIEW | OBJECT_MATRIX_CHANGED;
     if (camera_changed)
         write_camera_uniforms(state_->camera);
@@ -301,21 +328,6 @@ void Renderer::flush_shader_data()
         data_list_.resize(state_->data_count);
 }
 
-void Renderer::set_mesh(const Mesh *mesh)
-{
-    state_->mesh = mesh;
-}
-
-void Renderer::set_vertex_setup(const VertexArrayObject *vertex_setup)
-{
-    state_->vertex_setup = vertex_setup;
-}
-
-void Renderer::set_winding_test(const CullFace *winding_test)
-{
-    state_->winding_test = winding_test;
-}
-
 void Renderer::set_reverse_winding(bool reverse)
 {
     state_->reverse_winding = reverse;
@@ -376,10 +388,10 @@ void Renderer::bind_textures(bool legacy_enable)
         state_->texturing->bind(legacy_enable);
         return;
     }
-    Texturing::unbind();
+    unbind_if_bound<Texturing>();
     if (state_->texture)
         state_->texture->bind_to(0, legacy_enable);
-    else
+    else if (TexUnit::get_unit(0).get_texture())
         Texture::unbind_from(0);
 }
 
@@ -418,7 +430,7 @@ bool Renderer::apply_legacy_state()
             changed_ |= RELOAD_LEGACY_MODELVIEW;
         }
     } else {
-        Clipping::unbind();
+        unbind_if_bound<Clipping>();
     }
 
     if (const Program *program = state_->program) {
@@ -435,7 +447,7 @@ bool Renderer::apply_shader_state()
     if (state_->clipping)
         state_->clipping->bind(false);
     else
-        Clipping::unbind();
+        unbind_if_bound<Clipping>();
 
     const Program &program = *state_->program;
     const bool program_changed = Program::current() != &program;
@@ -524,7 +536,7 @@ void Renderer::bind_vertex_setup(bool legacy)
             mesh->bind();
         return;
     }
-    Mesh::unbind();
+    unbind_if_bound<Mesh>();
     if (state_->vertex_setup)
         state_->vertex_setup->bind();
     else
@@ -536,7 +548,7 @@ void Renderer::bind_winding_test()
     if (const CullFace *test = state_->winding_test)
         (state_->reverse_winding ? test->get_reverse() : *test).bind();
     else
-        CullFace::unbind();
+        unbind_if_bound<CullFace>();
 }
 
 void Renderer::load_legacy_matrices()

@@ -37,9 +37,9 @@ class VertexArrayObject;
 class Renderer : private NonCopyable {
 public:
     struct State {
-        const Camera *camera = nullptr;
         // Object to eye coordinates.
         Matrix modelview;
+        const Camera *camera = nullptr;
         // A single texture on unit 0, or a set of units: setting one clears the other.
         const Texture *texture = nullptr;
         const Texturing *texturing = nullptr;
@@ -47,10 +47,7 @@ public:
         unsigned first_reserved_unit = 0;
         const Material *material = nullptr;
         const Lighting *lighting = nullptr;
-        // The model-view matrix when the lighting was set.
-        Matrix lighting_view;
         const Clipping *clipping = nullptr;
-        Matrix clipping_view;
         // Null draws with the fixed-function state.
         const Program *program = nullptr;
         // The entries of the shared data list that belong to this state.
@@ -62,10 +59,15 @@ public:
         const CullFace *winding_test = nullptr;
         bool reverse_winding = false;
         int object_lod_bias = 0;
+        // The model-view matrices when the lighting and the clipping were set; meaningful only
+        // while those are set.
+        Matrix lighting_view;
+        Matrix clipping_view;
     };
 
     // Pushes a state for a scope and pops back to the state before, also when an exception
-    // passes (a failure of the pop itself then gives way to that exception).
+    // passes (a failure of the pop itself then gives way to that exception, or to any other
+    // one in flight).
     class Push : private NonCopyable {
     public:
         explicit Push(Renderer &renderer);
@@ -73,8 +75,7 @@ public:
 
     private:
         Renderer &renderer_;
-        std::size_t depth_;
-        int exceptions_;
+        unsigned depth_;
     };
 
     // Without a camera, projection and view are the identity.
@@ -93,7 +94,7 @@ public:
     // stack_underflow "Renderer::pop_state" on the last state.
     void pop_state();
     // How many states are pushed on the first one.
-    unsigned get_depth() const { return static_cast<unsigned>(states_.size() - 1); }
+    unsigned get_depth() const { return depth_; }
     const State &get_state() const { return *state_; }
 
     // Also makes the camera's view matrix the model-view matrix.
@@ -119,9 +120,12 @@ public:
     void add_shader_data(const ProgramData &data);
     // Drops data that popped states left in the list.
     void flush_shader_data();
-    void set_mesh(const Mesh *mesh);
-    void set_vertex_setup(const VertexArrayObject *vertex_setup);
-    void set_winding_test(const CullFace *winding_test);
+    void set_mesh(const Mesh *mesh) { state_->mesh = mesh; }
+    void set_vertex_setup(const VertexArrayObject *vertex_setup)
+    {
+        state_->vertex_setup = vertex_setup;
+    }
+    void set_winding_test(const CullFace *winding_test) { state_->winding_test = winding_test; }
     // Binds the test of the opposite winding instead.
     void set_reverse_winding(bool reverse);
     void set_object_lod_bias(int bias);
@@ -174,7 +178,10 @@ private:
     const Camera *initial_camera_;
     std::uint8_t changed_ = 0;
     bool legacy_matrices_pushed_ = false;
+    // The records up to depth_; those above are left from popped states, for the next pushes
+    // to overwrite.
     std::vector<State> states_;
+    unsigned depth_ = 0;
     State *state_;
     ProgramData standard_data_;
     // Whether the standard data holds the object matrices.

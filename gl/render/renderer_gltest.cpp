@@ -8,6 +8,7 @@
 #include "gl/program.h"
 #include "gl/programdata.h"
 #include "gl/render/camera.h"
+#include "gl/render/light.h"
 #include "gl/render/lighting.h"
 #include "gl/render/mesh.h"
 #include "gl/render/meshbuilder.h"
@@ -249,6 +250,58 @@ TEST(Renderer, ReservesTextureUnitsFromTheTopPerState)
     EXPECT_EQ(renderer.reserve_texture_unit(), units - 3);
     renderer.pop_state();
     EXPECT_EQ(renderer.reserve_texture_unit(), units - 1);
+    // A new state starts from its parent, not from what a popped sibling left.
+    renderer.push_state();
+    EXPECT_EQ(renderer.reserve_texture_unit(), units - 2);
+}
+
+TEST(Renderer, DeepStacksKeepEveryRecord)
+{
+    Renderer renderer;
+    // Past the room reserved at construction.
+    for (int bias = 1; bias <= 40; ++bias) {
+        renderer.push_state();
+        renderer.set_object_lod_bias(bias);
+    }
+    for (int bias = 40; bias > 0; --bias) {
+        ASSERT_EQ(renderer.get_object_lod_bias(), bias);
+        renderer.pop_state();
+    }
+    EXPECT_EQ(renderer.get_object_lod_bias(), 0);
+}
+
+// Pushing reuses the records of popped states: a child takes its parent's lighting with the
+// parent's view, not the view a popped sibling left in the record.
+TEST(Renderer, AChildLightsUnderItsParentsLightingView)
+{
+    if (!QOR_legacy_features)
+        GTEST_SKIP() << "no fixed-function lighting";
+    Mesh point;
+    MeshBuilder builder(point);
+    builder.begin(POINTS);
+    builder.vertex(0, 0, 0);
+    builder.end();
+    Light parent_light, sibling_light;
+    parent_light.set_position(LinAl::Vector4(0, 0, 0, 1));
+    sibling_light.set_position(LinAl::Vector4(0, 0, 0, 1));
+    Lighting parent_lighting, sibling_lighting;
+    parent_lighting.attach(0, parent_light);
+    sibling_lighting.attach(0, sibling_light);
+    Renderer renderer;
+    renderer.set_matrix(Matrix::translation(LinAl::Vector3(1, 2, 3)));
+    renderer.set_lighting(&parent_lighting);
+    {
+        Renderer::Push sibling(renderer);
+        renderer.set_matrix(Matrix::translation(LinAl::Vector3(7, 8, 9)));
+        renderer.set_lighting(&sibling_lighting);
+        point.draw(renderer);
+    }
+    Renderer::Push child(renderer);
+    renderer.set_matrix(Matrix());
+    point.draw(renderer);
+    std::array<float, 4> position{};
+    ::glGetLightfv(GL_LIGHT0, GL_POSITION, position.data());
+    EXPECT_EQ(position, (std::array<float, 4>{1, 2, 3, 1}));
 }
 
 TEST(Renderer, EndRefusesPushedStatesAndTheDestructorPopsThem)

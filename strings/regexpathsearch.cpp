@@ -1,0 +1,322 @@
+#include "strings/regexpathsearch.h"
+
+#include "strings/regex.h"
+
+#include <bit>
+#include <utility>
+
+#include <algorithm>
+
+namespace Qor {
+
+RegexPathSearch::RegexPathSearch(const RegexProgram &program, const std::string &subject,
+                                 std::size_t step_limit)
+    : program_(program)
+    , subject_(subject)
+    , step_limit_(step_limit)
+{}
+
+RegexPathSearch::Outcome RegexPathSearch::run(std::size_t begin, std::size_t end, RegMatch &match)
+{
+    end_known_ = end != npos;
+    end_ = end_known_ ? end : subject_.size();
+    slots_.assign(program_.groups(), Slot());
+    differ_.assign((program_.groups() + 63) / 64, 0);
+    unmatched_.assign(differ_.size(), 0);
+    pending_.reserve(64);
+    pending_.push_back({0, begin, 0, 0});
+    while (!pending_.empty() && steps_ <= step_limit_) {
+        const Branch branch = pending_.back();
+        pending_.pop_back();
+        undo_to(branch.undo);
+        state_ = branch.state;
+        if (!found_ || promising(branch.pc, branch.pos))
+            follow(branch.pc, branch.pos);
+    }
+    if (steps_ > step_limit_)
+        return Outcome::too_hard;
+    if (!found_)
+        return Outcome::none;
+    match = result();
+    return Outcome::found;
+}
+
+// Runs the thread until it ends, going on at each fork with the better branch.
+void RegexPathSearch::follow(std::uint32_t pc, std::size_t pos)
+{
+    for (;; ++steps_) {
+        if (steps_ > step_limit_ || pc >= program_.size())
+            return;
+        if (program_.is_meeting(pc) && !visit({state_, pos, pc}))
+            return;
+        std::size_t next;
+        switch (program_.op(pc)) {
+        case Regex::JUMP:
+            pc = std::uint32_t(program_.jump_target(pc));
+            break;
+        case Regex::ND_JUMP: {
+            const auto on = std::uint32_t(pc + RegexProgram::jump_size);
+            const auto target = std::uint32_t(program_.jump_target(pc));
+            const bool target_first = first(pc, target, on, pos);
+            const std::uint32_t later = target_first ? on : target;
+            // A branch that fails its test at once is not worth keeping.
+            if (!fails_now(later, pos))
+                pending_.push_back({later, pos, undo_.size(), state_});
+            pc = target_first ? target : on;
+            if (found_ && !promising(pc, pos))
+                return;
+            break;
+        }
+        case Regex::GROUP_BEGIN: {
+            const std::uint32_t g = program_.operand(pc);
+            if (!slots_[g].matched())
+                set(g, {pos, npos});
+            pc += RegexProgram::jump_size;
+            break;
+        }
+        case Regex::GROUP_END: {
+            const std::uint32_t g = program_.operand(pc);
+            if (!slots_[g].matched())
+                set(g, {slots_[g].begin, pos});
+            if (g == 0) {
+                offer();
+                return;
+            }
+            pc += RegexProgram::jump_size;
+            break;
+        }
+        default:
+            if (program_.consumes(pc)) {
+                if (pos >= subject_.size())
+                    return;
+                next = program_.after(pc, static_cast<unsigned char>(subject_[pos]));
+                if (next == npos)
+                    return;
+                pc = std::uint32_t(next);
+                ++pos;
+            } else if (program_.anchor_passes(pc, {pos == 0, pos == subject_.size()}, next)) {
+                pc = std::uint32_t(next);
+            } else {
+                return;
+            }
+        }
+    }
+}
+
+bool RegexPathSearch::fails_now(std::uint32_t pc, std::size_t pos) const
+{
+    return program_.consumes(pc) &&
+           (pos >= subject_.size() ||
+            program_.after(pc, static_cast<unsigned char>(subject_[pos])) == npos);
+}
+
+void RegexPathSearch::set(std::uint32_t g, const Slot &slot)
+{
+    undo_.push_back({g, slots_[g]});
+    slots_[g] = slot;
+    state_ = next_state_++;
+    if (found_) {
+        const std::uint64_t bit = std::uint64_t(1) << (g & 63);
+        differ_[g >> 6] = slot == best_[g] ? differ_[g >> 6] & ~bit : differ_[g >> 6] | bit;
+    }
+}
+
+void RegexPathSearch::undo_to(std::size_t mark)
+{
+    while (undo_.size() > mark) {
+        const Undo &u = undo_.back();
+        slots_[u.group] = u.slot;
+        if (found_) {
+            const std::uint64_t bit = std::uint64_t(1) << (u.group & 63);
+            std::uint64_t &word = differ_[u.group >> 6];
+            word = u.slot == best_[u.group] ? word & ~bit : word | bit;
+        }
+        undo_.pop_back();
+    }
+}
+
+std::uint32_t RegexPathSearch::next_difference(std::uint32_t from) const
+{
+    for (std::size_t w = from >> 6; w < differ_.size(); ++w) {
+        std::uint64_t word = differ_[w];
+        if (w == from >> 6)
+            word &= ~std::uint64_t(0) << (from & 63);
+        if (word)
+            return std::uint32_t(w * 64 + std::size_t(std::countr_zero(word)));
+    }
+    return none;
+}
+
+// Keeps the match just made if it beats the best one.
+void RegexPathSearch::offer()
+{
+    if (end_known_ && slots_[0].end != end_)
+        return;
+    if (found_) {
+        const std::uint32_t g = next_difference(0);
+        if (g == none || !key(slots_[g]).better(key(best_[g])))
+            return;
+    }
+    best_ = slots_;
+    found_ = true;
+    std::fill(differ_.begin(), differ_.end(), 0);
+    std::fill(unmatched_.begin(), unmatched_.end(), 0);
+    for (std::uint32_t g = 0; g < program_.groups(); ++g)
+        if (!best_[g].matched())
+            unmatched_[g >> 6] |= std::uint64_t(1) << (g & 63);
+}
+
+RegexPathSearch::Key RegexPathSearch::key(const Slot &slot)
+{
+    return slot.begin == npos ? Key{npos, npos} : Key{slot.begin, slot.end};
+}
+
+RegexPathSearch::Key RegexPathSearch::bound(std::uint32_t pc, std::size_t pos,
+                                            std::uint32_t g) const
+{
+    const Slot &slot = slots_[g];
+    if (slot.matched())
+        return key(slot);
+    if (slot.begin != npos) {
+        const std::size_t end = program_.consumes_before_end(pc, g) ? end_ : pos;
+        // Group 0 must end where the match does.
+        if (g == 0 && end_known_ && end != end_)
+            return {npos, npos};
+        return {slot.begin, end};
+    }
+    const RegexGroupSets &sets = program_.group_sets();
+    if (sets.contains(program_.begins_here(pc), g))
+        return {pos, end_};
+    if (pos < end_ && sets.contains(program_.begins_ahead(pc), g))
+        return {pos + 1, end_};
+    return {npos, npos};
+}
+
+bool RegexPathSearch::promising(std::uint32_t pc, std::size_t pos) const
+{
+    // The first group in which the best this thread can reach differs from the best match:
+    // among the groups in which the thread differs from the best match so far,
+    std::uint32_t first = none;
+    bool better = false;
+    for (std::uint32_t g = next_difference(0); g != none; g = next_difference(g + 1)) {
+        const Key reachable = bound(pc, pos, g);
+        const Key got = key(best_[g]);
+        if (!(reachable == got)) {
+            first = g;
+            better = reachable.better(got);
+            break;
+        }
+    }
+    // or among the groups that neither has begun, which the thread can still match.
+    const RegexGroupSets &sets = program_.group_sets();
+    const RegexGroupSets::Set reach =
+        pos < end_ ? program_.begins_ahead(pc) : program_.begins_here(pc);
+    for (std::uint32_t g = sets.first_common(reach, unmatched_, 0, first); g < first;
+         g = sets.first_common(reach, unmatched_, g + 1, first)) {
+        if (!differs(g))
+            return true;
+    }
+    return first != none && better;
+}
+
+bool RegexPathSearch::first(std::uint32_t fork, std::uint32_t a, std::uint32_t b,
+                            std::size_t pos) const
+{
+    std::size_t count;
+    bool complete;
+    const RegexProgram::Choice *choices = program_.choices(fork, count, complete);
+    for (std::size_t i = 0; i < count; ++i) {
+        const RegexProgram::Choice &c = choices[i];
+        const Slot &slot = slots_[c.group];
+        switch (c.kind) {
+        case RegexProgram::Choice::Kind::consume:
+            if (!slot.matched() && slot.begin != npos && pos < end_)
+                return c.target;
+            break;
+        case RegexProgram::Choice::Kind::here:
+            if (slot.begin == npos)
+                return c.target;
+            break;
+        case RegexProgram::Choice::Kind::ahead:
+            if (slot.begin == npos && pos < end_)
+                return c.target;
+            break;
+        }
+    }
+    // Ties go to repeating a loop, or to the next instruction.
+    const bool back = a < fork;
+    return complete ? back : first_beyond(a, b, pos, back);
+}
+
+bool RegexPathSearch::first_beyond(std::uint32_t a, std::uint32_t b, std::size_t pos,
+                                   bool back) const
+{
+    // Both stand inside the same copies of groups. They differ in the groups that they can
+    // still end later or begin sooner: find the first such group.
+    std::uint32_t first = none;
+    if (pos < end_) {
+        program_.for_each_enclosing(a, [&](std::uint32_t g) {
+            const Slot &slot = slots_[g];
+            if (g < first && !slot.matched() && slot.begin != npos &&
+                program_.consumes_before_end(a, g) != program_.consumes_before_end(b, g))
+                first = g;
+        });
+    }
+    const RegexGroupSets &sets = program_.group_sets();
+    auto differ = [&](RegexGroupSets::Set x, RegexGroupSets::Set y) {
+        for (std::uint32_t g = sets.first_difference(x, y, 0, first); g < first;
+             g = sets.first_difference(x, y, g + 1, first)) {
+            if (slots_[g].begin == npos) {
+                first = g;
+                return;
+            }
+        }
+    };
+    differ(program_.begins_here(a), program_.begins_here(b));
+    if (pos < end_)
+        differ(program_.begins_ahead(a), program_.begins_ahead(b));
+    if (first == none)
+        return back;
+    const Key ka = bound(a, pos, first), kb = bound(b, pos, first);
+    if (ka == kb)
+        return back;
+    return ka.better(kb);
+}
+
+RegMatch RegexPathSearch::result() const
+{
+    std::vector<RegMatch::Group> groups(program_.groups());
+    for (std::uint32_t g = 0; g < program_.groups(); ++g) {
+        const Slot &slot = best_[g];
+        if (slot.matched())
+            groups[g] = RegexProgram::matched_group(subject_, slot.begin, slot.end);
+    }
+    return RegMatch(std::move(groups));
+}
+
+bool RegexPathSearch::visit(const At &at)
+{
+    if (2 * (visits_ + 1) > seen_.size()) {
+        std::pmr::vector<At> old(std::max<std::size_t>(64, 2 * seen_.size()), At{none, 0, 0},
+                                 &memory_);
+        std::swap(old, seen_);
+        visits_ = 0;
+        for (const At &a : old)
+            if (a.state != none)
+                visit(a);
+    }
+    const std::size_t mask = seen_.size() - 1;
+    std::size_t slot = std::size_t((at.state * 0x9E3779B97F4A7C15ull) ^
+                                   (std::uint64_t(at.pos) * 0xC2B2AE3D27D4EB4Full) ^ at.pc);
+    for (slot = (slot ^ slot >> 29) & mask;; slot = (slot + 1) & mask) {
+        if (seen_[slot].state == none) {
+            seen_[slot] = at;
+            ++visits_;
+            return true;
+        }
+        if (seen_[slot] == at)
+            return false;
+    }
+}
+
+} // namespace Qor

@@ -1,0 +1,132 @@
+#ifndef QOR_STRINGS_REGEXPATHSEARCH_H_
+#define QOR_STRINGS_REGEXPATHSEARCH_H_
+
+#include "strings/regexgroupsets.h"
+#include "strings/regexprogram.h"
+#include "strings/regmatch.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory_resource>
+#include <string>
+#include <vector>
+
+namespace Qor {
+
+// Finds the groups of a match from its start by following one thread at a time, depth first,
+// trying first at each fork the branch that could end with the better groups, and undoing a
+// branch's changes to the groups before trying the next. A branch is dropped only when even
+// the best groups it could still reach do not beat the best match found (each group beginning
+// as early and ending as late as the code ahead allows), or when the same thread stood at the
+// same instruction and position before. Ordinary matches take a few steps per byte; where the
+// steps exceed a limit the search gives up and the DFAs take over.
+class RegexPathSearch {
+public:
+    enum class Outcome { none, found, too_hard };
+
+    RegexPathSearch(const RegexProgram &program, const std::string &subject,
+                    std::size_t step_limit);
+
+    // The best match that begins at begin and ends at end, or with end npos the longest.
+    Outcome run(std::size_t begin, std::size_t end, RegMatch &match);
+
+private:
+    static constexpr std::size_t npos = std::string::npos;
+    static constexpr std::uint32_t none = 0xFFFFFFFF;
+
+    // One group: begin is npos until the group begins, end is npos until it has matched.
+    struct Slot {
+        std::size_t begin = npos;
+        std::size_t end = npos;
+        bool matched() const { return end != npos; }
+        bool operator==(const Slot &) const = default;
+    };
+
+    // A branch not tried yet: where, and how much of the undo log is still its own.
+    struct Branch {
+        std::uint32_t pc;
+        std::size_t pos;
+        std::size_t undo;
+        std::uint64_t state;
+    };
+
+    // A thread in a state of its groups at an instruction and position.
+    struct At {
+        std::uint64_t state;
+        std::size_t pos;
+        std::uint32_t pc;
+        bool operator==(const At &) const = default;
+    };
+    // Records a visit; false when there was one before.
+    bool visit(const At &at);
+
+    struct Undo {
+        std::uint32_t group;
+        Slot slot;
+    };
+
+    // How good a group is: lower is better. Unmatched is worst; then the earlier begin, then
+    // the later end.
+    struct Key {
+        std::size_t begin;
+        std::size_t end;
+        bool operator==(const Key &) const = default;
+        bool better(const Key &other) const
+        {
+            return begin != other.begin ? begin < other.begin : end > other.end;
+        }
+    };
+
+    void follow(std::uint32_t pc, std::size_t pos);
+    bool fails_now(std::uint32_t pc, std::size_t pos) const;
+    void set(std::uint32_t g, const Slot &slot);
+    void undo_to(std::size_t mark);
+    void offer();
+    // Whether the thread at pc could still end with better groups than the best match.
+    bool promising(std::uint32_t pc, std::size_t pos) const;
+    // Whether the branch of the fork to a (its target) should be tried before the one to b.
+    bool first(std::uint32_t fork, std::uint32_t a, std::uint32_t b, std::size_t pos) const;
+    // The same where the choices the program keeps do not decide.
+    bool first_beyond(std::uint32_t a, std::uint32_t b, std::size_t pos, bool back) const;
+    // The best that group g can still become from pc.
+    Key bound(std::uint32_t pc, std::size_t pos, std::uint32_t g) const;
+    static Key key(const Slot &slot);
+    bool differs(std::uint32_t g) const { return differ_[g >> 6] >> (g & 63) & 1; }
+    // The first group from from on in which the groups differ from the best match's, or none.
+    std::uint32_t next_difference(std::uint32_t from) const;
+    RegMatch result() const;
+
+    const RegexProgram &program_;
+    const std::string &subject_;
+    const std::size_t step_limit_;
+    // Most searches need no memory beyond this.
+    std::array<std::byte, 4096> buffer_;
+    std::pmr::monotonic_buffer_resource memory_{buffer_.data(), buffer_.size()};
+    std::size_t steps_ = 0;
+    std::size_t end_ = 0;
+    bool end_known_ = false;
+
+    // The groups of the thread followed, and the changes that branches will undo.
+    std::pmr::vector<Slot> slots_{&memory_};
+    std::pmr::vector<Undo> undo_{&memory_};
+    // Each change of the groups makes a new state: a thread at an instruction and position in
+    // a state seen there before has nothing new to try.
+    std::uint64_t state_ = 0;
+    std::uint64_t next_state_ = 1;
+    // An open hash table of the visits; state none marks a free slot.
+    std::pmr::vector<At> seen_{&memory_};
+    std::size_t visits_ = 0;
+    std::pmr::vector<Branch> pending_{&memory_};
+
+    bool found_ = false;
+    std::pmr::vector<Slot> best_{&memory_};
+    // Bit sets of the groups in which slots_ and best_ differ, and of those best_ did not
+    // match.
+    std::pmr::vector<std::uint64_t> differ_{&memory_};
+    std::pmr::vector<std::uint64_t> unmatched_{&memory_};
+};
+
+} // namespace Qor
+
+#endif

@@ -1,0 +1,276 @@
+#include "strings/regexsearchdfa.h"
+
+#include "strings/regex.h"
+
+#include <utility>
+
+#include <algorithm>
+
+namespace Qor {
+
+namespace {
+
+constexpr std::size_t npos = std::string::npos;
+
+} // namespace
+
+void RegexSearchDfa::give_up()
+{
+    states_ = {};
+    info_ = {};
+    edges_ = {};
+    moves_ = {};
+    ids_ = {};
+    memory_ = 0;
+    given_up_.store(true, std::memory_order_release);
+}
+
+RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::size_t &begin,
+                                               std::size_t &end)
+{
+    // Another search may have given up since the caller looked.
+    if (given_up())
+        return Outcome::too_large;
+    if (classes_ == 0) {
+        classes_ = program_.classes();
+        add_fixed_states();
+    }
+    const std::size_t size = subject.size();
+    const auto &class_of = program_.class_of();
+    bool found = false;
+    auto record = [&](std::uint32_t set, std::size_t pos) {
+        begin = set < starts_.size() ? starts_[set] : pos;
+        end = pos;
+        found = true;
+    };
+    starts_.clear();
+    std::uint32_t s = initial_;
+    for (std::size_t pos = 0;;) {
+        if (pos == size) {
+            const std::int32_t set = end_match(s);
+            if (set >= 0)
+                record(std::uint32_t(set), pos);
+            break;
+        }
+        if (s == idle_) {
+            pos = program_.next_start(subject, pos);
+            if (pos == npos)
+                break;
+        }
+        const Info info = info_[s];
+        if (info.match >= 0)
+            record(std::uint32_t(info.match), pos);
+        if (info.dead)
+            break;
+        pos = follow_plain_edges(subject, pos, s);
+        if (pos == size)
+            continue;
+        const unsigned char c = subject[pos];
+        const std::size_t edge = std::size_t(s) * classes_ + class_of[c];
+        if (edges_[edge].next < 0 && !add_edge(s, edge, c)) {
+            give_up();
+            return Outcome::too_large;
+        }
+        move(edges_[edge], pos);
+        s = std::uint32_t(edges_[edge].next);
+        ++pos;
+    }
+    return found ? Outcome::found : Outcome::none;
+}
+
+std::size_t RegexSearchDfa::follow_plain_edges(const std::string &subject, std::size_t pos,
+                                               std::uint32_t &s)
+{
+    const Edge *edges = edges_.data();
+    const unsigned char *class_of = program_.class_of().data();
+    const auto *bytes = reinterpret_cast<const unsigned char *>(subject.data());
+    const std::size_t classes = classes_, size = subject.size();
+    std::uint32_t state = s;
+    for (; pos < size; ++pos) {
+        const Edge &edge = edges[std::size_t(state) * classes + class_of[bytes[pos]]];
+        if (!edge.plain)
+            break;
+        move(edge, pos);
+        state = std::uint32_t(edge.next);
+    }
+    s = state;
+    return pos;
+}
+
+void RegexSearchDfa::add_fixed_states()
+{
+    initial_ = add_state({}, true, false);
+    idle_ = add_state({}, false, false);
+    ids_.emplace(key_of({}, false), idle_);
+}
+
+std::string RegexSearchDfa::key_of(const std::vector<Pc> &kernel, bool no_start)
+{
+    std::string key(reinterpret_cast<const char *>(kernel.data()), kernel.size() * sizeof(Pc));
+    key += char(no_start);
+    return key;
+}
+
+// Runs the sets of kernel (and a starting thread unless no_start) on to their byte tests;
+// closed receives the sets, and the result is the first set to match, or -1.
+std::int32_t RegexSearchDfa::close(const std::vector<Pc> &kernel, bool initial, bool no_start,
+                                   bool at_end, std::vector<Pc> &closed)
+{
+    const std::string &code = program_.code();
+    const RegexProgram::Context context{initial, at_end};
+    seen_.assign(code.size(), false);
+    closed.clear();
+    std::int32_t set = 0;
+    auto run = [&](auto first, auto last) {
+        stack_.assign(first, last);
+        bool matched = false;
+        while (!stack_.empty()) {
+            const std::size_t pc = stack_.back();
+            stack_.pop_back();
+            if (pc >= code.size() || seen_[pc])
+                continue;
+            seen_[pc] = true;
+            std::size_t next;
+            switch (program_.op(pc)) {
+            case Regex::JUMP:
+                stack_.push_back(Pc(program_.jump_target(pc)));
+                break;
+            case Regex::ND_JUMP:
+                stack_.push_back(Pc(program_.jump_target(pc)));
+                stack_.push_back(Pc(pc + RegexProgram::jump_size));
+                break;
+            case Regex::GROUP_END:
+                if (program_.operand(pc) == 0)
+                    matched = true;
+                [[fallthrough]];
+            case Regex::GROUP_BEGIN:
+                stack_.push_back(Pc(pc + RegexProgram::jump_size));
+                break;
+            default:
+                if (program_.consumes(pc))
+                    closed.push_back(Pc(pc));
+                else if (program_.anchor_passes(pc, context, next))
+                    stack_.push_back(Pc(next));
+            }
+        }
+        closed.push_back(mark);
+        return matched;
+    };
+    for (auto first = kernel.begin(); first != kernel.end(); ++set) {
+        auto last = std::find(first, kernel.end(), mark);
+        if (run(first, last))
+            return set;
+        first = last + 1;
+    }
+    const Pc start = 0;
+    if (!no_start && run(&start, &start + 1))
+        return set;
+    return -1;
+}
+
+std::uint32_t RegexSearchDfa::add_state(std::vector<Pc> kernel, bool initial, bool no_start)
+{
+    State state{std::move(kernel), initial, no_start, {}};
+    Info info;
+    info.match = close(state.kernel, initial, no_start, false, state.closed);
+    info.dead =
+        (no_start || info.match >= 0) &&
+        std::all_of(state.closed.begin(), state.closed.end(), [](Pc pc) { return pc == mark; });
+    memory_ += (state.kernel.size() + state.closed.size()) * sizeof(Pc) + classes_ * sizeof(Edge) +
+               sizeof(State);
+    const auto id = std::uint32_t(states_.size());
+    states_.push_back(std::move(state));
+    info_.push_back(info);
+    edges_.resize(edges_.size() + classes_);
+    return id;
+}
+
+std::int32_t RegexSearchDfa::end_match(std::uint32_t s)
+{
+    State &state = states_[s];
+    if (state.end_match == -2)
+        state.end_match = close(state.kernel, state.initial, true, true, scratch_);
+    return state.end_match;
+}
+
+// Fills the transition of state s on byte c, which stands for its class; false when the
+// cache has grown too large.
+bool RegexSearchDfa::add_edge(std::uint32_t s, std::size_t edge, unsigned char c)
+{
+    const State &state = states_[s];
+    const bool no_start = state.no_start || info_[s].match >= 0;
+    std::vector<Pc> kernel;
+    std::vector<std::int32_t> origins;
+    seen_.assign(program_.size(), false);
+    std::int32_t set = 0;
+    std::size_t set_begin = 0;
+    for (Pc pc : state.closed) {
+        if (pc == mark) {
+            if (kernel.size() > set_begin) {
+                std::sort(kernel.begin() + std::ptrdiff_t(set_begin), kernel.end());
+                kernel.push_back(mark);
+                set_begin = kernel.size();
+                origins.push_back(set);
+            }
+            ++set;
+            continue;
+        }
+        const std::size_t next = program_.after(pc, c);
+        if (next < program_.size() && !seen_[next]) {
+            seen_[next] = true;
+            kernel.push_back(Pc(next));
+        }
+    }
+    auto [it, added] = ids_.try_emplace(key_of(kernel, no_start), 0);
+    if (added) {
+        if (memory_ > max_memory)
+            return false;
+        it->second = add_state(std::move(kernel), false, no_start);
+    }
+    const std::uint32_t next = it->second;
+    edges_[edge].next = std::int32_t(next);
+
+    // Unchanged when every set goes on and none begins.
+    bool identity = origins.size() == kernel_sets(states_[s]);
+    for (std::size_t i = 0; identity && i < origins.size(); ++i)
+        identity = origins[i] == std::int32_t(i);
+    if (origins.empty()) {
+        edges_[edge].change = Change::clear;
+    } else if (origins.size() == 1 && origins[0] == std::int32_t(kernel_sets(states_[s]))) {
+        edges_[edge].change = Change::restart;
+    } else if (!identity) {
+        edges_[edge].change = Change::general;
+        edges_[edge].moves = std::int32_t(moves_.size());
+        moves_.push_back(std::move(origins));
+    }
+    edges_[edge].plain = info_[next].match < 0 && !info_[next].dead && next != idle_;
+    return true;
+}
+
+std::size_t RegexSearchDfa::kernel_sets(const State &state)
+{
+    return std::size_t(std::count(state.kernel.begin(), state.kernel.end(), mark));
+}
+
+void RegexSearchDfa::move(const Edge &edge, std::size_t pos)
+{
+    switch (edge.change) {
+    case Change::none:
+        return;
+    case Change::clear:
+        starts_.clear();
+        return;
+    case Change::restart:
+        starts_.assign(1, pos);
+        return;
+    case Change::general:
+        break;
+    }
+    const std::vector<std::int32_t> &origins = moves_[std::size_t(edge.moves)];
+    moved_.clear();
+    for (std::int32_t set : origins)
+        moved_.push_back(std::size_t(set) < starts_.size() ? starts_[std::size_t(set)] : pos);
+    std::swap(starts_, moved_);
+}
+
+} // namespace Qor

@@ -1,0 +1,113 @@
+#ifndef QOR_STRINGS_REGEXSEARCHDFA_H_
+#define QOR_STRINGS_REGEXSEARCHDFA_H_
+
+#include "strings/regexprogram.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Qor {
+
+// Finds where the leftmost-longest match lies, without groups, as a DFA built lazily from the
+// byte code. A state is the ordered list of thread sets, one set per start position still in
+// the race, earliest first, with every program position kept only in the earliest set that
+// reaches it. Once a set reaches the end of the pattern, later sets and new starts stop, so the
+// last match seen is the leftmost-longest. The start position of each set is tracked beside
+// the state, changing only where sets begin or drop out.
+class RegexSearchDfa {
+public:
+    enum class Outcome { none, found, too_large };
+
+    // Guards the cache of a DFA shared by the threads that match one Regex.
+    std::mutex mutex;
+
+    explicit RegexSearchDfa(const RegexProgram &program)
+        : program_(program)
+    {}
+
+    // Whether the cache once outgrew its bound. Patterns that do so tend to do it again on
+    // every long subject, so the searches that follow leave the cache alone.
+    bool given_up() const { return given_up_.load(std::memory_order_acquire); }
+
+    // Drops the cache for good; the mutex is held.
+    void give_up();
+
+    // The match in [begin, end); the mutex is held.
+    Outcome search(const std::string &subject, std::size_t &begin, std::size_t &end);
+
+private:
+    using Pc = std::uint32_t;
+    // Separates the sets of a state.
+    static constexpr Pc mark = std::numeric_limits<Pc>::max();
+    // A cache beyond this is dropped, and searches go without it.
+    static constexpr std::size_t max_memory = std::size_t(8) << 20;
+
+    struct Info {
+        std::int32_t match = -1; // the set that matches here, before the byte at pos
+        bool dead = false;       // no thread left and none to start
+    };
+
+    struct State {
+        std::vector<Pc> kernel;      // sets of positions reached by consuming the last byte
+        bool initial;                // at the start of the subject
+        bool no_start;               // a match was seen: no thread starts any more
+        std::vector<Pc> closed;      // the sets run on to their byte tests, start set included
+        std::int32_t end_match = -2; // the set that matches at the end; -2 not computed
+    };
+
+    // How an edge changes the sets' start positions: not at all, every set ends (clear),
+    // every set ends and one begins (restart), or as moves_[moves] says (general).
+    enum class Change : std::uint8_t { none, clear, restart, general };
+    // The next state, -1 until built, and the change. A plain edge is built and leads to a
+    // state that neither matches, ends the search nor idles, so most bytes take it in a tight
+    // loop.
+    struct Edge {
+        std::int32_t next = -1;
+        std::int32_t moves = -1;
+        Change change = Change::none;
+        bool plain = false;
+    };
+
+    void add_fixed_states();
+    static std::string key_of(const std::vector<Pc> &kernel, bool no_start);
+    std::int32_t close(const std::vector<Pc> &kernel, bool initial, bool no_start, bool at_end,
+                       std::vector<Pc> &closed);
+    std::uint32_t add_state(std::vector<Pc> kernel, bool initial, bool no_start);
+    std::int32_t end_match(std::uint32_t s);
+    bool add_edge(std::uint32_t s, std::size_t edge, unsigned char c);
+    static std::size_t kernel_sets(const State &state);
+    void move(const Edge &edge, std::size_t pos);
+    // Takes plain edges from state s at pos on; returns where it stopped, s the state there.
+    std::size_t follow_plain_edges(const std::string &subject, std::size_t pos, std::uint32_t &s);
+
+    const RegexProgram &program_;
+    std::size_t classes_ = 0;
+
+    std::vector<State> states_;
+    std::vector<Info> info_;
+    // Per state and byte class.
+    std::vector<Edge> edges_;
+    std::vector<std::vector<std::int32_t>> moves_;
+    std::unordered_map<std::string, std::uint32_t> ids_;
+    std::size_t memory_ = 0;
+    std::uint32_t initial_ = 0;
+    std::uint32_t idle_ = 0;
+    std::atomic<bool> given_up_{false};
+
+    // Scratch space of one search.
+    std::vector<std::size_t> starts_;
+    std::vector<std::size_t> moved_;
+    std::vector<bool> seen_;
+    std::vector<Pc> stack_;
+    std::vector<Pc> scratch_;
+};
+
+} // namespace Qor
+
+#endif

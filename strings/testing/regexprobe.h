@@ -1,0 +1,50 @@
+#ifndef QOR_STRINGS_TESTING_REGEXPROBE_H_
+#define QOR_STRINGS_TESTING_REGEXPROBE_H_
+
+#include "strings/regex.h"
+
+#include <string>
+
+namespace Qor {
+
+// Lets tests reach into a Regex: whether its caches gave up, and which engine finds groups.
+class RegexProbe {
+public:
+    static bool cache_given_up(const Regex &re) { return re.cache_given_up(); }
+
+    // The ways a Regex can find groups: after the DFA that finds the match, a path search
+    // (first for large programs), the group DFA (first for small ones), or, where neither
+    // serves, threads run byte by byte.
+    enum class Engine { automatic, paths, group_dfa, deciding_dfa, threads };
+
+    // A Regex that finds groups with the given engine only.
+    static Regex with(const std::string &pattern, Engine engine)
+    {
+        Regex re(pattern);
+        switch (engine) {
+        case Engine::automatic:
+            break;
+        case Engine::paths:
+            re.search_paths(1);
+            break;
+        case Engine::group_dfa:
+            re.search_paths(-1);
+            break;
+        case Engine::deciding_dfa:
+            // Every closure decides group by group, as where too many walks compete.
+            re.search_paths(-1);
+            re.limit_exploration(0);
+            break;
+        case Engine::threads:
+            // As where the caches are busy or outgrew their bound.
+            re.search_paths(-1);
+            re.give_up_cache();
+            break;
+        }
+        return re;
+    }
+};
+
+} // namespace Qor
+
+#endif
