@@ -15,6 +15,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace Qor::GL {
 
@@ -85,6 +86,50 @@ void write_index(std::uint8_t *at, unsigned size, unsigned value)
     }
 }
 
+// Calls f with a value of the index type for each of the two types.
+template <typename F>
+void with_index_types(DataType from, DataType to, F f)
+{
+    const auto with_to = [&](auto from_value) {
+        switch (to) {
+        case UNSIGNED_BYTE:
+            return f(from_value, std::uint8_t());
+        case UNSIGNED_SHORT:
+            return f(from_value, std::uint16_t());
+        default:
+            return f(from_value, std::uint32_t());
+        }
+    };
+    switch (from) {
+    case UNSIGNED_BYTE:
+        return with_to(std::uint8_t());
+    case UNSIGNED_SHORT:
+        return with_to(std::uint16_t());
+    default:
+        return with_to(std::uint32_t());
+    }
+}
+
+// Rewrites count indices of type From at data in place as To, restart indices as To's; data
+// has room for them at either size. Wider ones are converted from the back, over their source.
+template <typename From, typename To>
+void convert_indices(std::uint8_t *data, unsigned count)
+{
+    const auto convert = [data](unsigned i) {
+        From value;
+        std::memcpy(&value, data + std::size_t(i) * sizeof(From), sizeof(From));
+        const To converted = value == From(-1) ? To(-1) : To(value);
+        std::memcpy(data + std::size_t(i) * sizeof(To), &converted, sizeof(To));
+    };
+    if constexpr (sizeof(To) > sizeof(From)) {
+        for (unsigned i = count; i-- > 0;)
+            convert(i);
+    } else {
+        for (unsigned i = 0; i < count; ++i)
+            convert(i);
+    }
+}
+
 bool is_restart_joined(PrimitiveType type)
 {
     return type == LINE_LOOP || type == LINE_STRIP || type == TRIANGLE_FAN;
@@ -94,10 +139,9 @@ constexpr unsigned max_join = 4;
 // Stands for the restart index among the indices of a join.
 constexpr unsigned restart_marker = 0xFFFFFFFFu;
 
-// What joins a primitive of type that starts with index first to count indices ending with
-// last: a restart, or degenerate indices; their number.
-unsigned get_join(PrimitiveType type, bool restart, unsigned last, std::size_t count,
-                  unsigned first, unsigned (&join)[max_join])
+// How many indices every join of type takes when that number is fixed: none, or a restart
+// index; -1 where degenerate indices depend on what precedes.
+int fixed_join_size(PrimitiveType type, bool restart)
 {
     switch (type) {
     case POINTS:
@@ -106,9 +150,19 @@ unsigned get_join(PrimitiveType type, bool restart, unsigned last, std::size_t c
     case QUADS:
         return 0;
     default:
-        break;
+        return restart ? 1 : type == TRIANGLE_STRIP || type == QUAD_STRIP ? -1 : 0;
     }
-    if (restart) {
+}
+
+// What joins a primitive of type that starts with index first to count indices ending with
+// last: a restart, or degenerate indices; their number.
+unsigned get_join(PrimitiveType type, bool restart, unsigned last, std::size_t count,
+                  unsigned first, unsigned (&join)[max_join])
+{
+    const int fixed = fixed_join_size(type, restart);
+    if (fixed == 0)
+        return 0;
+    if (fixed == 1) {
         join[0] = restart_marker;
         return 1;
     }
@@ -119,14 +173,12 @@ unsigned get_join(PrimitiveType type, bool restart, unsigned last, std::size_t c
         // The third keeps the winding of the following triangles.
         return count % 2 ? 3 : 2;
     }
-    if (type == QUAD_STRIP) {
-        join[0] = last;
-        join[1] = last;
-        join[2] = first;
-        join[3] = first;
-        return 4;
-    }
-    return 0;
+    // A quad strip.
+    join[0] = last;
+    join[1] = last;
+    join[2] = first;
+    join[3] = first;
+    return 4;
 }
 
 // Primitives of consecutive indices, each joined to what precedes it as get_join says.
@@ -146,6 +198,24 @@ struct Ranges {
             std::memcpy(at, &value, sizeof(T));
             at += sizeof(T);
         };
+        const int fixed = fixed_join_size(type, restart);
+        if (fixed >= 0) {
+            // The common case in one plain loop: the restart index narrowed to T, or nothing.
+            // Quads, as text has them, with the loop's length known.
+            const auto put_all = [&](auto length) {
+                for (unsigned i = 0, start = first; i < count; ++i, start += length) {
+                    if (fixed && (i || before))
+                        put_index(restart_marker);
+                    for (unsigned k = 0; k < length; ++k)
+                        put_index(start + k);
+                }
+            };
+            if (length == 4)
+                put_all(std::integral_constant<unsigned, 4>());
+            else
+                put_all(length);
+            return static_cast<std::size_t>(at - data) / sizeof(T);
+        }
         std::size_t written = before;
         for (unsigned i = 0, start = first; i < count; ++i, start += length) {
             if (written) {
@@ -162,6 +232,15 @@ struct Ranges {
             previous = start + length - 1;
         }
         return written;
+    }
+
+    // The most indices that put writes after before ones.
+    std::size_t room(std::size_t before) const
+    {
+        const int fixed = fixed_join_size(type, restart);
+        const std::size_t joins = before ? count : count - 1;
+        return before + std::size_t(count) * length +
+               joins * (fixed >= 0 ? unsigned(fixed) : max_join);
     }
 };
 
@@ -255,23 +334,14 @@ void Batch::set_data_type(DataType type)
         throw std::invalid_argument("Batch::set_data_type");
     if (max_index_ > index_limit(type))
         throw invalid_operation("Batch::set_data_type");
-    const unsigned old_size = get_index_size();
-    const unsigned old_restart = restart_index(index_type_);
-    const unsigned new_restart = restart_index(type);
     const unsigned count = size();
-    const auto convert = [&](unsigned i) {
-        const unsigned value = read_index(&data_[i * old_size], old_size);
-        write_index(&data_[i * new_size], new_size, value == old_restart ? new_restart : value);
-    };
-    if (new_size > old_size) {
+    // Room for the wider of the two sizes while converting.
+    if (new_size > get_index_size())
         data_.resize(count * new_size);
-        for (unsigned i = count; i-- > 0;)
-            convert(i);
-    } else {
-        for (unsigned i = 0; i < count; ++i)
-            convert(i);
-        data_.resize(count * new_size);
-    }
+    with_index_types(index_type_, type, [&](auto from, auto to) {
+        convert_indices<decltype(from), decltype(to)>(data_.data(), count);
+    });
+    data_.resize(count * new_size);
     index_type_ = type;
     changed();
 }
@@ -374,8 +444,8 @@ void Batch::append_ranges(unsigned first, unsigned length, unsigned count)
     // they can take, and trimmed afterwards.
     const std::size_t before = size();
     const unsigned previous = was_empty ? 0 : get_index(size() - 1);
-    data_.resize((before + std::size_t(count) * (max_join + length)) * get_index_size());
     const Ranges ranges{prim_type_, context_has_restart(), first, length, count};
+    data_.resize(ranges.room(before) * get_index_size());
     std::size_t written = 0;
     switch (index_type_) {
     case UNSIGNED_BYTE:

@@ -34,7 +34,8 @@ public:
     // stack_underflow when only one matrix is left.
     void pop();
 
-protected:
+    // Mirrors the top into the legacy GL matrix again (nothing for a stack not tied to GL), as
+    // after other code loaded that GL matrix itself.
     virtual void update();
 
 private:

@@ -8,10 +8,12 @@
 #include "gl/texture2d.h"
 #include "gl/texunit.h"
 #include "gl/vertexformat.h"
+#include "stringcodec/utf8.h"
 
 #include <array>
 #include <memory>
 #include <stdexcept>
+#include <typeinfo>
 #include <utility>
 
 namespace Qor::GL {
@@ -54,6 +56,38 @@ public:
 private:
     const Texture *previous_;
     bool enabled_;
+};
+
+// Reads a string's codes through the caller's decoder, taking ASCII bytes directly where the
+// decoder is exactly UTF-8's, whose codes they are.
+class CodeReader {
+public:
+    CodeReader(const std::string &text, Font::Decoder &decoder)
+        : text_(text)
+        , pos_(text.begin())
+        , decoder_(decoder)
+        , utf8_(typeid(decoder) == typeid(StringCodec::Utf8::Decoder))
+    {}
+
+    bool at_end() const { return pos_ == text_.end(); }
+
+    Font::unichar next()
+    {
+        if (utf8_ && pos_ != text_.end()) {
+            const auto byte = static_cast<unsigned char>(*pos_);
+            if (byte < 0x80) {
+                ++pos_;
+                return byte;
+            }
+        }
+        return decoder_.decode_char(text_, pos_);
+    }
+
+private:
+    const std::string &text_;
+    std::string::const_iterator pos_;
+    Font::Decoder &decoder_;
+    bool utf8_;
 };
 
 // The value under key, null for none.
@@ -195,57 +229,62 @@ void Font::add_glyph(const Glyph &glyph)
 
 bool Font::insert_glyph(const Glyph &glyph)
 {
-    // The page first: nothing changes when it cannot be made.
-    CodeInfo *entry = get_table_entry(glyph.code);
+    // The entry first: nothing changes when it cannot be made.
+    CodeInfo &entry = get_table_entry(glyph.code);
     const auto [i, inserted] = glyphs_.emplace(glyph.code, glyph);
-    if (inserted && entry)
-        entry->glyph = &i->second;
+    if (inserted) {
+        entry.glyph = &i->second;
+        entry.quad = rect_of(glyph, 0);
+    }
     return inserted;
 }
 
 void Font::set_kerning(unichar first, unichar second, float distance)
 {
-    CodeInfo *entry = get_table_entry(first);
-    set_pair(kerning_, first, second, distance, entry ? &entry->kerning : nullptr);
+    CodeInfo &entry = get_table_entry(first);
+    set_pair(kerning_, first, second, distance, &entry.kerning);
 }
 
 void Font::set_ligature(unichar first, unichar second, unichar code)
 {
-    CodeInfo *entry = get_table_entry(first);
-    set_pair(ligatures_, first, second, code, entry ? &entry->ligatures : nullptr);
+    CodeInfo &entry = get_table_entry(first);
+    set_pair(ligatures_, first, second, code, &entry.ligatures);
 }
 
-Font::CodeInfo Font::get_info(unichar code) const
+const Font::CodeInfo Font::no_info;
+
+const Font::CodeInfo *Font::get_info(unichar code) const
 {
     // Pages exist only below code_table_end.
     const auto index = static_cast<std::uint32_t>(code);
     const std::size_t page = index / 256;
     if (page < code_pages_.size())
-        return code_pages_[page] ? (*code_pages_[page])[index % 256] : CodeInfo{};
-    return index < code_table_end ? CodeInfo{} : get_info_beyond_table(code);
+        return code_pages_[page] ? &(*code_pages_[page])[index % 256] : &no_info;
+    return index < code_table_end ? &no_info : get_info_beyond_table(code);
 }
 
-Font::CodeInfo Font::get_info_beyond_table(unichar code) const
+const Font::CodeInfo *Font::get_info_beyond_table(unichar code) const
 {
-    return {find_value(glyphs_, code), find_value(kerning_, code), find_value(ligatures_, code)};
+    const CodeInfo *info = find_value(far_codes_, code);
+    return info ? info : &no_info;
 }
 
-Font::CodeInfo *Font::get_table_entry(unichar code)
+Font::CodeInfo &Font::get_table_entry(unichar code)
 {
     const auto index = static_cast<std::uint32_t>(code);
     if (index >= code_table_end)
-        return nullptr;
+        return far_codes_[code];
     const std::size_t page = index / 256;
     if (code_pages_.size() <= page)
         code_pages_.resize(page + 1);
     if (!code_pages_[page])
         code_pages_[page] = std::make_unique<CodePage>();
-    return &(*code_pages_[page])[index % 256];
+    return (*code_pages_[page])[index % 256];
 }
 
 float Font::get_glyph_advance(unichar code, unichar next) const
 {
-    const CodeInfo info = get_info(code);
+    const CodeInfo &info = *get_info(code);
     return info.glyph ? advance_of(info, next) : 0;
 }
 
@@ -257,7 +296,7 @@ float Font::advance_of(const CodeInfo &info, unichar next)
 
 Font::unichar Font::get_ligature(unichar first, unichar second) const
 {
-    const CodeInfo info = get_info(first);
+    const CodeInfo &info = *get_info(first);
     const unichar *ligature = info.ligatures ? find_value(*info.ligatures, second) : nullptr;
     return ligature ? *ligature : 0;
 }
@@ -266,11 +305,11 @@ float Font::get_string_width(const std::string &text, Decoder &decoder) const
 {
     if (text.empty())
         return get_glyph_advance(0);
-    auto pos = text.begin();
-    unichar code = decoder.decode_char(text, pos);
+    CodeReader reader(text, decoder);
+    unichar code = reader.next();
     float width = 0;
-    while (pos != text.end()) {
-        const unichar next = decoder.decode_char(text, pos);
+    while (!reader.at_end()) {
+        const unichar next = reader.next();
         if (code)
             width += get_glyph_advance(code, next);
         code = next;
@@ -291,24 +330,23 @@ float Font::build_string(const std::string &text, Decoder &decoder, PrimitiveBui
     };
     float width = 0;
     try {
-        const auto end = text.end();
-        auto pos = text.begin();
-        unichar code = decoder.decode_char(text, pos);
-        CodeInfo info = get_info(code);
+        CodeReader reader(text, decoder);
+        unichar code = reader.next();
+        const CodeInfo *info = get_info(code);
         // Whether code follows a handled code (drawn, or found without a glyph), and whether a
         // ligature took it: such codes are skipped, and so is code 0 after a handled code.
         bool follows_handled = false;
         bool taken = false;
         // The last drawn glyph's info; none after code 0. Where that glyph is the code just
         // before, without a ligature, its advance before this code is known from the width.
-        CodeInfo last;
+        const CodeInfo *last = &no_info;
         bool last_is_previous = false;
         float previous_advance = 0;
         for (;;) {
-            const bool at_end = pos == end;
-            const unichar next = at_end ? 0 : decoder.decode_char(text, pos);
-            const CodeInfo next_info = at_end ? CodeInfo{} : get_info(next);
-            const float advance = info.glyph ? advance_of(info, next) : 0;
+            const bool at_end = reader.at_end();
+            const unichar next = at_end ? 0 : reader.next();
+            const CodeInfo *next_info = at_end ? &no_info : get_info(next);
+            const float advance = info->glyph ? advance_of(*info, next) : 0;
             // The width as get_string_width sums it: every code but 0 before the next one,
             // ligatures aside, and the last code whatever it is.
             if (code || at_end)
@@ -318,23 +356,25 @@ float Font::build_string(const std::string &text, Decoder &decoder, PrimitiveBui
             bool drawn_as_is = false;
             if (handled) {
                 unichar glyph_code = code;
-                CodeInfo glyph_info = info;
-                if (info.ligatures) {
-                    if (const unichar *ligature = find_value(*info.ligatures, next)) {
+                const CodeInfo *glyph_info = info;
+                if (info->ligatures) {
+                    if (const unichar *ligature = find_value(*info->ligatures, next)) {
                         glyph_code = *ligature;
                         glyph_info = get_info(glyph_code);
                         taken = true;
                     }
                 }
-                if (glyph_info.glyph) {
-                    const float move = !last.glyph                  ? 0
+                if (glyph_info->glyph) {
+                    const float move = !last->glyph                 ? 0
                                        : last_is_previous && !taken ? previous_advance
-                                                                    : advance_of(last, glyph_code);
-                    run[queued++] = rect_of(*glyph_info.glyph, move);
+                                                                    : advance_of(*last, glyph_code);
+                    PrimitiveBuilder::TexturedRect &quad = run[queued++];
+                    quad = glyph_info->quad;
+                    quad.move_x = move;
                     if (queued == run.size())
                         build_run();
                     // Code 0 moves nothing, as in the width.
-                    last = glyph_code ? glyph_info : CodeInfo{};
+                    last = glyph_code ? glyph_info : &no_info;
                     drawn_as_is = glyph_code && !taken;
                 }
             }

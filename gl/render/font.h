@@ -4,6 +4,7 @@
 #include "core/noncopyable.h"
 #include "core/refptr.h"
 #include "datafile/collectionobjectloader.h"
+#include "gl/render/primitivebuilder.h"
 #include "stringcodec/codec.h"
 
 #include <array>
@@ -16,7 +17,6 @@
 namespace Qor::GL {
 
 struct Color;
-class PrimitiveBuilder;
 class Texture2D;
 
 // A texture font: one texture with every glyph image, each glyph's texture rectangle, quad and
@@ -122,24 +122,30 @@ private:
     template <typename T>
     using PairTable = std::map<unichar, std::map<unichar, T>>;
 
-    // What layout asks of a code: its glyph, and the pairs that it starts; null for none.
+    // What layout asks of a code: its glyph with its quad, and the pairs that it starts; null
+    // for none.
     struct CodeInfo {
         const Glyph *glyph = nullptr;
+        // The glyph's, not moved.
+        PrimitiveBuilder::TexturedRect quad{};
         const std::map<unichar, float> *kerning = nullptr;
         const std::map<unichar, unichar> *ligatures = nullptr;
     };
     // The infos of Unicode's codes, on pages of 256 made for the first entry.
     using CodePage = std::array<CodeInfo, 256>;
     static constexpr std::uint32_t code_table_end = 0x110000;
+    // Of every code that has none.
+    static const CodeInfo no_info;
 
     // Whether the code was new.
     bool insert_glyph(const Glyph &glyph);
     void set_ligature(unichar first, unichar second, unichar code);
-    CodeInfo get_info(unichar code) const;
-    // From the maps, for codes such as -1 that the table leaves out.
-    CodeInfo get_info_beyond_table(unichar code) const;
-    // Null for a code beyond the table.
-    CodeInfo *get_table_entry(unichar code);
+    // The code's entry, or no_info; never null.
+    const CodeInfo *get_info(unichar code) const;
+    // For codes such as -1 that the pages leave out.
+    const CodeInfo *get_info_beyond_table(unichar code) const;
+    // Made where missing.
+    CodeInfo &get_table_entry(unichar code);
     // The advance of info's glyph with the kerning before next (none for 0).
     static float advance_of(const CodeInfo &info, unichar next);
 
@@ -155,6 +161,8 @@ private:
     PairTable<unichar> ligatures_;
     // Indexed by code / 256: the layout's lookups, which the tables above hold too.
     std::vector<std::unique_ptr<CodePage>> code_pages_;
+    // The entries of codes from code_table_end on.
+    std::map<unichar, CodeInfo> far_codes_;
 };
 
 } // namespace Qor::GL

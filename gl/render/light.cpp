@@ -3,6 +3,7 @@
 #include "gl/extensions/qor_legacy_features.h"
 #include "gl/extensions/require.h"
 #include "gl/extensions/utils.h"
+#include "gl/matrixstack.h"
 #include "gl/programdata.h"
 #include "gl/render/direction.h"
 #include "gl/render/lightunit.h"
@@ -200,10 +201,13 @@ void Light::update_shader_data(ProgramData &data, const Matrix &view, unsigned i
 void Light::bind_to(unsigned index) const
 {
     static Require legacy(QOR_legacy_features);
-    if (!LightUnit::get_unit(index).set_light(this))
-        return;
-    enable(GL_LIGHT0 + index);
-    write_parameters(ALL, index);
+    LightUnit &unit = LightUnit::get_unit(index);
+    if (unit.set_light(this)) {
+        enable(GL_LIGHT0 + index);
+        write_parameters(ALL, unit);
+    } else if (unit.get_view() != MatrixStack::modelview().top()) {
+        write_parameters(POSITION | SPOT_DIRECTION, unit);
+    }
 }
 
 void Light::unbind_from(unsigned index)
@@ -216,12 +220,20 @@ void Light::refresh(unsigned parameters) const
 {
     for (LightUnit *unit = LightUnit::find_unit(this); unit;
          unit = LightUnit::find_unit(this, unit->get_index() + 1))
-        write_parameters(parameters, unit->get_index());
+        write_parameters(parameters, *unit);
 }
 
-void Light::write_parameters(unsigned parameters, unsigned index) const
+void Light::write_parameters(unsigned parameters, LightUnit &unit) const
 {
-    const GLenum light = GL_LIGHT0 + index;
+    const GLenum light = GL_LIGHT0 + unit.get_index();
+    // Both are kept in eye coordinates: written under another view, they go together.
+    if (parameters & (POSITION | SPOT_DIRECTION)) {
+        const Matrix &view = MatrixStack::modelview().top();
+        if (unit.get_view() != view) {
+            unit.set_view(view);
+            parameters |= POSITION | SPOT_DIRECTION;
+        }
+    }
     if (parameters & DIFFUSE)
         light_color(light, GL_DIFFUSE, diffuse_);
     if (parameters & SPECULAR)

@@ -8,6 +8,7 @@
 
 namespace Qor::GL {
 
+class LightUnit;
 class ProgramData;
 
 // One light source: directional when its position's w is 0 (x, y, z then point towards it),
@@ -75,8 +76,11 @@ public:
     void update_shader_data(ProgramData &data, const Matrix &view, unsigned index) const;
 
     // Occupies GL light index and writes every parameter there (the position and spot
-    // direction transformed by the current model-view matrix). Needs GL_QOR_legacy_features;
-    // std::out_of_range "LightUnit::get_unit" for an index beyond the GL lights.
+    // direction transformed by the current model-view matrix). Where it already holds this
+    // light, only the position and spot direction are written again, and only when the
+    // model-view matrix differs from the one they were written under. Needs
+    // GL_QOR_legacy_features; std::out_of_range "LightUnit::get_unit" for an index beyond the
+    // GL lights.
     void bind_to(unsigned index) const;
     static void unbind_from(unsigned index);
 
@@ -94,7 +98,7 @@ private:
 
     // Writes the parameters to every GL light that holds this one.
     void refresh(unsigned parameters) const;
-    void write_parameters(unsigned parameters, unsigned index) const;
+    void write_parameters(unsigned parameters, LightUnit &unit) const;
     // The placement from the position and the direction the light shines in.
     void update_matrix();
 

@@ -159,18 +159,16 @@ void Lighting::bind() const
     if (lights_.size() > LightUnit::get_n_units())
         throw invalid_operation("Lighting::bind");
     const Lighting *previous = current();
-    if (!set_current(this))
+    if (!set_current(this)) {
+        // Bound again, perhaps under another view: the lights check where they were written.
+        bind_lights();
         return;
+    }
 
     enable(GL_LIGHTING);
     const float ambient[4] = {ambient_.r, ambient_.g, ambient_.b, ambient_.a};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-    for (unsigned index = 0; index < lights_.size(); ++index) {
-        if (lights_[index])
-            lights_[index]->bind_to(index);
-        else
-            Light::unbind_from(index);
-    }
+    bind_lights();
     if (previous) {
         for (unsigned index = get_n_lights(); index < previous->get_n_lights(); ++index)
             Light::unbind_from(index);
@@ -186,6 +184,16 @@ void Lighting::bind() const
     glFogi(GL_FOG_MODE, GL_EXP);
     glFogf(GL_FOG_DENSITY, fog_density_);
     glFogfv(GL_FOG_COLOR, fog_color);
+}
+
+void Lighting::bind_lights() const
+{
+    for (unsigned index = 0; index < lights_.size(); ++index) {
+        if (lights_[index])
+            lights_[index]->bind_to(index);
+        else
+            Light::unbind_from(index);
+    }
 }
 
 void Lighting::unbind()

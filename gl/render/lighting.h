@@ -80,12 +80,16 @@ public:
     // "eye_sky_dir" (the same as the zenith), then each light's "light_sources[i]" values.
     void update_shader_data(ProgramData &data, const Matrix &view) const;
 
-    // Fixed-function lighting and fog. Needs GL_QOR_legacy_features; invalid_operation
-    // "Lighting::bind" when there are more light numbers than GL lights.
+    // Fixed-function lighting and fog. Bound again, it writes only the positions and spot
+    // directions of lights last written under another model-view matrix. Needs
+    // GL_QOR_legacy_features; invalid_operation "Lighting::bind" when there are more light
+    // numbers than GL lights.
     void bind() const;
     static void unbind();
 
 private:
+    void bind_lights() const;
+
     Color ambient_{0.2f, 0.2f, 0.2f, 1};
     Color sky_color_{1, 1, 1, 1};
     LinAl::Vector3 zenith_direction_{0.0f, 0.0f, 1.0f};

@@ -6,6 +6,8 @@
 #include "gl/extensions/qor_legacy_features.h"
 #include "gl/extensions/unsupported_extension.h"
 #include "gl/extensions/utils.h"
+#include "gl/matrix.h"
+#include "gl/matrixstack.h"
 #include "gl/render/light.h"
 #include "gl/render/lightunit.h"
 #include "gl/testing/entrypointswap.h"
@@ -62,9 +64,15 @@ protected:
             EXPECT_THROW(Light().bind_to(0), unsupported_extension);
             GTEST_SKIP() << "no fixed-function lighting in this context";
         }
+        light_calls = 0;
     }
 
-    ~LightingGL() override { Lighting::unbind(); }
+    ~LightingGL() override
+    {
+        Lighting::unbind();
+        if (QOR_legacy_features)
+            MatrixStack::modelview() = Matrix();
+    }
 };
 
 TEST_F(LightingGL, BindWritesLightsAndTheirParameters)
@@ -117,6 +125,42 @@ TEST_F(LightingGL, ChangesReachOnlyTheGLLightsThatHoldTheLight)
     EXPECT_EQ(light_calls, 2u);
     EXPECT_EQ(gl_light(0, GL_DIFFUSE), (Floats{0, 0, 1, 1}));
     EXPECT_EQ(gl_light(3, GL_DIFFUSE), (Floats{0, 0, 1, 1}));
+}
+
+// GL keeps light positions and spot directions in eye coordinates of the model-view matrix
+// they were written under.
+TEST_F(LightingGL, LightsFollowTheViewTheyAreBoundUnder)
+{
+    Light light;
+    light.set_position(Vector4(1, 0, 0, 1));
+    light.set_spot_direction(Vector3(1, 0, 0));
+    Lighting first, second;
+    first.attach(0, light);
+    second.attach(0, light);
+    MatrixStack &modelview = MatrixStack::modelview();
+    modelview = Matrix::translation(Vector3(0, 2, 0));
+    first.bind();
+    modelview = Matrix::translation(Vector3(0, 5, 0));
+    second.bind();
+    EXPECT_EQ(gl_light(0, GL_POSITION), (Floats{1, 5, 0, 1})) << "shared with another lighting";
+
+    modelview = Matrix::scaling(Vector3(-1, 1, 1));
+    second.bind();
+    EXPECT_EQ(gl_light(0, GL_POSITION), (Floats{-1, 0, 0, 1})) << "bound again";
+    EXPECT_EQ(gl_light(0, GL_SPOT_DIRECTION)[0], -1);
+
+    // A new position written under another matrix takes the spot direction along.
+    modelview = Matrix();
+    light.set_position(Vector4(2, 0, 0, 1));
+    second.bind();
+    EXPECT_EQ(gl_light(0, GL_POSITION), (Floats{2, 0, 0, 1}));
+    EXPECT_EQ(gl_light(0, GL_SPOT_DIRECTION)[0], 1);
+
+    original_lightfv = glLightfv;
+    EntryPointSwap swap(glLightfv, &count_lightfv);
+    second.bind();
+    first.bind();
+    EXPECT_EQ(light_calls, 0u) << "nothing written again under the same matrix";
 }
 
 TEST_F(LightingGL, DestroyedLightsFreeTheirUnits)

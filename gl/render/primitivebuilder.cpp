@@ -4,6 +4,7 @@
 #include "gl/vertexarray.h"
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <stdexcept>
 #include <type_traits>
@@ -126,6 +127,46 @@ Matrix put_corners(float *out, Matrix m, std::span<const PrimitiveBuilder::Textu
     return m;
 }
 
+// Four floats operated on lane by lane, each lane exactly as the scalar operation.
+using Floats4 = float __attribute__((vector_size(16)));
+
+// put_corners for Text's format: texture coordinates at 0 and a position at 2, two
+// components each. The matrix's columns 0 to 2 stay the same over the rects, and so do their
+// products with the zeros of the moves and the corners: they are made once, with the values
+// that put_corners gives them. The two left corners' positions, then the two right ones', are
+// worked out in the lanes of one vector: x and y of the top corner, x and y of the bottom one.
+Matrix put_text_corners(float *out, Matrix m, std::span<const PrimitiveBuilder::TexturedRect> rects)
+{
+    const Floats4 x_column = {m(0, 0), m(1, 0), m(2, 0), m(3, 0)};
+    const Floats4 y_column = {m(0, 1), m(1, 1), m(2, 1), m(3, 1)};
+    const Floats4 zero_y = y_column * 0.0f;
+    const Floats4 zero_z = Floats4{m(0, 2), m(1, 2), m(2, 2), m(3, 2)} * 0.0f;
+    Floats4 w_column = {m(0, 3), m(1, 3), m(2, 3), m(3, 3)};
+    // The first two rows, twice.
+    const Floats4 x_pair = {x_column[0], x_column[1], x_column[0], x_column[1]};
+    const Floats4 y_pair = {y_column[0], y_column[1], y_column[0], y_column[1]};
+    const Floats4 zero_z_pair = {zero_z[0], zero_z[1], zero_z[0], zero_z[1]};
+    for (const PrimitiveBuilder::TexturedRect &rect : rects) {
+        // Matrix::translate's terms.
+        w_column = x_column * rect.move_x + zero_y + zero_z + w_column;
+        const Floats4 w_pair = {w_column[0], w_column[1], w_column[0], w_column[1]};
+        const Floats4 y = y_pair * Floats4{rect.top, rect.top, rect.bottom, rect.bottom};
+        const Floats4 left = x_pair * rect.left + y + zero_z_pair + w_pair;
+        const Floats4 right = x_pair * rect.right + y + zero_z_pair + w_pair;
+        const Floats4 corners[4] = {{rect.s1, rect.t2, left[0], left[1]},
+                                    {rect.s1, rect.t1, left[2], left[3]},
+                                    {rect.s2, rect.t2, right[0], right[1]},
+                                    {rect.s2, rect.t1, right[2], right[3]}};
+        for (const Floats4 &corner : corners) {
+            std::memcpy(out, &corner, sizeof corner);
+            out += 4;
+        }
+    }
+    for (unsigned r = 0; r < 4; ++r)
+        m(r, 3) = w_column[r];
+    return m;
+}
+
 } // namespace
 
 bool PrimitiveBuilder::append_corners(const TexturedRect *rects, unsigned count)
@@ -151,13 +192,15 @@ bool PrimitiveBuilder::append_corners(const TexturedRect *rects, unsigned count)
 
     float *out = array_.append(4 * count);
     const std::span<const TexturedRect> span(rects, count);
-    // Text's format, with the loops' lengths known.
-    const std::integral_constant<unsigned, 2> two;
+    const bool text_format = position.size == 2 && texcoords.size == 2;
     // The matrix and the current values as the last rect leaves them.
-    matrix.load(position.size == 2 && texcoords.size == 2
-                    ? put_corners(out, matrix.top(), span, stride, position, two, texcoords, two)
-                    : put_corners(out, matrix.top(), span, stride, position, position.size,
-                                  texcoords, texcoords.size));
+    matrix.load(text_format && texcoords.offset == 0
+                    ? put_text_corners(out, matrix.top(), span)
+                : text_format ? put_corners(out, matrix.top(), span, stride, position,
+                                            std::integral_constant<unsigned, 2>(), texcoords,
+                                            std::integral_constant<unsigned, 2>())
+                              : put_corners(out, matrix.top(), span, stride, position,
+                                            position.size, texcoords, texcoords.size));
     texcoord(rects[count - 1].s2, rects[count - 1].t1);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "gl/extensions/invalid_operation.h"
 #include "gl/extensions/qor_legacy_features.h"
+#include "gl/matrix.h"
 #include "gl/program.h"
 #include "gl/render/immediate.h"
 #include "gl/render/mesh.h"
@@ -7,6 +8,7 @@
 #include "gl/testing/batchindices.h"
 #include "gl/testing/drawing.h"
 #include "gl/vertexarrayobject.h"
+#include "gl/vertexformat.h"
 
 #include <functional>
 #include <stdexcept>
@@ -69,6 +71,48 @@ TEST(MeshBuilder, ElementsCountFromTheOffsetButNewVerticesDoNot)
     builder.end();
     EXPECT_EQ(indices_of(mesh.get_batch(0)), (std::vector<unsigned>{12, 13, 10}));
     EXPECT_EQ(indices_of(mesh.get_batch(1)), (std::vector<unsigned>{14, 14}));
+}
+
+// Builds textured rects vertex by vertex, as any primitive builder would.
+class VertexByVertex : public MeshBuilder {
+public:
+    using MeshBuilder::MeshBuilder;
+
+protected:
+    void textured_rects_(const TexturedRect *rects, unsigned count) override
+    {
+        PrimitiveBuilder::textured_rects_(rects, count);
+    }
+};
+
+// Written at once, the rects' corners and the matrix they leave are those of their quads built
+// vertex by vertex, to the bit, under a matrix that turns, scales and moves them; in text's
+// format and in others.
+TEST(MeshBuilder, TexturedRectsAtOnceEqualTheirQuadsVertexByVertex)
+{
+    const PrimitiveBuilder::TexturedRect rects[] = {
+        {0.5f, -0.25f, -0.5f, 0.75f, 1.25f, 0.1f, 0.2f, 0.3f, 0.4f},
+        {1.3f, 0.0f, -0.3f, 0.6f, 0.9f, 0.5f, 0.6f, 0.7f, 0.8f},
+        {-0.7f, 0.2f, 0.1f, 1.1f, 0.4f, 0.0f, 0.0f, 1.0f, 1.0f},
+    };
+    const Matrix start = Matrix::translation({3.5f, -1.25f, 0.5f}) *
+                         Matrix::rotation(0.3f, {0.2f, 0.4f, 1}) *
+                         Matrix::scaling({1.5f, 0.75f, 2});
+    for (const VertexFormat &format :
+         {(TEXCOORD2, VERTEX2), (VERTEX3, TEXCOORD2), (TEXCOORD3, VERTEX4)}) {
+        SCOPED_TRACE(format.stride());
+        Mesh at_once(format), one_by_one(format);
+        MeshBuilder bulk(at_once);
+        VertexByVertex single(one_by_one);
+        for (PrimitiveBuilder *builder : {static_cast<PrimitiveBuilder *>(&bulk),
+                                          static_cast<PrimitiveBuilder *>(&single)}) {
+            builder->matrix.load(start);
+            builder->textured_rects(rects, 3);
+        }
+        EXPECT_EQ(at_once.get_vertices().get_data(), one_by_one.get_vertices().get_data());
+        EXPECT_EQ(bulk.matrix.top(), single.matrix.top());
+        EXPECT_EQ(indices_of(at_once.get_batch(0)), indices_of(one_by_one.get_batch(0)));
+    }
 }
 
 struct Misuse {

@@ -199,6 +199,41 @@ TEST_F(RendererUniforms, ObjectMatricesReachUniformBlocksToo)
     EXPECT_EQ(read_matrix("eye_obj_matrix"), values_of(second));
 }
 
+// Shaders get a lighting's uniforms whenever it is set: set again in a child, its lights move to
+// the child's view, and the pop brings back the parent's.
+TEST_F(RendererUniforms, ALightingSetAgainWritesItsLightsUnderItsNewView)
+{
+    Program lit(Testing::vertex_source("ATTRIBUTE vec4 vertex;\n"
+                                       "struct LightSource { vec4 position; };\n"
+                                       "uniform LightSource light_sources[1];\n"
+                                       "void main() { gl_Position = vertex + "
+                                       "light_sources[0].position; }\n"),
+                Testing::constant_fragment());
+    Light light;
+    light.set_position(LinAl::Vector4(0, 0, 0, 1));
+    Lighting lighting;
+    lighting.attach(0, light);
+    Renderer renderer;
+    const auto drawn_position = [&] {
+        renderer.set_shader_program(&lit);
+        point_.draw(renderer);
+        std::vector<float> position(4);
+        glGetUniformfv(lit.get_id(), lit.get_uniform_location("light_sources[0].position"),
+                       position.data());
+        return position;
+    };
+    renderer.set_matrix(Matrix::translation(LinAl::Vector3(1, 2, 3)));
+    renderer.set_lighting(&lighting);
+    EXPECT_EQ(drawn_position(), (std::vector<float>{1, 2, 3, 1}));
+    {
+        Renderer::Push child(renderer);
+        renderer.set_matrix(Matrix::translation(LinAl::Vector3(7, 8, 9)));
+        renderer.set_lighting(&lighting);
+        EXPECT_EQ(drawn_position(), (std::vector<float>{7, 8, 9, 1}));
+    }
+    EXPECT_EQ(drawn_position(), (std::vector<float>{1, 2, 3, 1}));
+}
+
 // Uniform data is applied when it enters the list, not again for a sibling state that adds the
 // same data at the same place; what a popped state applied is overwritten by its parent's at the
 // next draw. A value written behind the renderer's back before each draw shows what it applied.
@@ -270,6 +305,21 @@ TEST(Renderer, DeepStacksKeepEveryRecord)
     EXPECT_EQ(renderer.get_object_lod_bias(), 0);
 }
 
+void build_point(Mesh &mesh)
+{
+    MeshBuilder builder(mesh);
+    builder.begin(POINTS);
+    builder.vertex(0, 0, 0);
+    builder.end();
+}
+
+std::array<float, 4> light0_position()
+{
+    std::array<float, 4> position{};
+    ::glGetLightfv(GL_LIGHT0, GL_POSITION, position.data());
+    return position;
+}
+
 // Pushing reuses the records of popped states: a child takes its parent's lighting with the
 // parent's view, not the view a popped sibling left in the record.
 TEST(Renderer, AChildLightsUnderItsParentsLightingView)
@@ -277,10 +327,7 @@ TEST(Renderer, AChildLightsUnderItsParentsLightingView)
     if (!QOR_legacy_features)
         GTEST_SKIP() << "no fixed-function lighting";
     Mesh point;
-    MeshBuilder builder(point);
-    builder.begin(POINTS);
-    builder.vertex(0, 0, 0);
-    builder.end();
+    build_point(point);
     Light parent_light, sibling_light;
     parent_light.set_position(LinAl::Vector4(0, 0, 0, 1));
     sibling_light.set_position(LinAl::Vector4(0, 0, 0, 1));
@@ -299,9 +346,32 @@ TEST(Renderer, AChildLightsUnderItsParentsLightingView)
     Renderer::Push child(renderer);
     renderer.set_matrix(Matrix());
     point.draw(renderer);
-    std::array<float, 4> position{};
-    ::glGetLightfv(GL_LIGHT0, GL_POSITION, position.data());
-    EXPECT_EQ(position, (std::array<float, 4>{1, 2, 3, 1}));
+    EXPECT_EQ(light0_position(), (std::array<float, 4>{1, 2, 3, 1}));
+}
+
+TEST(Renderer, ALightingSetAgainLightsUnderItsNewView)
+{
+    if (!QOR_legacy_features)
+        GTEST_SKIP() << "no fixed-function lighting";
+    Mesh point;
+    build_point(point);
+    Light light;
+    light.set_position(LinAl::Vector4(0, 0, 0, 1));
+    Lighting lighting;
+    lighting.attach(0, light);
+    Renderer renderer;
+    renderer.set_matrix(Matrix::translation(LinAl::Vector3(1, 2, 3)));
+    renderer.set_lighting(&lighting);
+    point.draw(renderer);
+    {
+        Renderer::Push child(renderer);
+        renderer.set_matrix(Matrix::translation(LinAl::Vector3(7, 8, 9)));
+        renderer.set_lighting(&lighting);
+        point.draw(renderer);
+        EXPECT_EQ(light0_position(), (std::array<float, 4>{7, 8, 9, 1}));
+    }
+    point.draw(renderer);
+    EXPECT_EQ(light0_position(), (std::array<float, 4>{1, 2, 3, 1})) << "the parent's again";
 }
 
 TEST(Renderer, EndRefusesPushedStatesAndTheDestructorPopsThem)

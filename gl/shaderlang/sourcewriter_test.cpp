@@ -34,7 +34,8 @@ protected:
             builder.create_source(resolution, ProgramBuilder::FRAGMENT, uniform_blocks) + "\n";
         expect_file(name + ".vert", vertex);
         expect_file(name + ".frag", fragment);
-        // Without a version line, glslangValidator reads ES; GL drivers read 1.10.
+        // Legacy sources have no version line, so GL compiles them as GLSL 1.10, on a 1.20
+        // context too: check them as that (without the line glslangValidator reads ES).
         if (features.legacy) {
             vertex = "#version 110\n" + vertex;
             fragment = "#version 110\n" + fragment;
