@@ -47,8 +47,7 @@ Glimmerway::Glimmerway(Graphics::Window &window, Graphics::GLContext &context,
     load_sequence("glimmerway.seq");
 
     // Listing steps on a 60 Hz grid at any tempo: 1/30 beat at 120 beats per minute.
-    const float beats_per_minute =
-        static_cast<float>(Time::min / sequencer.get_beat_duration());
+    const float beats_per_minute = static_cast<float>(Time::min / sequencer.get_beat_duration());
     stage.set_step_interval(beats_per_minute / 3600);
     set_music("hohdus-2k.mp3");
 }

@@ -57,8 +57,7 @@ std::vector<std::list<std::string>> load_everything_in(const stdfs::path &direct
         resources.gather_items(nullptr, &listed.back(), *types[i], true);
         for (const std::string &name : listed.back()) {
             if (builtins.get_status(name, *builtin_types[i]) == 0) {
-                EXPECT_NO_THROW(resources.get_var(name, types[i]))
-                    << name << " in " << directory;
+                EXPECT_NO_THROW(resources.get_var(name, types[i])) << name << " in " << directory;
             }
         }
     }
@@ -92,8 +91,8 @@ TEST(Glimmerway, OffersItsThingsAndActionsToSequenceFiles)
     DemoScene::Sequencer &sequencer = show.get_sequencer();
     EXPECT_FLOAT_EQ(show.get_stage().get_stepper().get_interval(), 1.0f / 30);
     // A sequence file cannot take the show's names for its own actions.
-    for (const char *name : {"set_hello", "set_lissajous", "set_pages", "set_fractal",
-                             "set_greets", "clear", "corrupt", "corrupt2", "step"}) {
+    for (const char *name : {"set_hello", "set_lissajous", "set_pages", "set_fractal", "set_greets",
+                             "clear", "corrupt", "corrupt2", "step"}) {
         SCOPED_TRACE(name);
         EXPECT_NO_THROW(sequencer.get_action(name));
         const std::string again = "define_action \"" + std::string(name) +

@@ -7,9 +7,9 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace Qor::Show {
 namespace {
@@ -45,8 +45,7 @@ TEST(Glimmerway, PlaysToItsEndWithEachContentWhereTheSequencePutsIt)
             return 201;
         setenv("QOR_PROBE_SHOTS", "0.1 30 60 140 210 290 319.9", 1);
         char *argv[] = {const_cast<char *>(QOR_SHOW_PROBE), const_cast<char *>("-w320x180"),
-                        const_cast<char *>("--fps=20"), const_cast<char *>("--no-vsync"),
-                        nullptr};
+                        const_cast<char *>("--fps=20"), const_cast<char *>("--no-vsync"), nullptr};
         execv(argv[0], argv);
         return 202;
     });

@@ -12,15 +12,14 @@
 //       that drawing one took
 
 #include "core/time.h"
-#include "gl/framebuffer.h"
 #include "demoscene/launcher.h"
 #include "gl/extensions/testing/glwindow.h"
+#include "gl/framebuffer.h"
 #include "io/console.h"
 #include "io/print.h"
 #include "show/glimmerway.h"
 #include "show/resources.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -29,6 +28,7 @@
 #include <vector>
 
 #include <GL/gl.h>
+#include <algorithm>
 
 namespace {
 
@@ -85,7 +85,8 @@ public:
     {
         const Time::TimeStamp start = Time::now();
         auto *show = new Show::Glimmerway(window, gl_context, *resources);
-        IO::print(IO::cout, "startup %.3f\n", (collection_time + (Time::now() - start)) / Time::sec);
+        IO::print(IO::cout, "startup %.3f\n",
+                  (collection_time + (Time::now() - start)) / Time::sec);
         return show;
     }
 
@@ -137,8 +138,8 @@ private:
         IO::print(IO::cout, "shot %g %s %u %.2f\n", beat, content_name(show), brightest,
                   sum / double(pixels.size()));
         if (!shot_dir.empty())
-            write_ppm(shot_dir + "/shot-" + std::to_string(int(beat * 100)) + ".ppm", width,
-                      height, pixels);
+            write_ppm(shot_dir + "/shot-" + std::to_string(int(beat * 100)) + ".ppm", width, height,
+                      pixels);
     }
 
     static void write_ppm(const std::string &path, unsigned width, unsigned height,
