@@ -76,8 +76,13 @@ void Clipping::bind(bool legacy) const
     if (current() && bound_legacy != legacy)
         unbind();
     const Clipping *previous = current();
-    if (!set_current(this))
+    if (!set_current(this)) {
+        // Bound again, perhaps under another view: the legacy planes check where they were
+        // written. Clip distances do not depend on the view.
+        if (legacy)
+            bind_planes(get_n_planes());
         return;
+    }
     bound_legacy = legacy;
     bind_planes(previous ? previous->get_n_planes() : 0);
 }

@@ -40,7 +40,8 @@ public:
     void update_shader_data(ProgramData &data, const Matrix &view) const;
 
     // legacy: into the fixed-function clip planes (also needs GL_QOR_legacy_features). Binding
-    // in the other mode than the bound clipping's releases that one's planes first.
+    // in the other mode than the bound clipping's releases that one's planes first. Bound again
+    // in legacy mode, it writes only the equations last written under another model-view matrix.
     void bind(bool legacy) const;
     static void unbind();
 

@@ -2,13 +2,17 @@
 
 #include "gl/render/clipping.h"
 
+#include "gl/extensions/arb_fragment_shader.h"
+#include "gl/extensions/arb_shader_objects.h"
 #include "gl/extensions/arb_uniform_buffer_object.h"
+#include "gl/extensions/arb_vertex_shader.h"
 #include "gl/extensions/qor_clipping.h"
 #include "gl/extensions/qor_legacy_features.h"
 #include "gl/extensions/unsupported_extension.h"
 #include "gl/extensions/utils.h"
 #include "gl/extensions/version.h"
 #include "gl/matrix.h"
+#include "gl/matrixstack.h"
 #include "gl/program.h"
 #include "gl/programdata.h"
 #include "gl/render/clipplane.h"
@@ -16,7 +20,12 @@
 #include "gl/render/light.h"
 #include "gl/render/lighting.h"
 #include "gl/render/material.h"
+#include "gl/render/mesh.h"
+#include "gl/render/meshbuilder.h"
+#include "gl/render/renderer.h"
 #include "gl/testing/drawing.h"
+#include "gl/testing/entrypointswap.h"
+#include "gl/testing/testshaders.h"
 #include "gl/vertexarray.h"
 #include "linal/not_invertible.h"
 
@@ -32,17 +41,35 @@ namespace {
 
 using LinAl::Vector3;
 using LinAl::Vector4;
+using Equation = std::array<double, 4>;
 
 bool is_enabled(unsigned plane)
 {
     return glIsEnabled(GL_CLIP_PLANE0 + plane) == GL_TRUE;
 }
 
-std::array<double, 4> gl_clip_plane(unsigned plane)
+Equation gl_clip_plane(unsigned plane)
 {
-    std::array<double, 4> eq{};
+    Equation eq{};
     ::glGetClipPlane(GL_CLIP_PLANE0 + plane, eq.data());
     return eq;
+}
+
+unsigned clip_plane_calls = 0;
+decltype(glClipPlane) original_clip_plane = nullptr;
+
+void APIENTRY count_clip_plane(GLenum plane, const GLdouble *eq)
+{
+    ++clip_plane_calls;
+    original_clip_plane(plane, eq);
+}
+
+void build_point(Mesh &mesh)
+{
+    MeshBuilder builder(mesh);
+    builder.begin(POINTS);
+    builder.vertex(0, 0, 0);
+    builder.end();
 }
 
 class ClippingGL : public testing::Test {
@@ -122,6 +149,13 @@ protected:
             EXPECT_THROW(Clipping().bind(true), unsupported_extension);
             GTEST_SKIP() << "no legacy clip planes in this context";
         }
+        clip_plane_calls = 0;
+    }
+
+    ~LegacyClippingGL() override
+    {
+        if (QOR_legacy_features)
+            MatrixStack::modelview() = Matrix();
     }
 };
 
@@ -134,12 +168,12 @@ TEST_F(LegacyClippingGL, PlanesGoIntoTheLegacyClipPlanes)
     EXPECT_TRUE(is_enabled(0));
     EXPECT_FALSE(is_enabled(1));
     EXPECT_TRUE(is_enabled(2));
-    EXPECT_EQ(gl_clip_plane(2), (std::array<double, 4>{0, 0, -1, 2}));
+    EXPECT_EQ(gl_clip_plane(2), (Equation{0, 0, -1, 2}));
     EXPECT_EQ(ClipUnit::get_unit(0).get_plane(), &low);
 
     // A held plane passes changes on at once.
     high.set_plane(Vector3(0, 0, 1), Vector3(0, 0, -3));
-    EXPECT_EQ(gl_clip_plane(2), (std::array<double, 4>{0, 0, -1, 1}));
+    EXPECT_EQ(gl_clip_plane(2), (Equation{0, 0, -1, 1}));
 
     // The other mode releases the legacy planes first.
     clipping.bind(false);
@@ -172,6 +206,90 @@ TEST_F(LegacyClippingGL, DestroyedPlanesAndClippingsReleaseWhatTheyHold)
     EXPECT_EQ(Clipping::current(), nullptr);
     EXPECT_EQ(ClipUnit::get_unit(0).get_plane(), nullptr);
     EXPECT_FALSE(is_enabled(0));
+}
+
+// GL keeps clip planes in eye coordinates of the model-view matrix they were written under.
+TEST_F(LegacyClippingGL, PlanesFollowTheViewTheyAreBoundUnder)
+{
+    Clipping first, second;
+    first.attach(0, low);
+    second.attach(0, low);
+    MatrixStack &modelview = MatrixStack::modelview();
+    modelview = Matrix::translation(Vector3(0, 0, 1));
+    first.bind(true);
+    modelview = Matrix::translation(Vector3(0, 0, 3));
+    second.bind(true);
+    EXPECT_EQ(gl_clip_plane(0), (Equation{0, 0, 1, -1})) << "shared with another clipping";
+
+    modelview = Matrix::scaling(Vector3(1, 1, -1));
+    second.bind(true);
+    EXPECT_EQ(gl_clip_plane(0), (Equation{0, 0, -1, 2})) << "bound again";
+
+    // A new equation written under another matrix counts as written under that one.
+    modelview = Matrix();
+    low.set_equation(Vector4(0, 0, 1, 4));
+    modelview = Matrix::scaling(Vector3(1, 1, -1));
+    second.bind(true);
+    EXPECT_EQ(gl_clip_plane(0), (Equation{0, 0, -1, 4}));
+
+    original_clip_plane = glClipPlane;
+    Testing::EntryPointSwap swap(glClipPlane, &count_clip_plane);
+    second.bind(true);
+    first.bind(true);
+    EXPECT_EQ(clip_plane_calls, 0u) << "nothing written again under the same matrix";
+}
+
+// The renderer binds a clipping under the view it was set under: set again in a child, its
+// plane moves to the child's view, and the pop brings back the parent's. drawn_equation draws
+// the point and reads plane 0 as GL got it.
+template <typename DrawnEquation>
+void check_clipping_set_again(DrawnEquation drawn_equation)
+{
+    Mesh point;
+    build_point(point);
+    const ClipPlane floor(Vector4(0, 0, 1, 0));
+    Clipping clipping;
+    clipping.attach(0, floor);
+    Renderer renderer;
+    renderer.set_matrix(Matrix::translation(Vector3(1, 2, 3)));
+    renderer.set_clipping(&clipping);
+    EXPECT_EQ(drawn_equation(renderer, point), (Equation{0, 0, 1, -3}));
+    {
+        Renderer::Push child(renderer);
+        renderer.set_matrix(Matrix::translation(Vector3(7, 8, 9)));
+        renderer.set_clipping(&clipping);
+        EXPECT_EQ(drawn_equation(renderer, point), (Equation{0, 0, 1, -9})) << "set again";
+    }
+    EXPECT_EQ(drawn_equation(renderer, point), (Equation{0, 0, 1, -3})) << "the parent's again";
+}
+
+TEST_F(LegacyClippingGL, ARendererClippingSetAgainClipsUnderItsNewView)
+{
+    check_clipping_set_again([](Renderer &renderer, const Mesh &point) {
+        point.draw(renderer);
+        return gl_clip_plane(0);
+    });
+}
+
+TEST_F(ClippingGL, ShadersGetARendererClippingUnderTheViewItWasSetAgainUnder)
+{
+    if (!ARB_shader_objects || !ARB_vertex_shader || !ARB_fragment_shader)
+        GTEST_SKIP() << "no shaders";
+    const Program clipped(Testing::vertex_source("ATTRIBUTE vec4 vertex;\n"
+                                                 "struct ClipPlane { vec4 equation; };\n"
+                                                 "uniform ClipPlane clip_planes[1];\n"
+                                                 "void main() { gl_Position = vertex + "
+                                                 "clip_planes[0].equation; }\n"),
+                          Testing::constant_fragment());
+    check_clipping_set_again([&](Renderer &renderer, const Mesh &point) {
+        renderer.set_shader_program(&clipped);
+        point.draw(renderer);
+        std::array<float, 4> eq{};
+        glGetUniformfv(clipped.get_id(), clipped.get_uniform_location("clip_planes[0].equation"),
+                       eq.data());
+        return Equation{eq[0], eq[1], eq[2], eq[3]};
+    });
+    Program::unbind();
 }
 
 // What the shaders read, built from the interface module with clip planes switched on.

@@ -5,6 +5,7 @@
 #include "gl/extensions/require.h"
 #include "gl/extensions/utils.h"
 #include "gl/matrix.h"
+#include "gl/matrixstack.h"
 #include "gl/programdata.h"
 #include "gl/render/clipunit.h"
 #include "gl/render/direction.h"
@@ -41,7 +42,7 @@ void ClipPlane::set_equation(const LinAl::Vector4 &eq)
     eq_ = eq;
     for (ClipUnit *unit = ClipUnit::find_unit(this); unit;
          unit = ClipUnit::find_unit(this, unit->get_index() + 1))
-        update(unit->get_index());
+        write_to(*unit);
 }
 
 void ClipPlane::set_plane(const LinAl::Vector3 &point, const LinAl::Vector3 &normal)
@@ -70,10 +71,19 @@ void ClipPlane::bind_to(unsigned index) const
 {
     Require clipping(QOR_clipping);
     Require legacy(QOR_legacy_features);
-    if (!ClipUnit::get_unit(index).set_plane(this))
-        return;
-    enable(GL_CLIP_PLANE0 + index);
-    update(index);
+    ClipUnit &unit = ClipUnit::get_unit(index);
+    if (unit.set_plane(this)) {
+        enable(GL_CLIP_PLANE0 + index);
+        write_to(unit);
+    } else if (unit.get_view() != MatrixStack::modelview().top()) {
+        write_to(unit);
+    }
+}
+
+void ClipPlane::write_to(ClipUnit &unit) const
+{
+    unit.set_view(MatrixStack::modelview().top());
+    update(unit.get_index());
 }
 
 void ClipPlane::unbind_from(unsigned index)

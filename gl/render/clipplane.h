@@ -5,6 +5,7 @@
 
 namespace Qor::GL {
 
+class ClipUnit;
 class Matrix;
 class ProgramData;
 
@@ -37,11 +38,16 @@ public:
     // plane reaches the shaders in eye space.
     void update_shader_data(ProgramData &data, const Matrix &inverse_view, unsigned index) const;
 
-    // Occupies legacy clip plane index. Needs GL_QOR_clipping and GL_QOR_legacy_features.
+    // Occupies legacy clip plane index and writes the equation there. Where it already holds
+    // this plane, the equation is written again only when the model-view matrix differs from
+    // the one it was written under. Needs GL_QOR_clipping and GL_QOR_legacy_features.
     void bind_to(unsigned index) const;
     static void unbind_from(unsigned index);
 
 private:
+    // update, noting the model-view matrix it was written under.
+    void write_to(ClipUnit &unit) const;
+
     LinAl::Vector4 eq_;
 };
 

@@ -17,6 +17,16 @@
 
 namespace Qor::GL {
 
+namespace {
+
+// Apart, so that the check before every draw needs no stack frame.
+[[noreturn]] [[gnu::noinline]] void throw_invalid_operation(const char *operation)
+{
+    throw invalid_operation(operation);
+}
+
+} // namespace
+
 // Reads the file on any thread and fills the buffers through mappings, in four steps; the odd
 // ones run on the GL thread.
 class Mesh::AsyncLoader : public Resource::AsyncLoader {
@@ -297,7 +307,7 @@ bool Mesh::prepare_draw(const char *operation) const
     if (loading_in_progress_)
         return false;
     if (has_indices_ && max_index_ >= vertices_.size())
-        throw invalid_operation(operation);
+        throw_invalid_operation(operation);
     return true;
 }
 

@@ -22,12 +22,8 @@
 #include "gl/vertexarrayobject.h"
 #include "linal/matrix.h"
 
-#include <cstddef>
-#include <cstring>
-#include <exception>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 
 namespace Qor::GL {
 
@@ -61,20 +57,6 @@ Matrix3 normal_matrix(const Matrix &modelview)
     return transposed;
 }
 
-// Pushing copies a record, once per drawn object: the views only where they are in use, since
-// most objects set neither lighting nor clipping.
-void copy_state(Renderer::State &to, const Renderer::State &from)
-{
-    using State = Renderer::State;
-    static_assert(std::is_trivially_copyable_v<State>);
-    static_assert(offsetof(State, lighting_view) + 2 * sizeof(Matrix) == sizeof(State));
-    std::memcpy(static_cast<void *>(&to), &from, offsetof(State, lighting_view));
-    if (from.lighting)
-        to.lighting_view = from.lighting_view;
-    if (from.clipping)
-        to.clipping_view = from.clipping_view;
-}
-
 // Most draws find nothing of the kind bound: ask before calling.
 template <typename T>
 void unbind_if_bound()
@@ -84,26 +66,6 @@ void unbind_if_bound()
 }
 
 } // namespace
-
-Renderer::Push::Push(Renderer &renderer)
-    : renderer_(renderer)
-    , depth_(renderer.depth_)
-{
-    renderer.push_state();
-}
-
-Renderer::Push::~Push() noexcept(false)
-{
-    // Restoring the state re-derives uniforms, which may fail; while an exception passes, that
-    // one wins.
-    try {
-        while (renderer_.depth_ > depth_)
-            renderer_.pop_state();
-    } catch (...) {
-        if (std::uncaught_exceptions() == 0)
-            throw;
-    }
-}
 
 Renderer::Renderer(const Camera *camera)
     : initial_camera_(camera)
@@ -182,23 +144,23 @@ void Renderer::unbind_all()
     }
 }
 
-void Renderer::push_state()
+void Renderer::grow_stack()
 {
-    if (depth_ + 1 == states_.size())
-        states_.emplace_back();
-    ++depth_;
-    copy_state(states_[depth_], states_[depth_ - 1]);
+    states_.emplace_back();
+    // The vector may have moved.
     state_ = &states_[depth_];
 }
 
-void Renderer::pop_state()
+void Renderer::throw_stack_underflow()
 {
-    if (depth_ == 0)
-        throw stack_underflow("Renderer::pop_state");
+    throw stack_underflow("Renderer::pop_state");
+}
+
+void Renderer::rederive_popped(const State &removed)
+{
     // The uniforms hold what the removed record wrote; a lighting or clipping set again under
     // another view counts as changed too.
-    const State &removed = states_[depth_];
-    const State &restored = states_[depth_ - 1];
+    const State &restored = *state_;
     const bool camera_changed = restored.camera != removed.camera;
     const bool lighting_changed =
         camera_changed || restored.lighting != removed.lighting ||
@@ -206,9 +168,6 @@ void Renderer::pop_state()
     const bool clipping_changed =
         camera_changed || restored.clipping != removed.clipping ||
         (restored.clipping && restored.clipping_view != removed.clipping_view);
-    --depth_;
-    state_ = &states_[depth_];
-    changed_ |= RELOAD_LEGACY_MODELVIEW | OBJECT_MATRIX_CHANGED;
     if (camera_changed)
         write_camera_uniforms(state_->camera);
     if (lighting_changed)
@@ -310,15 +269,17 @@ void Renderer::set_shader_program(const Program *program, const ProgramData *dat
         add_shader_data(*data);
 }
 
-void Renderer::add_shader_data(const ProgramData &data)
+void Renderer::append_shader_data(const ProgramData &data)
 {
-    if (state_->data_count < data_list_.size() && data_list_[state_->data_count] == &data) {
-        ++state_->data_count;
-        return;
+    // Usually in place of what a popped sibling added, without growing the list.
+    const unsigned count = state_->data_count;
+    if (count < data_list_.size()) {
+        data_list_[count] = &data;
+        data_list_.erase(data_list_.begin() + count + 1, data_list_.end());
+    } else {
+        data_list_.push_back(&data);
     }
-    flush_shader_data();
-    data_list_.push_back(&data);
-    state_->data_count = static_cast<unsigned>(data_list_.size());
+    state_->data_count = count + 1;
     changed_ |= DATA_LIST_CHANGED;
 }
 
@@ -353,12 +314,6 @@ void Renderer::render(const Renderable &renderable, const Tag &tag)
     if (!excluded_.empty() && excluded_.count(&renderable))
         return;
     renderable.render(*this, tag);
-}
-
-void Renderer::draw(Batch &batch)
-{
-    apply_state();
-    batch.draw();
 }
 
 void Renderer::draw_instanced(Batch &batch, unsigned count)

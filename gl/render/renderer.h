@@ -2,17 +2,20 @@
 #define QOR_GL_RENDER_RENDERER_H_
 
 #include "core/noncopyable.h"
+#include "gl/batch.h"
 #include "gl/matrix.h"
 #include "gl/programdata.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <exception>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 namespace Qor::GL {
 
-class Batch;
 class Camera;
 class Clipping;
 class CullFace;
@@ -70,8 +73,24 @@ public:
     // one in flight).
     class Push : private NonCopyable {
     public:
-        explicit Push(Renderer &renderer);
-        ~Push() noexcept(false);
+        explicit Push(Renderer &renderer)
+            : renderer_(renderer)
+            , depth_(renderer.depth_)
+        {
+            renderer.push_state();
+        }
+        ~Push() noexcept(false)
+        {
+            // Restoring the state re-derives uniforms, which may fail; while an exception
+            // passes, that one wins.
+            try {
+                while (renderer_.depth_ > depth_)
+                    renderer_.pop_state();
+            } catch (...) {
+                if (std::uncaught_exceptions() == 0)
+                    throw;
+            }
+        }
 
     private:
         Renderer &renderer_;
@@ -90,9 +109,29 @@ public:
     // while states are pushed.
     void end();
 
-    void push_state();
+    // Inline, as are the common cases of pop_state and add_shader_data: they run for every
+    // drawn object.
+    void push_state()
+    {
+        if (depth_ + 1 == states_.size())
+            grow_stack();
+        State &top = states_[++depth_];
+        copy_state(top, *state_);
+        state_ = &top;
+    }
     // stack_underflow "Renderer::pop_state" on the last state.
-    void pop_state();
+    void pop_state()
+    {
+        if (depth_ == 0)
+            throw_stack_underflow();
+        const State &removed = *state_;
+        state_ = &states_[--depth_];
+        changed_ |= RELOAD_LEGACY_MODELVIEW | OBJECT_MATRIX_CHANGED;
+        // Most objects change neither the camera nor the lighting or clipping.
+        if (removed.camera != state_->camera || removed.lighting || state_->lighting ||
+            removed.clipping || state_->clipping)
+            rederive_popped(removed);
+    }
     // How many states are pushed on the first one.
     unsigned get_depth() const { return depth_; }
     const State &get_state() const { return *state_; }
@@ -117,7 +156,15 @@ public:
     void set_shader_program(const Program *program, const ProgramData *data = nullptr);
     // Uniforms applied after the standard ones, in the order added; this state's additions go
     // when it is popped. Adding again what a popped sibling added costs nothing.
-    void add_shader_data(const ProgramData &data);
+    void add_shader_data(const ProgramData &data)
+    {
+        const unsigned count = state_->data_count;
+        if (count < data_list_.size() && data_list_[count] == &data) {
+            ++state_->data_count;
+            return;
+        }
+        append_shader_data(data);
+    }
     // Drops data that popped states left in the list.
     void flush_shader_data();
     void set_mesh(const Mesh *mesh) { state_->mesh = mesh; }
@@ -136,7 +183,11 @@ public:
     void include(const Renderable &renderable);
     void render(const Renderable &renderable, const Tag &tag);
 
-    void draw(Batch &batch);
+    void draw(Batch &batch)
+    {
+        apply_state();
+        batch.draw();
+    }
     void draw_instanced(Batch &batch, unsigned count);
 
 private:
@@ -152,6 +203,23 @@ private:
         ALL_CHANGED = 0xFF,
     };
 
+    // Pushing copies a record, once per drawn object: the views only where they are in use,
+    // since most objects set neither lighting nor clipping.
+    static void copy_state(State &to, const State &from)
+    {
+        static_assert(std::is_trivially_copyable_v<State>);
+        static_assert(offsetof(State, lighting_view) + 2 * sizeof(Matrix) == sizeof(State));
+        std::memcpy(static_cast<void *>(&to), &from, offsetof(State, lighting_view));
+        if (from.lighting)
+            to.lighting_view = from.lighting_view;
+        if (from.clipping)
+            to.clipping_view = from.clipping_view;
+    }
+    void grow_stack();
+    [[noreturn]] static void throw_stack_underflow();
+    // Re-derives the uniforms that the removed record may have changed.
+    void rederive_popped(const State &removed);
+    void append_shader_data(const ProgramData &data);
     void write_camera_uniforms(const Camera *camera);
     template <typename T>
     void set_viewed(const T *object, const T *State::*field, Matrix State::*view, Change flag);
