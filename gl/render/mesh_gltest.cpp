@@ -1,6 +1,5 @@
 #include "datafile/data_error.h"
 #include "gl/buffer.h"
-#include "gl/extensions/arb_uniform_buffer_object.h"
 #include "gl/extensions/arb_vertex_array_object.h"
 #include "gl/extensions/invalid_operation.h"
 #include "gl/extensions/nv_primitive_restart.h"
@@ -320,10 +319,6 @@ protected:
     void SetUp() override
     {
         if (GetParam() == Path::PROGRAM) {
-            if (!(get_glsl_version() >= Version(1, 30)))
-                GTEST_SKIP() << "the built-in modules need GLSL 1.30";
-            if (!ARB_uniform_buffer_object && get_glsl_version() >= Version(1, 40))
-                GTEST_SKIP() << "uniform blocks stay in the shaders but cannot be fed";
             program_ = std::make_unique<Program>("import unlit;\n"
                                                  "const bool use_vertex_color = true;\n");
         } else if (!QOR_legacy_features) {
