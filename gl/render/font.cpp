@@ -83,6 +83,15 @@ public:
         return decoder_.decode_char(text_, pos_);
     }
 
+    // Takes the next byte when it is an ASCII code that next() would return as it stands.
+    bool next_ascii(unsigned char &byte)
+    {
+        if (!utf8_ || pos_ == text_.end() || static_cast<unsigned char>(*pos_) >= 0x80)
+            return false;
+        byte = static_cast<unsigned char>(*pos_++);
+        return true;
+    }
+
 private:
     const std::string &text_;
     std::string::const_iterator pos_;
@@ -235,6 +244,7 @@ bool Font::insert_glyph(const Glyph &glyph)
     if (inserted) {
         entry.glyph = &i->second;
         entry.quad = rect_of(glyph, 0);
+        entry.advance = glyph.advance;
     }
     return inserted;
 }
@@ -291,7 +301,7 @@ float Font::get_glyph_advance(unichar code, unichar next) const
 float Font::advance_of(const CodeInfo &info, unichar next)
 {
     const float *kerning = next && info.kerning ? find_value(*info.kerning, next) : nullptr;
-    return kerning ? info.glyph->advance + *kerning : info.glyph->advance;
+    return kerning ? info.advance + *kerning : info.advance;
 }
 
 Font::unichar Font::get_ligature(unichar first, unichar second) const
@@ -342,7 +352,31 @@ float Font::build_string(const std::string &text, Decoder &decoder, PrimitiveBui
         const CodeInfo *last = &no_info;
         bool last_is_previous = false;
         float previous_advance = 0;
+        // Runs of ASCII bytes after a code that is drawn as it stands, without a ligature, take
+        // the general steps below with what they fix left out: the same state, in registers.
+        const CodePage *const ascii_page = code_pages_.empty() ? nullptr : code_pages_[0].get();
+        const auto ascii_info = [ascii_page](unsigned char byte) { return &(*ascii_page)[byte]; };
+        unsigned char byte;
         for (;;) {
+            while (ascii_page && !taken && code && info->glyph && !info->ligatures &&
+                   reader.next_ascii(byte)) {
+                const float advance = info->kerning ? advance_of(*info, byte) : info->advance;
+                width += advance;
+                const float move = last_is_previous ? previous_advance
+                                   : last->glyph    ? advance_of(*last, code)
+                                                    : 0;
+                PrimitiveBuilder::TexturedRect &quad = run[queued++];
+                quad = info->quad;
+                quad.move_x = move;
+                if (queued == run.size())
+                    build_run();
+                last = info;
+                follows_handled = true;
+                last_is_previous = true;
+                previous_advance = advance;
+                code = byte;
+                info = ascii_info(byte);
+            }
             const bool at_end = reader.at_end();
             const unichar next = at_end ? 0 : reader.next();
             const CodeInfo *next_info = at_end ? &no_info : get_info(next);

@@ -128,6 +128,8 @@ private:
         const Glyph *glyph = nullptr;
         // The glyph's, not moved.
         PrimitiveBuilder::TexturedRect quad{};
+        // The glyph's.
+        float advance = 0;
         const std::map<unichar, float> *kerning = nullptr;
         const std::map<unichar, unichar> *ligatures = nullptr;
     };
