@@ -8,6 +8,7 @@
 #include "gl/texture2d.h"
 #include "gl/texunit.h"
 #include "gl/vertexformat.h"
+#include "stringcodec/unicode.h"
 #include "stringcodec/utf8.h"
 
 #include <array>
@@ -83,13 +84,36 @@ public:
         return decoder_.decode_char(text_, pos_);
     }
 
-    // Takes the next byte when it is an ASCII code that next() would return as it stands.
-    bool next_ascii(unsigned char &byte)
+    // Takes the next code when it is ASCII or a valid UTF-8 sequence of two or three bytes,
+    // which decode as next() would; anything else is left to next().
+    bool next_valid(Font::unichar &code)
     {
-        if (!utf8_ || pos_ == text_.end() || static_cast<unsigned char>(*pos_) >= 0x80)
+        if (!utf8_)
             return false;
-        byte = static_cast<unsigned char>(*pos_++);
-        return true;
+        const auto left = text_.end() - pos_;
+        const auto byte = [this](int i) { return static_cast<unsigned char>(pos_[i]); };
+        const auto payload = [&](int i) { return Font::unichar(byte(i) & 0x3F); };
+        const auto continues = [&](int i) { return (byte(i) & 0xC0) == 0x80; };
+        if (left >= 1 && byte(0) < 0x80) {
+            code = byte(0);
+            pos_ += 1;
+            return true;
+        }
+        if (left >= 2 && byte(0) >= 0xC2 && byte(0) < 0xE0 && continues(1)) {
+            code = Font::unichar(byte(0) & 0x1F) << 6 | payload(1);
+            pos_ += 2;
+            return true;
+        }
+        if (left >= 3 && (byte(0) & 0xF0) == 0xE0 && continues(1) && continues(2)) {
+            const Font::unichar value =
+                Font::unichar(byte(0) & 0x0F) << 12 | payload(1) << 6 | payload(2);
+            if (value < 0x800 || !StringCodec::is_valid_code_point(value))
+                return false;
+            code = value;
+            pos_ += 3;
+            return true;
+        }
+        return false;
     }
 
 private:
@@ -267,10 +291,16 @@ const Font::CodeInfo *Font::get_info(unichar code) const
 {
     // Pages exist only below code_table_end.
     const auto index = static_cast<std::uint32_t>(code);
+    return index < code_table_end ? get_table_info(code) : get_info_beyond_table(code);
+}
+
+const Font::CodeInfo *Font::get_table_info(unichar code) const
+{
+    const auto index = static_cast<std::uint32_t>(code);
     const std::size_t page = index / 256;
-    if (page < code_pages_.size())
-        return code_pages_[page] ? &(*code_pages_[page])[index % 256] : &no_info;
-    return index < code_table_end ? &no_info : get_info_beyond_table(code);
+    if (page < code_pages_.size() && code_pages_[page])
+        return &(*code_pages_[page])[index % 256];
+    return &no_info;
 }
 
 const Font::CodeInfo *Font::get_info_beyond_table(unichar code) const
@@ -352,15 +382,13 @@ float Font::build_string(const std::string &text, Decoder &decoder, PrimitiveBui
         const CodeInfo *last = &no_info;
         bool last_is_previous = false;
         float previous_advance = 0;
-        // Runs of ASCII bytes after a code that is drawn as it stands, without a ligature, take
-        // the general steps below with what they fix left out: the same state, in registers.
-        const CodePage *const ascii_page = code_pages_.empty() ? nullptr : code_pages_[0].get();
-        const auto ascii_info = [ascii_page](unsigned char byte) { return &(*ascii_page)[byte]; };
-        unsigned char byte;
+        // Codes that decode without an error after a code that is drawn as it stands, without
+        // a ligature, take the general steps below with what they fix left out, on the same
+        // state, which stays in registers.
+        unichar valid;
         for (;;) {
-            while (ascii_page && !taken && code && info->glyph && !info->ligatures &&
-                   reader.next_ascii(byte)) {
-                const float advance = info->kerning ? advance_of(*info, byte) : info->advance;
+            while (!taken && code && info->glyph && !info->ligatures && reader.next_valid(valid)) {
+                const float advance = info->kerning ? advance_of(*info, valid) : info->advance;
                 width += advance;
                 const float move = last_is_previous ? previous_advance
                                    : last->glyph    ? advance_of(*last, code)
@@ -374,8 +402,8 @@ float Font::build_string(const std::string &text, Decoder &decoder, PrimitiveBui
                 follows_handled = true;
                 last_is_previous = true;
                 previous_advance = advance;
-                code = byte;
-                info = ascii_info(byte);
+                code = valid;
+                info = get_table_info(valid);
             }
             const bool at_end = reader.at_end();
             const unichar next = at_end ? 0 : reader.next();

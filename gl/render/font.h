@@ -144,6 +144,8 @@ private:
     void set_ligature(unichar first, unichar second, unichar code);
     // The code's entry, or no_info; never null.
     const CodeInfo *get_info(unichar code) const;
+    // For codes below code_table_end.
+    const CodeInfo *get_table_info(unichar code) const;
     // For codes such as -1 that the pages leave out.
     const CodeInfo *get_info_beyond_table(unichar code) const;
     // Made where missing.
