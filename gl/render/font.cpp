@@ -84,37 +84,11 @@ public:
         return decoder_.decode_char(text_, pos_);
     }
 
-    // Takes the next code when it is ASCII or a valid UTF-8 sequence of two or three bytes,
-    // which decode as next() would; anything else is left to next().
-    bool next_valid(Font::unichar &code)
-    {
-        if (!utf8_)
-            return false;
-        const auto left = text_.end() - pos_;
-        const auto byte = [this](int i) { return static_cast<unsigned char>(pos_[i]); };
-        const auto payload = [&](int i) { return Font::unichar(byte(i) & 0x3F); };
-        const auto continues = [&](int i) { return (byte(i) & 0xC0) == 0x80; };
-        if (left >= 1 && byte(0) < 0x80) {
-            code = byte(0);
-            pos_ += 1;
-            return true;
-        }
-        if (left >= 2 && byte(0) >= 0xC2 && byte(0) < 0xE0 && continues(1)) {
-            code = Font::unichar(byte(0) & 0x1F) << 6 | payload(1);
-            pos_ += 2;
-            return true;
-        }
-        if (left >= 3 && (byte(0) & 0xF0) == 0xE0 && continues(1) && continues(2)) {
-            const Font::unichar value =
-                Font::unichar(byte(0) & 0x0F) << 12 | payload(1) << 6 | payload(2);
-            if (value < 0x800 || !StringCodec::is_valid_code_point(value))
-                return false;
-            code = value;
-            pos_ += 3;
-            return true;
-        }
-        return false;
-    }
+    // Whether codes may be read past the reader by decode_valid, from position() on, as next()
+    // would read them; skip_to moves past what was read so.
+    bool reads_utf8() const { return utf8_; }
+    const char *position() const { return text_.data() + (pos_ - text_.begin()); }
+    void skip_to(const char *position) { pos_ = text_.begin() + (position - text_.data()); }
 
 private:
     const std::string &text_;
@@ -122,6 +96,35 @@ private:
     Font::Decoder &decoder_;
     bool utf8_;
 };
+
+// Reads the code at pos when it is ASCII or a valid UTF-8 sequence of two or three bytes,
+// which UTF-8's decoder would return as it stands, and moves pos past it; anything else is left.
+bool decode_valid(const char *&pos, const char *end, Font::unichar &code)
+{
+    const auto left = end - pos;
+    const auto byte = [pos](int i) { return static_cast<unsigned char>(pos[i]); };
+    const auto payload = [&](int i) { return Font::unichar(byte(i) & 0x3F); };
+    const auto continues = [&](int i) { return (byte(i) & 0xC0) == 0x80; };
+    if (left >= 1 && byte(0) < 0x80) {
+        code = byte(0);
+        pos += 1;
+        return true;
+    }
+    if (left >= 2 && byte(0) >= 0xC2 && byte(0) < 0xE0 && continues(1)) {
+        code = Font::unichar(byte(0) & 0x1F) << 6 | payload(1);
+        pos += 2;
+        return true;
+    }
+    if (left >= 3 && (byte(0) & 0xF0) == 0xE0 && continues(1) && continues(2)) {
+        const Font::unichar value = Font::unichar(byte(0) & 0x0F) << 12 | payload(1) << 6 | payload(2);
+        if (value < 0x800 || !StringCodec::is_valid_code_point(value))
+            return false;
+        code = value;
+        pos += 3;
+        return true;
+    }
+    return false;
+}
 
 // The value under key, null for none.
 template <typename Map>
@@ -269,6 +272,7 @@ bool Font::insert_glyph(const Glyph &glyph)
         entry.glyph = &i->second;
         entry.quad = rect_of(glyph, 0);
         entry.advance = glyph.advance;
+        entry.plain = glyph.code && !entry.ligatures;
     }
     return inserted;
 }
@@ -283,6 +287,7 @@ void Font::set_ligature(unichar first, unichar second, unichar code)
 {
     CodeInfo &entry = get_table_entry(first);
     set_pair(ligatures_, first, second, code, &entry.ligatures);
+    entry.plain = false;
 }
 
 const Font::CodeInfo Font::no_info;
@@ -385,9 +390,12 @@ float Font::build_string(const std::string &text, Decoder &decoder, PrimitiveBui
         // Codes that decode without an error after a code that is drawn as it stands, without
         // a ligature, take the general steps below with what they fix left out, on the same
         // state, which stays in registers.
+        const bool runs = reader.reads_utf8();
+        const char *const end = text.data() + text.size();
         unichar valid;
         for (;;) {
-            while (!taken && code && info->glyph && !info->ligatures && reader.next_valid(valid)) {
+            const char *pos = runs ? reader.position() : end;
+            while (!taken && info->plain && decode_valid(pos, end, valid)) {
                 const float advance = info->kerning ? advance_of(*info, valid) : info->advance;
                 width += advance;
                 const float move = last_is_previous ? previous_advance
@@ -405,6 +413,8 @@ float Font::build_string(const std::string &text, Decoder &decoder, PrimitiveBui
                 code = valid;
                 info = get_table_info(valid);
             }
+            if (runs)
+                reader.skip_to(pos);
             const bool at_end = reader.at_end();
             const unichar next = at_end ? 0 : reader.next();
             const CodeInfo *next_info = at_end ? &no_info : get_info(next);

@@ -130,6 +130,8 @@ private:
         PrimitiveBuilder::TexturedRect quad{};
         // The glyph's.
         float advance = 0;
+        // With a glyph, without ligatures, and not code 0.
+        bool plain = false;
         const std::map<unichar, float> *kerning = nullptr;
         const std::map<unichar, unichar> *ligatures = nullptr;
     };
