@@ -1,5 +1,6 @@
 #include "demoscene/filmgrain.h"
 
+#include "demoscene/testeffects.h"
 #include "gl/postprocess/pipeline.h"
 #include "gl/postprocess/pipelinebuilder.h"
 #include "gl/postprocess/pipelinetemplate.h"
@@ -127,7 +128,7 @@ TEST(FilmGrainGL, TemplateRefusesEmptyAndOversizedNoise)
 // The parameters are checked when the pipeline is built, not when its file is loaded.
 TEST(FilmGrainGL, PipelineFileMakesTheGrainWhenBuilt)
 {
-    GL::PipelineTemplate::get_postprocessor_registry().register_type<FilmGrain>("film_grain");
+    DemoScene::Test::register_effects();
     GL::PipelineTemplate good;
     GL::Testing::load_text(GL::PipelineTemplate::Loader(good),
                            "film_grain { size 8; layers 2; strength 0.5; };");

@@ -1,9 +1,11 @@
 #include "demoscene/resources.h"
 
+#include "core/startupinfo.h"
 #include "datafile/builtinsource.h"
 #include "datafile/parser.h"
 #include "demoscene/shaderlib.h"
 #include "fs/filesystem.h"
+#include "fs/installdirs.h"
 #include "gl/render/font.h"
 #include "gl/render/technique.h"
 #include "io/bufferedfile.h"
@@ -16,6 +18,17 @@ namespace {
 
 // In the working directory.
 constexpr char data_dir[] = "data";
+
+// A relative pack name is a file of the working directory, or else of the installation's data
+// directory, where an installed program finds its pack wherever it is started.
+std::string find_pack(const std::string &name)
+{
+    const FS::Path path(name);
+    if (path.is_absolute() || FS::exists(path) || !StartupInfo::get_command())
+        return name;
+    const FS::Path installed = FS::sys_data_dir() / path;
+    return FS::exists(installed) ? installed.str() : name;
+}
 
 } // namespace
 
@@ -58,7 +71,7 @@ void Resources::open_data(const std::string &pack_name)
         for (const std::string &name : FS::list_filtered(data_dir, "\\.qdc$"))
             load_collection_file(FS::Path(data_dir) / name);
     } else {
-        pack_source.add_pack_file(pack_name);
+        pack_source.add_pack_file(find_pack(pack_name));
         add_source(pack_source);
     }
 }

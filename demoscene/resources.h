@@ -27,8 +27,9 @@ class Resources : public GL::Resources {
 public:
     // Without data: the built-in shaders only.
     Resources();
-    // The "data" directory when the working directory has one, else the pack (file_not_found
-    // when it is missing too).
+    // The "data" directory when the working directory has one, else the pack: a relative name
+    // in the working directory or else in the installation's data directory (FS::sys_data_dir),
+    // file_not_found with the name when it is in neither.
     explicit Resources(const std::string &pack_name);
 
     // A program-wide collection without data, made on first use: where the framework's

@@ -3,6 +3,7 @@
 #include "demoscene/resources.h"
 
 #include "core/key_error.h"
+#include "core/startupinfo.h"
 #include "datafile/builtinsource.h"
 #include "datafile/data_error.h"
 #include "datafile/directorysource.h"
@@ -97,6 +98,26 @@ TEST_F(WorkingDirectory, PackWithoutDataDirectory)
     EXPECT_EQ(aspect(resources, "packed.camera"), 1.5f);
     resources.add_directory("pages");
     EXPECT_FALSE(has_file(resources, "page.txt"));
+}
+
+// An installed program finds its pack in the installation's data directory; one in the working
+// directory comes first.
+TEST_F(WorkingDirectory, PackOfTheInstallation)
+{
+    write_file("prefix/share/show/show.qdp",
+               DataFile::Test::make_pack({{"packed.camera", "orthographic 3 2;"}}));
+    write_file("prefix/bin/show", "");
+    StartupInfo::set_command((root_ / "prefix/bin/show").string());
+    StartupInfo::set_name("show");
+    {
+        Resources resources("show.qdp");
+        EXPECT_EQ(aspect(resources, "packed.camera"), 1.5f);
+    }
+    write_file("show.qdp", DataFile::Test::make_pack({{"packed.camera", "orthographic 4 2;"}}));
+    {
+        Resources resources("show.qdp");
+        EXPECT_EQ(aspect(resources, "packed.camera"), 2);
+    }
 }
 
 TEST_F(WorkingDirectory, NeitherDataNorPack)

@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "datafile/builtinsource.h"
-#include "datafile/parser.h"
-#include "demoscene/filmgrain.h"
+#include "demoscene/fadeoverlay.h"
 #include "demoscene/resources.h"
 #include "demoscene/testdatadir.h"
-#include "demoscene/vignette.h"
+#include "demoscene/testeffects.h"
 #include "gl/extensions/ext_framebuffer_object.h"
 #include "gl/framebuffer.h"
 #include "gl/matrix.h"
-#include "gl/postprocess/bloom.h"
-#include "gl/postprocess/colorcurve.h"
+#include "gl/postprocess/pipeline.h"
+#include "gl/postprocess/pipelinebuilder.h"
+#include "gl/postprocess/pipelinetemplate.h"
 #include "gl/program.h"
 #include "gl/programdata.h"
 #include "gl/render/blend.h"
@@ -31,7 +31,6 @@
 #include "gl/testing/drawing.h"
 #include "gl/texture2d.h"
 #include "gl/uniformscalar.h"
-#include "io/bufferedfile.h"
 #include "io/seekable.h"
 #include "stringcodec/utf8.h"
 
@@ -203,53 +202,28 @@ TEST_F(ShowData, StageCameraFramesTheListingAndTheScreenBesideIt)
     }
 }
 
-// The pipeline's whole load needs the collection's "pipeline" type; what the stage relies on is
-// checked on the file's statements, and the effects through their loaders.
+// Loaded through the collection as the code stage loads it: one pass drawing "scene" in a pass
+// that the stage's techniques have, then the effects, and the fade covering everything, grain
+// and vignette too, in a slot of its own, last.
 TEST_F(ShowData, StagePipelineDrawsTheSceneInTheTechniquesPassThenFades)
 {
-    IO::BufferedFile file(data_dir + "/code.pip");
-    DataFile::Parser parser(file, "code.pip");
-    std::vector<DataFile::Statement> statements;
-    for (DataFile::Statement st = parser.parse(); st.valid; st = parser.parse())
-        statements.push_back(st);
-    ASSERT_FALSE(statements.empty());
+    DemoScene::Test::register_effects();
+    const auto &pipeline = resources_->get<GL::PipelineTemplate>("code.pip");
+    ASSERT_EQ(pipeline.passes.size(), 1u);
+    EXPECT_EQ(pipeline.passes[0].renderable_name, "scene");
+    for (const char *name : {"code.tech", "screen.tech"})
+        EXPECT_TRUE(technique(name).has_pass(GL::Tag(pipeline.passes[0].tag))) << name;
 
-    std::vector<std::string> keywords;
-    for (const DataFile::Statement &st : statements) {
-        keywords.push_back(st.keyword);
-        if (st.keyword == "pass") {
-            ASSERT_EQ(st.args.size(), 2u);
-            const std::string tag = st.args[0].value.value<std::string>();
-            EXPECT_EQ(st.args[1].value.value<std::string>(), "scene");
-            for (const char *name : {"code.tech", "screen.tech"})
-                EXPECT_TRUE(technique(name).has_pass(GL::Tag(tag))) << name;
-        } else if (st.keyword == "bloom") {
-            GL::Bloom::Template bloom;
-            GL::Bloom::Template::Loader(bloom).load(st);
-            EXPECT_NE(std::unique_ptr<GL::PostProcessor>(bloom.create(640, 360)), nullptr);
-        } else if (st.keyword == "colorcurve") {
-            GL::ColorCurve::Template curve;
-            GL::ColorCurve::Template::Loader(curve).load(st);
-            EXPECT_NE(std::unique_ptr<GL::PostProcessor>(curve.create(640, 360)), nullptr);
-        } else if (st.keyword == "film_grain") {
-            FilmGrain::Template grain;
-            FilmGrain::Template::Loader(grain).load(st);
-            EXPECT_NE(std::unique_ptr<GL::PostProcessor>(grain.create(640, 360)), nullptr);
-        } else if (st.keyword == "vignette") {
-            Vignette::Template vignette;
-            Vignette::Template::Loader(vignette).load(st);
-            EXPECT_NE(std::unique_ptr<GL::PostProcessor>(vignette.create(640, 360)), nullptr);
-        }
-    }
-    EXPECT_EQ(std::count(keywords.begin(), keywords.end(), "pass"), 1);
-    for (const char *effect : {"film_grain", "vignette"})
-        EXPECT_NE(std::find(keywords.begin(), keywords.end(), effect), keywords.end()) << effect;
-    // The fade covers everything, grain and vignette too: an empty slot, last.
-    const DataFile::Statement &last = statements.back();
-    EXPECT_EQ(last.keyword, "postprocessor");
-    ASSERT_EQ(last.args.size(), 1u);
-    EXPECT_EQ(last.args[0].value.value<std::string>(), "fade");
-    EXPECT_TRUE(last.sub.empty());
+    ASSERT_EQ(pipeline.postprocessors.size(), 5u);
+    const GL::PipelineTemplate::PostProcessorSlot &fade = pipeline.postprocessors.back();
+    EXPECT_EQ(fade.slot_name, "fade");
+    EXPECT_EQ(fade.postprocessor, nullptr);
+
+    // Every effect is made for a picture of the show's size; the fade is the stage's.
+    GL::PipelineBuilder builder(pipeline);
+    FadeOverlay overlay;
+    builder.set_postprocessor("fade", overlay);
+    EXPECT_EQ(builder.build(640, 360)->get_n_postprocessors(), 5u);
 }
 
 // Every character of the start prompt's lines and of every listing has a glyph (tags between

@@ -1,5 +1,6 @@
 #include "demoscene/vignette.h"
 
+#include "demoscene/testeffects.h"
 #include "gl/postprocess/pipeline.h"
 #include "gl/postprocess/pipelinebuilder.h"
 #include "gl/postprocess/pipelinetemplate.h"
@@ -150,7 +151,7 @@ TEST(VignetteGL, DarkensTowardsTheEdgesAsALens)
 // The parameters are checked when the pipeline is built, not when its file is loaded.
 TEST(VignetteGL, PipelineFileMakesTheVignetteWhenBuilt)
 {
-    GL::PipelineTemplate::get_postprocessor_registry().register_type<Vignette>("vignette");
+    DemoScene::Test::register_effects();
     GL::PipelineTemplate good;
     GL::Testing::load_text(GL::PipelineTemplate::Loader(good),
                            "vignette { optical 1.2 0.4; natural 1 2; };");

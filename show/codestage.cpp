@@ -1,13 +1,13 @@
 #include "show/codestage.h"
 
+#include "datafile/collection.h"
+#include "demoscene/fadeoverlay.h"
 #include "demoscene/sequencer.h"
 #include "gl/postprocess/pipeline.h"
-#include "gl/render/blend.h"
+#include "gl/postprocess/pipelinebuilder.h"
+#include "gl/postprocess/pipelinetemplate.h"
 #include "gl/render/placeable.h"
-#include "gl/render/tag.h"
 #include "show/codecontent.h"
-
-#include <memory>
 
 namespace Qor::Show {
 
@@ -44,8 +44,10 @@ void CodeStage::Step::tick(float beat, float)
     content->prepare(0, 0, beat);
 }
 
-CodeStage::CodeStage(DataFile::Collection &collection)
-    : screen(collection)
+CodeStage::CodeStage(DataFile::Collection &collection, DemoScene::FadeOverlay *fade_overlay)
+    : pipeline_template(&collection.get<GL::PipelineTemplate>("code.pip"))
+    , fade(fade_overlay)
+    , screen(collection)
     , text(collection)
     , step(*this)
 {
@@ -67,9 +69,11 @@ void CodeStage::add_actions(DemoScene::Sequencer &sequencer)
 
 void CodeStage::create_pipeline(GL::View &view)
 {
-    pipeline = std::make_unique<GL::Pipeline>(view);
-    pipeline->add_pass(GL::Tag()).set_blend(&GL::Blend::alpha());
-    pipeline->add_renderable(scene);
+    GL::PipelineBuilder builder(*pipeline_template);
+    builder.set_renderable("scene", scene);
+    if (fade)
+        builder.set_postprocessor("fade", *fade);
+    pipeline = builder.build(view);
 }
 
 void CodeStage::set_content(CodeContent &content)

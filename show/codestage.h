@@ -12,6 +12,14 @@ namespace Qor::DataFile {
 class Collection;
 }
 
+namespace Qor::DemoScene {
+class FadeOverlay;
+}
+
+namespace Qor::GL {
+class PipelineTemplate;
+}
+
 namespace Qor::Show {
 
 class CodeContent;
@@ -52,15 +60,17 @@ public:
         CodeStage *stage;
     };
 
-    // The screen's and the code text's items of the collection.
-    explicit CodeStage(DataFile::Collection &collection);
+    // The screen's and the code text's items and the pipeline template "code.pip" of the
+    // collection. The fade overlay, not owned, goes into the template's slot "fade".
+    CodeStage(DataFile::Collection &collection, DemoScene::FadeOverlay *fade);
     ~CodeStage() override;
 
     // The thing "code": the placement of the listing's text, whatever the prefix.
     void add_things(std::map<std::string, Variant> &things, const std::string &prefix) override;
     // The action "step".
     void add_actions(DemoScene::Sequencer &sequencer) override;
-    // Draws the scene, the screen first, in the pass of the empty tag.
+    // Built from "code.pip", whose passes draw the renderable "scene" (the screen first, then
+    // the listing) and whose effects end with the slot "fade".
     void create_pipeline(GL::View &view) override;
 
     // The grid of the steps, in beats; std::invalid_argument "CodeStepper::set_interval" unless
@@ -81,6 +91,8 @@ public:
     GL::OrderedScene &get_scene() { return scene; }
 
 private:
+    const GL::PipelineTemplate *pipeline_template;
+    DemoScene::FadeOverlay *fade;
     Screen screen;
     CodeText text;
     GL::OrderedScene scene;

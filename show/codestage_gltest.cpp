@@ -1,6 +1,7 @@
 #include "show/codestage.h"
 
 #include "core/variant.h"
+#include "demoscene/fadeoverlay.h"
 #include "demoscene/sequencer.h"
 #include "gl/framebuffer.h"
 #include "gl/postprocess/pipeline.h"
@@ -71,7 +72,8 @@ protected:
     }
 
     Testing::StageItems items;
-    CodeStage stage{items};
+    DemoScene::FadeOverlay fade;
+    CodeStage stage{items, &fade};
     Recorder content{items};
     Recorder other{items};
     DemoScene::Sequencer sequencer{120};
@@ -151,7 +153,7 @@ TEST_F(CodeStageTest, EveryDueStepIsHighlightedPreparedAndQueuedInOrder)
     EXPECT_EQ(content.rendered, (Steps{{0, 10}, {0, 11}, {1, 10}}));
 }
 
-TEST_F(CodeStageTest, DrawsTheScreenThenTheListingThroughItsPipeline)
+TEST_F(CodeStageTest, DrawsTheScreenThenTheListingThroughItsPipelineThenTheFade)
 {
     GL::RenderTarget target(64, 64, (GL::RenderTargetFormat(GL::OUTPUT_COLOR), GL::RGBA));
     GL::View view(target.get_framebuffer());
@@ -170,6 +172,12 @@ TEST_F(CodeStageTest, DrawsTheScreenThenTheListingThroughItsPipeline)
     // The screen fills the view; the listing, two glyphs wide, lies over its middle.
     EXPECT_EQ(pixel(target, 2, 2), (Rgb{255, 0, 0}));
     EXPECT_EQ(pixel(target, 32, 32), (Rgb{255, 255, 255}));
+
+    // The fade overlay covers both.
+    fade.set_color(GL::Color(0, 0, 1, 1));
+    view.render();
+    EXPECT_EQ(pixel(target, 2, 2), (Rgb{0, 0, 255}));
+    EXPECT_EQ(pixel(target, 32, 32), (Rgb{0, 0, 255}));
 }
 
 } // namespace

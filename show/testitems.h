@@ -127,6 +127,8 @@ public:
         add_text("test.code", "ab\ncd\n");
         add_code_text_items(*this);
         add_screen_items(*this);
+        add_text("code.pip", "pass \"\" \"scene\" { blend \"alpha\"; };\n"
+                             "postprocessor \"fade\" { };\n");
     }
 };
 

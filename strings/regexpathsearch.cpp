@@ -21,9 +21,14 @@ RegexPathSearch::Outcome RegexPathSearch::run(std::size_t begin, std::size_t end
     end_known_ = end != npos;
     end_ = end_known_ ? end : subject_.size();
     slots_.assign(program_.groups(), Slot());
-    differ_.assign((program_.groups() + 63) / 64, 0);
-    unmatched_.assign(differ_.size(), 0);
-    pending_.reserve(64);
+    differ_.reset(program_.groups());
+    unmatched_.reset(program_.groups());
+    // Room for a path that sets each group twice and forks at every instruction, up to a
+    // bound: where groups are many, growing these by copying costs much of the search.
+    constexpr std::size_t most_reserved = 4096;
+    undo_.reserve(std::min<std::size_t>(2 * std::size_t(program_.groups()) + 64, most_reserved));
+    pending_.reserve(
+        std::min<std::size_t>(program_.size() / RegexProgram::jump_size + 64, most_reserved));
     pending_.push_back({0, begin, 0, 0});
     while (!pending_.empty() && steps_ <= step_limit_) {
         const Branch branch = pending_.back();
@@ -57,12 +62,18 @@ void RegexPathSearch::follow(std::uint32_t pc, std::size_t pos)
         case Regex::ND_JUMP: {
             const auto on = std::uint32_t(pc + RegexProgram::jump_size);
             const auto target = std::uint32_t(program_.jump_target(pc));
-            const bool target_first = first(pc, target, on, pos);
-            const std::uint32_t later = target_first ? on : target;
-            // A branch that fails its test at once is not worth keeping.
-            if (!fails_now(later, pos))
-                pending_.push_back({later, pos, undo_.size(), state_});
-            pc = target_first ? target : on;
+            // A branch that fails its test at once is not worth ordering, following or keeping.
+            const bool on_fails = fails_now(on, pos);
+            const bool target_fails = fails_now(target, pos);
+            if (on_fails && target_fails)
+                return;
+            if (on_fails || target_fails) {
+                pc = on_fails ? target : on;
+            } else {
+                const bool target_first = first(pc, target, on, pos);
+                pending_.push_back({target_first ? on : target, pos, undo_.size(), state_});
+                pc = target_first ? target : on;
+            }
             if (found_ && !promising(pc, pos))
                 return;
             break;
@@ -103,22 +114,20 @@ void RegexPathSearch::follow(std::uint32_t pc, std::size_t pos)
     }
 }
 
-bool RegexPathSearch::fails_now(std::uint32_t pc, std::size_t pos) const
+inline bool RegexPathSearch::fails_now(std::uint32_t pc, std::size_t pos) const
 {
     return program_.consumes(pc) &&
            (pos >= subject_.size() ||
             program_.after(pc, static_cast<unsigned char>(subject_[pos])) == npos);
 }
 
-void RegexPathSearch::set(std::uint32_t g, const Slot &slot)
+inline void RegexPathSearch::set(std::uint32_t g, const Slot &slot)
 {
     undo_.push_back({g, slots_[g]});
     slots_[g] = slot;
     state_ = next_state_++;
-    if (found_) {
-        const std::uint64_t bit = std::uint64_t(1) << (g & 63);
-        differ_[g >> 6] = slot == best_[g] ? differ_[g >> 6] & ~bit : differ_[g >> 6] | bit;
-    }
+    if (found_)
+        mark_difference(g);
 }
 
 void RegexPathSearch::undo_to(std::size_t mark)
@@ -126,25 +135,31 @@ void RegexPathSearch::undo_to(std::size_t mark)
     while (undo_.size() > mark) {
         const Undo &u = undo_.back();
         slots_[u.group] = u.slot;
-        if (found_) {
-            const std::uint64_t bit = std::uint64_t(1) << (u.group & 63);
-            std::uint64_t &word = differ_[u.group >> 6];
-            word = u.slot == best_[u.group] ? word & ~bit : word | bit;
-        }
+        if (found_)
+            mark_difference(u.group);
         undo_.pop_back();
     }
 }
 
-std::uint32_t RegexPathSearch::next_difference(std::uint32_t from) const
+void RegexPathSearch::GroupBits::reset(std::uint32_t count)
 {
-    for (std::size_t w = from >> 6; w < differ_.size(); ++w) {
-        std::uint64_t word = differ_[w];
-        if (w == from >> 6)
-            word &= ~std::uint64_t(0) << (from & 63);
-        if (word)
-            return std::uint32_t(w * 64 + std::size_t(std::countr_zero(word)));
+    words_.assign((count + 63) / 64, 0);
+    summary_.assign((words_.size() + 63) / 64, 0);
+}
+
+std::uint32_t RegexPathSearch::GroupBits::next_word(std::size_t w) const
+{
+    std::size_t s = w >> 6;
+    if (s >= summary_.size())
+        return none;
+    std::uint64_t summary = summary_[s] & ~std::uint64_t(0) << (w & 63);
+    while (summary == 0) {
+        if (++s == summary_.size())
+            return none;
+        summary = summary_[s];
     }
-    return none;
+    w = s * 64 + std::size_t(std::countr_zero(summary));
+    return std::uint32_t(w * 64 + std::size_t(std::countr_zero(words_[w])));
 }
 
 // Keeps the match just made if it beats the best one.
@@ -153,17 +168,17 @@ void RegexPathSearch::offer()
     if (end_known_ && slots_[0].end != end_)
         return;
     if (found_) {
-        const std::uint32_t g = next_difference(0);
+        const std::uint32_t g = differ_.next(0);
         if (g == none || !key(slots_[g]).better(key(best_[g])))
             return;
     }
     best_ = slots_;
     found_ = true;
-    std::fill(differ_.begin(), differ_.end(), 0);
-    std::fill(unmatched_.begin(), unmatched_.end(), 0);
+    differ_.reset(program_.groups());
+    unmatched_.reset(program_.groups());
     for (std::uint32_t g = 0; g < program_.groups(); ++g)
         if (!best_[g].matched())
-            unmatched_[g >> 6] |= std::uint64_t(1) << (g & 63);
+            unmatched_.assign(g, true);
 }
 
 RegexPathSearch::Key RegexPathSearch::key(const Slot &slot)
@@ -171,19 +186,24 @@ RegexPathSearch::Key RegexPathSearch::key(const Slot &slot)
     return slot.begin == npos ? Key{npos, npos} : Key{slot.begin, slot.end};
 }
 
-RegexPathSearch::Key RegexPathSearch::bound(std::uint32_t pc, std::size_t pos,
-                                            std::uint32_t g) const
+inline RegexPathSearch::Key RegexPathSearch::bound(std::uint32_t pc, std::size_t pos,
+                                                   std::uint32_t g) const
 {
     const Slot &slot = slots_[g];
     if (slot.matched())
         return key(slot);
-    if (slot.begin != npos) {
-        const std::size_t end = program_.consumes_before_end(pc, g) ? end_ : pos;
-        // Group 0 must end where the match does.
-        if (g == 0 && end_known_ && end != end_)
-            return {npos, npos};
-        return {slot.begin, end};
-    }
+    if (slot.begin == npos)
+        return bound_of_unbegun(pc, pos, g);
+    const std::size_t end = program_.consumes_before_end(pc, g) ? end_ : pos;
+    // Group 0 must end where the match does.
+    if (g == 0 && end_known_ && end != end_)
+        return {npos, npos};
+    return {slot.begin, end};
+}
+
+RegexPathSearch::Key RegexPathSearch::bound_of_unbegun(std::uint32_t pc, std::size_t pos,
+                                                       std::uint32_t g) const
+{
     const RegexGroupSets &sets = program_.group_sets();
     if (sets.contains(program_.begins_here(pc), g))
         return {pos, end_};
@@ -192,13 +212,13 @@ RegexPathSearch::Key RegexPathSearch::bound(std::uint32_t pc, std::size_t pos,
     return {npos, npos};
 }
 
-bool RegexPathSearch::promising(std::uint32_t pc, std::size_t pos) const
+inline bool RegexPathSearch::promising(std::uint32_t pc, std::size_t pos) const
 {
     // The first group in which the best this thread can reach differs from the best match:
     // among the groups in which the thread differs from the best match so far,
     std::uint32_t first = none;
     bool better = false;
-    for (std::uint32_t g = next_difference(0); g != none; g = next_difference(g + 1)) {
+    for (std::uint32_t g = differ_.next(0); g != none; g = differ_.next(g + 1)) {
         const Key reachable = bound(pc, pos, g);
         const Key got = key(best_[g]);
         if (!(reachable == got)) {
@@ -208,19 +228,22 @@ bool RegexPathSearch::promising(std::uint32_t pc, std::size_t pos) const
         }
     }
     // or among the groups that neither has begun, which the thread can still match.
-    const RegexGroupSets &sets = program_.group_sets();
-    const RegexGroupSets::Set reach =
-        pos < end_ ? program_.begins_ahead(pc) : program_.begins_here(pc);
-    for (std::uint32_t g = sets.first_common(reach, unmatched_, 0, first); g < first;
-         g = sets.first_common(reach, unmatched_, g + 1, first)) {
-        if (!differs(g))
-            return true;
+    const std::uint32_t unmatched = unmatched_.next(0);
+    if (unmatched < first) {
+        const RegexGroupSets &sets = program_.group_sets();
+        const RegexGroupSets::Set reach =
+            pos < end_ ? program_.begins_ahead(pc) : program_.begins_here(pc);
+        for (std::uint32_t g = sets.first_common(reach, unmatched_.words(), unmatched, first);
+             g < first; g = sets.first_common(reach, unmatched_.words(), g + 1, first)) {
+            if (!differ_.contains(g))
+                return true;
+        }
     }
     return first != none && better;
 }
 
-bool RegexPathSearch::first(std::uint32_t fork, std::uint32_t a, std::uint32_t b,
-                            std::size_t pos) const
+inline bool RegexPathSearch::first(std::uint32_t fork, std::uint32_t a, std::uint32_t b,
+                                   std::size_t pos) const
 {
     std::size_t count;
     bool complete;
@@ -285,11 +308,18 @@ bool RegexPathSearch::first_beyond(std::uint32_t a, std::uint32_t b, std::size_t
 
 RegMatch RegexPathSearch::result() const
 {
-    std::vector<RegMatch::Group> groups(program_.groups());
-    for (std::uint32_t g = 0; g < program_.groups(); ++g) {
-        const Slot &slot = best_[g];
-        if (slot.matched())
-            groups[g] = RegexProgram::matched_group(subject_, slot.begin, slot.end);
+    std::vector<RegMatch::Group> groups;
+    groups.reserve(program_.groups());
+    // Built in place: a group of a thousand is worth no temporaries.
+    for (const Slot &slot : best_) {
+        RegMatch::Group &group = groups.emplace_back();
+        if (slot.matched()) {
+            group.match = true;
+            group.begin = slot.begin;
+            group.end = slot.end;
+            group.length = slot.end - slot.begin;
+            group.str.assign(subject_, slot.begin, group.length);
+        }
     }
     return RegMatch(std::move(groups));
 }

@@ -6,9 +6,11 @@
 #include "strings/regmatch.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory_resource>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -91,10 +93,11 @@ private:
     bool first_beyond(std::uint32_t a, std::uint32_t b, std::size_t pos, bool back) const;
     // The best that group g can still become from pc.
     Key bound(std::uint32_t pc, std::size_t pos, std::uint32_t g) const;
+    // The same for a group that has not begun.
+    Key bound_of_unbegun(std::uint32_t pc, std::size_t pos, std::uint32_t g) const;
     static Key key(const Slot &slot);
-    bool differs(std::uint32_t g) const { return differ_[g >> 6] >> (g & 63) & 1; }
-    // The first group from from on in which the groups differ from the best match's, or none.
-    std::uint32_t next_difference(std::uint32_t from) const;
+    // Records whether slots_ and best_ differ in group g.
+    void mark_difference(std::uint32_t g) { differ_.assign(g, !(slots_[g] == best_[g])); }
     RegMatch result() const;
 
     const RegexProgram &program_;
@@ -121,10 +124,49 @@ private:
 
     bool found_ = false;
     std::pmr::vector<Slot> best_{&memory_};
-    // Bit sets of the groups in which slots_ and best_ differ, and of those best_ did not
-    // match.
-    std::pmr::vector<std::uint64_t> differ_{&memory_};
-    std::pmr::vector<std::uint64_t> unmatched_{&memory_};
+    // A set of groups that finds its next member in a few steps however many groups there are:
+    // a bit per group, and a bit per word of those that is set where the word is not zero.
+    class GroupBits {
+    public:
+        explicit GroupBits(std::pmr::memory_resource *memory)
+            : words_(memory)
+            , summary_(memory)
+        {}
+        // Makes the set empty, for groups below count.
+        void reset(std::uint32_t count);
+        bool contains(std::uint32_t g) const { return words_[g >> 6] >> (g & 63) & 1; }
+        void assign(std::uint32_t g, bool member)
+        {
+            const std::uint64_t bit = std::uint64_t(1) << (g & 63);
+            std::uint64_t &word = words_[g >> 6];
+            word = member ? word | bit : word & ~bit;
+            const std::uint64_t word_bit = std::uint64_t(1) << (g >> 6 & 63);
+            std::uint64_t &summary = summary_[g >> 12];
+            summary = word ? summary | word_bit : summary & ~word_bit;
+        }
+        // The first member from from on, or none.
+        std::uint32_t next(std::uint32_t from) const
+        {
+            const std::size_t w = from >> 6;
+            if (w >= words_.size())
+                return none;
+            const std::uint64_t word = words_[w] & ~std::uint64_t(0) << (from & 63);
+            if (word)
+                return std::uint32_t(w * 64 + std::size_t(std::countr_zero(word)));
+            return next_word(w + 1);
+        }
+        std::span<const std::uint64_t> words() const { return words_; }
+
+    private:
+        // The first member in the words from w on, or none.
+        std::uint32_t next_word(std::size_t w) const;
+
+        std::pmr::vector<std::uint64_t> words_;
+        std::pmr::vector<std::uint64_t> summary_;
+    };
+    // The groups in which slots_ and best_ differ, and those best_ did not match.
+    GroupBits differ_{&memory_};
+    GroupBits unmatched_{&memory_};
 };
 
 } // namespace Qor

@@ -10,6 +10,7 @@
 #include "demoscene/resources.h"
 #include "demoscene/sequencer.h"
 #include "demoscene/testdatadir.h"
+#include "demoscene/testeffects.h"
 #include "gl/animation/animation.h"
 #include "gl/extensions/ext_framebuffer_object.h"
 #include "gl/extensions/testing/glwindow.h"
@@ -59,7 +60,12 @@ const std::string data_dir = QOR_SOURCE_DIR "/data";
 // The show's collection over the repository's "data", with its "pages" as the show adds them.
 class ShowData : public testing::Test {
 protected:
-    ShowData() { resources_->add_directory("pages"); }
+    ShowData()
+    {
+        // The stage's pipeline file uses them.
+        DemoScene::Test::register_effects();
+        resources_->add_directory("pages");
+    }
 
     // A file read raw, as the contents read their listings and the show its sequence.
     std::string read_data(const std::string &name)
@@ -668,8 +674,8 @@ protected:
 
     static GL::Testing::GLWindow &window() { return GL::Testing::GLWindow::get_current(); }
 
-    CodeStage stage_{*resources_};
     DemoScene::FadeOverlay fade_;
+    CodeStage stage_{*resources_, &fade_};
     DemoScene::Demo demo_{window().get_window(), window().get_context(), *resources_};
     std::vector<std::unique_ptr<Logged>> actions_;
     std::vector<Ran> log_;

@@ -1,0 +1,55 @@
+#include "show/glimmerway.h"
+
+#include "core/time.h"
+
+namespace Qor::Show {
+
+namespace {
+
+// Where the random corruption strikes the listing, in glyph cells.
+constexpr unsigned corrupt_first_cell = 94;
+constexpr unsigned corrupt_cell_count = 24;
+// The pages continue the Lissajous figure this many iterations on.
+constexpr unsigned pages_iteration_offset = 180;
+
+} // namespace
+
+Glimmerway::Glimmerway(Graphics::Window &window, Graphics::GLContext &context,
+                       DataFile::Collection &resources)
+    : Demo(window, context, resources)
+    , stage(resources, &fade_overlay)
+    , hello(resources)
+    , set_hello(stage, &hello)
+    , lissajous(resources)
+    , set_lissajous(stage, &lissajous)
+    , corrupt(stage.get_text(), corrupt_first_cell, corrupt_cell_count)
+    , pages(resources, lissajous, pages_iteration_offset)
+    , corrupt2(stage.get_text(), pages.get_code())
+    , set_pages(stage, &pages)
+    , fractal(resources)
+    , set_fractal(stage, &fractal)
+    , greets(resources)
+    , set_greets(stage, &greets)
+    , clear(stage, nullptr)
+{
+    add_stage("stage", stage);
+    things["fade"] = &fade_overlay;
+
+    DemoScene::Sequencer &sequencer = get_sequencer();
+    sequencer.define_action("set_hello", set_hello);
+    sequencer.define_action("set_lissajous", set_lissajous);
+    sequencer.define_action("set_pages", set_pages);
+    sequencer.define_action("set_fractal", set_fractal);
+    sequencer.define_action("set_greets", set_greets);
+    sequencer.define_action("clear", clear);
+    sequencer.define_action("corrupt", corrupt);
+    sequencer.define_action("corrupt2", corrupt2);
+    load_sequence("glimmerway.seq");
+
+    // Listing steps on a 60 Hz grid at any tempo: 1/30 beat at 120 beats per minute.
+    const float beats_per_minute = static_cast<float>(Time::min / sequencer.get_beat_duration());
+    stage.set_step_interval(beats_per_minute / 3600);
+    set_music("hohdus-2k.mp3");
+}
+
+} // namespace Qor::Show

@@ -1,0 +1,106 @@
+// The show assembled from its real data: what it offers its sequence file, and the same items
+// from the pack that the build makes as from the data directory (the pack tool's own test
+// compares the files byte for byte).
+
+#include "datafile/collectionitemtypebase.h"
+#include "demoscene/fadeoverlay.h"
+#include "demoscene/sequencer.h"
+#include "demoscene/testeffects.h"
+#include "gl/extensions/testing/glwindow.h"
+#include "gl/render/placeable.h"
+#include "gl/testing/loadtext.h"
+#include "io/seekable.h"
+#include "show/glimmerway.h"
+#include "show/resources.h"
+
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace Qor::Show {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// The show's sources name their files relative to the working directory it was made in.
+class InDirectory {
+public:
+    explicit InDirectory(const stdfs::path &directory)
+        : old_cwd(stdfs::current_path())
+    {
+        stdfs::current_path(directory);
+    }
+    ~InDirectory() { stdfs::current_path(old_cwd); }
+
+private:
+    stdfs::path old_cwd;
+};
+
+// The names of each item type, and of the files "page1.png" and "hohdus-2k.mp3" where they
+// exist, that the show's collection serves in that working directory; every item of the show's
+// data (not the built-in shader modules) is loaded.
+std::vector<std::list<std::string>> load_everything_in(const stdfs::path &directory)
+{
+    InDirectory cwd(directory);
+    Resources resources;
+    const DemoScene::Resources builtins;
+    const auto types = resources.get_item_types();
+    const auto builtin_types = builtins.get_item_types();
+    std::vector<std::list<std::string>> listed;
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        listed.emplace_back();
+        resources.gather_items(nullptr, &listed.back(), *types[i], true);
+        for (const std::string &name : listed.back()) {
+            if (builtins.get_status(name, *builtin_types[i]) == 0) {
+                EXPECT_NO_THROW(resources.get_var(name, types[i])) << name << " in " << directory;
+            }
+        }
+    }
+    listed.emplace_back();
+    for (const char *file : {"page1.png", "hohdus-2k.mp3"})
+        if (std::unique_ptr<IO::Seekable>(resources.open_raw(file)))
+            listed.back().push_back(file);
+    return listed;
+}
+
+TEST(ShowResources, ThePackServesTheItemsOfTheDataDirectory)
+{
+    // The source tree has "data"; the build's show directory has the pack and no "data".
+    ASSERT_FALSE(stdfs::exists(QOR_SHOW_PACK_DIR "/data"));
+    const std::vector<std::list<std::string>> from_dir = load_everything_in(QOR_SOURCE_DIR);
+    EXPECT_EQ(from_dir.back(), (std::list<std::string>{"page1.png", "hohdus-2k.mp3"}));
+    EXPECT_EQ(load_everything_in(QOR_SHOW_PACK_DIR), from_dir);
+}
+
+TEST(Glimmerway, OffersItsThingsAndActionsToSequenceFiles)
+{
+    DemoScene::Test::register_effects();
+    InDirectory cwd(QOR_SOURCE_DIR);
+    Resources resources;
+    const GL::Testing::GLWindow &gl = GL::Testing::GLWindow::get_current();
+    Glimmerway show(gl.get_window(), gl.get_context(), resources);
+
+    EXPECT_NE(show.get_thing<DemoScene::Stage>("stage"), nullptr);
+    EXPECT_NE(show.get_thing<GL::Placeable>("code"), nullptr);
+    EXPECT_NE(show.get_thing<DemoScene::FadeOverlay>("fade"), nullptr);
+    DemoScene::Sequencer &sequencer = show.get_sequencer();
+    EXPECT_FLOAT_EQ(show.get_stage().get_stepper().get_interval(), 1.0f / 30);
+    // A sequence file cannot take the show's names for its own actions.
+    for (const char *name : {"set_hello", "set_lissajous", "set_pages", "set_fractal", "set_greets",
+                             "clear", "corrupt", "corrupt2", "step"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NO_THROW(sequencer.get_action(name));
+        const std::string again = "define_action \"" + std::string(name) +
+                                  "\" { fade { overlay \"fade\"; color 0 0 0 0; }; };";
+        EXPECT_THAT(GL::Testing::load_error(DemoScene::Sequencer::Loader(sequencer, show), again),
+                    testing::HasSubstr(name));
+    }
+}
+
+} // namespace
+} // namespace Qor::Show

@@ -1,0 +1,73 @@
+// The whole show played by its program under the test's X server, at a fixed frame rate
+// without waiting, with OpenAL Soft's null device: it must end by itself with 0, and the
+// pictures at chosen beats must show what the sequence puts there.
+
+#include "core/testchild.h"
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace Qor::Show {
+namespace {
+
+struct Shot {
+    std::string content;
+    unsigned brightest = 0;
+    double mean = 0;
+};
+
+// Beat -> what the probe saw after the first frame at or past it.
+std::map<float, Shot> shots_of(const std::string &output)
+{
+    std::map<float, Shot> shots;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string word;
+        float beat;
+        Shot shot;
+        if (words >> word && word == "shot" &&
+            words >> beat >> shot.content >> shot.brightest >> shot.mean)
+            shots[beat] = shot;
+    }
+    return shots;
+}
+
+TEST(Glimmerway, PlaysToItsEndWithEachContentWhereTheSequencePutsIt)
+{
+    // The show from the data directory, in a small window, 20 frames per second of show time.
+    const Testing::ChildResult result = Testing::run_in_child([] {
+        if (chdir(QOR_SOURCE_DIR) != 0)
+            return 201;
+        setenv("QOR_PROBE_SHOTS", "0.1 30 60 140 210 290 319.9", 1);
+        char *argv[] = {const_cast<char *>(QOR_SHOW_PROBE), const_cast<char *>("-w320x180"),
+                        const_cast<char *>("--fps=20"), const_cast<char *>("--no-vsync"), nullptr};
+        execv(argv[0], argv);
+        return 202;
+    });
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    const std::map<float, Shot> shots = shots_of(result.out);
+    ASSERT_EQ(shots.size(), 7u) << result.out;
+    // Out of black at the start, into black at the end.
+    for (float beat : {0.1f, 319.9f}) {
+        SCOPED_TRACE(beat);
+        EXPECT_LE(shots.at(beat).brightest, 8u);
+    }
+    const std::map<float, std::string> contents = {
+        {30, "hello"}, {60, "lissajous"}, {140, "pages"}, {210, "fractal"}, {290, "greets"}};
+    for (const auto &[beat, content] : contents) {
+        SCOPED_TRACE(beat);
+        const Shot &shot = shots.at(beat);
+        EXPECT_EQ(shot.content, content);
+        EXPECT_GE(shot.brightest, 128u);
+        EXPECT_GE(shot.mean, 2.0);
+    }
+}
+
+} // namespace
+} // namespace Qor::Show
