@@ -116,7 +116,8 @@ bool decode_valid(const char *&pos, const char *end, Font::unichar &code)
         return true;
     }
     if (left >= 3 && (byte(0) & 0xF0) == 0xE0 && continues(1) && continues(2)) {
-        const Font::unichar value = Font::unichar(byte(0) & 0x0F) << 12 | payload(1) << 6 | payload(2);
+        const Font::unichar value =
+            Font::unichar(byte(0) & 0x0F) << 12 | payload(1) << 6 | payload(2);
         if (value < 0x800 || !StringCodec::is_valid_code_point(value))
             return false;
         code = value;
