@@ -8,6 +8,7 @@
 #include "gl/texture2d.h"
 #include "gl/texunit.h"
 #include "gl/vertexformat.h"
+#include "stringcodec/unicode.h"
 #include "stringcodec/utf8.h"
 
 #include <array>
@@ -83,12 +84,48 @@ public:
         return decoder_.decode_char(text_, pos_);
     }
 
+    // Whether codes may be read past the reader by decode_valid, from position() on, as next()
+    // would read them; skip_to moves past what was read so.
+    bool reads_utf8() const { return utf8_; }
+    const char *position() const { return text_.data() + (pos_ - text_.begin()); }
+    void skip_to(const char *position) { pos_ = text_.begin() + (position - text_.data()); }
+
 private:
     const std::string &text_;
     std::string::const_iterator pos_;
     Font::Decoder &decoder_;
     bool utf8_;
 };
+
+// Reads the code at pos when it is ASCII or a valid UTF-8 sequence of two or three bytes,
+// which UTF-8's decoder would return as it stands, and moves pos past it; anything else is left.
+bool decode_valid(const char *&pos, const char *end, Font::unichar &code)
+{
+    const auto left = end - pos;
+    const auto byte = [pos](int i) { return static_cast<unsigned char>(pos[i]); };
+    const auto payload = [&](int i) { return Font::unichar(byte(i) & 0x3F); };
+    const auto continues = [&](int i) { return (byte(i) & 0xC0) == 0x80; };
+    if (left >= 1 && byte(0) < 0x80) {
+        code = byte(0);
+        pos += 1;
+        return true;
+    }
+    if (left >= 2 && byte(0) >= 0xC2 && byte(0) < 0xE0 && continues(1)) {
+        code = Font::unichar(byte(0) & 0x1F) << 6 | payload(1);
+        pos += 2;
+        return true;
+    }
+    if (left >= 3 && (byte(0) & 0xF0) == 0xE0 && continues(1) && continues(2)) {
+        const Font::unichar value =
+            Font::unichar(byte(0) & 0x0F) << 12 | payload(1) << 6 | payload(2);
+        if (value < 0x800 || !StringCodec::is_valid_code_point(value))
+            return false;
+        code = value;
+        pos += 3;
+        return true;
+    }
+    return false;
+}
 
 // The value under key, null for none.
 template <typename Map>
@@ -235,6 +272,8 @@ bool Font::insert_glyph(const Glyph &glyph)
     if (inserted) {
         entry.glyph = &i->second;
         entry.quad = rect_of(glyph, 0);
+        entry.advance = glyph.advance;
+        entry.plain = glyph.code && !entry.ligatures;
     }
     return inserted;
 }
@@ -249,6 +288,7 @@ void Font::set_ligature(unichar first, unichar second, unichar code)
 {
     CodeInfo &entry = get_table_entry(first);
     set_pair(ligatures_, first, second, code, &entry.ligatures);
+    entry.plain = false;
 }
 
 const Font::CodeInfo Font::no_info;
@@ -257,10 +297,16 @@ const Font::CodeInfo *Font::get_info(unichar code) const
 {
     // Pages exist only below code_table_end.
     const auto index = static_cast<std::uint32_t>(code);
+    return index < code_table_end ? get_table_info(code) : get_info_beyond_table(code);
+}
+
+const Font::CodeInfo *Font::get_table_info(unichar code) const
+{
+    const auto index = static_cast<std::uint32_t>(code);
     const std::size_t page = index / 256;
-    if (page < code_pages_.size())
-        return code_pages_[page] ? &(*code_pages_[page])[index % 256] : &no_info;
-    return index < code_table_end ? &no_info : get_info_beyond_table(code);
+    if (page < code_pages_.size() && code_pages_[page])
+        return &(*code_pages_[page])[index % 256];
+    return &no_info;
 }
 
 const Font::CodeInfo *Font::get_info_beyond_table(unichar code) const
@@ -291,7 +337,7 @@ float Font::get_glyph_advance(unichar code, unichar next) const
 float Font::advance_of(const CodeInfo &info, unichar next)
 {
     const float *kerning = next && info.kerning ? find_value(*info.kerning, next) : nullptr;
-    return kerning ? info.glyph->advance + *kerning : info.glyph->advance;
+    return kerning ? info.advance + *kerning : info.advance;
 }
 
 Font::unichar Font::get_ligature(unichar first, unichar second) const
@@ -342,7 +388,34 @@ float Font::build_string(const std::string &text, Decoder &decoder, PrimitiveBui
         const CodeInfo *last = &no_info;
         bool last_is_previous = false;
         float previous_advance = 0;
+        // Codes that decode without an error after a code that is drawn as it stands, without
+        // a ligature, take the general steps below with what they fix left out, on the same
+        // state, which stays in registers.
+        const bool runs = reader.reads_utf8();
+        const char *const end = text.data() + text.size();
+        unichar valid;
         for (;;) {
+            const char *pos = runs ? reader.position() : end;
+            while (!taken && info->plain && decode_valid(pos, end, valid)) {
+                const float advance = info->kerning ? advance_of(*info, valid) : info->advance;
+                width += advance;
+                const float move = last_is_previous ? previous_advance
+                                   : last->glyph    ? advance_of(*last, code)
+                                                    : 0;
+                PrimitiveBuilder::TexturedRect &quad = run[queued++];
+                quad = info->quad;
+                quad.move_x = move;
+                if (queued == run.size())
+                    build_run();
+                last = info;
+                follows_handled = true;
+                last_is_previous = true;
+                previous_advance = advance;
+                code = valid;
+                info = get_table_info(valid);
+            }
+            if (runs)
+                reader.skip_to(pos);
             const bool at_end = reader.at_end();
             const unichar next = at_end ? 0 : reader.next();
             const CodeInfo *next_info = at_end ? &no_info : get_info(next);

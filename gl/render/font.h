@@ -128,6 +128,10 @@ private:
         const Glyph *glyph = nullptr;
         // The glyph's, not moved.
         PrimitiveBuilder::TexturedRect quad{};
+        // The glyph's.
+        float advance = 0;
+        // With a glyph, without ligatures, and not code 0.
+        bool plain = false;
         const std::map<unichar, float> *kerning = nullptr;
         const std::map<unichar, unichar> *ligatures = nullptr;
     };
@@ -142,6 +146,8 @@ private:
     void set_ligature(unichar first, unichar second, unichar code);
     // The code's entry, or no_info; never null.
     const CodeInfo *get_info(unichar code) const;
+    // For codes below code_table_end.
+    const CodeInfo *get_table_info(unichar code) const;
     // For codes such as -1 that the pages leave out.
     const CodeInfo *get_info_beyond_table(unichar code) const;
     // Made where missing.

@@ -351,6 +351,24 @@ TEST(Font, MalformedTextFollowsTheDecodersErrorMode)
     Recorder replaced;
     font.build_string(text, replacing, replaced);
     EXPECT_EQ(replaced.corners().size(), 7u);
+
+    // After a drawn glyph, sequences that are nearly valid UTF-8 lay out as the codes that the
+    // decoder makes of them: an overlong form of two and of three bytes, a surrogate, a
+    // non-character, and cut-off sequences before ASCII and at the end.
+    for (const std::string bad : {"\xc1\xbf", "\xe0\x9f\xbf", "\xed\xa0\x80", "\xef\xbf\xbe",
+                                  "\xc3V", "\xe2\x96V", "\xe2\x96"}) {
+        const std::string text = "A" + bad + "V";
+        StringCodec::ustring codes;
+        replacing.decode(text, codes);
+        std::string decoded;
+        Utf8::Encoder().encode(codes, decoded);
+        Recorder from_text, from_codes;
+        font.build_string(text, replacing, from_text);
+        font.build_string(decoded, replacing, from_codes);
+        EXPECT_EQ(from_text.corners(), from_codes.corners()) << text;
+        EXPECT_EQ(font.get_string_width(text, replacing), font.get_string_width(decoded, replacing))
+            << text;
+    }
 }
 
 } // namespace
