@@ -27,7 +27,6 @@ void Animate::Loader::animation(const std::string &name)
 void Animate::Loader::target(const std::string &name)
 {
     obj->target = get_demo().get_thing<GL::Placeable>(name);
-    obj->animated = dynamic_cast<GL::AnimatedObject *>(obj->target);
 }
 
 Animate::Animate(GL::Placeable &t, const GL::Animation &a, GL::AnimationPlayer &p, bool s)
@@ -59,7 +58,8 @@ float Animate::speed_for(const GL::Animation &animation, float duration)
 void Animate::start(float, float duration)
 {
     const float speed = speed_for(*animation, duration);
-    if (animated) {
+    // An animated object also takes the animation's uniforms, however the action was made.
+    if (auto *animated = dynamic_cast<GL::AnimatedObject *>(target)) {
         if (stacked)
             player->play_stacked(*animated, *animation, speed);
         else

@@ -7,7 +7,6 @@
 #include <string>
 
 namespace Qor::GL {
-class AnimatedObject;
 class Animation;
 class AnimationPlayer;
 class Placeable;
@@ -50,9 +49,6 @@ public:
 
 private:
     GL::Placeable *target = nullptr;
-    // The target as an animated object, whose uniforms the animation also sets; null for a
-    // plain placeable.
-    GL::AnimatedObject *animated = nullptr;
     const GL::Animation *animation = nullptr;
     bool stacked = false;
     GL::AnimationPlayer *player = nullptr;

@@ -1,12 +1,16 @@
 #include "demoscene/animate.h"
 
+#include "gl/animation/animatedobject.h"
 #include "gl/animation/animation.h"
 #include "gl/animation/animationplayer.h"
 #include "gl/animation/keyframe.h"
+#include "gl/extensions/invalid_operation.h"
+#include "gl/render/object.h"
 #include "gl/render/placeable.h"
 #include "gl/render/transform.h"
 #include "gl/testing/expectnear.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -110,6 +114,24 @@ TEST_F(AnimateTest, PlaysThroughItsSegmentAndStopsAtItsEnd)
     EXPECT_EQ(target.get_matrix(), matrix_at(two_seconds, 0.5));
     animate.end(28);
     EXPECT_EQ(player.get_n_active_animations(target), 0u);
+}
+
+// Made in code or from a file, the action hands an animated object to the player as one, so
+// the animation's uniforms reach it: here it has no shader data, which the player then asks for.
+TEST_F(AnimateTest, AnAnimatedObjectTakesTheUniformsToo)
+{
+    GL::KeyFrame tinted;
+    tinted.set_uniform("tint", GL::KeyFrame::AnimatedUniform(3, 1, 0, 0));
+    GL::Animation tinting;
+    tinting.add_keyframe(Time::zero, tinted);
+    tinting.add_keyframe(Time::sec, tinted);
+    const GL::Object object;
+    GL::AnimatedObject animated(object);
+    Animate animate(animated, tinting, player, false);
+    animate.start(0, 1);
+    EXPECT_THAT([&] { player.tick(Time::msec); },
+                testing::ThrowsMessage<GL::invalid_operation>(
+                    testing::StrEq("AnimatedObject::get_shader_data")));
 }
 
 TEST_F(AnimateTest, StackedPlaysOnTopAndLeavesTheOthersRunning)

@@ -479,20 +479,13 @@ void Batch::join(unsigned first)
     const unsigned n =
         get_join(prim_type_, context_has_restart(), get_index(size() - 1), size(), first, join);
     for (unsigned k = 0; k < n; ++k) {
-        if (join[k] == restart_marker)
-            put_join_index(grow(1), join[k]);
-        else
+        if (join[k] == restart_marker) {
+            write_index(grow(1), get_index_size(), restart_index(index_type_));
+            restart_ = true;
+        } else {
             append_index(join[k]);
+        }
     }
-}
-
-void Batch::put_join_index(std::uint8_t *at, unsigned index)
-{
-    if (index == restart_marker) {
-        index = restart_index(index_type_);
-        restart_ = true;
-    }
-    write_index(at, get_index_size(), index);
 }
 
 void Batch::append_indices_of(const Batch &other)
@@ -555,17 +548,8 @@ const void *Batch::prepare_draw()
 
 void Batch::draw()
 {
-    // Most batches draw from the buffer a mesh has bound already; the binding would do nothing.
-    if (Buffer::current(ELEMENT_ARRAY_BUFFER) == get_buffer()) {
-        draw_elements();
-        return;
-    }
+    // Binding what a mesh has bound already costs nothing: the binding returns at once.
     Buffer::TemporaryBinding bind(get_buffer(), ELEMENT_ARRAY_BUFFER);
-    draw_elements();
-}
-
-void Batch::draw_elements()
-{
     const void *indices = prepare_draw();
     if (EXT_draw_range_elements)
         glDrawRangeElements(prim_type_, min_index_, max_index_, size(), index_type_, indices);

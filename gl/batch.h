@@ -85,13 +85,9 @@ private:
     static void require_join(PrimitiveType type);
     // Ends the primitive so far before one that starts with index first.
     void join(unsigned first);
-    // An index of a join (which may stand for a restart) at its place.
-    void put_join_index(std::uint8_t *at, unsigned index);
     void append_indices_of(const Batch &other);
     void changed();
     const void *prepare_draw();
-    // With the index buffer (if any) bound.
-    void draw_elements();
 
     PrimitiveType prim_type_;
     DataType index_type_ = UNSIGNED_BYTE;
