@@ -127,6 +127,8 @@ TEST(LauncherOptions, MalformedSizes)
     // Too large for the size type: an error, not a wrapped size.
     Graphics::WindowOptions options;
     EXPECT_ANY_THROW(Options::parse_size("99999999999x600", options));
+    EXPECT_THROW(Options::parse_size("800x99999999999", options), std::invalid_argument);
+    EXPECT_EQ(options.width, Graphics::WindowOptions().width);
     EXPECT_THROW(parse({"--windowed=800X600"}), std::invalid_argument);
     EXPECT_THROW(parse({"-f640x"}), std::invalid_argument);
 }

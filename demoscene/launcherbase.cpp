@@ -11,6 +11,7 @@
 #include "demoscene/vignette.h"
 #include "gl/postprocess/pipelinetemplate.h"
 #include "input/key.h"
+#include "strings/lexical_error.h"
 #include "strings/lexicalconverter.h"
 #include "strings/regex.h"
 
@@ -144,8 +145,14 @@ void LauncherBase::Options::parse_size(const std::string &text, Graphics::Window
     const RegMatch match = size.match(text);
     if (match.empty())
         throw std::invalid_argument("Options::parse_size");
-    options.width = lexical_cast<unsigned>(match.group(1).str);
-    options.height = lexical_cast<unsigned>(match.group(2).str);
+    // A number too large for a size is as malformed as any other text.
+    try {
+        const unsigned width = lexical_cast<unsigned>(match.group(1).str);
+        options.height = lexical_cast<unsigned>(match.group(2).str);
+        options.width = width;
+    } catch (const lexical_error &) {
+        throw std::invalid_argument("Options::parse_size");
+    }
 }
 
 LauncherBase::LauncherBase(int argc, const char *const *argv)
