@@ -145,14 +145,20 @@ void AmbientOcclusion::set_edge_depth_threshold(float threshold)
     edge_depth_threshold_ = threshold;
 }
 
+void AmbientOcclusion::update_inverse_projection(const Matrix &projection)
+{
+    if (inverted_projection_ == projection)
+        return;
+    shdata_.uniform("inverse_projection", Matrix(LinAl::invert(projection)));
+    inverted_projection_ = projection;
+}
+
 void AmbientOcclusion::render(Renderer &renderer, const Texture2D &color, const Texture2D &depth)
 {
     texturing_.attach(0, color);
     texturing_.attach(1, depth);
-    if (const Camera *camera = renderer.get_camera()) {
-        const Matrix inverse = LinAl::invert(camera->get_projection_matrix());
-        shdata_.uniform("inverse_projection", inverse);
-    }
+    if (const Camera *camera = renderer.get_camera())
+        update_inverse_projection(camera->get_projection_matrix());
     Renderer::Push push(renderer);
     renderer.set_texturing(&texturing_);
     renderer.set_shader_program(&occlude_shader_, &shdata_);
