@@ -30,6 +30,31 @@ RenderTargetFormat occlusion_format()
     return (RenderTargetFormat(OUTPUT_COLOR), RED);
 }
 
+bool is_valid_sample_count(unsigned n)
+{
+    return n >= 1 && n <= AmbientOcclusion::max_samples;
+}
+
+// For a count that is_valid_sample_count takes.
+std::vector<LinAl::Vector3> make_sample_points(unsigned n)
+{
+    Sequence sequence;
+    std::vector<LinAl::Vector3> points;
+    points.reserve(n);
+    const float last = static_cast<float>((n - 1) * (n - 1));
+    for (unsigned i = 0; i < n; ++i) {
+        const float a = sequence.next() - 0.5f;
+        const float b = sequence.next() - 0.5f;
+        const float c = sequence.next() - 0.5f;
+        const float length = std::sqrt(a * a + b * b + c * c);
+        const float f = static_cast<float>(i);
+        // The quadratic growth has no span for a single point: it goes to the full radius.
+        const float scale = n == 1 ? 1.0f : (0.9f * f) * f / last + 0.1f;
+        points.emplace_back(c / length * scale, b / length * scale, a / length * scale);
+    }
+    return points;
+}
+
 } // namespace
 
 AmbientOcclusion::Template::Loader::Loader(Template &tmpl)
@@ -96,31 +121,17 @@ AmbientOcclusion::RotationTexels AmbientOcclusion::rotation_texels()
 
 std::vector<LinAl::Vector3> AmbientOcclusion::sample_points(unsigned n)
 {
-    if (n < 1 || n > max_samples)
+    if (!is_valid_sample_count(n))
         throw std::out_of_range("AmbientOcclusion::sample_points");
-    Sequence sequence;
-    std::vector<LinAl::Vector3> points;
-    points.reserve(n);
-    const float last = static_cast<float>((n - 1) * (n - 1));
-    for (unsigned i = 0; i < n; ++i) {
-        const float a = sequence.next() - 0.5f;
-        const float b = sequence.next() - 0.5f;
-        const float c = sequence.next() - 0.5f;
-        const float length = std::sqrt(a * a + b * b + c * c);
-        const float f = static_cast<float>(i);
-        // The quadratic growth has no span for a single point: it goes to the full radius.
-        const float scale = n == 1 ? 1.0f : (0.9f * f) * f / last + 0.1f;
-        points.emplace_back(c / length * scale, b / length * scale, a / length * scale);
-    }
-    return points;
+    return make_sample_points(n);
 }
 
 void AmbientOcclusion::set_n_samples(unsigned n)
 {
-    if (n < 1 || n > max_samples)
+    if (!is_valid_sample_count(n))
         throw std::out_of_range("AmbientOcclusion::set_n_samples");
     std::vector<float> components;
-    for (const LinAl::Vector3 &point : sample_points(n))
+    for (const LinAl::Vector3 &point : make_sample_points(n))
         components.insert(components.end(), point.data(), point.data() + 3);
     shdata_.uniform3_array("sample_points", n, components.data());
     shdata_.uniform("n_samples", static_cast<int>(n));
