@@ -61,6 +61,8 @@ public:
         // Null draws without culling.
         const CullFace *winding_test = nullptr;
         bool reverse_winding = false;
+        // Whether a setter changed what the record binds since it was pushed.
+        bool changed_bindings = false;
         int object_lod_bias = 0;
         // The model-view matrices when the lighting and the clipping were set; meaningful only
         // while those are set.
@@ -117,6 +119,7 @@ public:
             grow_stack();
         State &top = states_[++depth_];
         copy_state(top, *state_);
+        top.changed_bindings = false;
         state_ = &top;
     }
     // stack_underflow "Renderer::pop_state" on the last state.
@@ -127,10 +130,9 @@ public:
         const State &removed = *state_;
         state_ = &states_[--depth_];
         changed_ |= RELOAD_LEGACY_MODELVIEW | OBJECT_MATRIX_CHANGED;
-        // Most objects change neither the camera nor the lighting or clipping.
-        if (removed.camera != state_->camera || removed.lighting || state_->lighting ||
-            removed.clipping || state_->clipping)
-            rederive_popped(removed);
+        // Most objects change only their matrix, data and vertices.
+        if (removed.changed_bindings)
+            rebind_popped(removed);
     }
     // How many states are pushed on the first one.
     unsigned get_depth() const { return depth_; }
@@ -172,7 +174,14 @@ public:
     {
         state_->vertex_setup = vertex_setup;
     }
-    void set_winding_test(const CullFace *winding_test) { state_->winding_test = winding_test; }
+    // Inline: every mesh sets its own, usually the one in place.
+    void set_winding_test(const CullFace *winding_test)
+    {
+        if (winding_test == state_->winding_test)
+            return;
+        state_->winding_test = winding_test;
+        close_object_path();
+    }
     // Binds the test of the opposite winding instead.
     void set_reverse_winding(bool reverse);
     void set_object_lod_bias(int bias);
@@ -217,8 +226,9 @@ private:
     }
     void grow_stack();
     [[noreturn]] static void throw_stack_underflow();
-    // Re-derives the uniforms that the removed record may have changed.
-    void rederive_popped(const State &removed);
+    // Re-derives the uniforms that the removed record may have changed, and closes the object
+    // path.
+    void rebind_popped(const State &removed);
     void append_shader_data(const ProgramData &data);
     void write_camera_uniforms(const Camera *camera);
     template <typename T>
@@ -228,7 +238,18 @@ private:
     void rewrite_viewed(const T *State::*field, Matrix State::*view, Change flag);
     void reset_state();
     void unbind_all();
-    void apply_state();
+    // Most draws of a frame differ from the previous one only in the object: its matrices, its
+    // data and its vertices. Those go alone; any other change takes every step, in order.
+    void apply_state()
+    {
+        if (only_object_changed())
+            apply_object_state();
+        else
+            apply_full_state();
+    }
+    bool only_object_changed() const;
+    void apply_object_state();
+    void apply_full_state();
     void bind_textures(bool legacy_enable);
     // Whether the program changed.
     bool apply_legacy_state();
@@ -243,8 +264,22 @@ private:
     void bind_winding_test();
     void load_legacy_matrices();
 
+    // Any change but the object's closes the object path until the next full draw; the record
+    // notes it, for its pop to close the path again.
+    void close_object_path()
+    {
+        object_path_open_ = false;
+        state_->changed_bindings = true;
+    }
+    // Whether GL still holds what the last full draw bound for this record.
+    bool still_bound() const;
+
     const Camera *initial_camera_;
     std::uint8_t changed_ = 0;
+    // Opened by a full shader-path draw with object matrices at the program's own locations;
+    // the culling test it bound.
+    bool object_path_open_ = false;
+    const CullFace *applied_culling_ = nullptr;
     bool legacy_matrices_pushed_ = false;
     // The records up to depth_; those above are left from popped states, for the next pushes
     // to overwrite.
