@@ -287,22 +287,28 @@ void Renderer::set_shader_program(const Program *program, const ProgramData *dat
 
 void Renderer::append_shader_data(const ProgramData &data)
 {
-    // Usually in place of what a popped sibling added, without growing the list.
-    const unsigned count = state_->data_count;
-    if (count < data_list_.size()) {
-        data_list_[count] = &data;
-        data_list_.resize(count + 1);
-    } else {
-        data_list_.push_back(&data);
-    }
-    state_->data_count = count + 1;
+    data_list_.push_back(&data);
+    state_->data_count = static_cast<unsigned>(data_list_.size());
+    changed_ |= DATA_LIST_CHANGED;
+}
+
+void Renderer::replace_shader_data(unsigned count, const ProgramData &data)
+{
+    data_list_[count] = &data;
+    cut_data_list(count + 1);
     changed_ |= DATA_LIST_CHANGED;
 }
 
 void Renderer::flush_shader_data()
 {
-    if (data_list_.size() > state_->data_count)
-        data_list_.resize(state_->data_count);
+    cut_data_list(state_->data_count);
+}
+
+void Renderer::cut_data_list(unsigned count)
+{
+    // Never grows, so that the draws that call it need no code to grow the list.
+    while (data_list_.size() > count)
+        data_list_.pop_back();
 }
 
 void Renderer::set_reverse_winding(bool reverse)
@@ -341,12 +347,6 @@ void Renderer::draw_instanced(Batch &batch, unsigned count)
     batch.draw_instanced(count);
 }
 
-bool Renderer::only_object_changed() const
-{
-    return object_path_open_ && !(changed_ & (MATERIAL_CHANGED | STANDARD_DATA_CHANGED)) &&
-           still_bound();
-}
-
 bool Renderer::still_bound() const
 {
     // Whoever drew in between may have bound something else.
@@ -359,12 +359,15 @@ bool Renderer::still_bound() const
 }
 
 // The steps of apply_full_state that send the object, in the same order.
-void Renderer::apply_object_state()
+bool Renderer::apply_object_state()
 {
+    if (!still_bound())
+        return false;
     if (changed_ & OBJECT_MATRIX_CHANGED)
         upload_object_matrices();
     apply_data_list(false);
     bind_vertex_setup(false);
+    return true;
 }
 
 void Renderer::apply_full_state()
@@ -527,7 +530,7 @@ void Renderer::apply_data_list(bool program_changed)
 {
     if (state_->data_count < data_list_.size()) {
         // A state that added data was popped: what it applied must be overwritten.
-        data_list_.resize(state_->data_count);
+        cut_data_list(state_->data_count);
     } else if (!(changed_ & DATA_LIST_CHANGED) && !program_changed) {
         return;
     }

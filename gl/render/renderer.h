@@ -161,7 +161,10 @@ public:
     void add_shader_data(const ProgramData &data)
     {
         const unsigned count = state_->data_count;
-        if (count < data_list_.size() && data_list_[count] == &data) {
+        if (count < data_list_.size()) {
+            // Usually in place of what a popped sibling added.
+            if (data_list_[count] != &data)
+                replace_shader_data(count, data);
             ++state_->data_count;
             return;
         }
@@ -229,7 +232,12 @@ private:
     // Re-derives the uniforms that the removed record may have changed, and closes the object
     // path.
     void rebind_popped(const State &removed);
+    // The list is no longer than count.
     void append_shader_data(const ProgramData &data);
+    // In place of the entry at count, dropping those after it.
+    void replace_shader_data(unsigned count, const ProgramData &data);
+    // Drops the entries from count on.
+    void cut_data_list(unsigned count);
     void write_camera_uniforms(const Camera *camera);
     template <typename T>
     void set_viewed(const T *object, const T *State::*field, Matrix State::*view, Change flag);
@@ -242,13 +250,12 @@ private:
     // data and its vertices. Those go alone; any other change takes every step, in order.
     void apply_state()
     {
-        if (only_object_changed())
-            apply_object_state();
-        else
+        if (!object_path_open_ || (changed_ & (MATERIAL_CHANGED | STANDARD_DATA_CHANGED)) ||
+            !apply_object_state())
             apply_full_state();
     }
-    bool only_object_changed() const;
-    void apply_object_state();
+    // False, having sent nothing, when GL no longer holds what the last full draw bound.
+    bool apply_object_state();
     void apply_full_state();
     void bind_textures(bool legacy_enable);
     // Whether the program changed.
