@@ -159,7 +159,7 @@ void Renderer::throw_stack_underflow()
 
 void Renderer::rebind_popped(const State &removed)
 {
-    object_path_open_ = false;
+    bindings_touched_ = true;
     if (removed.material != state_->material)
         changed_ |= MATERIAL_CHANGED;
     // The uniforms hold what the removed record wrote; a lighting or clipping set again under
@@ -195,7 +195,7 @@ void Renderer::set_viewed(const T *object, const T *State::*field, Matrix State:
     // Written before anything is stored, so that a failure leaves the state as it was.
     if (object)
         object->update_shader_data(standard_data_, state_->modelview);
-    close_object_path();
+    touch_bindings();
     state_->*field = object;
     state_->*view = state_->modelview;
     if (object)
@@ -215,7 +215,7 @@ void Renderer::rewrite_viewed(const T *State::*field, Matrix State::*view, Chang
 
 void Renderer::set_camera(const Camera &camera)
 {
-    close_object_path();
+    touch_bindings();
     state_->camera = &camera;
     write_camera_uniforms(&camera);
     set_matrix(camera.get_view_matrix());
@@ -237,7 +237,7 @@ void Renderer::set_texture(const Texture *texture)
 {
     if (texture == state_->texture && !state_->texturing)
         return;
-    close_object_path();
+    touch_bindings();
     state_->texture = texture;
     state_->texturing = nullptr;
 }
@@ -246,7 +246,7 @@ void Renderer::set_texturing(const Texturing *texturing)
 {
     if (texturing == state_->texturing && !state_->texture)
         return;
-    close_object_path();
+    touch_bindings();
     state_->texturing = texturing;
     state_->texture = nullptr;
 }
@@ -260,7 +260,10 @@ unsigned Renderer::reserve_texture_unit()
 
 void Renderer::set_material(const Material *material)
 {
-    close_object_path();
+    // Passes set theirs, mostly none, for every object.
+    if (!material && !state_->material)
+        return;
+    touch_bindings();
     state_->material = material;
     changed_ |= MATERIAL_CHANGED;
 }
@@ -279,7 +282,7 @@ void Renderer::set_shader_program(const Program *program, const ProgramData *dat
 {
     if (program != state_->program) {
         state_->program = program;
-        close_object_path();
+        touch_bindings();
     }
     if (program && data)
         add_shader_data(*data);
@@ -316,7 +319,7 @@ void Renderer::set_reverse_winding(bool reverse)
     if (reverse == state_->reverse_winding)
         return;
     state_->reverse_winding = reverse;
-    close_object_path();
+    touch_bindings();
 }
 
 void Renderer::set_object_lod_bias(int bias)
@@ -347,6 +350,13 @@ void Renderer::draw_instanced(Batch &batch, unsigned count)
     batch.draw_instanced(count);
 }
 
+Renderer::Bindings Renderer::get_bindings(const State &state)
+{
+    return Bindings{state.camera,   state.texture,  state.texturing,
+                    state.material, state.lighting, state.clipping,
+                    state.program,  state.winding_test, state.reverse_winding};
+}
+
 bool Renderer::still_bound() const
 {
     // Whoever drew in between may have bound something else.
@@ -361,8 +371,13 @@ bool Renderer::still_bound() const
 // The steps of apply_full_state that send the object, in the same order.
 bool Renderer::apply_object_state()
 {
+    // Set again to the same, or popped back to what the last full draw bound, as passes do
+    // for every object.
+    if (bindings_touched_ && get_bindings(*state_) != applied_)
+        return false;
     if (!still_bound())
         return false;
+    bindings_touched_ = false;
     if (changed_ & OBJECT_MATRIX_CHANGED)
         upload_object_matrices();
     apply_data_list(false);
@@ -389,8 +404,10 @@ void Renderer::apply_full_state()
     }
     // Object matrices in a uniform block go with the standard data, through every step.
     if (object_matrices_.direct) {
+        applied_ = get_bindings(*state_);
         applied_culling_ = CullFace::current();
         object_path_open_ = true;
+        bindings_touched_ = false;
     }
 }
 

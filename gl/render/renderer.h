@@ -183,7 +183,7 @@ public:
         if (winding_test == state_->winding_test)
             return;
         state_->winding_test = winding_test;
-        close_object_path();
+        touch_bindings();
     }
     // Binds the test of the opposite winding instead.
     void set_reverse_winding(bool reverse);
@@ -271,11 +271,27 @@ private:
     void bind_winding_test();
     void load_legacy_matrices();
 
-    // Any change but the object's closes the object path until the next full draw; the record
-    // notes it, for its pop to close the path again.
-    void close_object_path()
+    // The fields of a record that a shader-path draw binds or uploads from, apart from the
+    // object's matrix, data and vertices.
+    struct Bindings {
+        const Camera *camera = nullptr;
+        const Texture *texture = nullptr;
+        const Texturing *texturing = nullptr;
+        const Material *material = nullptr;
+        const Lighting *lighting = nullptr;
+        const Clipping *clipping = nullptr;
+        const Program *program = nullptr;
+        const CullFace *winding_test = nullptr;
+        bool reverse_winding = false;
+
+        bool operator==(const Bindings &) const = default;
+    };
+    static Bindings get_bindings(const State &state);
+    // A change to any of them makes the next draw compare the record with what the last full
+    // draw bound; the record notes it, for its pop to do the same.
+    void touch_bindings()
     {
-        object_path_open_ = false;
+        bindings_touched_ = true;
         state_->changed_bindings = true;
     }
     // Whether GL still holds what the last full draw bound for this record.
@@ -283,9 +299,11 @@ private:
 
     const Camera *initial_camera_;
     std::uint8_t changed_ = 0;
-    // Opened by a full shader-path draw with object matrices at the program's own locations;
-    // the culling test it bound.
+    // Opened by a full shader-path draw with object matrices at the program's own locations,
+    // with what it bound, the culling test among it.
     bool object_path_open_ = false;
+    bool bindings_touched_ = false;
+    Bindings applied_;
     const CullFace *applied_culling_ = nullptr;
     bool legacy_matrices_pushed_ = false;
     // The records up to depth_; those above are left from popped states, for the next pushes

@@ -305,27 +305,33 @@ TEST_F(RendererUniforms, DrawsThatChangeOnlyTheObjectSendAllOfIt)
         renderer.add_shader_data(i % 2 ? odd : even);
     };
 
-    std::vector<std::vector<float>> in_a_row;
-    Renderer renderer(&camera);
-    renderer.set_shader_program(&program_);
+    std::vector<std::vector<float>> alone;
     for (unsigned i = 0; i < placements.size(); ++i) {
-        Renderer::Push push(renderer);
+        Program::unbind();
+        Renderer renderer(&camera);
+        renderer.set_shader_program(&program_);
         place(renderer, i);
         draw(renderer);
-        in_a_row.push_back(sent());
+        alone.push_back(sent());
     }
-    for (unsigned i = 0; i < placements.size(); ++i) {
-        SCOPED_TRACE(i);
-        Program::unbind();
-        Renderer alone(&camera);
-        alone.set_shader_program(&program_);
-        place(alone, i);
-        draw(alone);
-        EXPECT_EQ(in_a_row[i], sent());
-    }
-    EXPECT_EQ(std::vector<float>(in_a_row[1].begin() + 16, in_a_row[1].end() - 1),
+    EXPECT_EQ(std::vector<float>(alone[1].begin() + 16, alone[1].end() - 1),
               std::vector<float>(9, 0.0f))
         << "scaled to nothing";
+
+    // Passes set their program again for every object.
+    for (const bool program_per_object : {false, true}) {
+        SCOPED_TRACE(program_per_object ? "program per object" : "program once");
+        Renderer renderer(&camera);
+        renderer.set_shader_program(program_per_object ? nullptr : &program_);
+        for (unsigned i = 0; i < placements.size(); ++i) {
+            SCOPED_TRACE(i);
+            Renderer::Push push(renderer);
+            renderer.set_shader_program(&program_);
+            place(renderer, i);
+            point_.draw(renderer);
+            EXPECT_EQ(sent(), alone[i]);
+        }
+    }
 }
 
 // Between two draws of one mesh, any change other than the object's, by the renderer or by
