@@ -229,8 +229,8 @@ private:
     }
     void grow_stack();
     [[noreturn]] static void throw_stack_underflow();
-    // Re-derives the uniforms that the removed record may have changed, and closes the object
-    // path.
+    // Re-derives the uniforms that the removed record may have changed; the next draw compares
+    // the bindings.
     void rebind_popped(const State &removed);
     // The list is no longer than count.
     void append_shader_data(const ProgramData &data);
@@ -299,8 +299,9 @@ private:
 
     const Camera *initial_camera_;
     std::uint8_t changed_ = 0;
-    // Opened by a full shader-path draw with object matrices at the program's own locations,
-    // with what it bound, the culling test among it.
+    // Opened by a full shader-path draw whose program takes the object matrices at locations
+    // of its own; applied_ holds the bindings of its record, applied_culling_ the culling test
+    // it left bound.
     bool object_path_open_ = false;
     bool bindings_touched_ = false;
     Bindings applied_;
