@@ -548,8 +548,17 @@ const void *Batch::prepare_draw()
 
 void Batch::draw()
 {
-    // Binding what a mesh has bound already costs nothing: the binding returns at once.
+    // Mostly from the index buffer of the mesh in place, which needs no binding to undo.
+    if (Buffer::current(ELEMENT_ARRAY_BUFFER) == get_buffer()) {
+        draw_elements();
+        return;
+    }
     Buffer::TemporaryBinding bind(get_buffer(), ELEMENT_ARRAY_BUFFER);
+    draw_elements();
+}
+
+void Batch::draw_elements()
+{
     const void *indices = prepare_draw();
     if (EXT_draw_range_elements)
         glDrawRangeElements(prim_type_, min_index_, max_index_, size(), index_type_, indices);

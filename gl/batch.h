@@ -88,6 +88,8 @@ private:
     void append_indices_of(const Batch &other);
     void changed();
     const void *prepare_draw();
+    // With the index buffer bound.
+    void draw_elements();
 
     PrimitiveType prim_type_;
     DataType index_type_ = UNSIGNED_BYTE;

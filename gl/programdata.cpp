@@ -428,11 +428,21 @@ void ProgramData::prepare_uploads(const Program &program) const
     uploads_valid_ = true;
 }
 
+namespace {
+
+// Apart, so that the check before every upload needs no stack frame.
+[[noreturn]] [[gnu::noinline]] void throw_no_program()
+{
+    throw invalid_operation("ProgramData::apply");
+}
+
+} // namespace
+
 void ProgramData::apply() const
 {
     const Program *program = Program::current();
     if (!program)
-        throw invalid_operation("ProgramData::apply");
+        throw_no_program();
     // Only a change of value dirties a record, and applying cleans it: while no value changed,
     // the list made for the same layout still holds.
     if (changes_ || !uploads_valid_ || program->get_uniform_layout_hash() != uploads_layout_)

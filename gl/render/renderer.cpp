@@ -116,6 +116,7 @@ void Renderer::end()
     data_list_.clear();
     excluded_.clear();
     object_matrices_ = ObjectMatrices();
+    object_path_open_ = false;
     unbind_all();
 }
 
@@ -156,8 +157,11 @@ void Renderer::throw_stack_underflow()
     throw stack_underflow("Renderer::pop_state");
 }
 
-void Renderer::rederive_popped(const State &removed)
+void Renderer::rebind_popped(const State &removed)
 {
+    bindings_touched_ = true;
+    if (removed.material != state_->material)
+        changed_ |= MATERIAL_CHANGED;
     // The uniforms hold what the removed record wrote; a lighting or clipping set again under
     // another view counts as changed too.
     const State &restored = *state_;
@@ -191,6 +195,7 @@ void Renderer::set_viewed(const T *object, const T *State::*field, Matrix State:
     // Written before anything is stored, so that a failure leaves the state as it was.
     if (object)
         object->update_shader_data(standard_data_, state_->modelview);
+    touch_bindings();
     state_->*field = object;
     state_->*view = state_->modelview;
     if (object)
@@ -210,6 +215,7 @@ void Renderer::rewrite_viewed(const T *State::*field, Matrix State::*view, Chang
 
 void Renderer::set_camera(const Camera &camera)
 {
+    touch_bindings();
     state_->camera = &camera;
     write_camera_uniforms(&camera);
     set_matrix(camera.get_view_matrix());
@@ -229,12 +235,18 @@ void Renderer::transform(const Matrix &matrix)
 
 void Renderer::set_texture(const Texture *texture)
 {
+    if (texture == state_->texture && !state_->texturing)
+        return;
+    touch_bindings();
     state_->texture = texture;
     state_->texturing = nullptr;
 }
 
 void Renderer::set_texturing(const Texturing *texturing)
 {
+    if (texturing == state_->texturing && !state_->texture)
+        return;
+    touch_bindings();
     state_->texturing = texturing;
     state_->texture = nullptr;
 }
@@ -248,6 +260,10 @@ unsigned Renderer::reserve_texture_unit()
 
 void Renderer::set_material(const Material *material)
 {
+    // Passes set theirs, mostly none, for every object.
+    if (!material && !state_->material)
+        return;
+    touch_bindings();
     state_->material = material;
     changed_ |= MATERIAL_CHANGED;
 }
@@ -264,34 +280,46 @@ void Renderer::set_clipping(const Clipping *clipping)
 
 void Renderer::set_shader_program(const Program *program, const ProgramData *data)
 {
-    state_->program = program;
+    if (program != state_->program) {
+        state_->program = program;
+        touch_bindings();
+    }
     if (program && data)
         add_shader_data(*data);
 }
 
 void Renderer::append_shader_data(const ProgramData &data)
 {
-    // Usually in place of what a popped sibling added, without growing the list.
-    const unsigned count = state_->data_count;
-    if (count < data_list_.size()) {
-        data_list_[count] = &data;
-        data_list_.erase(data_list_.begin() + count + 1, data_list_.end());
-    } else {
-        data_list_.push_back(&data);
-    }
-    state_->data_count = count + 1;
+    data_list_.push_back(&data);
+    state_->data_count = static_cast<unsigned>(data_list_.size());
+    changed_ |= DATA_LIST_CHANGED;
+}
+
+void Renderer::replace_shader_data(unsigned count, const ProgramData &data)
+{
+    data_list_[count] = &data;
+    cut_data_list(count + 1);
     changed_ |= DATA_LIST_CHANGED;
 }
 
 void Renderer::flush_shader_data()
 {
-    if (data_list_.size() > state_->data_count)
-        data_list_.resize(state_->data_count);
+    cut_data_list(state_->data_count);
+}
+
+void Renderer::cut_data_list(unsigned count)
+{
+    // Never grows, so that the draws that call it need no code to grow the list.
+    while (data_list_.size() > count)
+        data_list_.pop_back();
 }
 
 void Renderer::set_reverse_winding(bool reverse)
 {
+    if (reverse == state_->reverse_winding)
+        return;
     state_->reverse_winding = reverse;
+    touch_bindings();
 }
 
 void Renderer::set_object_lod_bias(int bias)
@@ -322,8 +350,45 @@ void Renderer::draw_instanced(Batch &batch, unsigned count)
     batch.draw_instanced(count);
 }
 
-void Renderer::apply_state()
+Renderer::Bindings Renderer::get_bindings(const State &state)
 {
+    return Bindings{state.camera,   state.texture,  state.texturing,
+                    state.material, state.lighting, state.clipping,
+                    state.program,  state.winding_test, state.reverse_winding};
+}
+
+bool Renderer::still_bound() const
+{
+    // Whoever drew in between may have bound something else.
+    const State &state = *state_;
+    if (state.texturing ? Texturing::current() != state.texturing
+                        : TexUnit::get_unit(0).get_texture() != state.texture)
+        return false;
+    return Program::current() == state.program && Clipping::current() == state.clipping &&
+           CullFace::current() == applied_culling_;
+}
+
+// The steps of apply_full_state that send the object, in the same order.
+bool Renderer::apply_object_state()
+{
+    // Set again to the same, or popped back to what the last full draw bound, as passes do
+    // for every object.
+    if (bindings_touched_ && get_bindings(*state_) != applied_)
+        return false;
+    if (!still_bound())
+        return false;
+    bindings_touched_ = false;
+    if (changed_ & OBJECT_MATRIX_CHANGED)
+        upload_object_matrices();
+    apply_data_list(false);
+    bind_vertex_setup(false);
+    return true;
+}
+
+void Renderer::apply_full_state()
+{
+    // Until this draw has bound everything.
+    object_path_open_ = false;
     const Program *program = state_->program;
     const bool legacy = !program || program->uses_legacy_variables();
     // Shaders sample whatever units they name; only the fixed-function path enables targets.
@@ -333,8 +398,17 @@ void Renderer::apply_state()
         apply_data_list(program_changed);
     bind_vertex_setup(legacy);
     bind_winding_test();
-    if (legacy)
+    if (legacy) {
         load_legacy_matrices();
+        return;
+    }
+    // Object matrices in a uniform block go with the standard data, through every step.
+    if (object_matrices_.direct) {
+        applied_ = get_bindings(*state_);
+        applied_culling_ = CullFace::current();
+        object_path_open_ = true;
+        bindings_touched_ = false;
+    }
 }
 
 void Renderer::bind_textures(bool legacy_enable)
@@ -419,10 +493,10 @@ bool Renderer::apply_shader_state()
     } else if (!direct && (changed_ & OBJECT_MATRIX_CHANGED)) {
         write_object_matrices();
     }
-    if (state_->material && ((changed_ & MATERIAL_CHANGED) || program_changed)) {
+    if (state_->material && ((changed_ & MATERIAL_CHANGED) || program_changed))
         state_->material->get_shader_data().apply();
-        changed_ &= ~MATERIAL_CHANGED;
-    }
+    // Without a material nothing waits: setting one, or popping back to one, raises the flag.
+    changed_ &= ~MATERIAL_CHANGED;
     if ((changed_ & STANDARD_DATA_CHANGED) || program_changed) {
         standard_data_.apply();
         changed_ &= ~STANDARD_DATA_CHANGED;
@@ -473,7 +547,7 @@ void Renderer::apply_data_list(bool program_changed)
 {
     if (state_->data_count < data_list_.size()) {
         // A state that added data was popped: what it applied must be overwritten.
-        data_list_.resize(state_->data_count);
+        cut_data_list(state_->data_count);
     } else if (!(changed_ & DATA_LIST_CHANGED) && !program_changed) {
         return;
     }

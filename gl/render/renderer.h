@@ -61,6 +61,8 @@ public:
         // Null draws without culling.
         const CullFace *winding_test = nullptr;
         bool reverse_winding = false;
+        // Whether a setter changed what the record binds since it was pushed.
+        bool changed_bindings = false;
         int object_lod_bias = 0;
         // The model-view matrices when the lighting and the clipping were set; meaningful only
         // while those are set.
@@ -117,6 +119,7 @@ public:
             grow_stack();
         State &top = states_[++depth_];
         copy_state(top, *state_);
+        top.changed_bindings = false;
         state_ = &top;
     }
     // stack_underflow "Renderer::pop_state" on the last state.
@@ -127,10 +130,9 @@ public:
         const State &removed = *state_;
         state_ = &states_[--depth_];
         changed_ |= RELOAD_LEGACY_MODELVIEW | OBJECT_MATRIX_CHANGED;
-        // Most objects change neither the camera nor the lighting or clipping.
-        if (removed.camera != state_->camera || removed.lighting || state_->lighting ||
-            removed.clipping || state_->clipping)
-            rederive_popped(removed);
+        // Most objects change only their matrix, data and vertices.
+        if (removed.changed_bindings)
+            rebind_popped(removed);
     }
     // How many states are pushed on the first one.
     unsigned get_depth() const { return depth_; }
@@ -159,7 +161,10 @@ public:
     void add_shader_data(const ProgramData &data)
     {
         const unsigned count = state_->data_count;
-        if (count < data_list_.size() && data_list_[count] == &data) {
+        if (count < data_list_.size()) {
+            // Usually in place of what a popped sibling added.
+            if (data_list_[count] != &data)
+                replace_shader_data(count, data);
             ++state_->data_count;
             return;
         }
@@ -172,7 +177,14 @@ public:
     {
         state_->vertex_setup = vertex_setup;
     }
-    void set_winding_test(const CullFace *winding_test) { state_->winding_test = winding_test; }
+    // Inline: every mesh sets its own, usually the one in place.
+    void set_winding_test(const CullFace *winding_test)
+    {
+        if (winding_test == state_->winding_test)
+            return;
+        state_->winding_test = winding_test;
+        touch_bindings();
+    }
     // Binds the test of the opposite winding instead.
     void set_reverse_winding(bool reverse);
     void set_object_lod_bias(int bias);
@@ -217,9 +229,15 @@ private:
     }
     void grow_stack();
     [[noreturn]] static void throw_stack_underflow();
-    // Re-derives the uniforms that the removed record may have changed.
-    void rederive_popped(const State &removed);
+    // Re-derives the uniforms that the removed record may have changed; the next draw compares
+    // the bindings.
+    void rebind_popped(const State &removed);
+    // The list is no longer than count.
     void append_shader_data(const ProgramData &data);
+    // In place of the entry at count, dropping those after it.
+    void replace_shader_data(unsigned count, const ProgramData &data);
+    // Drops the entries from count on.
+    void cut_data_list(unsigned count);
     void write_camera_uniforms(const Camera *camera);
     template <typename T>
     void set_viewed(const T *object, const T *State::*field, Matrix State::*view, Change flag);
@@ -228,7 +246,17 @@ private:
     void rewrite_viewed(const T *State::*field, Matrix State::*view, Change flag);
     void reset_state();
     void unbind_all();
-    void apply_state();
+    // Most draws of a frame differ from the previous one only in the object: its matrices, its
+    // data and its vertices. Those go alone; any other change takes every step, in order.
+    void apply_state()
+    {
+        if (!object_path_open_ || (changed_ & (MATERIAL_CHANGED | STANDARD_DATA_CHANGED)) ||
+            !apply_object_state())
+            apply_full_state();
+    }
+    // False, having sent nothing, when GL no longer holds what the last full draw bound.
+    bool apply_object_state();
+    void apply_full_state();
     void bind_textures(bool legacy_enable);
     // Whether the program changed.
     bool apply_legacy_state();
@@ -243,8 +271,41 @@ private:
     void bind_winding_test();
     void load_legacy_matrices();
 
+    // The fields of a record that a shader-path draw binds or uploads from, apart from the
+    // object's matrix, data and vertices.
+    struct Bindings {
+        const Camera *camera = nullptr;
+        const Texture *texture = nullptr;
+        const Texturing *texturing = nullptr;
+        const Material *material = nullptr;
+        const Lighting *lighting = nullptr;
+        const Clipping *clipping = nullptr;
+        const Program *program = nullptr;
+        const CullFace *winding_test = nullptr;
+        bool reverse_winding = false;
+
+        bool operator==(const Bindings &) const = default;
+    };
+    static Bindings get_bindings(const State &state);
+    // A change to any of them makes the next draw compare the record with what the last full
+    // draw bound; the record notes it, for its pop to do the same.
+    void touch_bindings()
+    {
+        bindings_touched_ = true;
+        state_->changed_bindings = true;
+    }
+    // Whether GL still holds what the last full draw bound for this record.
+    bool still_bound() const;
+
     const Camera *initial_camera_;
     std::uint8_t changed_ = 0;
+    // Opened by a full shader-path draw whose program takes the object matrices at locations
+    // of its own; applied_ holds the bindings of its record, applied_culling_ the culling test
+    // it left bound.
+    bool object_path_open_ = false;
+    bool bindings_touched_ = false;
+    Bindings applied_;
+    const CullFace *applied_culling_ = nullptr;
     bool legacy_matrices_pushed_ = false;
     // The records up to depth_; those above are left from popped states, for the next pushes
     // to overwrite.

@@ -8,14 +8,17 @@
 #include "gl/program.h"
 #include "gl/programdata.h"
 #include "gl/render/camera.h"
+#include "gl/render/cullface.h"
 #include "gl/render/light.h"
 #include "gl/render/lighting.h"
+#include "gl/render/material.h"
 #include "gl/render/mesh.h"
 #include "gl/render/meshbuilder.h"
 #include "gl/render/renderable.h"
 #include "gl/render/renderer.h"
 #include "gl/render/tag.h"
 #include "gl/stack_underflow.h"
+#include "gl/texture2d.h"
 #include "gl/testing/testshaders.h"
 #include "gl/testing/uniformbufferreadback.h"
 #include "gl/texunit.h"
@@ -24,6 +27,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -41,16 +45,7 @@ protected:
     {
         if (!ARB_shader_objects || !ARB_vertex_shader || !ARB_fragment_shader)
             GTEST_SKIP() << "no shaders";
-        program_.attach_shader_owned(new VertexShader(Testing::vertex_source(
-            "ATTRIBUTE vec4 vertex;\n"
-            "uniform mat4 projection_matrix, eye_world_matrix, eye_obj_matrix;\n"
-            "uniform mat3 eye_obj_normal_matrix;\n"
-            "uniform float tint;\n"
-            "void main() { gl_Position = projection_matrix * eye_world_matrix * eye_obj_matrix *"
-            " vertex + vec4(eye_obj_normal_matrix * vec3(tint), 0.0); }\n")));
-        program_.attach_shader_owned(new FragmentShader(Testing::constant_fragment()));
-        program_.bind_attribute(VERTEX3, "vertex");
-        program_.link();
+        build_program(program_);
 
         MeshBuilder builder(point_);
         builder.begin(POINTS);
@@ -60,6 +55,22 @@ protected:
 
     void TearDown() override { Program::unbind(); }
 
+    static void build_program(Program &program)
+    {
+        program.attach_shader_owned(new VertexShader(Testing::vertex_source(
+            "ATTRIBUTE vec4 vertex;\n"
+            "uniform mat4 projection_matrix, eye_world_matrix, eye_obj_matrix;\n"
+            "uniform mat3 eye_obj_normal_matrix;\n"
+            "uniform float tint;\n"
+            "struct MaterialParameters { vec4 diffuse; };\n"
+            "uniform MaterialParameters material;\n"
+            "void main() { gl_Position = projection_matrix * eye_world_matrix * eye_obj_matrix *"
+            " vertex + vec4(eye_obj_normal_matrix * vec3(tint), 0.0) + material.diffuse; }\n")));
+        program.attach_shader_owned(new FragmentShader(Testing::constant_fragment()));
+        program.bind_attribute(VERTEX3, "vertex");
+        program.link();
+    }
+
     void draw(Renderer &renderer)
     {
         renderer.set_shader_program(&program_);
@@ -68,8 +79,14 @@ protected:
 
     std::vector<float> read(const std::string &name, unsigned count)
     {
+        return read_from(program_, name, count);
+    }
+
+    static std::vector<float> read_from(const Program &program, const std::string &name,
+                                        unsigned count)
+    {
         std::vector<float> values(count);
-        glGetUniformfv(program_.get_id(), program_.get_uniform_location(name), values.data());
+        glGetUniformfv(program.get_id(), program.get_uniform_location(name), values.data());
         return values;
     }
 
@@ -260,6 +277,140 @@ TEST_F(RendererUniforms, ShaderDataIsAppliedOncePerPlaceInTheList)
     EXPECT_EQ(draw_with(&other), 0.75f);
     EXPECT_EQ(draw_with(nullptr), 0.5f);
     EXPECT_EQ(draw_with(nullptr), 9.0f);
+}
+
+// Draws that change only the object's matrix and data send just those; each must still send
+// all of them, as a renderer that has sent nothing before would.
+TEST_F(RendererUniforms, DrawsThatChangeOnlyTheObjectSendAllOfIt)
+{
+    const Camera camera = camera_at(1);
+    ProgramData even, odd;
+    even.uniform("tint", 0.25f);
+    odd.uniform("tint", 0.75f);
+    Matrix turned;
+    turned.rotate(0.5f, LinAl::Vector3(0.0f, 0.0f, 1.0f));
+    const std::array<Matrix, 4> placements = {
+        Matrix::translation(LinAl::Vector3(1.0f, 2.0f, 3.0f)),
+        Matrix::scaling(LinAl::Vector3(0.0f, 0.0f, 0.0f)), turned,
+        Matrix::scaling(LinAl::Vector3(2.0f, 4.0f, 8.0f))};
+    const auto sent = [&] {
+        std::vector<float> values = read_matrix("eye_obj_matrix");
+        for (float v : read("eye_obj_normal_matrix", 9))
+            values.push_back(v);
+        values.push_back(read("tint", 1)[0]);
+        return values;
+    };
+    const auto place = [&](Renderer &renderer, unsigned i) {
+        renderer.transform(placements[i]);
+        renderer.add_shader_data(i % 2 ? odd : even);
+    };
+
+    std::vector<std::vector<float>> alone;
+    for (unsigned i = 0; i < placements.size(); ++i) {
+        Program::unbind();
+        Renderer renderer(&camera);
+        renderer.set_shader_program(&program_);
+        place(renderer, i);
+        draw(renderer);
+        alone.push_back(sent());
+    }
+    EXPECT_EQ(std::vector<float>(alone[1].begin() + 16, alone[1].end() - 1),
+              std::vector<float>(9, 0.0f))
+        << "scaled to nothing";
+
+    // Passes set their program again for every object.
+    for (const bool program_per_object : {false, true}) {
+        SCOPED_TRACE(program_per_object ? "program per object" : "program once");
+        Renderer renderer(&camera);
+        renderer.set_shader_program(program_per_object ? nullptr : &program_);
+        for (unsigned i = 0; i < placements.size(); ++i) {
+            SCOPED_TRACE(i);
+            Renderer::Push push(renderer);
+            renderer.set_shader_program(&program_);
+            place(renderer, i);
+            point_.draw(renderer);
+            EXPECT_EQ(sent(), alone[i]);
+        }
+    }
+}
+
+// Between two draws of one mesh, any change other than the object's, by the renderer or by
+// whoever else drew in between, reaches GL with the second draw.
+TEST_F(RendererUniforms, AnyOtherChangeBetweenDrawsReachesGL)
+{
+    Program other;
+    build_program(other);
+    Texture2D texture;
+    const CullFace &clockwise = CullFace::clockwise();
+    const Matrix last = Matrix::translation(LinAl::Vector3(0.0f, 2.0f, 0.0f));
+    const auto integer = [](GLenum name) {
+        GLint value = 0;
+        glGetIntegerv(name, &value);
+        return value;
+    };
+    const auto culls_front = [&](GLenum front) {
+        return glIsEnabled(GL_CULL_FACE) == GL_TRUE && integer(GL_FRONT_FACE) == GLint(front);
+    };
+    const auto uses = [&](const Program &program) {
+        return integer(GL_CURRENT_PROGRAM) == GLint(program.get_id()) &&
+               Program::current() == &program;
+    };
+    const auto nothing = [](Renderer &) {};
+    struct Case {
+        const char *change;
+        std::function<void(Renderer &)> before;
+        std::function<void(Renderer &)> between;
+        std::function<bool()> applied;
+    };
+    const Case cases[] = {
+        {"program", nothing, [&](Renderer &r) { r.set_shader_program(&other); },
+         [&] { return uses(other) && read_from(other, "eye_obj_matrix", 16) == values_of(last); }},
+        {"texture", nothing, [&](Renderer &r) { r.set_texture(&texture); },
+         [&] { return TexUnit::get_unit(0).get_texture() == &texture; }},
+        {"mesh winding", nothing, [&](Renderer &) { point_.set_winding(&clockwise); },
+         [&] { return culls_front(GL_CW); }},
+        {"reverse winding", [&](Renderer &) { point_.set_winding(&clockwise); },
+         [&](Renderer &r) { r.set_reverse_winding(true); }, [&] { return culls_front(GL_CCW); }},
+        {"program unbound elsewhere", nothing, [](Renderer &) { Program::unbind(); },
+         [&] { return uses(program_); }},
+        {"texture unbound elsewhere", [&](Renderer &r) { r.set_texture(&texture); },
+         [](Renderer &) { Texture::unbind_from(0); },
+         [&] { return TexUnit::get_unit(0).get_texture() == &texture; }},
+        {"culling switched off elsewhere", [&](Renderer &) { point_.set_winding(&clockwise); },
+         [](Renderer &) { CullFace::unbind(); }, [&] { return culls_front(GL_CW); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        Renderer renderer;
+        c.before(renderer);
+        draw(renderer);
+        renderer.set_matrix(Matrix::translation(LinAl::Vector3(0.0f, 1.0f, 0.0f)));
+        draw(renderer);
+        c.between(renderer);
+        renderer.set_matrix(last);
+        point_.draw(renderer);
+        EXPECT_TRUE(c.applied());
+        point_.set_winding(nullptr);
+    }
+}
+
+// A child's material was the last one sent: popping back to the parent's sends that again.
+TEST_F(RendererUniforms, APopBringsBackTheParentsMaterial)
+{
+    Material red, blue;
+    red.set_diffuse(Color(1, 0, 0, 1));
+    blue.set_diffuse(Color(0, 0, 1, 1));
+    Renderer renderer;
+    renderer.set_material(&red);
+    draw(renderer);
+    {
+        Renderer::Push push(renderer);
+        renderer.set_material(&blue);
+        draw(renderer);
+        EXPECT_EQ(read("material.diffuse", 4), (std::vector<float>{0, 0, 1, 1}));
+    }
+    draw(renderer);
+    EXPECT_EQ(read("material.diffuse", 4), (std::vector<float>{1, 0, 0, 1}));
 }
 
 TEST_F(RendererUniforms, WithoutLegacyFeaturesOnlyProgramsDraw)
