@@ -51,8 +51,10 @@ Resources &Resources::get_default()
 
 DataFile::BuiltinSource &Resources::get_builtins()
 {
+    // Filled once, under the guard of the static's initialisation, so threads may share it.
     static DataFile::BuiltinSource source;
-    init_shaderlib(source);
+    static const bool filled = (init_shaderlib(source), true);
+    static_cast<void>(filled);
     return source;
 }
 

@@ -35,7 +35,7 @@ public:
     // A program-wide collection without data, made on first use: where the framework's
     // effects find their shaders, in any demo.
     static Resources &get_default();
-    // The program-wide source of the effect shaders, registered anew on every call.
+    // The program-wide source of the effect shaders, filled on first use.
     static DataFile::BuiltinSource &get_builtins();
 
     // Adds "data"/name, over files of the same names, when the working directory has "data".

@@ -78,15 +78,7 @@ Sequencer::Loader::Loader(Sequencer &s, Demo &d)
 
 void Sequencer::Loader::base(float offset)
 {
-    float saved = base_beat;
-    base_beat = offset + saved;
-    try {
-        load_sub(*this);
-    } catch (...) {
-        base_beat = saved;
-        throw;
-    }
-    base_beat = saved;
+    load_block(offset + base_beat, in_repeat);
 }
 
 void Sequencer::Loader::define_action(const std::string &name)
@@ -109,26 +101,15 @@ void Sequencer::Loader::repeat(float start, float period, unsigned count)
 {
     if (in_repeat)
         throw std::logic_error("Nested repeats not allowed");
-    float saved = base_beat;
-    in_repeat = true;
-    base_beat = 0;
     repeat_entries.clear();
-    try {
-        load_sub(*this);
-    } catch (...) {
-        in_repeat = false;
-        base_beat = saved;
-        throw;
-    }
-    in_repeat = false;
-    base_beat = saved;
+    load_block(0, true);
 
     if (repeat_entries.empty())
         return;
     if (count > max_repeat_entries / repeat_entries.size())
         throw std::runtime_error("Repeat count too large");
     for (unsigned i = 0; i < count; ++i) {
-        float offset = static_cast<float>(i) * period + (saved + start);
+        float offset = static_cast<float>(i) * period + (base_beat + start);
         for (const ActionInfo &entry : repeat_entries)
             obj->add_action(*entry.action, entry.start + offset, entry.end + offset);
     }
@@ -139,6 +120,24 @@ void Sequencer::Loader::segment(float start, float end)
     SegmentLoader loader(*obj, *demo, in_repeat ? &repeat_entries : nullptr, start + base_beat,
                          end + base_beat);
     load_sub(loader);
+}
+
+void Sequencer::Loader::load_block(float base, bool repeating)
+{
+    // Restores the enclosing block's state, also when loading throws.
+    struct Restore {
+        Loader &loader;
+        float base_beat;
+        bool in_repeat;
+        ~Restore()
+        {
+            loader.base_beat = base_beat;
+            loader.in_repeat = in_repeat;
+        }
+    } restore{*this, base_beat, in_repeat};
+    base_beat = base;
+    in_repeat = repeating;
+    load_sub(*this);
 }
 
 Sequencer::Sequencer(float beats_per_minute)

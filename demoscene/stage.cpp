@@ -102,17 +102,7 @@ void Stage::set_camera(const GL::Camera &source)
 {
     camera.set_object_matrix(source.get_matrix());
     camera.set_up_direction(source.get_up_direction());
-    // Each setter checks the whole volume, so the depth range that the new kind of projection
-    // refuses must go before or after the switch: a perspective volume needs a near distance
-    // above 0, which an orthographic one may lack.
-    float height = source.get_orthographic_height();
-    if (source.get_field_of_view() == 0) {
-        camera.set_orthographic(source.get_aspect_ratio() * height, height);
-        camera.set_depth_clip(source.get_near_clip(), source.get_far_clip());
-    } else {
-        camera.set_depth_clip(source.get_near_clip(), source.get_far_clip());
-        camera.set_field_of_view(source.get_field_of_view());
-    }
+    camera.copy_projection(source);
 }
 
 } // namespace Qor::DemoScene

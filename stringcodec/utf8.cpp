@@ -77,10 +77,16 @@ unichar Utf8::Decoder::decode_char(const std::string &in, std::string::const_ite
 {
     if (pos == in.end())
         return -1;
+    const char *const start = &*pos;
+    const char *next = start;
+    const unichar valid = decode_valid(next, start + (in.end() - pos));
+    if (valid != -1) {
+        pos += next - start;
+        return valid;
+    }
+    // Read again what decode_valid refuses, to say why.
     const auto first = pos;
     const auto lead = static_cast<unsigned char>(*pos++);
-    if (lead < 0x80)
-        return lead;
     if (lead < 0xC0)
         return fail(first, pos, "stray UTF-8 head byte");
 

@@ -3,6 +3,7 @@
 #include "stringcodec/invalid_sequence.h"
 #include "stringcodec/testcodec.h"
 
+#include <cstddef>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -62,6 +63,44 @@ TEST(Utf8, DecodeErrors)
         EXPECT_EQ(decode_error(utf8, c.in), c.error);
         EXPECT_EQ(trace(utf8, IGNORE_ERRORS, c.in), c.ignore) << c.error;
     }
+}
+
+// A whole valid sequence is read and passed, up to the next byte; anything the decoder refuses
+// is left where it is.
+TEST(Utf8, DecodeValidReadsOneValidSequence)
+{
+    const struct {
+        std::string bytes;
+        unichar code;
+    } cases[] = {
+        {"A", 'A'},
+        {std::string("\0", 1), 0},
+        {"\xC3\xA9", 0xE9},
+        {"\xE2\x82\xAC", 0x20AC},
+        {"\xF0\x9F\x98\x80", 0x1F600},
+        {"\xF4\x8F\xBF\xBD", 0x10FFFD},
+        {"\x80", -1},
+        {"\xC3", -1},
+        {"\xE2\x82", -1},
+        {"\xC0\x80", -1},
+        {"\xE0\x9F\xBF", -1},
+        {"\xED\xA0\x80", -1},
+        {"\xEF\xBF\xBE", -1},
+        {"\xF4\x90\x80\x80", -1},
+        {"\xF8\x88\x80\x80\x80", -1},
+    };
+    for (const auto &c : cases) {
+        for (const std::string after : {"", "B"}) {
+            const std::string text = c.bytes + after;
+            const char *pos = text.data();
+            EXPECT_EQ(Utf8::decode_valid(pos, text.data() + text.size()), c.code) << text;
+            EXPECT_EQ(pos - text.data(), c.code == -1 ? 0 : std::ptrdiff_t(c.bytes.size())) << text;
+        }
+    }
+    const char text[] = "A";
+    const char *pos = text;
+    EXPECT_EQ(Utf8::decode_valid(pos, text), -1);
+    EXPECT_EQ(pos, text);
 }
 
 TEST(Utf8, TransliteratedDecodeErrorsGiveReplacementCharacters)

@@ -173,6 +173,19 @@ void Camera::set_frustum_rotation(float angle)
     set_volume(v);
 }
 
+void Camera::copy_projection(const Camera &other)
+{
+    Volume v = get_volume();
+    v.field_of_view = other.field_of_view_;
+    if (other.field_of_view_ == 0) {
+        v.ortho_height = other.ortho_height_;
+        v.aspect_ratio = other.aspect_ratio_;
+    }
+    v.near_clip = other.near_clip_;
+    v.far_clip = other.far_clip_;
+    set_volume(v);
+}
+
 void Camera::set_position(const LinAl::Vector3 &position)
 {
     position_ = position;

@@ -46,6 +46,10 @@ public:
     void set_frustum_axis(float x, float y);
     // Radians, about the view axis.
     void set_frustum_rotation(float angle);
+    // Takes the other camera's kind of projection, field of view, depth clip and, when it is
+    // orthographic, its height and aspect ratio; a perspective camera's aspect ratio comes
+    // from its view, so it stays, as do the off-axis shift and the image rotation.
+    void copy_projection(const Camera &other);
 
     void set_position(const LinAl::Vector3 &position);
     // A direction of zero length, or one along the up direction, keeps the previous one.

@@ -214,6 +214,49 @@ TEST(Camera, RefusedVolumesChangeNothing)
     expect_near(camera.get_projection_matrix(), Matrix::perspective(pi / 4, 1, 0.5f, 1));
 }
 
+// The copy takes the volume in one step, so also where a setter at a time would pass through
+// a volume that is refused (a perspective one with the orthographic near distance 0).
+TEST(Camera, CopyProjectionKeepsThePerspectiveAspectShiftAndRotation)
+{
+    Camera orthographic;
+    orthographic.set_orthographic(3, 2);
+    orthographic.set_depth_clip(0, 1);
+    Camera perspective;
+    perspective.set_field_of_view(pi / 2);
+    perspective.set_aspect_ratio(3);
+    perspective.set_depth_clip(1, 100);
+    const struct {
+        const char *name;
+        const Camera &source;
+        const Camera &target;
+        std::function<void(Camera &)> same_by_setters;
+    } cases[] = {
+        {"orthographic into perspective", orthographic, perspective,
+         [](Camera &c) {
+             c.set_orthographic(3, 2);
+             c.set_depth_clip(0, 1);
+         }},
+        {"perspective into orthographic", perspective, orthographic,
+         [](Camera &c) {
+             c.set_depth_clip(1, 100);
+             c.set_field_of_view(pi / 2);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Camera camera = c.target;
+        camera.set_position(Vector3(1, 2, 3));
+        camera.set_frustum_axis(0.5f, -0.25f);
+        camera.set_frustum_rotation(0.3f);
+        Camera expected = camera;
+        c.same_by_setters(expected);
+        camera.copy_projection(c.source);
+        expect_same(camera, expected);
+        EXPECT_EQ(camera.get_frustum_axis_x(), 0.5f);
+        EXPECT_EQ(camera.get_frustum_rotation(), 0.3f);
+    }
+}
+
 // Directions that give no frame keep the previous one; the matrices stay finite and the camera
 // takes the next good direction.
 TEST(Camera, DirectionsWithoutAFrameKeepThePreviousOne)

@@ -8,7 +8,6 @@
 #include "gl/texture2d.h"
 #include "gl/texunit.h"
 #include "gl/vertexformat.h"
-#include "stringcodec/unicode.h"
 #include "stringcodec/utf8.h"
 
 #include <array>
@@ -84,8 +83,8 @@ public:
         return decoder_.decode_char(text_, pos_);
     }
 
-    // Whether codes may be read past the reader by decode_valid, from position() on, as next()
-    // would read them; skip_to moves past what was read so.
+    // Whether codes may be read past the reader by Utf8::decode_valid, from position() on, as
+    // next() would read them; skip_to moves past what was read so.
     bool reads_utf8() const { return utf8_; }
     const char *position() const { return text_.data() + (pos_ - text_.begin()); }
     void skip_to(const char *position) { pos_ = text_.begin() + (position - text_.data()); }
@@ -96,36 +95,6 @@ private:
     Font::Decoder &decoder_;
     bool utf8_;
 };
-
-// Reads the code at pos when it is ASCII or a valid UTF-8 sequence of two or three bytes,
-// which UTF-8's decoder would return as it stands, and moves pos past it; anything else is left.
-bool decode_valid(const char *&pos, const char *end, Font::unichar &code)
-{
-    const auto left = end - pos;
-    const auto byte = [pos](int i) { return static_cast<unsigned char>(pos[i]); };
-    const auto payload = [&](int i) { return Font::unichar(byte(i) & 0x3F); };
-    const auto continues = [&](int i) { return (byte(i) & 0xC0) == 0x80; };
-    if (left >= 1 && byte(0) < 0x80) {
-        code = byte(0);
-        pos += 1;
-        return true;
-    }
-    if (left >= 2 && byte(0) >= 0xC2 && byte(0) < 0xE0 && continues(1)) {
-        code = Font::unichar(byte(0) & 0x1F) << 6 | payload(1);
-        pos += 2;
-        return true;
-    }
-    if (left >= 3 && (byte(0) & 0xF0) == 0xE0 && continues(1) && continues(2)) {
-        const Font::unichar value =
-            Font::unichar(byte(0) & 0x0F) << 12 | payload(1) << 6 | payload(2);
-        if (value < 0x800 || !StringCodec::is_valid_code_point(value))
-            return false;
-        code = value;
-        pos += 3;
-        return true;
-    }
-    return false;
-}
 
 // The value under key, null for none.
 template <typename Map>
@@ -396,7 +365,8 @@ float Font::build_string(const std::string &text, Decoder &decoder, PrimitiveBui
         unichar valid;
         for (;;) {
             const char *pos = runs ? reader.position() : end;
-            while (!taken && info->plain && decode_valid(pos, end, valid)) {
+            while (!taken && info->plain &&
+                   (valid = StringCodec::Utf8::decode_valid(pos, end)) != -1) {
                 const float advance = info->kerning ? advance_of(*info, valid) : info->advance;
                 width += advance;
                 const float move = last_is_previous ? previous_advance

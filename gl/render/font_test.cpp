@@ -284,7 +284,7 @@ TEST(Font, StringsLayOutAlongTheBaselineWithKerningAndLigatures)
     for (const Case &c : {Case{"", {}}, Case{"AV", {1, 7}}, Case{"VA", {0, 9}},
                           Case{"A?V", {1, 7}}, Case{"?", {}}, Case{"fi", {0}},
                           Case{"ffi", {0, 14}}, Case{"fff", {0, 14}}, Case{"fif", {0, 12}},
-                          Case{"\xe2\x96\x88V", {0, 8}}}) {
+                          Case{"\xe2\x96\x88V", {0, 8}}, Case{"A\xf0\x9f\x98\x80V", {1, 7}}}) {
         EXPECT_EQ(pen_positions(font, c.text), c.pens) << c.text;
     }
 

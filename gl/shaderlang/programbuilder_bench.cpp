@@ -6,10 +6,10 @@
 #include "gl/extensions/arb_uniform_buffer_object.h"
 #include "gl/fragmentshader.h"
 #include "gl/program.h"
-#include "gl/shaderlang/benchmarkcontext.h"
 #include "gl/shaderlang/featureletters.h"
 #include "gl/shaderlang/programbuilder.h"
 #include "gl/shaderlang/variableresolution.h"
+#include "gl/testing/benchcontext.h"
 #include "gl/vertexshader.h"
 
 #include <string>
@@ -59,7 +59,7 @@ BENCHMARK(BM_WriteStandardSources)->Unit(benchmark::kMillisecond);
 
 void BM_DriverCompileAndLinkStandardSources(benchmark::State &state)
 {
-    if (!Testing::have_benchmark_context()) {
+    if (!Testing::BenchContext::have_shared()) {
         state.SkipWithError("no GL context");
         return;
     }
@@ -80,7 +80,7 @@ BENCHMARK(BM_DriverCompileAndLinkStandardSources)->Unit(benchmark::kMillisecond)
 
 void BM_StandardPrograms(benchmark::State &state)
 {
-    if (!Testing::have_benchmark_context()) {
+    if (!Testing::BenchContext::have_shared()) {
         state.SkipWithError("no GL context");
         return;
     }

@@ -4,8 +4,8 @@
 
 #include "gl/fragmentshader.h"
 #include "gl/program.h"
-#include "gl/shaderlang/benchmarkcontext.h"
 #include "gl/shaderlang/programcompiler.h"
+#include "gl/testing/benchcontext.h"
 #include "gl/vertexshader.h"
 
 #include <string>
@@ -45,7 +45,7 @@ std::vector<StageTexts> compiled_texts()
 
 void BM_CompileBuiltinModules(benchmark::State &state)
 {
-    if (!Testing::have_benchmark_context()) {
+    if (!Testing::BenchContext::have_shared()) {
         state.SkipWithError("no GL context");
         return;
     }
@@ -62,7 +62,7 @@ BENCHMARK(BM_CompileBuiltinModules)->Unit(benchmark::kMillisecond);
 
 void BM_DriverCompileAndLink(benchmark::State &state)
 {
-    if (!Testing::have_benchmark_context()) {
+    if (!Testing::BenchContext::have_shared()) {
         state.SkipWithError("no GL context");
         return;
     }

@@ -7,6 +7,7 @@
 #include "graphics/glcontext.h"
 #include "graphics/window.h"
 
+#include <exception>
 #include <initializer_list>
 
 namespace Qor::GL::Testing {
@@ -20,6 +21,18 @@ public:
     {
         for (const Extension *feature : features)
             static_cast<void>(static_cast<bool>(*feature));
+    }
+
+    // One small context for the whole run, made current on first use; false when there is no
+    // display with GLX.
+    static bool have_shared()
+    {
+        try {
+            static BenchContext shared(64, 64, {});
+            return true;
+        } catch (const std::exception &) {
+            return false;
+        }
     }
 
 private:

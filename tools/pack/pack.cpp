@@ -2,7 +2,7 @@
 // one pack file, each as a single item named like its file, so that the pack serves the same
 // items as the directory with its subdirectories added (as the show adds "pages").
 
-#include "strings/utils.h"
+#include "datafile/packwriter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -56,30 +56,12 @@ std::vector<PackedFile> read_directory(const fs::path &directory, const fs::path
     return files;
 }
 
-// The index in the text form, then the files' bytes one after another.
 std::string make_pack(const std::vector<PackedFile> &files)
 {
-    std::string statements;
-    std::size_t offset = 0;
-    for (const PackedFile &file : files) {
-        statements += "file \"" + Qor::c_escape(file.name, true) + "\" { slice " +
-                      std::to_string(offset) + " " + std::to_string(file.content.size()) +
-                      "; };\n";
-        offset += file.content.size();
-    }
-    // The data area starts right after the index, whose length depends on its own digits.
-    std::string index;
-    std::size_t base = 0;
-    while (true) {
-        index = "base_offset " + std::to_string(base) + ";\n" + statements + "__end;\n";
-        if (index.size() == base)
-            break;
-        base = index.size();
-    }
-    std::string pack = std::move(index);
+    Qor::DataFile::PackWriter writer;
     for (const PackedFile &file : files)
-        pack += file.content;
-    return pack;
+        writer.add_file(file.name, file.content);
+    return writer.write();
 }
 
 // Written beside the target and renamed over it, so that a failed run leaves no broken pack.
