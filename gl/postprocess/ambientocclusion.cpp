@@ -30,6 +30,31 @@ RenderTargetFormat occlusion_format()
     return (RenderTargetFormat(OUTPUT_COLOR), RED);
 }
 
+bool is_valid_sample_count(unsigned n)
+{
+    return n >= 1 && n <= AmbientOcclusion::max_samples;
+}
+
+// For a count that is_valid_sample_count takes.
+std::vector<LinAl::Vector3> make_sample_points(unsigned n)
+{
+    Sequence sequence;
+    std::vector<LinAl::Vector3> points;
+    points.reserve(n);
+    const float last = static_cast<float>((n - 1) * (n - 1));
+    for (unsigned i = 0; i < n; ++i) {
+        const float a = sequence.next() - 0.5f;
+        const float b = sequence.next() - 0.5f;
+        const float c = sequence.next() - 0.5f;
+        const float length = std::sqrt(a * a + b * b + c * c);
+        const float f = static_cast<float>(i);
+        // The quadratic growth has no span for a single point: it goes to the full radius.
+        const float scale = n == 1 ? 1.0f : (0.9f * f) * f / last + 0.1f;
+        points.emplace_back(c / length * scale, b / length * scale, a / length * scale);
+    }
+    return points;
+}
+
 } // namespace
 
 AmbientOcclusion::Template::Loader::Loader(Template &tmpl)
@@ -96,31 +121,17 @@ AmbientOcclusion::RotationTexels AmbientOcclusion::rotation_texels()
 
 std::vector<LinAl::Vector3> AmbientOcclusion::sample_points(unsigned n)
 {
-    if (n < 1 || n > max_samples)
+    if (!is_valid_sample_count(n))
         throw std::out_of_range("AmbientOcclusion::sample_points");
-    Sequence sequence;
-    std::vector<LinAl::Vector3> points;
-    points.reserve(n);
-    const float last = static_cast<float>((n - 1) * (n - 1));
-    for (unsigned i = 0; i < n; ++i) {
-        const float a = sequence.next() - 0.5f;
-        const float b = sequence.next() - 0.5f;
-        const float c = sequence.next() - 0.5f;
-        const float length = std::sqrt(a * a + b * b + c * c);
-        const float f = static_cast<float>(i);
-        // The quadratic growth has no span for a single point: it goes to the full radius.
-        const float scale = n == 1 ? 1.0f : (0.9f * f) * f / last + 0.1f;
-        points.emplace_back(c / length * scale, b / length * scale, a / length * scale);
-    }
-    return points;
+    return make_sample_points(n);
 }
 
 void AmbientOcclusion::set_n_samples(unsigned n)
 {
-    if (n < 1 || n > max_samples)
+    if (!is_valid_sample_count(n))
         throw std::out_of_range("AmbientOcclusion::set_n_samples");
     std::vector<float> components;
-    for (const LinAl::Vector3 &point : sample_points(n))
+    for (const LinAl::Vector3 &point : make_sample_points(n))
         components.insert(components.end(), point.data(), point.data() + 3);
     shdata_.uniform3_array("sample_points", n, components.data());
     shdata_.uniform("n_samples", static_cast<int>(n));
@@ -145,14 +156,20 @@ void AmbientOcclusion::set_edge_depth_threshold(float threshold)
     edge_depth_threshold_ = threshold;
 }
 
+void AmbientOcclusion::update_inverse_projection(const Matrix &projection)
+{
+    if (inverted_projection_ == projection)
+        return;
+    shdata_.uniform("inverse_projection", Matrix(LinAl::invert(projection)));
+    inverted_projection_ = projection;
+}
+
 void AmbientOcclusion::render(Renderer &renderer, const Texture2D &color, const Texture2D &depth)
 {
     texturing_.attach(0, color);
     texturing_.attach(1, depth);
-    if (const Camera *camera = renderer.get_camera()) {
-        const Matrix inverse = LinAl::invert(camera->get_projection_matrix());
-        shdata_.uniform("inverse_projection", inverse);
-    }
+    if (const Camera *camera = renderer.get_camera())
+        update_inverse_projection(camera->get_projection_matrix());
     Renderer::Push push(renderer);
     renderer.set_texturing(&texturing_);
     renderer.set_shader_program(&occlude_shader_, &shdata_);

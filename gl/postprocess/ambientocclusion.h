@@ -2,6 +2,7 @@
 #define QOR_GL_POSTPROCESS_AMBIENTOCCLUSION_H_
 
 #include "datafile/derivedobjectloader.h"
+#include "gl/matrix.h"
 #include "gl/postprocess/postprocessor.h"
 #include "gl/program.h"
 #include "gl/programdata.h"
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace Qor::GL {
@@ -76,6 +78,9 @@ public:
     static RotationTexels rotation_texels();
 
 private:
+    // Inverts and uploads only a projection other than the last one inverted.
+    void update_inverse_projection(const Matrix &projection);
+
     Texture2D rotate_lookup_;
     RenderTarget occlude_target_;
     Texturing texturing_;
@@ -83,6 +88,8 @@ private:
     Program combine_shader_;
     ProgramData shdata_;
     const Mesh &quad_;
+    // The projection whose inverse shdata_ holds.
+    std::optional<Matrix> inverted_projection_;
     unsigned n_samples_ = 0;
     float occlusion_radius_ = 0;
     float darkness_ = 0;

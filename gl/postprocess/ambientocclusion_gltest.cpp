@@ -66,13 +66,18 @@ class AmbientOcclusionPixels : public ::testing::Test {
 protected:
     static constexpr unsigned size = 64;
 
-    Picture draw(AmbientOcclusion &effect)
+    // Looking down at the corner, so that neither surface is seen at a grazing angle.
+    static Camera corner_camera()
     {
         Camera camera;
         camera.set_aspect_ratio(1);
-        // Looking down at the corner, so that neither surface is seen at a grazing angle.
         camera.set_position(LinAl::Vector3(0, 3, 0));
         camera.look_at(LinAl::Vector3(0, Corner::floor, Corner::wall));
+        return camera;
+    }
+
+    Picture draw(AmbientOcclusion &effect, const Camera &camera = corner_camera())
+    {
         Pipeline pipeline(size, size);
         pipeline.add_pass(Tag(), corner_).set_depth_test(&DepthTest::lequal());
         pipeline.add_postprocessor(effect);
@@ -118,6 +123,18 @@ TEST_F(AmbientOcclusionPixels, NoDarknessPassesThePictureThrough)
     for (const Testing::Rgba &pixel : picture.pixels)
         for (unsigned c = 0; c < 3; ++c)
             ASSERT_EQ(pixel[c], 1.0f);
+}
+
+TEST_F(AmbientOcclusionPixels, FollowsAProjectionChangedBetweenFrames)
+{
+    Camera narrow = corner_camera();
+    narrow.set_field_of_view(0.6f);
+    AmbientOcclusion fresh(size, size);
+    const Picture expected = draw(fresh, narrow);
+
+    AmbientOcclusion reused(size, size);
+    draw(reused);
+    EXPECT_EQ(draw(reused, narrow).pixels, expected.pixels);
 }
 
 TEST(AmbientOcclusionGL, TemplateAndSampleCounts)

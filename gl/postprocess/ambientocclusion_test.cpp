@@ -3,6 +3,7 @@
 #include "gl/testing/expectnear.h"
 #include "gl/testing/loadtext.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -51,7 +52,10 @@ TEST(AmbientOcclusionSamples, CountsOutsideOneToThirtyTwoAreRefused)
 {
     EXPECT_EQ(AmbientOcclusion::sample_points(32).size(), 32u);
     for (unsigned n : {0u, 33u})
-        EXPECT_THROW(AmbientOcclusion::sample_points(n), std::out_of_range) << n;
+        EXPECT_THAT([n] { AmbientOcclusion::sample_points(n); },
+                    testing::ThrowsMessage<std::out_of_range>(
+                        testing::StrEq("AmbientOcclusion::sample_points")))
+            << n;
 }
 
 TEST(AmbientOcclusionRotation, TexelsAreRotationsWithAlternatingMirror)

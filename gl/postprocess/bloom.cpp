@@ -26,6 +26,24 @@ bool is_valid_radius(float radius)
            3.0 * radius <= static_cast<double>(std::numeric_limits<int>::max());
 }
 
+// For a radius that is_valid_radius takes.
+std::vector<float> make_gaussian_factors(float radius)
+{
+    // Clamped while still a float, so that the conversion cannot overflow.
+    const int size = static_cast<int>(std::min(3.0f * radius, float(Bloom::max_half_width)));
+    std::vector<float> factors;
+    factors.reserve(2 * static_cast<unsigned>(size) + 1);
+    const float spread = (radius + radius) * radius;
+    float sum = 0;
+    for (int i = -size; i <= size; ++i) {
+        factors.push_back(std::exp(static_cast<float>(-i * i) / spread));
+        sum += factors.back();
+    }
+    for (float &factor : factors)
+        factor /= sum;
+    return factors;
+}
+
 } // namespace
 
 Bloom::Template::Loader::Loader(Template &tmpl)
@@ -68,26 +86,14 @@ std::vector<float> Bloom::gaussian_factors(float radius)
 {
     if (!is_valid_radius(radius))
         throw std::invalid_argument("Bloom::gaussian_factors");
-    // Clamped while still a float, so that the conversion cannot overflow.
-    const int size = static_cast<int>(std::min(3.0f * radius, float(max_half_width)));
-    std::vector<float> factors;
-    factors.reserve(2 * static_cast<unsigned>(size) + 1);
-    const float spread = (radius + radius) * radius;
-    float sum = 0;
-    for (int i = -size; i <= size; ++i) {
-        factors.push_back(std::exp(static_cast<float>(-i * i) / spread));
-        sum += factors.back();
-    }
-    for (float &factor : factors)
-        factor /= sum;
-    return factors;
+    return make_gaussian_factors(radius);
 }
 
 void Bloom::set_radius(float radius)
 {
     if (!is_valid_radius(radius))
         throw std::invalid_argument("Bloom::set_radius");
-    const std::vector<float> factors = gaussian_factors(radius);
+    const std::vector<float> factors = make_gaussian_factors(radius);
     const unsigned count = static_cast<unsigned>(factors.size());
     common_shdata_.uniform("size", static_cast<int>(count / 2));
     common_shdata_.uniform1_array("factors", count, factors.data());

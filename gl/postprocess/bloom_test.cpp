@@ -2,6 +2,7 @@
 
 #include "gl/testing/loadtext.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -48,7 +49,9 @@ TEST(BloomFactors, RefusesRadiiWithoutAHalfWidth)
     for (float radius : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
                          std::numeric_limits<float>::infinity(), 1e9f}) {
         SCOPED_TRACE(radius);
-        EXPECT_THROW(Bloom::gaussian_factors(radius), std::invalid_argument);
+        EXPECT_THAT([radius] { Bloom::gaussian_factors(radius); },
+                    testing::ThrowsMessage<std::invalid_argument>(
+                        testing::StrEq("Bloom::gaussian_factors")));
     }
 }
 

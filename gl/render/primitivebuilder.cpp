@@ -7,7 +7,6 @@
 #include <cstring>
 #include <span>
 #include <stdexcept>
-#include <type_traits>
 
 namespace Qor::GL {
 
@@ -92,20 +91,18 @@ struct Slot {
 };
 
 // Writes the rects' corners as textured_rects places them, moving m along x before each rect;
-// the moved matrix. Positions and texture coordinates take the first position_size and
-// texcoord_size components of their values: unsigned, or a std::integral_constant where the
-// sizes are known. The matrix and each rect are copies, which the writes cannot change.
-template <typename Size>
+// the moved matrix. Positions and texture coordinates take the first components of their
+// values that their slots have room for. The matrix and each rect are copies, which the writes
+// cannot change.
 Matrix put_corners(float *out, Matrix m, std::span<const PrimitiveBuilder::TexturedRect> rects,
-                   unsigned stride, Slot position, Size position_size, Slot texcoords,
-                   Size texcoord_size)
+                   unsigned stride, Slot position, Slot texcoords)
 {
     for (const PrimitiveBuilder::TexturedRect rect : rects) {
         m.translate({rect.move_x, 0, 0});
         // m times (x, y, 0, 1) in the product's order of terms, as vertex() has it; each x and
         // y term serves two corners.
         float left[4], right[4], top[4], bottom[4], z[4];
-        for (unsigned r = 0; r < position_size; ++r) {
+        for (unsigned r = 0; r < position.size; ++r) {
             left[r] = m(r, 0) * rect.left;
             right[r] = m(r, 0) * rect.right;
             top[r] = m(r, 1) * rect.top;
@@ -117,10 +114,10 @@ Matrix put_corners(float *out, Matrix m, std::span<const PrimitiveBuilder::Textu
         const float s[4] = {rect.s1, rect.s1, rect.s2, rect.s2};
         const float t[4] = {rect.t2, rect.t1, rect.t2, rect.t1};
         for (unsigned corner = 0; corner < 4; ++corner, out += stride) {
-            for (unsigned r = 0; r < position_size; ++r)
+            for (unsigned r = 0; r < position.size; ++r)
                 out[position.offset + r] = x[corner][r] + y[corner][r] + z[r] + m(r, 3);
             const float st[4] = {s[corner], t[corner], 0, 1};
-            for (unsigned i = 0; i < texcoord_size; ++i)
+            for (unsigned i = 0; i < texcoords.size; ++i)
                 out[texcoords.offset + i] = st[i];
         }
     }
@@ -192,15 +189,10 @@ bool PrimitiveBuilder::append_corners(const TexturedRect *rects, unsigned count)
 
     float *out = array_.append(4 * count);
     const std::span<const TexturedRect> span(rects, count);
-    const bool text_format = position.size == 2 && texcoords.size == 2;
+    const bool text_format = texcoords.offset == 0 && texcoords.size == 2 && position.size == 2;
     // The matrix and the current values as the last rect leaves them.
-    matrix.load(text_format && texcoords.offset == 0
-                    ? put_text_corners(out, matrix.top(), span)
-                : text_format ? put_corners(out, matrix.top(), span, stride, position,
-                                            std::integral_constant<unsigned, 2>(), texcoords,
-                                            std::integral_constant<unsigned, 2>())
-                              : put_corners(out, matrix.top(), span, stride, position,
-                                            position.size, texcoords, texcoords.size));
+    matrix.load(text_format ? put_text_corners(out, matrix.top(), span)
+                            : put_corners(out, matrix.top(), span, stride, position, texcoords));
     texcoord(rects[count - 1].s2, rects[count - 1].t1);
     return true;
 }

@@ -99,8 +99,9 @@ TEST(MeshBuilder, TexturedRectsAtOnceEqualTheirQuadsVertexByVertex)
                          Matrix::rotation(0.3f, {0.2f, 0.4f, 1}) *
                          Matrix::scaling({1.5f, 0.75f, 2});
     for (const VertexFormat &format :
-         {(TEXCOORD2, VERTEX2), (VERTEX3, TEXCOORD2), (TEXCOORD3, VERTEX4)}) {
-        SCOPED_TRACE(format.stride());
+         {(TEXCOORD2, VERTEX2), (VERTEX2, TEXCOORD2), (VERTEX3, TEXCOORD2), (TEXCOORD3, VERTEX4)}) {
+        SCOPED_TRACE(testing::Message() << "stride " << format.stride() << ", first component "
+                                        << int(*format.begin()));
         Mesh at_once(format), one_by_one(format);
         MeshBuilder bulk(at_once);
         VertexByVertex single(one_by_one);

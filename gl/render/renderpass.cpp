@@ -163,22 +163,19 @@ RenderPass::RenderPass(const RenderPass &other)
     , back_faces_(other.back_faces_)
 {}
 
+RenderPass::RenderPass(RenderPass &&other) noexcept = default;
+
 RenderPass &RenderPass::operator=(const RenderPass &other)
 {
+    // Assigned to itself, a pass keeps its texturing, which may be current.
     if (this != &other) {
         RenderPass copy(other);
-        std::swap(shprog_, copy.shprog_);
-        shdata_.swap(copy.shdata_);
-        uniform_slots_.swap(copy.uniform_slots_);
-        material_.swap(copy.material_);
-        material_slot_.swap(copy.material_slot_);
-        loaded_textures_.swap(copy.loaded_textures_);
-        texturing_.swap(copy.texturing_);
-        tex_names_.swap(copy.tex_names_);
-        std::swap(back_faces_, copy.back_faces_);
+        std::swap(*this, copy);
     }
     return *this;
 }
+
+RenderPass &RenderPass::operator=(RenderPass &&other) noexcept = default;
 
 RenderPass::~RenderPass() = default;
 

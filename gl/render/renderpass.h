@@ -73,7 +73,10 @@ public:
 
     RenderPass();
     RenderPass(const RenderPass &other);
+    // Hands over the texturing object itself, where a copy makes its own.
+    RenderPass(RenderPass &&other) noexcept;
     RenderPass &operator=(const RenderPass &other);
+    RenderPass &operator=(RenderPass &&other) noexcept;
     // Unbinds the texture units when they are current.
     ~RenderPass();
 

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <GL/gl.h>
@@ -175,6 +176,51 @@ TEST_F(PassFiles, OwnsTheTexturesItDefines)
     const GLuint replaced_id = existing_id(*replaced.get_texturing()->get_attached_texture(0));
     replaced.set_texture(0, texture("stone"));
     EXPECT_FALSE(glIsTexture(replaced_id));
+}
+
+TEST_F(PassFiles, AssignmentTakesTheSettingsWithUnitsOfItsOwn)
+{
+    RenderPass pass;
+    load(pass, "shader \"tinted\";\n"
+               "uniforms { uniform \"gain\" 2.0; };\n"
+               "uniform_slot \"gain\";\n"
+               "material \"red\";\n"
+               "material_slot \"surface\";\n"
+               "back_faces true;\n"
+               "texunit 0 \"base\" { texture2d { storage RGBA 1 1; }; };\n");
+    const Texture *inline_texture = pass.get_texturing()->get_attached_texture(0);
+    const GLuint id = existing_id(*inline_texture);
+
+    RenderPass assigned;
+    load(assigned, "texunit 2 \"detail\" { texture \"wood\"; };");
+    assigned = pass;
+    EXPECT_EQ(assigned.get_shader_program(), pass.get_shader_program());
+    EXPECT_EQ(assigned.get_shader_data(), pass.get_shader_data());
+    EXPECT_EQ(assigned.get_slotted_uniform_name("gain"), "gain");
+    EXPECT_EQ(assigned.get_material(), pass.get_material());
+    EXPECT_EQ(assigned.get_material_slot(), "surface");
+    EXPECT_TRUE(assigned.get_back_faces());
+    EXPECT_EQ(assigned.get_texture_index("base"), 0);
+    EXPECT_EQ(assigned.get_texture_index("detail"), -1);
+    ASSERT_NE(assigned.get_texturing(), nullptr);
+    EXPECT_NE(assigned.get_texturing(), pass.get_texturing());
+    EXPECT_EQ(assigned.get_texturing()->get_n_units(), 1u);
+    EXPECT_EQ(assigned.get_texturing()->get_attached_texture(0), inline_texture);
+
+    // Assigned to itself, a pass keeps its texturing object; a move hands it over.
+    const Texturing *texturing = assigned.get_texturing();
+    const RenderPass &same = assigned;
+    assigned = same;
+    EXPECT_EQ(assigned.get_texturing(), texturing);
+    EXPECT_EQ(assigned.get_texturing()->get_attached_texture(0), inline_texture);
+    RenderPass moved(std::move(assigned));
+    EXPECT_EQ(moved.get_texturing(), texturing);
+
+    // The inline texture goes with the last pass that holds it.
+    pass = RenderPass();
+    EXPECT_TRUE(glIsTexture(id));
+    moved = RenderPass();
+    EXPECT_FALSE(glIsTexture(id));
 }
 
 TEST_F(PassFiles, ApplyHandsTheSettingsToTheRenderer)

@@ -59,7 +59,7 @@ FunctionDeclaration *ProgramCompiler::FunctionResolver::select_overload(
 {
     std::vector<std::string> types;
     for (const auto &argument : call.arguments)
-        types.push_back(TypeDeducer::type_of(*argument));
+        types.push_back(TypeDeducer::type_of(*argument, argument_types));
 
     std::vector<FunctionDeclaration *> fitting;
     std::vector<FunctionDeclaration *> exact;

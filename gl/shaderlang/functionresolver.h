@@ -1,6 +1,7 @@
 #ifndef QOR_GL_SHADERLANG_FUNCTIONRESOLVER_H_
 #define QOR_GL_SHADERLANG_FUNCTIONRESOLVER_H_
 
+#include "gl/shaderlang/typededucer.h"
 #include "gl/shaderlang/visitor.h"
 
 #include <map>
@@ -39,6 +40,8 @@ private:
     // The signatures of each name.
     std::map<std::string, std::vector<std::string>> overloads;
     const ProgramSyntax::Statement *statement = nullptr;
+    // A call's arguments are resolved before it, so their types stay for the enclosing calls.
+    TypeDeducer::Cache argument_types;
 };
 
 } // namespace Qor::GL

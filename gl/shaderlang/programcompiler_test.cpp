@@ -433,6 +433,18 @@ TEST_F(ProgramCompilerTest, OverloadsOfOneParameterCountGoByArgumentType)
         EXPECT_NE(program[FRAGMENT].find(overload), std::string::npos) << program[FRAGMENT];
     EXPECT_EQ(validate(program[FRAGMENT], FRAGMENT), "");
 
+    // Through built-in functions, an enclosing call goes by the overload its argument took.
+    auto nested = stages_of("#version 330\n"
+                            "uniform vec2 offset;\n"
+                            "vec2 h(float x) { return vec2(x, 2.0); }\n"
+                            "float h(vec2 v) { return v.y; }\n"
+                            "#pragma QOR stage(fragment)\n"
+                            "layout(location=0) out vec4 frag_color;\n"
+                            "void main() { frag_color = vec4(h(abs(h(offset.x)))); }\n");
+    for (const char *overload : {"vec2 h(float x)", "float h(vec2 v)"})
+        EXPECT_NE(nested[FRAGMENT].find(overload), std::string::npos) << nested[FRAGMENT];
+    EXPECT_EQ(validate(nested[FRAGMENT], FRAGMENT), "");
+
     // What cannot be told apart is refused, not guessed.
     try {
         stages_of("float g(float x) { return x; }\n"

@@ -117,8 +117,25 @@ std::string declared(const VariableDeclaration *declaration)
 
 std::string ProgramCompiler::TypeDeducer::type_of(Expression &expression)
 {
-    TypeDeducer deducer;
+    return TypeDeducer(nullptr).deduce(expression);
+}
+
+std::string ProgramCompiler::TypeDeducer::type_of(Expression &expression, Cache &cache)
+{
+    return TypeDeducer(&cache).deduce(expression);
+}
+
+std::string ProgramCompiler::TypeDeducer::deduce(Expression &expression) const
+{
+    if (known_types) {
+        auto known = known_types->find(&expression);
+        if (known != known_types->end())
+            return known->second;
+    }
+    TypeDeducer deducer(known_types);
     expression.visit(deducer);
+    if (known_types)
+        known_types->emplace(&expression, deducer.type);
     return deducer.type;
 }
 
@@ -183,7 +200,7 @@ void ProgramCompiler::TypeDeducer::visit(MemberAccess &access)
         type = declared(access.declaration);
         return;
     }
-    std::optional<BuiltinType> object = split_type(type_of(*access.left));
+    std::optional<BuiltinType> object = split_type(deduce(*access.left));
     const std::string &member = access.member;
     if (!object || !object->shape.starts_with("vec") || member.empty() || member.size() > 4 ||
         member.find_first_not_of("xyzwrgbastpq") != std::string::npos)
@@ -194,7 +211,7 @@ void ProgramCompiler::TypeDeducer::visit(MemberAccess &access)
 
 void ProgramCompiler::TypeDeducer::visit(UnaryExpression &unary)
 {
-    type = unary.oper == "!" ? "bool" : type_of(*unary.expression);
+    type = unary.oper == "!" ? "bool" : deduce(*unary.expression);
 }
 
 void ProgramCompiler::TypeDeducer::visit(BinaryExpression &binary)
@@ -204,20 +221,20 @@ void ProgramCompiler::TypeDeducer::visit(BinaryExpression &binary)
     if (truth.count(oper)) {
         type = "bool";
     } else if (oper == "[") {
-        type = element(type_of(*binary.left));
+        type = element(deduce(*binary.left));
     } else if (oper == "," || oper == "?") {
-        type = type_of(*binary.right);
+        type = deduce(*binary.right);
     } else if (oper == ":") {
-        std::string left = type_of(*binary.left);
-        type = left == type_of(*binary.right) ? left : std::string();
+        std::string left = deduce(*binary.left);
+        type = left == deduce(*binary.right) ? left : std::string();
     } else {
-        type = arithmetic(oper, type_of(*binary.left), type_of(*binary.right));
+        type = arithmetic(oper, deduce(*binary.left), deduce(*binary.right));
     }
 }
 
 void ProgramCompiler::TypeDeducer::visit(Assignment &assignment)
 {
-    type = type_of(*assignment.left);
+    type = deduce(*assignment.left);
 }
 
 void ProgramCompiler::TypeDeducer::visit(FunctionCall &call)
@@ -231,7 +248,7 @@ void ProgramCompiler::TypeDeducer::visit(FunctionCall &call)
 }
 
 // The result types of the built-in functions that shaders use most, from their arguments.
-std::string ProgramCompiler::TypeDeducer::builtin_result(const FunctionCall &call)
+std::string ProgramCompiler::TypeDeducer::builtin_result(const FunctionCall &call) const
 {
     static const std::set<std::string> like_first = {
         "radians", "degrees",  "sin",       "cos",         "tan",      "asin",  "acos",
@@ -253,11 +270,11 @@ std::string ProgramCompiler::TypeDeducer::builtin_result(const FunctionCall &cal
         return "bool";
     if (call.arguments.empty())
         return {};
-    std::string first = type_of(*call.arguments.front());
+    std::string first = deduce(*call.arguments.front());
     if (like_first.count(name))
         return first;
     if (like_last.count(name))
-        return type_of(*call.arguments.back());
+        return deduce(*call.arguments.back());
     std::optional<BuiltinType> split = split_type(first);
     if (scalar_of_first.count(name))
         return split ? split->scalar : std::string();

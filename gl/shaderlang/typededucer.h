@@ -6,6 +6,7 @@
 #include "gl/shaderlang/programcompiler.h"
 
 #include <string>
+#include <unordered_map>
 
 namespace Qor::GL {
 
@@ -16,7 +17,13 @@ class ProgramCompiler::TypeDeducer : public ProgramSyntax::NodeVisitor {
 public:
     using NodeVisitor::visit;
 
+    // Types deduced before, by expression. They hold while the calls and variables inside
+    // the expressions keep their bindings.
+    using Cache = std::unordered_map<const ProgramSyntax::Expression *, std::string>;
+
     static std::string type_of(ProgramSyntax::Expression &expression);
+    // Deduces each expression and each of its parts only once over the calls with one cache.
+    static std::string type_of(ProgramSyntax::Expression &expression, Cache &cache);
 
     // Whether two type names stand for one type, as mat2 and mat2x2 do.
     static bool same_type(const std::string &a, const std::string &b);
@@ -37,7 +44,15 @@ public:
     std::string type;
 
 private:
-    static std::string builtin_result(const ProgramSyntax::FunctionCall &call);
+    explicit TypeDeducer(Cache *cache)
+        : known_types(cache)
+    {}
+
+    // Through the cache where there is one.
+    std::string deduce(ProgramSyntax::Expression &expression) const;
+    std::string builtin_result(const ProgramSyntax::FunctionCall &call) const;
+
+    Cache *known_types;
 };
 
 } // namespace Qor::GL
