@@ -22,6 +22,23 @@ endif()
 # Builds just the test binaries labelled "threads".
 add_custom_target(qor_thread_tests)
 
+if(QOR_TESTS)
+    # Every test binary reuses one precompiled header of GoogleTest and common standard headers:
+    # parsing them is about a third of compiling a test source.
+    file(WRITE ${CMAKE_BINARY_DIR}/qor_test_pch.cpp "")
+    add_library(qor_test_pch OBJECT ${CMAKE_BINARY_DIR}/qor_test_pch.cpp)
+    target_link_libraries(qor_test_pch PRIVATE GTest::gtest)
+    target_compile_definitions(qor_test_pch PRIVATE QOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    target_precompile_headers(qor_test_pch PRIVATE
+        <gtest/gtest.h> <algorithm> <cstdint> <functional> <map> <memory> <optional> <sstream>
+        <stdexcept> <string> <string_view> <utility> <vector>)
+endif()
+
+# Test sources of one binary share the precompiled header of qor_test_pch.
+function(qor_use_test_pch target)
+    target_precompile_headers(${target} REUSE_FROM qor_test_pch)
+endfunction()
+
 # Every executable of the project links the throw hook, which a static library could drop.
 function(qor_link_throw_hook target)
     target_link_libraries(${target} PRIVATE $<TARGET_NAME_IF_EXISTS:qor_throwhook>)
@@ -44,6 +61,7 @@ function(qor_test name)
     cmake_parse_arguments(ARG "FOCUS;THREADED" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
     qor_executable(${name} SOURCES ${ARG_SOURCES} DEPENDS ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE QOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    qor_use_test_pch(${name})
     set(labels ${ARG_LABELS})
     if(ARG_THREADED)
         list(APPEND labels threads)
@@ -101,6 +119,7 @@ function(qor_gl_test name)
     qor_executable(${name} SOURCES ${ARG_SOURCES}
                    DEPENDS ${ARG_DEPENDS} qor_gl_test_main GTest::gtest GTest::gmock)
     target_compile_definitions(${name} PRIVATE QOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    qor_use_test_pch(${name})
     set_target_properties(${name} PROPERTIES
         CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/cmake/with-display;${QOR_DISPLAY_STATE}")
     foreach(environment IN LISTS ARG_ENVIRONMENTS)
@@ -153,14 +172,32 @@ function(qor_write_fuzz_targets)
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz/targets CONTENT "${lines}")
 endfunction()
 
+# Keeps in the list variable `var` only the files whose names are given.
+function(qor_keep_sources var)
+    set(kept "")
+    foreach(file IN LISTS ${var})
+        get_filename_component(file_name ${file} NAME)
+        if(file_name IN_LIST ARGN)
+            list(APPEND kept ${file})
+        endif()
+    endforeach()
+    set(${var} ${kept} PARENT_SCOPE)
+endfunction()
+
 # qor_library(name [DEPENDS public libs] [PRIVATE_DEPENDS libs] [TEST_DEPENDS libs]
-#             [TEST_LABELS labels] [TEST_FOCUS] [GL_TEST_ENVIRONMENTS environments] [THREADED])
+#             [TEST_LABELS labels] [TEST_FOCUS] [GL_TEST_ENVIRONMENTS environments]
+#             [THREADED [test sources...]])
 #   THREADED: the library's code runs on several threads; its tests (GL tests too) also run
-#   under ThreadSanitizer.
+#   under ThreadSanitizer: all of them, or only the test sources named (those that start
+#   threads), which is all that the ThreadSanitizer build compiles of them.
 function(qor_library name)
-    cmake_parse_arguments(ARG "TEST_FOCUS;THREADED" ""
-                          "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;TEST_LABELS;GL_TEST_ENVIRONMENTS"
+    cmake_parse_arguments(ARG "TEST_FOCUS" ""
+                          "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;TEST_LABELS;GL_TEST_ENVIRONMENTS;THREADED"
                           ${ARGN})
+    set(threaded OFF)
+    if(ARG_THREADED OR "THREADED" IN_LIST ARG_KEYWORDS_MISSING_VALUES)
+        set(threaded ON)
+    endif()
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     list(FILTER sources EXCLUDE REGEX "_(test|gltest|bench|fuzz|glfuzz)\\.cpp$")
@@ -169,6 +206,17 @@ function(qor_library name)
     file(GLOB benches CONFIGURE_DEPENDS ${dir}/*_bench.cpp)
     file(GLOB fuzzers CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
     file(GLOB glfuzzers CONFIGURE_DEPENDS ${dir}/*_glfuzz.cpp)
+    set(named_tests ${tests} ${gltests})
+    qor_keep_sources(named_tests ${ARG_THREADED})
+    list(LENGTH named_tests found)
+    list(LENGTH ARG_THREADED named)
+    if(NOT found EQUAL named)
+        message(FATAL_ERROR "${name}: THREADED names a test source that is not in ${dir}")
+    endif()
+    if(QOR_SANITIZE_THREADS AND ARG_THREADED)
+        qor_keep_sources(tests ${ARG_THREADED})
+        qor_keep_sources(gltests ${ARG_THREADED})
+    endif()
 
     if(sources)
         add_library(${name} STATIC ${sources})
@@ -185,7 +233,7 @@ function(qor_library name)
         if(ARG_TEST_FOCUS)
             list(APPEND flags FOCUS)
         endif()
-        if(ARG_THREADED)
+        if(threaded)
             list(APPEND flags THREADED)
         endif()
         qor_test(${name}_test SOURCES ${tests} DEPENDS ${name} ${ARG_TEST_DEPENDS}
@@ -193,7 +241,7 @@ function(qor_library name)
     endif()
     if(QOR_TESTS AND gltests)
         set(flags "")
-        if(ARG_THREADED)
+        if(threaded)
             set(flags THREADED)
         endif()
         qor_gl_test(${name}_gltest SOURCES ${gltests} DEPENDS ${name} ${ARG_TEST_DEPENDS}

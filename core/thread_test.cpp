@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -199,8 +201,11 @@ protected:
             ~Unwound() { flag = true; }
         } guard{unwound_};
         started.set_value();
+        // pause() blocks in libc: a sleep in an instrumented frame would leave that frame's
+        // AddressSanitizer poison behind when cancellation unwinds it, and the runtime reports
+        // its own later write there.
         for (;;)
-            std::this_thread::sleep_for(1h);
+            pause();
     }
 
 private:
