@@ -203,7 +203,6 @@ void Buffer::unbind_from(BufferType target)
         glBindBuffer(target, 0);
 }
 
-
 const Buffer *&Buffer::binding(BufferType target)
 {
     for (std::size_t i = 0; i < std::size(slot_order); ++i) {
@@ -212,7 +211,6 @@ const Buffer *&Buffer::binding(BufferType target)
     }
     throw std::invalid_argument("Buffer::binding");
 }
-
 
 bool Buffer::set_current(BufferType target, const Buffer *buffer)
 {
