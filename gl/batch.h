@@ -62,7 +62,7 @@ public:
     PrimitiveType get_type() const { return prim_type_; }
     DataType get_index_type() const { return index_type_; }
     const std::vector<std::uint8_t> &get_data() const { return data_; }
-    unsigned size() const { return data_.size() / get_index_size(); }
+    unsigned size() const { return static_cast<unsigned>(data_.size() >> get_index_shift()); }
     unsigned get_index(unsigned i) const;
     // Of the ordinary indices; 0 while there are none.
     unsigned get_min_index() const { return min_index_; }
@@ -76,6 +76,11 @@ public:
 
 private:
     unsigned get_index_size() const;
+    // Counting the indices for every draw takes a shift, not a division.
+    unsigned get_index_shift() const
+    {
+        return index_type_ == UNSIGNED_BYTE ? 0 : index_type_ == UNSIGNED_SHORT ? 1 : 2;
+    }
     void append_index(unsigned index);
     // The narrowest index type that holds max_index_, when wider than the current one.
     void widen_to_max_index();

@@ -23,7 +23,6 @@ constexpr BufferType slot_order[] = {ARRAY_BUFFER, ELEMENT_ARRAY_BUFFER, PIXEL_P
                                      PIXEL_UNPACK_BUFFER, UNIFORM_BUFFER};
 
 const Buffer *slots[std::size(slot_order)] = {};
-Buffer *const *element_array_owner = nullptr;
 
 bool has_dsa()
 {
@@ -117,7 +116,7 @@ Buffer::~Buffer()
         if (binding(target) != this)
             continue;
         // The bound vertex array object's element binding is not ours to change.
-        if (target == ELEMENT_ARRAY_BUFFER && element_array_owner)
+        if (target == ELEMENT_ARRAY_BUFFER && element_array_owner_)
             binding(target) = nullptr;
         else
             unbind_from(target);
@@ -187,8 +186,8 @@ void Buffer::bind_to(BufferType target) const
 {
     if (target != type_)
         require_target(target);
-    if (target == ELEMENT_ARRAY_BUFFER && element_array_owner) {
-        if (*element_array_owner == this)
+    if (target == ELEMENT_ARRAY_BUFFER && element_array_owner_) {
+        if (*element_array_owner_ == this)
             return;
         throw invalid_operation("Buffer::bind_to(ELEMENT_ARRAY_BUFFER)");
     }
@@ -198,17 +197,10 @@ void Buffer::bind_to(BufferType target) const
 
 void Buffer::unbind_from(BufferType target)
 {
-    if (target == ELEMENT_ARRAY_BUFFER && element_array_owner)
+    if (target == ELEMENT_ARRAY_BUFFER && element_array_owner_)
         throw invalid_operation("Buffer::unbind_from(ELEMENT_ARRAY_BUFFER)");
     if (set_current(target, nullptr))
         glBindBuffer(target, 0);
-}
-
-const Buffer *Buffer::current(BufferType target)
-{
-    if (target == ELEMENT_ARRAY_BUFFER && element_array_owner)
-        return *element_array_owner;
-    return binding(target);
 }
 
 const Buffer *&Buffer::binding(BufferType target)
@@ -218,11 +210,6 @@ const Buffer *&Buffer::binding(BufferType target)
             return slots[i];
     }
     throw std::invalid_argument("Buffer::binding");
-}
-
-void Buffer::set_element_array_owner(Buffer *const *index_buffer)
-{
-    element_array_owner = index_buffer;
 }
 
 bool Buffer::set_current(BufferType target, const Buffer *buffer)

@@ -62,14 +62,23 @@ public:
     static void unbind_from(BufferType target);
     // The buffer bound to target as far as this class knows; for the element-array target,
     // while a vertex array object is bound, that object's index buffer.
-    static const Buffer *current(BufferType target);
+    // Inline: every draw from an index buffer asks.
+    static const Buffer *current(BufferType target)
+    {
+        if (target == ELEMENT_ARRAY_BUFFER && element_array_owner_)
+            return *element_array_owner_;
+        return binding(target);
+    }
     // The slot that records the buffer bound to target; std::invalid_argument for a value that
     // is not a buffer target.
     static const Buffer *&binding(BufferType target);
 
     // While a vertex array object is bound, it owns the element-array binding: it registers
     // where it keeps its index buffer here when it is bound, and null when it is unbound.
-    static void set_element_array_owner(Buffer *const *index_buffer);
+    static void set_element_array_owner(Buffer *const *index_buffer)
+    {
+        element_array_owner_ = index_buffer;
+    }
 
     // Requires the features that binding to target needs (unsupported_extension).
     static void require_target(BufferType target);
@@ -81,6 +90,8 @@ private:
     friend class VertexArrayObject;
 
     static bool set_current(BufferType target, const Buffer *buffer);
+
+    static inline Buffer *const *element_array_owner_ = nullptr;
 
     BufferType type_;
     BufferUsage usage_ = STATIC_DRAW;

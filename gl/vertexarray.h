@@ -7,6 +7,7 @@
 #include "gl/vertexarraybuilder.h"
 #include "gl/vertexformat.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +47,8 @@ public:
     // Floats per vertex.
     unsigned get_stride() const { return stride_; }
     unsigned size() const { return stride_ ? static_cast<unsigned>(data_.size()) / stride_ : 0; }
+    // As i < size(), without a division: checks before every draw ask.
+    bool holds(unsigned i) const { return std::size_t(i) * stride_ < data_.size(); }
 
     unsigned get_data_size() const override;
     const void *get_data_pointer() const override;

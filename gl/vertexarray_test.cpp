@@ -50,6 +50,8 @@ TEST(VertexArray, AppendModifyAndReset)
     v[0] = 1;
     array.append()[5] = 2;
     EXPECT_EQ(array.size(), 2u);
+    EXPECT_TRUE(array.holds(1));
+    EXPECT_FALSE(array.holds(2));
     EXPECT_EQ(array.get_data_size(), 48u);
     EXPECT_TRUE(array.is_dirty());
     array.modify(1)[0] = 7;
@@ -58,6 +60,7 @@ TEST(VertexArray, AppendModifyAndReset)
 
     array.reset((VERTEX2, TEXCOORD1));
     EXPECT_EQ(array.size(), 0u);
+    EXPECT_FALSE(array.holds(0));
     EXPECT_EQ(array.get_stride(), 3u);
     EXPECT_EQ(array.get_format(), (VERTEX2, TEXCOORD1));
     array.append();

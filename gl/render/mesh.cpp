@@ -306,7 +306,7 @@ bool Mesh::prepare_draw(const char *operation) const
         manager->resource_used(*this);
     if (loading_in_progress_)
         return false;
-    if (has_indices_ && max_index_ >= vertices_.size())
+    if (has_indices_ && !vertices_.holds(max_index_))
         throw_invalid_operation(operation);
     return true;
 }

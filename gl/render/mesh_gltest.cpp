@@ -140,10 +140,13 @@ TEST(Mesh, IndicesStayWithinTheVertices)
     batch = Batch(TRIANGLES);
     batch.append({0, 1, 3});
     mesh.add_batch(batch);
-    // Vertices taken away behind the mesh's back: drawing refuses instead of reading beyond.
+    // Vertices taken away behind the mesh's back: drawing refuses instead of reading beyond,
+    // also with the largest index just one beyond them.
     mesh.get_vertices().clear();
     EXPECT_THROW(mesh.draw(), invalid_operation);
     Renderer renderer;
+    EXPECT_THROW(mesh.draw(renderer), invalid_operation);
+    mesh.get_vertices().append(3);
     EXPECT_THROW(mesh.draw(renderer), invalid_operation);
 }
 

@@ -295,13 +295,6 @@ void Renderer::append_shader_data(const ProgramData &data)
     changed_ |= DATA_LIST_CHANGED;
 }
 
-void Renderer::replace_shader_data(unsigned count, const ProgramData &data)
-{
-    data_list_[count] = &data;
-    cut_data_list(count + 1);
-    changed_ |= DATA_LIST_CHANGED;
-}
-
 void Renderer::flush_shader_data()
 {
     cut_data_list(state_->data_count);

@@ -234,8 +234,15 @@ private:
     void rebind_popped(const State &removed);
     // The list is no longer than count.
     void append_shader_data(const ProgramData &data);
-    // In place of the entry at count, dropping those after it.
-    void replace_shader_data(unsigned count, const ProgramData &data);
+    // In place of the entry at count, dropping those after it; inline, since every object
+    // with data of its own replaces its popped sibling's, which is usually the last entry.
+    void replace_shader_data(unsigned count, const ProgramData &data)
+    {
+        data_list_[count] = &data;
+        if (count + 1 < data_list_.size())
+            cut_data_list(count + 1);
+        changed_ |= DATA_LIST_CHANGED;
+    }
     // Drops the entries from count on.
     void cut_data_list(unsigned count);
     void write_camera_uniforms(const Camera *camera);

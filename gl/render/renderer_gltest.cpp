@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -253,30 +254,34 @@ TEST_F(RendererUniforms, ALightingSetAgainWritesItsLightsUnderItsNewView)
 
 // Uniform data is applied when it enters the list, not again for a sibling state that adds the
 // same data at the same place; what a popped state applied is overwritten by its parent's at the
-// next draw. A value written behind the renderer's back before each draw shows what it applied.
+// next draw, and a sibling's data in place of the first of several entries drops those after it.
+// A value written behind the renderer's back before each draw shows what it applied.
 TEST_F(RendererUniforms, ShaderDataIsAppliedOncePerPlaceInTheList)
 {
-    ProgramData parent, child, other;
+    ProgramData parent, child, other, last;
     parent.uniform("tint", 0.5f);
     child.uniform("tint", 0.25f);
     other.uniform("tint", 0.75f);
+    last.uniform("tint", 0.125f);
     Renderer renderer;
     renderer.set_shader_program(&program_, &parent);
-    const auto draw_with = [&](const ProgramData *data) {
+    const auto draw_with = [&](std::initializer_list<const ProgramData *> data) {
         program_.bind();
         glUniform1f(program_.get_uniform_location("tint"), 9);
         Renderer::Push push(renderer);
-        if (data)
-            renderer.add_shader_data(*data);
+        for (const ProgramData *entry : data)
+            renderer.add_shader_data(*entry);
         draw(renderer);
         return read("tint", 1)[0];
     };
 
-    EXPECT_EQ(draw_with(&child), 0.25f);
-    EXPECT_EQ(draw_with(&child), 9.0f);
-    EXPECT_EQ(draw_with(&other), 0.75f);
-    EXPECT_EQ(draw_with(nullptr), 0.5f);
-    EXPECT_EQ(draw_with(nullptr), 9.0f);
+    EXPECT_EQ(draw_with({&child}), 0.25f);
+    EXPECT_EQ(draw_with({&child}), 9.0f);
+    EXPECT_EQ(draw_with({&other}), 0.75f);
+    EXPECT_EQ(draw_with({}), 0.5f);
+    EXPECT_EQ(draw_with({}), 9.0f);
+    EXPECT_EQ(draw_with({&child, &other}), 0.75f);
+    EXPECT_EQ(draw_with({&last}), 0.125f);
 }
 
 // Draws that change only the object's matrix and data send just those; each must still send
