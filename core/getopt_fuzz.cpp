@@ -2,11 +2,13 @@
 // positional arguments. Every command-line error, and "--help", is a usage_error.
 
 #include "core/getopt.h"
+#include "core/testargs.h"
 #include "core/usage_error.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -31,18 +33,8 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    std::vector<std::string> words{"prog"};
-    std::string text(reinterpret_cast<const char *>(data), size);
-    for (std::size_t begin = 0; begin <= text.size();) {
-        std::size_t end = text.find('\0', begin);
-        if (end == std::string::npos)
-            end = text.size();
-        words.push_back(text.substr(begin, end - begin));
-        begin = end + 1;
-    }
-    std::vector<const char *> argv;
-    for (const std::string &word : words)
-        argv.push_back(word.c_str());
+    Qor::Testing::TestArgs args("prog",
+                                std::string_view(reinterpret_cast<const char *>(data), size));
 
     bool verbose = false;
     std::string output, input;
@@ -65,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     getopt.add_argument("input", GetOpt::SimpleStore<std::string>(input), GetOpt::REQUIRED_ARG);
     getopt.add_argument("rest", ListStore(rest), GetOpt::OPTIONAL_ARG);
     try {
-        getopt(static_cast<unsigned>(argv.size()), argv.data());
+        getopt(static_cast<unsigned>(args.argc()), args.argv());
     } catch (const Qor::usage_error &) {
     }
     return 0;
