@@ -530,7 +530,7 @@ bool Batch::can_append(PrimitiveType type) const
     return type == prim_type_ && can_join(type);
 }
 
-const void *Batch::prepare_draw()
+inline const void *Batch::prepare_draw()
 {
     if (restart_) {
         const unsigned wanted = restart_index(index_type_);
@@ -546,24 +546,25 @@ const void *Batch::prepare_draw()
     return reinterpret_cast<const void *>(static_cast<std::uintptr_t>(get_offset()));
 }
 
-void Batch::draw()
-{
-    // Mostly from the index buffer of the mesh in place, which needs no binding to undo.
-    if (Buffer::current(ELEMENT_ARRAY_BUFFER) == get_buffer()) {
-        draw_elements();
-        return;
-    }
-    Buffer::TemporaryBinding bind(get_buffer(), ELEMENT_ARRAY_BUFFER);
-    draw_elements();
-}
-
-void Batch::draw_elements()
+// Inline into draw, which runs for every drawn batch.
+inline void Batch::draw_elements()
 {
     const void *indices = prepare_draw();
     if (EXT_draw_range_elements)
         glDrawRangeElements(prim_type_, min_index_, max_index_, size(), index_type_, indices);
     else
         glDrawElements(prim_type_, size(), index_type_, indices);
+}
+
+void Batch::draw()
+{
+    // Mostly from the index buffer of the mesh in place, which needs no binding to undo.
+    if (Buffer::current(ELEMENT_ARRAY_BUFFER) == get_buffer()) [[likely]] {
+        draw_elements();
+        return;
+    }
+    Buffer::TemporaryBinding bind(get_buffer(), ELEMENT_ARRAY_BUFFER);
+    draw_elements();
 }
 
 void Batch::draw_instanced(unsigned count)

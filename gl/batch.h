@@ -76,10 +76,12 @@ public:
 
 private:
     unsigned get_index_size() const;
-    // Counting the indices for every draw takes a shift, not a division.
+    // Counting the indices for every draw takes a shift, not a division: the index types'
+    // values lie 2 apart, from bytes (shift 0) to ints (shift 2).
     unsigned get_index_shift() const
     {
-        return index_type_ == UNSIGNED_BYTE ? 0 : index_type_ == UNSIGNED_SHORT ? 1 : 2;
+        static_assert(UNSIGNED_SHORT - UNSIGNED_BYTE == 2 && UNSIGNED_INT - UNSIGNED_BYTE == 4);
+        return (index_type_ - UNSIGNED_BYTE) >> 1;
     }
     void append_index(unsigned index);
     // The narrowest index type that holds max_index_, when wider than the current one.

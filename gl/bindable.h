@@ -1,6 +1,8 @@
 #ifndef QOR_GL_BINDABLE_H_
 #define QOR_GL_BINDABLE_H_
 
+#include "gl/bindingepoch.h"
+
 namespace Qor::GL {
 
 // Base of GL objects that are bound one at a time: remembers the bound instance of T, so that
@@ -22,6 +24,7 @@ protected:
         if (obj == current_)
             return false;
         current_ = obj;
+        BindingEpoch::advance();
         return true;
     }
 

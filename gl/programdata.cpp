@@ -447,18 +447,22 @@ void ProgramData::apply() const
     // the list made for the same layout still holds.
     if (changes_ || !uploads_valid_ || program->get_uniform_layout_hash() != uploads_layout_)
         prepare_uploads(*program);
-    for (unsigned i = 0; i < upload_count_ && i < first_upload_count; ++i)
-        send(first_uploads_[i]);
-    for (const Upload &upload : more_uploads_)
-        send(upload);
+    const Upload *upload =
+        upload_count_ <= first_upload_count ? first_uploads_.data() : more_uploads_.data();
+    for (const Upload *const end = upload + upload_count_; upload != end; ++upload)
+        send(*upload);
 }
 
 void ProgramData::add_upload(const Upload &upload) const
 {
-    if (upload_count_ < first_upload_count)
+    if (upload_count_ < first_upload_count) {
         first_uploads_[upload_count_] = upload;
-    else
+    } else {
+        // A longer list lies whole in the vector.
+        if (upload_count_ == first_upload_count)
+            more_uploads_.assign(first_uploads_.begin(), first_uploads_.end());
         more_uploads_.push_back(upload);
+    }
     ++upload_count_;
 }
 

@@ -192,8 +192,8 @@ private:
     // What an apply with nothing changed reads, together.
     mutable Mask changes_ = 0;
     // The bindings of the last program layout applied, flattened: while no value changes,
-    // applying with that layout again sends the same. The first uploads live in the object
-    // itself, which spares most data a pointer to follow.
+    // applying with that layout again sends the same. A short list lives in the object itself,
+    // which spares most data a pointer to follow; a longer one lies whole in more_uploads_.
     mutable Program::LayoutHash uploads_layout_ = 0;
     mutable bool uploads_valid_ = false;
     mutable unsigned upload_count_ = 0;

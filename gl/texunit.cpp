@@ -1,5 +1,6 @@
 #include "gl/texunit.h"
 
+#include "gl/bindingepoch.h"
 #include "gl/extensions/arb_multitexture.h"
 #include "gl/extensions/arb_vertex_shader.h"
 #include "gl/extensions/qor_legacy_features.h"
@@ -97,13 +98,11 @@ void TexUnit::bind()
 bool TexUnit::set_texture(const Texture *texture, bool enable)
 {
     enable = enable && texture && legacy_;
-    if (texture == texture_) {
-        const bool changed = enable != enabled_;
-        enabled_ = enable;
-        return changed;
-    }
+    if (texture == texture_ && enable == enabled_)
+        return false;
     texture_ = texture;
     enabled_ = enable;
+    BindingEpoch::advance();
     return true;
 }
 

@@ -41,4 +41,17 @@ void UniformVector<float, 4>::upload(int location, unsigned count, const float *
     glUniform4fv(location, static_cast<GLsizei>(count), values);
 }
 
+template <typename T, unsigned N>
+void UniformVector<T, N>::apply(int location) const
+{
+    upload(location, 1, value_);
+}
+
+template class UniformVector<int, 2>;
+template class UniformVector<float, 2>;
+template class UniformVector<int, 3>;
+template class UniformVector<float, 3>;
+template class UniformVector<int, 4>;
+template class UniformVector<float, 4>;
+
 } // namespace Qor::GL

@@ -18,7 +18,8 @@ public:
     // Copies N values.
     explicit UniformVector(const T *values) { std::copy(values, values + N, value_); }
 
-    void apply(int location) const override { upload(location, 1, value_); }
+    // Beside the upload functions, for the call to them to be inlined.
+    void apply(int location) const override;
     void store(const Program::UniformInfo &info, void *buffer) const override
     {
         store(info, buffer, value_);

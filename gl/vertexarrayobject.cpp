@@ -101,17 +101,11 @@ void VertexArrayObject::set_index_buffer(Buffer *buffer)
     update(INDEX_BUFFER, "VertexArrayObject::set_index_buffer");
 }
 
-void VertexArrayObject::bind() const
+void VertexArrayObject::send_dirty() const
 {
-    if (!set_current(this))
-        return;
-    glBindVertexArray(id_);
-    Buffer::set_element_array_owner(&index_buffer_);
-    if (dirty_) {
-        const std::uint32_t changes = dirty_;
-        dirty_ = 0;
-        send(changes, "VertexArrayObject::bind");
-    }
+    const std::uint32_t changes = dirty_;
+    dirty_ = 0;
+    send(changes, "VertexArrayObject::bind");
 }
 
 void VertexArrayObject::unbind()

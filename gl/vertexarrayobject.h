@@ -3,6 +3,8 @@
 
 #include "core/noncopyable.h"
 #include "gl/bindable.h"
+#include "gl/buffer.h"
+#include "gl/extensions/arb_vertex_array_object.h"
 
 #include <cstdint>
 
@@ -34,7 +36,16 @@ public:
     const VertexArray *get_instance_array() const { return instance_array_; }
     const Buffer *get_index_buffer() const { return index_buffer_; }
 
-    void bind() const;
+    // Inline: every mesh binds its own for every draw.
+    void bind() const
+    {
+        if (!set_current(this))
+            return;
+        glBindVertexArray(id_);
+        Buffer::set_element_array_owner(&index_buffer_);
+        if (dirty_)
+            send_dirty();
+    }
     static void unbind();
 
 private:
@@ -51,6 +62,8 @@ private:
     static void check_array(const VertexArray &array, const char *operation);
     void update(std::uint32_t changes, const char *operation);
     void send(std::uint32_t changes, const char *operation) const;
+    // The changes that waited for a bind.
+    void send_dirty() const;
     void set_attributes(const VertexArray &array, unsigned binding, unsigned divisor,
                         const char *operation) const;
     // Makes the attributes of used the ones of binding: disables what the binding enabled

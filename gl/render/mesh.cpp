@@ -377,7 +377,7 @@ void Mesh::draw() const
         batch->draw();
 }
 
-void Mesh::bind() const
+void Mesh::bind_changed() const
 {
     if (!vertex_setup_) {
         unbind();

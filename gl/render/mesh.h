@@ -8,6 +8,7 @@
 #include "gl/render/facewinding.h"
 #include "gl/resource.h"
 #include "gl/vertexarray.h"
+#include "gl/vertexarrayobject.h"
 #include "gl/vertexcomponent.h"
 #include "gl/vertexformat.h"
 
@@ -21,7 +22,6 @@ namespace Qor::GL {
 class Buffer;
 class CullFace;
 class Renderer;
-class VertexArrayObject;
 
 // Vertices of one format and the index batches drawn from them, each batch with one primitive
 // type, plus the winding of front faces. All batches share one index buffer, and consecutive
@@ -92,8 +92,17 @@ public:
     void draw() const;
 
     // For the shader path: binds the vertex array object, or without one applies the vertices
-    // to the numbered attributes; pending vertex changes reach the buffer.
-    void bind() const;
+    // to the numbered attributes; pending vertex changes reach the buffer. Inline for the
+    // usual case, a vertex array object up to date with unchanged vertices.
+    void bind() const
+    {
+        if (vertex_setup_ && !vertex_setup_stale_ && !vertices_.is_dirty()) {
+            set_current(this);
+            vertex_setup_->bind();
+            return;
+        }
+        bind_changed();
+    }
     // For the fixed-function path: releases the bound mesh, applies the vertices to the
     // fixed-function arrays and binds the index buffer.
     void bind_legacy() const;
@@ -120,6 +129,8 @@ private:
     bool prepare_draw(const char *operation) const;
     // The vertex array object takes the current format of the vertices.
     void refresh_vertex_setup() const;
+    // bind, when there is no vertex array object or something changed.
+    void bind_changed() const;
 
     // What every draw reads comes first, to share few cache lines.
     std::vector<std::unique_ptr<Batch>> batches_;

@@ -2,6 +2,7 @@
 
 #include "gl/batch.h"
 #include "gl/buffer.h"
+#include "gl/extensions/arb_shader_objects.h"
 #include "gl/extensions/invalid_operation.h"
 #include "gl/extensions/qor_legacy_features.h"
 #include "gl/extensions/require.h"
@@ -18,7 +19,6 @@
 #include "gl/stack_underflow.h"
 #include "gl/texture.h"
 #include "gl/texunit.h"
-#include "gl/uniformmatrix.h"
 #include "gl/vertexarrayobject.h"
 #include "linal/matrix.h"
 
@@ -36,25 +36,20 @@ const std::string eye_obj_normal_matrix_name = "eye_obj_normal_matrix";
 
 using Matrix3 = LinAl::Matrix<float, 3, 3>;
 
-// The transpose of the inverse of the upper-left 3x3; zero when that is singular, as for an
-// object scaled to nothing, which then has no visible surface to light.
+// The transpose of the inverse of the upper-left 3x3, taken as the inverse of its transpose;
+// zero when that is singular, as for an object scaled to nothing, which then has no visible
+// surface to light.
 Matrix3 normal_matrix(const Matrix &modelview)
 {
-    Matrix3 upper;
-    for (unsigned c = 0; c < 3; ++c)
-        for (unsigned r = 0; r < 3; ++r)
-            upper(r, c) = modelview(r, c);
-    Matrix3 inverse;
-    try {
-        inverse = LinAl::invert(upper);
-    } catch (const LinAl::not_invertible &) {
-        return Matrix3();
-    }
     Matrix3 transposed;
     for (unsigned c = 0; c < 3; ++c)
         for (unsigned r = 0; r < 3; ++r)
-            transposed(r, c) = inverse(c, r);
-    return transposed;
+            transposed(r, c) = modelview(c, r);
+    try {
+        return LinAl::invert(transposed);
+    } catch (const LinAl::not_invertible &) {
+        return Matrix3();
+    }
 }
 
 // Most draws find nothing of the kind bound: ask before calling.
@@ -73,7 +68,7 @@ Renderer::Renderer(const Camera *camera)
 {
     states_.reserve(16);
     states_.emplace_back();
-    state_ = &states_.back();
+    state_ = last_record_ = &states_.back();
     state_->first_reserved_unit = TexUnit::get_n_units();
     data_list_.reserve(32);
     if (camera)
@@ -150,6 +145,7 @@ void Renderer::grow_stack()
     states_.emplace_back();
     // The vector may have moved.
     state_ = &states_[depth_];
+    last_record_ = &states_.back();
 }
 
 void Renderer::throw_stack_underflow()
@@ -341,6 +337,7 @@ void Renderer::draw_instanced(Batch &batch, unsigned count)
 {
     apply_state();
     batch.draw_instanced(count);
+    drawn_epoch_ = BindingEpoch::get();
 }
 
 Renderer::Bindings Renderer::get_bindings(const State &state)
@@ -350,15 +347,9 @@ Renderer::Bindings Renderer::get_bindings(const State &state)
                     state.program,  state.winding_test, state.reverse_winding};
 }
 
-bool Renderer::still_bound() const
+bool Renderer::bound_as_applied() const
 {
-    // Whoever drew in between may have bound something else.
-    const State &state = *state_;
-    if (state.texturing ? Texturing::current() != state.texturing
-                        : TexUnit::get_unit(0).get_texture() != state.texture)
-        return false;
-    return Program::current() == state.program && Clipping::current() == state.clipping &&
-           CullFace::current() == applied_culling_;
+    return get_bindings(*state_) == applied_;
 }
 
 // The steps of apply_full_state that send the object, in the same order.
@@ -366,15 +357,20 @@ bool Renderer::apply_object_state()
 {
     // Set again to the same, or popped back to what the last full draw bound, as passes do
     // for every object.
-    if (bindings_touched_ && get_bindings(*state_) != applied_)
+    if (bindings_touched_ && !bound_as_applied())
         return false;
-    if (!still_bound())
+    // Whoever drew in between may have bound something else.
+    if (BindingEpoch::get() != drawn_epoch_)
         return false;
     bindings_touched_ = false;
     if (changed_ & OBJECT_MATRIX_CHANGED)
         upload_object_matrices();
     apply_data_list(false);
-    bind_vertex_setup(false);
+    // Usually a mesh, bound inline.
+    if (const Mesh *mesh = state_->mesh)
+        mesh->bind();
+    else
+        bind_vertex_setup(false);
     return true;
 }
 
@@ -398,7 +394,6 @@ void Renderer::apply_full_state()
     // Object matrices in a uniform block go with the standard data, through every step.
     if (object_matrices_.direct) {
         applied_ = get_bindings(*state_);
-        applied_culling_ = CullFace::current();
         object_path_open_ = true;
         bindings_touched_ = false;
     }
@@ -529,10 +524,10 @@ void Renderer::write_object_matrices()
 void Renderer::upload_object_matrices()
 {
     if (object_matrices_.matrix >= 0)
-        UniformMatrix<float, 4, 4>::upload(object_matrices_.matrix, 1, state_->modelview.data());
+        glUniformMatrix4fv(object_matrices_.matrix, 1, GL_FALSE, state_->modelview.data());
     if (object_matrices_.normal_matrix >= 0)
-        UniformMatrix<float, 3, 3>::upload(object_matrices_.normal_matrix, 1,
-                                           normal_matrix(state_->modelview).data());
+        glUniformMatrix3fv(object_matrices_.normal_matrix, 1, GL_FALSE,
+                           normal_matrix(state_->modelview).data());
     changed_ &= ~OBJECT_MATRIX_CHANGED;
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/noncopyable.h"
 #include "gl/batch.h"
+#include "gl/bindingepoch.h"
 #include "gl/matrix.h"
 #include "gl/programdata.h"
 
@@ -115,20 +116,21 @@ public:
     // drawn object.
     void push_state()
     {
-        if (depth_ + 1 == states_.size())
+        if (state_ == last_record_)
             grow_stack();
-        State &top = states_[++depth_];
+        State &top = state_[1];
         copy_state(top, *state_);
         top.changed_bindings = false;
         state_ = &top;
+        ++depth_;
     }
     // stack_underflow "Renderer::pop_state" on the last state.
     void pop_state()
     {
         if (depth_ == 0)
             throw_stack_underflow();
-        const State &removed = *state_;
-        state_ = &states_[--depth_];
+        const State &removed = *state_--;
+        --depth_;
         changed_ |= RELOAD_LEGACY_MODELVIEW | OBJECT_MATRIX_CHANGED;
         // Most objects change only their matrix, data and vertices.
         if (removed.changed_bindings)
@@ -199,6 +201,7 @@ public:
     {
         apply_state();
         batch.draw();
+        drawn_epoch_ = BindingEpoch::get();
     }
     void draw_instanced(Batch &batch, unsigned count);
 
@@ -301,24 +304,26 @@ private:
         bindings_touched_ = true;
         state_->changed_bindings = true;
     }
-    // Whether GL still holds what the last full draw bound for this record.
-    bool still_bound() const;
+    // Whether the record binds what the last full draw bound; apart, since few draws ask.
+    [[gnu::noinline]] bool bound_as_applied() const;
 
     const Camera *initial_camera_;
     std::uint8_t changed_ = 0;
     // Opened by a full shader-path draw whose program takes the object matrices at locations
-    // of its own; applied_ holds the bindings of its record, applied_culling_ the culling test
-    // it left bound.
+    // of its own; applied_ holds the bindings of its record. GL still holds them while nothing
+    // was bound since the last draw ended, at drawn_epoch_.
     bool object_path_open_ = false;
     bool bindings_touched_ = false;
     Bindings applied_;
-    const CullFace *applied_culling_ = nullptr;
+    std::uint64_t drawn_epoch_ = 0;
     bool legacy_matrices_pushed_ = false;
     // The records up to depth_; those above are left from popped states, for the next pushes
     // to overwrite.
     std::vector<State> states_;
     unsigned depth_ = 0;
+    // The record at depth_, and the last one there is room for.
     State *state_;
+    State *last_record_;
     ProgramData standard_data_;
     // Whether the standard data holds the object matrices.
     bool object_matrices_stored_ = false;
