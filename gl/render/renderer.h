@@ -49,13 +49,13 @@ public:
         const Texturing *texturing = nullptr;
         // Units from here up are handed out by reserve_texture_unit.
         unsigned first_reserved_unit = 0;
+        // The entries of the shared data list that belong to this state.
+        unsigned data_count = 0;
         const Material *material = nullptr;
         const Lighting *lighting = nullptr;
         const Clipping *clipping = nullptr;
         // Null draws with the fixed-function state.
         const Program *program = nullptr;
-        // The entries of the shared data list that belong to this state.
-        unsigned data_count = 0;
         const Mesh *mesh = nullptr;
         // Used when there is no mesh.
         const VertexArrayObject *vertex_setup = nullptr;
