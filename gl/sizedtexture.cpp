@@ -73,7 +73,7 @@ void SizedTexture::define_storage(PixelFormat format, const Extent &size, const 
     if (!size.width || !size.height || !size.depth || size.width > limits.width ||
         size.height > limits.height || size.depth > limits.depth)
         throw std::invalid_argument(operations().storage);
-    set_internal_format(format);
+    set_internal_format(format, operations().storage);
     size_ = size;
     const unsigned chain = get_n_levels();
     levels_ = levels ? std::min(levels, chain) : chain;

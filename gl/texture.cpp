@@ -407,10 +407,17 @@ bool Texture::get_srgb_conversion(const Resources *resources)
     return resources && query && query(*resources);
 }
 
-void Texture::set_internal_format(PixelFormat format)
+void Texture::set_internal_format(PixelFormat format, const char *operation)
 {
-    if (get_component_size(format) == 0 && OES_required_internalformat)
-        format = get_default_sized_pixelformat(format);
+    if (format == BGR || format == BGRA)
+        throw std::invalid_argument(operation);
+    if (get_component_size(format) == 0 && OES_required_internalformat) {
+        try {
+            format = get_default_sized_pixelformat(format);
+        } catch (const std::invalid_argument &) {
+            throw std::invalid_argument(operation);
+        }
+    }
 
     FormatSwizzle swizzle = NO_SWIZZLE;
     if (ARB_texture_rg && ARB_texture_swizzle) {

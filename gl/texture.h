@@ -164,7 +164,10 @@ protected:
     // Deletes the GL texture after unbinding it everywhere; every parameter is written again
     // when it exists anew.
     void delete_object();
-    void set_internal_format(PixelFormat format);
+    // std::invalid_argument(operation), before anything changes, for a format no texture
+    // stores: an order of client data (BGR, BGRA), or one without the sized form the context
+    // needs.
+    void set_internal_format(PixelFormat format, const char *operation);
     // The client format of uploaded data: luminance data go as red (and green) into a
     // swizzled storage.
     PixelFormat get_upload_format(PixelFormat format) const;

@@ -160,7 +160,7 @@ void Texture2D::storage(PixelFormat format, unsigned width, unsigned height, uns
     const unsigned limit = get_size_limit(GL_MAX_TEXTURE_SIZE);
     if (!width || !height || width > limit || height > limit)
         throw std::invalid_argument("Texture2D::storage");
-    set_internal_format(format);
+    set_internal_format(format, "Texture2D::storage");
     width_ = width;
     height_ = height;
     levels_ = levels ? std::min(levels, get_n_levels()) : get_n_levels();

@@ -116,6 +116,11 @@ TEST_F(Texture2DTest, StorageDefinition)
     EXPECT_THROW(bad.storage(RGBA, 0, 16), std::invalid_argument);
     const unsigned max = unsigned(get_i(GL_MAX_TEXTURE_SIZE));
     EXPECT_THROW(bad.storage(RGBA, max + 1, 1), std::invalid_argument);
+    // Orders of client data, which no texture stores.
+    for (const PixelFormat order : {BGR, BGRA}) {
+        EXPECT_THROW(bad.storage(order, 4, 4), std::invalid_argument);
+        EXPECT_EQ(error_of([&] { bad.storage(order, 4, 4); }), "Texture2D::storage");
+    }
     EXPECT_EQ(bad.get_width(), 0u);
 }
 

@@ -56,11 +56,14 @@ TEST(Texture3D, LevelArithmetic)
 TEST(Texture3D, StorageErrors)
 {
     Texture3D texture;
-    try {
-        texture.storage(RGBA, 4, 0, 4, 0);
-        FAIL();
-    } catch (const std::invalid_argument &e) {
-        EXPECT_STREQ(e.what(), "Texture3D::storage");
+    // An empty extent, and an order of client data, which no texture stores.
+    for (const auto &[format, height] : {std::pair{RGBA, 0u}, std::pair{BGRA, 4u}}) {
+        try {
+            texture.storage(format, 4, height, 4, 0);
+            FAIL();
+        } catch (const std::invalid_argument &e) {
+            EXPECT_STREQ(e.what(), "Texture3D::storage");
+        }
     }
     EXPECT_EQ(texture.get_width(), 0u);
     try {
