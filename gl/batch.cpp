@@ -530,7 +530,7 @@ bool Batch::can_append(PrimitiveType type) const
     return type == prim_type_ && can_join(type);
 }
 
-inline const void *Batch::prepare_draw()
+const void *Batch::prepare_draw()
 {
     if (restart_) {
         const unsigned wanted = restart_index(index_type_);
@@ -546,8 +546,7 @@ inline const void *Batch::prepare_draw()
     return reinterpret_cast<const void *>(static_cast<std::uintptr_t>(get_offset()));
 }
 
-// Inline into draw, which runs for every drawn batch.
-inline void Batch::draw_elements()
+void Batch::draw_elements()
 {
     const void *indices = prepare_draw();
     if (EXT_draw_range_elements)

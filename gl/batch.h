@@ -94,9 +94,10 @@ private:
     void join(unsigned first);
     void append_indices_of(const Batch &other);
     void changed();
-    const void *prepare_draw();
+    // Inline, defined beside draw, which runs for every drawn batch.
+    inline const void *prepare_draw();
     // With the index buffer bound.
-    void draw_elements();
+    inline void draw_elements();
 
     PrimitiveType prim_type_;
     DataType index_type_ = UNSIGNED_BYTE;

@@ -1,6 +1,7 @@
 #include "gl/render/renderer.h"
 
 #include "gl/batch.h"
+#include "gl/bindingepoch.h"
 #include "gl/buffer.h"
 #include "gl/extensions/arb_shader_objects.h"
 #include "gl/extensions/invalid_operation.h"
@@ -333,13 +334,6 @@ void Renderer::render(const Renderable &renderable, const Tag &tag)
     renderable.render(*this, tag);
 }
 
-void Renderer::draw_instanced(Batch &batch, unsigned count)
-{
-    apply_state();
-    batch.draw_instanced(count);
-    drawn_epoch_ = BindingEpoch::get();
-}
-
 Renderer::Bindings Renderer::get_bindings(const State &state)
 {
     return Bindings{state.camera,   state.texture,  state.texturing,
@@ -350,6 +344,13 @@ Renderer::Bindings Renderer::get_bindings(const State &state)
 bool Renderer::bound_as_applied() const
 {
     return get_bindings(*state_) == applied_;
+}
+
+void Renderer::apply_state()
+{
+    if (!object_path_open_ || (changed_ & (MATERIAL_CHANGED | STANDARD_DATA_CHANGED)) ||
+        !apply_object_state())
+        apply_full_state();
 }
 
 // The steps of apply_full_state that send the object, in the same order.
@@ -372,6 +373,20 @@ bool Renderer::apply_object_state()
     else
         bind_vertex_setup(false);
     return true;
+}
+
+void Renderer::draw(Batch &batch)
+{
+    apply_state();
+    batch.draw();
+    drawn_epoch_ = BindingEpoch::get();
+}
+
+void Renderer::draw_instanced(Batch &batch, unsigned count)
+{
+    apply_state();
+    batch.draw_instanced(count);
+    drawn_epoch_ = BindingEpoch::get();
 }
 
 void Renderer::apply_full_state()

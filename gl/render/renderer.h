@@ -3,7 +3,6 @@
 
 #include "core/noncopyable.h"
 #include "gl/batch.h"
-#include "gl/bindingepoch.h"
 #include "gl/matrix.h"
 #include "gl/programdata.h"
 
@@ -197,12 +196,7 @@ public:
     void include(const Renderable &renderable);
     void render(const Renderable &renderable, const Tag &tag);
 
-    void draw(Batch &batch)
-    {
-        apply_state();
-        batch.draw();
-        drawn_epoch_ = BindingEpoch::get();
-    }
+    void draw(Batch &batch);
     void draw_instanced(Batch &batch, unsigned count);
 
 private:
@@ -258,14 +252,10 @@ private:
     void unbind_all();
     // Most draws of a frame differ from the previous one only in the object: its matrices, its
     // data and its vertices. Those go alone; any other change takes every step, in order.
-    void apply_state()
-    {
-        if (!object_path_open_ || (changed_ & (MATERIAL_CHANGED | STANDARD_DATA_CHANGED)) ||
-            !apply_object_state())
-            apply_full_state();
-    }
+    // Inline into the draw functions.
+    inline void apply_state();
     // False, having sent nothing, when GL no longer holds what the last full draw bound.
-    bool apply_object_state();
+    inline bool apply_object_state();
     void apply_full_state();
     void bind_textures(bool legacy_enable);
     // Whether the program changed.
