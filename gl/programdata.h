@@ -180,16 +180,7 @@ private:
     void add_upload(const Upload &upload) const;
     static void send(const Upload &upload);
 
-    const Program *tied_program_ = nullptr;
-    std::map<std::string, unsigned> uniform_slots_;
-    // Declared so that the blocks go before the buffer they live in.
-    mutable std::unique_ptr<Buffer> buffer_;
-    mutable std::map<Program::LayoutHash, SharedBlock> blocks_;
-    mutable std::map<Program::LayoutHash, ProgramUniforms> programs_;
-    mutable UniformBlock *last_buffer_block_ = nullptr;
-    std::vector<std::unique_ptr<Uniform>> uniforms_;
-
-    // What an apply with nothing changed reads, together.
+    // What an apply with nothing changed reads, together and first.
     mutable Mask changes_ = 0;
     // The bindings of the last program layout applied, flattened: while no value changes,
     // applying with that layout again sends the same. A short list lives in the object itself,
@@ -200,6 +191,15 @@ private:
     static constexpr unsigned first_upload_count = 2;
     mutable std::array<Upload, first_upload_count> first_uploads_{};
     mutable std::vector<Upload> more_uploads_;
+
+    const Program *tied_program_ = nullptr;
+    std::map<std::string, unsigned> uniform_slots_;
+    // Declared so that the blocks go before the buffer they live in.
+    mutable std::unique_ptr<Buffer> buffer_;
+    mutable std::map<Program::LayoutHash, SharedBlock> blocks_;
+    mutable std::map<Program::LayoutHash, ProgramUniforms> programs_;
+    mutable UniformBlock *last_buffer_block_ = nullptr;
+    std::vector<std::unique_ptr<Uniform>> uniforms_;
 };
 
 } // namespace Qor::GL
