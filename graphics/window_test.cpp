@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <X11/Xatom.h>
+#include <X11/Xlibint.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 
@@ -214,13 +215,17 @@ TEST(WindowConstruction, AnErrorLeavesNoWindowBehind)
 {
     Display display;
     ::Display *connection = display.get_private().get();
+    // Only this connection's windows: tests in other processes share the server.
     const auto top_level_count = [connection] {
         XSync(connection, False);
         ::Window root, parent, *children = nullptr;
         unsigned count = 0;
         XQueryTree(connection, DefaultRootWindow(connection), &root, &parent, &children, &count);
+        unsigned own = 0;
+        for (unsigned i = 0; i < count; ++i)
+            own += (children[i] & ~connection->resource_mask) == connection->resource_base;
         XFree(children);
-        return count;
+        return own;
     };
     const unsigned before = top_level_count();
     XDestroyWindow(connection, 0x00ABCDEF); // fails and is reported during the construction
