@@ -3,7 +3,9 @@
 // program and the uniform), and by a hand-written loop of the same GL calls on the same program
 // and buffers. Run with a display (xvfb-run -a). Times are the main thread's CPU time per frame,
 // which leaves out llvmpipe's rasterizer threads; the "_calls_only" runs replace the per-draw
-// GL entry points with empty functions, leaving only the CPU work on either side of them.
+// GL entry points with empty functions, leaving only the CPU work on either side of them. The
+// run that alternates frames of the renderer and of the hand-written loop gives the ratio of
+// the two in one figure, measured while the machine's other load is the same for both.
 
 #include "gl/batch.h"
 #include "gl/buffer.h"
@@ -29,6 +31,7 @@
 #include "linal/matrix.h"
 
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -266,6 +269,38 @@ void run(benchmark::State &state, void (*frame)(Scene &), bool calls_only)
         mesh_count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+double thread_seconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double seconds_of(void (*frame)(Scene &), Scene &s)
+{
+    const double start = thread_seconds();
+    frame(s);
+    return thread_seconds() - start;
+}
+
+// Frames of the renderer and of the hand-written loop in turn, so that other load on the
+// machine falls on both alike: their times per draw and the ratio between them.
+void qor_renderer_against_hand_calls_only(benchmark::State &state)
+{
+    Scene &s = scene();
+    DriverStubs stubs;
+    double renderer = 0.0;
+    double hand = 0.0;
+    for (auto _ : state) {
+        renderer += seconds_of(Scene::draw_with_renderer, s);
+        hand += seconds_of(Scene::draw_by_hand, s);
+    }
+    const double draws = static_cast<double>(state.iterations()) * mesh_count;
+    state.counters["renderer_ns"] = renderer / draws * 1e9;
+    state.counters["hand_ns"] = hand / draws * 1e9;
+    state.counters["ratio"] = renderer / hand;
+}
+
 void qor_renderer(benchmark::State &state)
 {
     run(state, Scene::draw_with_renderer, false);
@@ -302,5 +337,6 @@ BENCHMARK(hand_written_loop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(qor_renderer_calls_only)->Unit(benchmark::kMicrosecond);
 BENCHMARK(qor_object_instances_calls_only)->Unit(benchmark::kMicrosecond);
 BENCHMARK(hand_written_loop_calls_only)->Unit(benchmark::kMicrosecond);
+BENCHMARK(qor_renderer_against_hand_calls_only)->Unit(benchmark::kMicrosecond);
 
 } // namespace
