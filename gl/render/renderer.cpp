@@ -69,7 +69,7 @@ Renderer::Renderer(const Camera *camera)
 {
     states_.reserve(16);
     states_.emplace_back();
-    state_ = last_record_ = &states_.back();
+    state_ = &states_.back();
     state_->first_reserved_unit = TexUnit::get_n_units();
     data_list_.reserve(32);
     if (camera)
@@ -146,7 +146,6 @@ void Renderer::grow_stack()
     states_.emplace_back();
     // The vector may have moved.
     state_ = &states_[depth_];
-    last_record_ = &states_.back();
 }
 
 void Renderer::throw_stack_underflow()

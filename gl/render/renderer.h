@@ -115,7 +115,7 @@ public:
     // drawn object.
     void push_state()
     {
-        if (state_ == last_record_)
+        if (state_ == &states_.back())
             grow_stack();
         State &top = state_[1];
         copy_state(top, *state_);
@@ -311,9 +311,8 @@ private:
     // to overwrite.
     std::vector<State> states_;
     unsigned depth_ = 0;
-    // The record at depth_, and the last one there is room for.
+    // The record at depth_.
     State *state_;
-    State *last_record_;
     ProgramData standard_data_;
     // Whether the standard data holds the object matrices.
     bool object_matrices_stored_ = false;
