@@ -22,6 +22,7 @@
 #include "gl/shaderlang/legacyconverter.h"
 #include "gl/shaderlang/nodegatherer.h"
 #include "gl/shaderlang/noderemover.h"
+#include "gl/shaderlang/passthrough.h"
 #include "gl/shaderlang/precisionremover.h"
 #include "gl/shaderlang/programparser.h"
 #include "gl/shaderlang/shaderlib.h"
@@ -242,6 +243,7 @@ void ProgramCompiler::generate(Stage &stage)
     if (is_unset(stage.required_version))
         stage.required_version = module->shared.required_version;
     inject_block(stage.content, module->shared.content);
+    check_passthroughs(stage);
 
     DeclarationReorderer().apply(stage);
     FunctionResolver().apply(stage);
@@ -259,6 +261,21 @@ void ProgramCompiler::generate(Stage &stage)
                                         call.name));
     }
     convert_legacy(stage);
+}
+
+// The shared section's "passthrough;" has no vertex index, which the geometry form needs.
+void ProgramCompiler::check_passthroughs(Stage &stage) const
+{
+    if (stage.type != GEOMETRY)
+        return;
+    NodeGatherer<Passthrough> passthroughs;
+    passthroughs.apply(stage);
+    for (const Passthrough *passthrough : passthroughs.nodes) {
+        if (!passthrough->subscript)
+            throw std::runtime_error(
+                format("%s:%d: passthrough needs a vertex index in the geometry stage",
+                       source_name(static_cast<unsigned>(passthrough->source)), passthrough->line));
+    }
 }
 
 void ProgramCompiler::convert_legacy(Stage &stage) const

@@ -111,6 +111,7 @@ private:
     void process();
     void generate(ProgramSyntax::Stage &stage);
     static void inject_block(ProgramSyntax::Block &target, const ProgramSyntax::Block &source);
+    void check_passthroughs(ProgramSyntax::Stage &stage) const;
     static void finalize(ProgramSyntax::Stage &stage);
     void convert_legacy(ProgramSyntax::Stage &stage) const;
     std::string source_name(unsigned index) const;

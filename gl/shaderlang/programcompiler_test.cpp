@@ -279,6 +279,33 @@ TEST_F(ProgramCompilerTest, ParseErrorsOfImportsNameTheirFile)
     }
 }
 
+// The shared section's "passthrough;" reaches the geometry stage without the vertex index that
+// the geometry form needs.
+TEST_F(ProgramCompilerTest, SharedPassthroughInAGeometryStageIsRefusedAtItsLine)
+{
+    try {
+        stages_of("void n() { passthrough; }\n#pragma QOR stage(geometry)\n");
+        ADD_FAILURE() << "compiled";
+    } catch (const std::runtime_error &error) {
+        EXPECT_STREQ(error.what(),
+                     "<string>:1: passthrough needs a vertex index in the geometry stage");
+    }
+
+    add_module("forward.glsl", "uniform float a;\n"
+                               "void forward() { passthrough; }\n");
+    try {
+        compile("import forward;\n"
+                "#pragma QOR stage(vertex)\n"
+                "void main() { forward(); }\n"
+                "#pragma QOR stage(geometry)\n"
+                "void main() { passthrough[0]; }\n");
+        ADD_FAILURE() << "compiled";
+    } catch (const std::runtime_error &error) {
+        EXPECT_STREQ(error.what(),
+                     "forward.glsl:2: passthrough needs a vertex index in the geometry stage");
+    }
+}
+
 TEST_F(ProgramCompilerTest, TextFormImportsBuiltinModules)
 {
     ProgramCompiler text_compiler;
