@@ -87,11 +87,15 @@ ProgramCompiler::FunctionInliner::FunctionInliner(const std::set<FunctionDeclara
 
 void ProgramCompiler::FunctionInliner::visit_and_replace(NodePtr<Expression> &expression)
 {
-    inline_result = nullptr;
+    inline_definition = nullptr;
     expression->visit(*this);
-    if (inline_result)
-        expression = inline_result;
-    inline_result = nullptr;
+    FunctionDeclaration *definition = std::exchange(inline_definition, nullptr);
+    if (!definition)
+        return;
+    NodePtr<Expression> copy = extract(*definition);
+    inline_definition = nullptr;
+    if (copy)
+        expression = copy;
 }
 
 void ProgramCompiler::FunctionInliner::visit(Block &block)
@@ -120,12 +124,12 @@ void ProgramCompiler::FunctionInliner::visit(FunctionCall &call)
 {
     for (auto &argument : call.arguments)
         visit_and_replace(argument);
-    inline_result = nullptr;
+    inline_definition = nullptr;
     FunctionDeclaration *definition = call.declaration ? call.declaration->definition : nullptr;
     // A body whose parameters the call does not give would read names that do not exist.
     if (definition && inlineable_functions.count(definition) && call.arguments.empty() &&
         definition->parameters.empty())
-        inline_result = extract(*definition);
+        inline_definition = definition;
 }
 
 NodePtr<Expression> ProgramCompiler::FunctionInliner::extract(FunctionDeclaration &definition)

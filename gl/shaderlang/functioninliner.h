@@ -39,7 +39,9 @@ private:
 
     std::set<ProgramSyntax::FunctionDeclaration *> inlineable_functions;
     unsigned extract_result = 0;
-    ProgramSyntax::NodePtr<ProgramSyntax::Expression> inline_result;
+    // The definition whose copy is to replace the call just visited. The copy is made only
+    // where the call is replaced: making it walks the definition and every call in it.
+    ProgramSyntax::FunctionDeclaration *inline_definition = nullptr;
     // What the first statement of the definition being extracted returns.
     ProgramSyntax::NodePtr<ProgramSyntax::Expression> extracted;
     // The names that the function being walked declares; a copy placed in it that uses one of

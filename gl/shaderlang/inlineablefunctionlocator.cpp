@@ -3,6 +3,8 @@
 #include "gl/shaderlang/functioncall.h"
 #include "gl/shaderlang/functiondeclaration.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace Qor::GL {
@@ -13,32 +15,76 @@ void ProgramCompiler::InlineableFunctionLocator::apply(Stage &target)
 {
     Visitor::apply(target);
     // Inlining a function of a cycle would copy it into itself without end.
-    for (auto function = inlineable_functions.begin(); function != inlineable_functions.end();) {
-        if (calls_itself(*function))
-            function = inlineable_functions.erase(function);
-        else
-            ++function;
-    }
+    for (FunctionDeclaration *function : functions_on_cycles())
+        inlineable_functions.erase(function);
 }
 
-bool ProgramCompiler::InlineableFunctionLocator::calls_itself(FunctionDeclaration *function) const
+const std::set<FunctionDeclaration *> &
+ProgramCompiler::InlineableFunctionLocator::callees_of(FunctionDeclaration *function) const
 {
-    std::set<FunctionDeclaration *> seen;
-    std::vector<FunctionDeclaration *> pending{function};
-    while (!pending.empty()) {
-        FunctionDeclaration *caller = pending.back();
-        pending.pop_back();
-        auto entry = callees.find(caller);
-        if (entry == callees.end())
+    static const std::set<FunctionDeclaration *> none;
+    auto entry = callees.find(function);
+    return entry == callees.end() ? none : entry->second;
+}
+
+// The strongly connected components of the call graph (Tarjan), in one walk: a search per
+// function would take time quadratic in a long chain of calls, at every optimisation round. The
+// walk keeps its own stack, as a chain may be deeper than the thread's.
+std::set<FunctionDeclaration *>
+ProgramCompiler::InlineableFunctionLocator::functions_on_cycles() const
+{
+    struct Mark {
+        unsigned index;
+        unsigned low;
+        bool on_stack;
+    };
+    std::map<FunctionDeclaration *, Mark> marks;
+    std::vector<FunctionDeclaration *> component_stack;
+    using Callee = std::set<FunctionDeclaration *>::const_iterator;
+    std::vector<std::pair<FunctionDeclaration *, Callee>> walk;
+    auto enter = [&](FunctionDeclaration *function) {
+        const unsigned index = static_cast<unsigned>(marks.size());
+        marks[function] = {index, index, true};
+        component_stack.push_back(function);
+        walk.emplace_back(function, callees_of(function).begin());
+    };
+
+    std::set<FunctionDeclaration *> on_cycles;
+    for (const auto &entry : callees) {
+        if (marks.count(entry.first))
             continue;
-        for (FunctionDeclaration *callee : entry->second) {
-            if (callee == function)
-                return true;
-            if (seen.insert(callee).second)
-                pending.push_back(callee);
+        enter(entry.first);
+        while (!walk.empty()) {
+            FunctionDeclaration *function = walk.back().first;
+            Callee &next = walk.back().second;
+            if (next != callees_of(function).end()) {
+                FunctionDeclaration *callee = *next++;
+                auto mark = marks.find(callee);
+                if (mark == marks.end())
+                    enter(callee);
+                else if (mark->second.on_stack)
+                    marks[function].low = std::min(marks[function].low, mark->second.index);
+                continue;
+            }
+            walk.pop_back();
+            const Mark mark = marks[function];
+            if (!walk.empty()) {
+                unsigned &caller_low = marks[walk.back().first].low;
+                caller_low = std::min(caller_low, mark.low);
+            }
+            if (mark.low != mark.index)
+                continue;
+            std::vector<FunctionDeclaration *> component;
+            do {
+                component.push_back(component_stack.back());
+                component_stack.pop_back();
+                marks[component.back()].on_stack = false;
+            } while (component.back() != function);
+            if (component.size() > 1 || callees_of(function).count(function))
+                on_cycles.insert(component.begin(), component.end());
         }
     }
-    return false;
+    return on_cycles;
 }
 
 void ProgramCompiler::InlineableFunctionLocator::visit(FunctionDeclaration &function)

@@ -22,7 +22,9 @@ public:
     std::set<ProgramSyntax::FunctionDeclaration *> inlineable_functions;
 
 private:
-    bool calls_itself(ProgramSyntax::FunctionDeclaration *function) const;
+    const std::set<ProgramSyntax::FunctionDeclaration *> &
+    callees_of(ProgramSyntax::FunctionDeclaration *function) const;
+    std::set<ProgramSyntax::FunctionDeclaration *> functions_on_cycles() const;
 
     std::map<ProgramSyntax::FunctionDeclaration *, unsigned> call_counts;
     ProgramSyntax::FunctionDeclaration *current_function = nullptr;

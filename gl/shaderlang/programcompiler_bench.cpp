@@ -60,6 +60,31 @@ void BM_CompileBuiltinModules(benchmark::State &state)
 }
 BENCHMARK(BM_CompileBuiltinModules)->Unit(benchmark::kMillisecond);
 
+// A chain of parameterless functions, each returning the call of the one before: inlined one
+// call per optimisation round, so the time should grow with the square of the length.
+void BM_CompileCallChain(benchmark::State &state)
+{
+    const auto length = static_cast<unsigned>(state.range(0));
+    std::string text = "#version 330\nfloat f0() { return 1.0; }\n";
+    for (unsigned i = 1; i < length; ++i)
+        text +=
+            "float f" + std::to_string(i) + "() { return (f" + std::to_string(i - 1) + "()); }\n";
+    text += "#pragma QOR stage(fragment)\nout vec4 color;\nvoid main() { color = vec4(f" +
+            std::to_string(length - 1) + "()); }\n";
+    for (auto _ : state) {
+        ProgramCompiler compiler;
+        compiler.set_target(Version(3, 30), [](const Extension &) { return true; });
+        compiler.compile(text, "<string>");
+        benchmark::DoNotOptimize(compiler.get_module());
+    }
+    state.SetComplexityN(length);
+}
+BENCHMARK(BM_CompileCallChain)
+    ->RangeMultiplier(2)
+    ->Range(64, 512)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+
 void BM_DriverCompileAndLink(benchmark::State &state)
 {
     if (!Testing::BenchContext::have_shared()) {
