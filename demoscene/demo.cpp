@@ -24,6 +24,11 @@ float beats_per_minute(const Sequencer &sequencer)
     return static_cast<float>(Time::min / sequencer.get_beat_duration());
 }
 
+float frame_micros(float fps)
+{
+    return static_cast<float>(Time::sec.raw()) / fps;
+}
+
 } // namespace
 
 Demo::AnimationAction::AnimationAction(GL::AnimationPlayer &p)
@@ -81,13 +86,20 @@ void Demo::enable_music()
         music_streamer = std::make_unique<AL::Streamer>(*music_source);
 }
 
+bool Demo::is_valid_fps(float fps)
+{
+    const float micros = frame_micros(fps);
+    // Also refuses NaN, zero, negative and infinite rates. A longer interval than an hour has
+    // no use, and one of some 10^18 microseconds would overflow the animation clock, which
+    // runs at a second per beat.
+    return micros >= 1 && micros <= 3.6e9f;
+}
+
 void Demo::set_fps(float fps)
 {
-    float micros = static_cast<float>(Time::sec.raw()) / fps;
-    // Also refuses NaN, zero, negative and infinite rates.
-    if (!(micros >= 1 && micros < 9.2e18f))
+    if (!is_valid_fps(fps))
         throw std::invalid_argument("Demo::set_fps");
-    frame_interval = Time::TimeDelta(static_cast<std::int64_t>(micros));
+    frame_interval = Time::TimeDelta(static_cast<std::int64_t>(frame_micros(fps)));
 }
 
 void Demo::seek(Time::TimeDelta t)

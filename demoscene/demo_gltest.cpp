@@ -76,10 +76,14 @@ TEST_F(RunningDemo, RealTimeHasNoNextFrameTime)
     EXPECT_GE(beat(), 0);
 }
 
-TEST_F(DemoTest, RefusesFrameRatesWithoutAWholeMicrosecond)
+TEST_F(DemoTest, RefusesFrameIntervalsBelowAMicrosecondOrAboveAnHour)
 {
-    for (float fps : {0.0f, -25.0f, 2e6f, std::numeric_limits<float>::quiet_NaN(),
-                      std::numeric_limits<float>::infinity()}) {
+    const float fastest = 1e6f, slowest = 1.0f / 3600;
+    EXPECT_NO_THROW(demo.set_fps(fastest));
+    EXPECT_NO_THROW(demo.set_fps(slowest));
+    for (float fps :
+         {0.0f, -25.0f, 2e6f, std::nextafter(fastest, 2e6f), std::nextafter(slowest, 0.0f),
+          std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         SCOPED_TRACE(fps);
         try {
             demo.set_fps(fps);
