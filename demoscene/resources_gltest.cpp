@@ -8,6 +8,7 @@
 #include "datafile/data_error.h"
 #include "datafile/directorysource.h"
 #include "datafile/testpack.h"
+#include "fs/not_a_directory.h"
 #include "gl/extensions/ext_texture_filter_anisotropic.h"
 #include "gl/pixelformat.h"
 #include "gl/program.h"
@@ -128,6 +129,34 @@ TEST_F(WorkingDirectory, NeitherDataNorPack)
     } catch (const IO::file_not_found &e) {
         EXPECT_STREQ(e.what(), "show.qdp");
     }
+}
+
+// The message of the E that f throws; empty when it throws none.
+template <typename E, typename F>
+std::string message_of(F f)
+{
+    try {
+        f();
+    } catch (const E &e) {
+        return e.what();
+    }
+    return "";
+}
+
+// Another program's "data" directory, or a file of that name: the error names the path tried.
+TEST_F(WorkingDirectory, DataThatIsNotTheShows)
+{
+    write_file("data/notes.txt", "not the show's");
+    Resources resources("show.qdp");
+    EXPECT_EQ(message_of<IO::file_not_found>([&] { resources.add_directory("pages"); }),
+              "./data/pages");
+    write_file("data/pages", "a file");
+    EXPECT_EQ(message_of<FS::not_a_directory>([&] { resources.add_directory("pages"); }),
+              "./data/pages");
+
+    stdfs::remove_all("data");
+    write_file("data", "a file");
+    EXPECT_EQ(message_of<FS::not_a_directory>([] { Resources("show.qdp"); }), "./data");
 }
 
 TEST_F(WorkingDirectory, MalformedCollectionFile)
