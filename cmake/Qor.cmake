@@ -186,13 +186,16 @@ endfunction()
 
 # qor_library(name [DEPENDS public libs] [PRIVATE_DEPENDS libs] [TEST_DEPENDS libs]
 #             [TEST_LABELS labels] [TEST_FOCUS] [GL_TEST_ENVIRONMENTS environments]
-#             [THREADED [test sources...]])
+#             [THREADED [test sources...]] [SEPARATE_TESTS test sources...])
 #   THREADED: the library's code runs on several threads; its tests (GL tests too) also run
 #   under ThreadSanitizer: all of them, or only the test sources named (those that start
 #   threads), which is all that the ThreadSanitizer build compiles of them.
+#   SEPARATE_TESTS: *_test.cpp sources that need a process of their own (a setting that holds
+#   only before the process first uses a library); each is its own binary and ctest test,
+#   <name>_<stem> (qor_al_wavewriter_test), instead of a part of the folder's binary.
 function(qor_library name)
     cmake_parse_arguments(ARG "TEST_FOCUS" ""
-                          "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;TEST_LABELS;GL_TEST_ENVIRONMENTS;THREADED"
+                          "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;TEST_LABELS;GL_TEST_ENVIRONMENTS;THREADED;SEPARATE_TESTS"
                           ${ARGN})
     set(threaded OFF)
     if(ARG_THREADED OR "THREADED" IN_LIST ARG_KEYWORDS_MISSING_VALUES)
@@ -213,9 +216,20 @@ function(qor_library name)
     if(NOT found EQUAL named)
         message(FATAL_ERROR "${name}: THREADED names a test source that is not in ${dir}")
     endif()
+    set(separate_tests ${tests})
+    qor_keep_sources(separate_tests ${ARG_SEPARATE_TESTS})
+    list(LENGTH separate_tests found)
+    list(LENGTH ARG_SEPARATE_TESTS named)
+    if(NOT found EQUAL named)
+        message(FATAL_ERROR "${name}: SEPARATE_TESTS names a test source that is not in ${dir}")
+    endif()
     if(QOR_SANITIZE_THREADS AND ARG_THREADED)
         qor_keep_sources(tests ${ARG_THREADED})
         qor_keep_sources(gltests ${ARG_THREADED})
+        qor_keep_sources(separate_tests ${ARG_THREADED})
+    endif()
+    if(separate_tests)
+        list(REMOVE_ITEM tests ${separate_tests})
     endif()
 
     if(sources)
@@ -228,16 +242,23 @@ function(qor_library name)
         target_link_libraries(${name} INTERFACE ${ARG_DEPENDS} ${ARG_PRIVATE_DEPENDS})
     endif()
 
+    set(flags "")
+    if(ARG_TEST_FOCUS)
+        list(APPEND flags FOCUS)
+    endif()
+    if(threaded)
+        list(APPEND flags THREADED)
+    endif()
     if(QOR_TESTS AND tests)
-        set(flags "")
-        if(ARG_TEST_FOCUS)
-            list(APPEND flags FOCUS)
-        endif()
-        if(threaded)
-            list(APPEND flags THREADED)
-        endif()
         qor_test(${name}_test SOURCES ${tests} DEPENDS ${name} ${ARG_TEST_DEPENDS}
                  LABELS ${ARG_TEST_LABELS} ${flags})
+    endif()
+    if(QOR_TESTS)
+        foreach(test IN LISTS separate_tests)
+            get_filename_component(stem ${test} NAME_WE)
+            qor_test(${name}_${stem} SOURCES ${test} DEPENDS ${name} ${ARG_TEST_DEPENDS}
+                     LABELS ${ARG_TEST_LABELS} ${flags})
+        endforeach()
     endif()
     if(QOR_TESTS AND gltests)
         set(flags "")
