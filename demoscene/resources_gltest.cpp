@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "demoscene/resources.h"
@@ -30,6 +31,8 @@ namespace Qor::DemoScene {
 namespace {
 
 namespace stdfs = std::filesystem;
+using testing::StrEq;
+using testing::ThrowsMessage;
 
 // A fresh working directory for each test, removed afterwards.
 class WorkingDirectory : public testing::Test {
@@ -131,32 +134,21 @@ TEST_F(WorkingDirectory, NeitherDataNorPack)
     }
 }
 
-// The message of the E that f throws; empty when it throws none.
-template <typename E, typename F>
-std::string message_of(F f)
-{
-    try {
-        f();
-    } catch (const E &e) {
-        return e.what();
-    }
-    return "";
-}
-
 // Another program's "data" directory, or a file of that name: the error names the path tried.
 TEST_F(WorkingDirectory, DataThatIsNotTheShows)
 {
     write_file("data/notes.txt", "not the show's");
     Resources resources("show.qdp");
-    EXPECT_EQ(message_of<IO::file_not_found>([&] { resources.add_directory("pages"); }),
-              "./data/pages");
+    EXPECT_THAT([&] { resources.add_directory("pages"); },
+                ThrowsMessage<IO::file_not_found>(StrEq("./data/pages")));
     write_file("data/pages", "a file");
-    EXPECT_EQ(message_of<FS::not_a_directory>([&] { resources.add_directory("pages"); }),
-              "./data/pages");
+    EXPECT_THAT([&] { resources.add_directory("pages"); },
+                ThrowsMessage<FS::not_a_directory>(StrEq("./data/pages")));
 
     stdfs::remove_all("data");
     write_file("data", "a file");
-    EXPECT_EQ(message_of<FS::not_a_directory>([] { Resources("show.qdp"); }), "./data");
+    EXPECT_THAT([] { Resources("show.qdp"); },
+                ThrowsMessage<FS::not_a_directory>(StrEq("./data")));
 }
 
 TEST_F(WorkingDirectory, MalformedCollectionFile)
