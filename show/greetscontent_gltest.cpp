@@ -1,8 +1,8 @@
 #include "show/greetscontent.h"
 
+#include "datafile/data_error.h"
 #include "gl/uniformvector.h"
 #include "show/testitems.h"
-#include "strings/lexical_error.h"
 
 #include <gtest/gtest.h>
 
@@ -142,9 +142,23 @@ TEST(GreetsContent, ListingsWithoutALogoOrWithBadOnes)
         for (unsigned line : {20u, 21u})
             EXPECT_EQ(greets.step_duration(0, line), 2) << listing << " " << line;
     }
-    for (const char *listing : {"<path d=\"M 1.2.3 \"/>", "<path d=\"`a`\"/>"}) {
-        Testing::ContentItems items(listing);
-        EXPECT_THROW(GreetsContent{items}, lexical_error) << listing;
+    // Errors of the logo's numbers name the listing, those of its tags the line too.
+    struct Bad {
+        const char *listing;
+        const char *error;
+    };
+    for (const Bad &bad :
+         {Bad{"<path d=\"M 1.2.3 \"/>",
+              "greets.code: Qor::lexical_error (conversion of '1.2.3' to floating-point)"},
+          Bad{"<path d=\"`a`\"/>",
+              "greets.code:1: Qor::lexical_error (conversion of 'a' to integer (base-10))"}}) {
+        Testing::ContentItems items(bad.listing);
+        try {
+            GreetsContent greets(items);
+            ADD_FAILURE() << "taken: " << bad.listing;
+        } catch (const DataFile::data_error &e) {
+            EXPECT_STREQ(e.what(), bad.error);
+        }
     }
 }
 
