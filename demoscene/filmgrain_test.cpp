@@ -1,8 +1,6 @@
 #include "demoscene/filmgrain.h"
 
-#include "demoscene/testdatadir.h"
 #include "demoscene/testeffects.h"
-#include "gl/postprocess/pipelinetemplate.h"
 #include "gl/testing/loadtext.h"
 
 #include <gtest/gtest.h>
@@ -94,13 +92,10 @@ TEST(FilmGrainTemplate, RefusesEmptyAndOversizedNoiseAtItsBlock)
     FilmGrain::Template tmpl;
     GL::Testing::load_text(FilmGrain::Template::Loader(tmpl), "layers 8192; size 16;");
 
-    DemoScene::Test::register_effects();
-    const auto pipeline = DemoScene::Test::damaged_data_file("code.pip", "film_grain\n{\n",
-                                                             "film_grain\n{\n\tlayers 0;\n");
-    GL::PipelineTemplate show;
-    EXPECT_EQ(
-        GL::Testing::load_error(GL::PipelineTemplate::Loader(show), pipeline.text, "code.pip"),
-        "code.pip:" + std::to_string(pipeline.line) + ": std::out_of_range (FilmGrain::FilmGrain)");
+    const auto show = DemoScene::Test::load_damaged_show_pipeline(
+        "film_grain\n{\n", "film_grain\n{\n\tlayers 0;\n");
+    EXPECT_EQ(show.error, "code.pip:" + std::to_string(show.line) +
+                              ": std::out_of_range (FilmGrain::FilmGrain)");
 }
 
 } // namespace

@@ -1,8 +1,6 @@
 #include "demoscene/vignette.h"
 
-#include "demoscene/testdatadir.h"
 #include "demoscene/testeffects.h"
-#include "gl/postprocess/pipelinetemplate.h"
 #include "gl/testing/loadtext.h"
 
 #include <gtest/gtest.h>
@@ -51,14 +49,10 @@ TEST(VignetteTemplate, RefusesAtTheirLineThePairsTheSettersRefuse)
     }
 
     // The show's pipeline with a lens wider than it is long.
-    DemoScene::Test::register_effects();
-    const auto pipeline = DemoScene::Test::damaged_data_file("code.pip", "optical 1.2 0.5;",
-                                                             "optical 0.5 1.2;");
-    GL::PipelineTemplate show;
-    EXPECT_EQ(
-        GL::Testing::load_error(GL::PipelineTemplate::Loader(show), pipeline.text, "code.pip"),
-        "code.pip:" + std::to_string(pipeline.line) +
-            ": std::invalid_argument (Vignette::set_optical)");
+    const auto show =
+        DemoScene::Test::load_damaged_show_pipeline("optical 1.2 0.5;", "optical 0.5 1.2;");
+    EXPECT_EQ(show.error, "code.pip:" + std::to_string(show.line) +
+                              ": std::invalid_argument (Vignette::set_optical)");
 }
 
 } // namespace
