@@ -316,7 +316,7 @@ TEST(Regex, BuildsAFullCacheAgain)
         subject += 'c';
     }
     const Regex re(pattern);
-    Qor::RegexProbe::limit_caches(re, 16 << 10);
+    Qor::RegexProbe::limit_caches(re, 4 << 10);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(describe(re.match(subject), subject), "2-2022");
     EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
