@@ -39,10 +39,10 @@ std::uint32_t RegexSearchDfa::restart_from(std::uint32_t s)
     moves_.clear();
     ids_.clear();
     memory_ = 0;
-    const bool fixed = s == initial_ || s == idle_;
+    const bool initial = s == initial_, idle = s == idle_;
     add_fixed_states();
-    if (fixed)
-        return s;
+    if (initial || idle)
+        return initial ? initial_ : idle_;
     const std::uint32_t id = add_state(kept.kernel, false, kept.no_start);
     ids_.emplace(key_of(kept.kernel, kept.no_start), id);
     return id;
