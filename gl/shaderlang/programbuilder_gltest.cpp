@@ -79,17 +79,21 @@ TEST(StandardPrograms, FeatureCombinationsLink)
 
 TEST(StandardPrograms, BuilderLeavesTheLinkToTheCaller)
 {
-    const StandardFeatures features = features_from_letters("tmlpn", is_legacy(), 2);
-    const std::unique_ptr<Program> program = ProgramBuilder(features).create_program();
-    EXPECT_FALSE(program->is_linked());
-    EXPECT_EQ(program->get_shaders().size(), 2u);
-    program->link();
-    EXPECT_EQ(program->get_attribute_location("tangent"), 4);
-    EXPECT_EQ(program->get_attribute_location("binormal"), 5);
-    if (!features.legacy) {
-        EXPECT_EQ(program->get_attribute_location("normal"), 2);
-        EXPECT_EQ(program->get_attribute_location("texcoord"), 8);
-        EXPECT_EQ(program->get_uniform_info("light_sources[1].diffuse").array_size, 1u);
+    // A normal map reads texture coordinates without a texture.
+    for (const char *letters : {"tmlpn", "mlpn"}) {
+        SCOPED_TRACE(letters);
+        const StandardFeatures features = features_from_letters(letters, is_legacy(), 2);
+        const std::unique_ptr<Program> program = ProgramBuilder(features).create_program();
+        EXPECT_FALSE(program->is_linked());
+        EXPECT_EQ(program->get_shaders().size(), 2u);
+        program->link();
+        EXPECT_EQ(program->get_attribute_location("tangent"), 4);
+        EXPECT_EQ(program->get_attribute_location("binormal"), 5);
+        if (!features.legacy) {
+            EXPECT_EQ(program->get_attribute_location("normal"), 2);
+            EXPECT_EQ(program->get_attribute_location("texcoord"), 8);
+            EXPECT_EQ(program->get_uniform_info("light_sources[1].diffuse").array_size, 1u);
+        }
     }
 }
 
