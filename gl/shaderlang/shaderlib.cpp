@@ -16,6 +16,12 @@ uniform ToneMapping
 };
 
 #pragma QOR stage(fragment)
+// The curve has 256 entries: byte v reads entry v at its texel centre.
+float apply_curve(float x)
+{
+	return texture(curve, (x*255.0+0.5)/256.0).r;
+}
+
 void main()
 {
 	vec4 incoming = texture(source, texcoord);
@@ -35,7 +41,7 @@ void main()
 			weight = 1.0;
 		incoming.rgb = mix(saturated, vec3(1.0), weight)*clamped;
 	}
-	frag_color = vec4(texture(curve, incoming.r).r, texture(curve, incoming.g).r, texture(curve, incoming.b).r, incoming.a);
+	frag_color = vec4(apply_curve(incoming.r), apply_curve(incoming.g), apply_curve(incoming.b), incoming.a);
 }
 )";
 
