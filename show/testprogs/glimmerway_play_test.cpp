@@ -46,7 +46,7 @@ TEST(Glimmerway, PlaysToItsEndWithEachContentWhereTheSequencePutsIt)
     const Testing::ChildResult result = Testing::run_in_child([] {
         if (chdir(QOR_SOURCE_DIR) != 0)
             return 201;
-        setenv("QOR_PROBE_SHOTS", "0.1 30 60 111.85 112.05 140 210 290 319.9", 1);
+        setenv("QOR_PROBE_SHOTS", "0.1 30 60 111.85 112.05 140 210 290 328.85", 1);
         char *argv[] = {const_cast<char *>(QOR_SHOW_PROBE), const_cast<char *>("-w320x180"),
                         const_cast<char *>("--fps=20"), const_cast<char *>("--no-vsync"), nullptr};
         execv(argv[0], argv);
@@ -57,7 +57,7 @@ TEST(Glimmerway, PlaysToItsEndWithEachContentWhereTheSequencePutsIt)
     const std::map<float, Shot> shots = shots_of(result.out);
     ASSERT_EQ(shots.size(), 9u) << result.out;
     // Out of black at the start, into black at the end.
-    for (float beat : {0.1f, 319.9f}) {
+    for (float beat : {0.1f, 328.85f}) {
         SCOPED_TRACE(beat);
         EXPECT_LE(shots.at(beat).brightest, 8u);
     }
