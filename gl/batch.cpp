@@ -539,6 +539,9 @@ bool Batch::can_append(PrimitiveType type) const
 
 const void *Batch::prepare_draw()
 {
+    // GL would draw nothing, with no more than an error flag.
+    if (prim_type_ == QUADS || prim_type_ == QUAD_STRIP) [[unlikely]]
+        require_primitive_type(prim_type_);
     if (restart_) {
         const unsigned wanted = restart_index(index_type_);
         if (current_restart_index != wanted)
