@@ -136,7 +136,7 @@ void Camera::set_volume(const Volume &v, const char *operation)
     const Matrix projection =
         projection_of(v.field_of_view, v.ortho_height, v.aspect_ratio, v.near_clip, v.far_clip,
                       v.axis_shift_x, v.axis_shift_y, v.image_rotation);
-    // Also finite values may overflow.
+    // Finite values may still overflow in the matrix.
     if (!is_finite(projection))
         throw std::invalid_argument(operation);
     projection_transform_ = projection;
