@@ -50,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     resources.add_source(files());
     Testing::load_checked(data, size, DataFile::Collection::Loader(resources),
                           {"std::invalid_argument (Camera::set_field_of_view)",
+                           "std::invalid_argument (Camera::set_orthographic)",
+                           "std::invalid_argument (Camera::set_aspect_ratio)",
+                           "std::invalid_argument (Camera::set_depth_clip)",
+                           "std::invalid_argument (Camera::set_position)",
+                           "std::invalid_argument (Light::Loader::attenuation)",
+                           "std::invalid_argument (Material::Loader::shininess)",
                            "std::invalid_argument (Light::set_position)",
                            "std::invalid_argument (Light::set_spot_cutoff)",
                            "std::invalid_argument (Light::set_spot_direction)",
