@@ -518,7 +518,12 @@ void Animation::Loader::bind()
 
 void Animation::Loader::finish()
 {
-    obj->create_curves();
+    try {
+        obj->create_curves();
+    } catch (const std::logic_error &error) {
+        // Too many control keyframes in a row, or too many pieces for one curve.
+        throw error_at_end(error);
+    }
 }
 
 void Animation::Loader::armature(const std::string &name)

@@ -140,7 +140,8 @@ public:
     };
 
     // An animation file: statements read in order at a running time that "interval" advances.
-    // The curves are built once, when the file has been read.
+    // The curves are built once, when the file has been read; their errors name the file's
+    // end.
     class Loader : public DataFile::CollectionObjectLoader<Animation> {
     public:
         explicit Loader(Animation &animation);

@@ -212,15 +212,28 @@ TEST_F(AnimationFileTest, ErrorsOfTheKeyframesReachTheCaller)
     Animation animation;
     EXPECT_THROW(load(animation, "interval 1; keyframe \"k1.kframe\";"), DataFile::data_error);
     EXPECT_THROW(load(animation, "keyframe \"missing.kframe\";"), DataFile::data_error);
-    // Found when the curves are built, after the last statement.
-    Animation controls;
-    try {
-        load(controls, "keyframe \"k1.kframe\"; control_keyframe \"k2.kframe\";"
-                       "control_keyframe \"k2.kframe\"; control_keyframe \"k2.kframe\";"
-                       "interval 1; keyframe \"k3.kframe\";");
-        ADD_FAILURE() << "loaded";
-    } catch (const std::logic_error &e) {
-        EXPECT_STREQ(e.what(), "too many control keyframes");
+}
+
+// Found when the curves are built, after the last statement.
+TEST_F(AnimationFileTest, ErrorsOfTheCurvesNameTheEndOfTheFile)
+{
+    std::string too_long;
+    for (unsigned i = 0; i <= Spline<double, 3>::max_segments + 1; ++i)
+        too_long += "keyframe \"k1.kframe\";\n";
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"keyframe \"k1.kframe\";\ncontrol_keyframe \"k2.kframe\";\n"
+         "control_keyframe \"k2.kframe\";\ncontrol_keyframe \"k2.kframe\";\n"
+         "interval 1;\nkeyframe \"k3.kframe\";\n",
+         "anim:7: std::logic_error (too many control keyframes)"},
+        {too_long, "anim:65538: std::length_error (BezierSpline::BezierSpline)"},
+    };
+    for (const auto &c : cases) {
+        Animation animation;
+        EXPECT_EQ(Testing::load_error(Animation::Loader(animation, items), c.text, "anim"),
+                  c.error);
     }
 }
 

@@ -36,7 +36,10 @@ void load_animation_checked(const std::uint8_t *data, std::size_t size, Loader &
                   "Qor::GL::invalid_operation (Pose::set_armature)",
                   "std::out_of_range (link index above 65535)",
                   // an interval that is not a number of microseconds
-                  "std::domain_error (TimeDelta::operator*)"});
+                  "std::domain_error (TimeDelta::operator*)",
+                  // found when the curves are built
+                  "std::logic_error (too many control keyframes)",
+                  "std::length_error (BezierSpline::BezierSpline)"});
 }
 
 } // namespace Qor::GL::Testing

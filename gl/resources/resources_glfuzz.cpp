@@ -68,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                            "std::invalid_argument (Texture::set_max_anisotropy)",
                            "std::invalid_argument (get_sized_pixelformat)",
                            "std::invalid_argument (Animation::add_keyframe)",
+                           "std::length_error (BezierSpline::BezierSpline)",
+                           "std::logic_error (too many control keyframes)",
                            "std::logic_error (empty uniform array)",
                            "std::logic_error (heterogeneous array contents)",
                            "std::logic_error (Armature must be specified first)",
