@@ -237,6 +237,40 @@ TEST_F(AnimationFileTest, ErrorsOfTheCurvesNameTheEndOfTheFile)
     }
 }
 
+// A number beyond the range of float reads as infinite.
+TEST_F(AnimationFileTest, NumbersThatAreNotFiniteAreRefusedAtTheirLine)
+{
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"slopes 1e39 1;", "anim:2: std::invalid_argument (Animation::Loader::slopes)"},
+        {"slopes 0 -1e39;", "anim:2: std::invalid_argument (Animation::Loader::slopes)"},
+        {"event \"e\" 1e39;", "anim:2: std::invalid_argument (Animation::Loader::event)"},
+        {"event \"e\" 1 2 -1e39;", "anim:2: std::invalid_argument (Animation::Loader::event)"},
+        {"event \"e\" 1 2 3 1e39;", "anim:2: std::invalid_argument (Animation::Loader::event)"},
+        {"interval 1e39;", "anim:2: std::range_error (TimeDelta::operator*)"},
+        // A running time that would wrap around.
+        {"interval 9e12; interval 9e12;", "anim:2: std::range_error (Animation::Loader::interval)"},
+        {"interval 1;\nkeyframe {\n  position 1e39 0 0;\n};",
+         "anim:4: std::invalid_argument (Transform::set_position)"},
+        {"interval 1;\nkeyframe {\n  rotation 90 0 0 0;\n};",
+         "anim:4: std::invalid_argument (Transform::set_rotation)"},
+        // Finite slopes so steep that the control keyframes leave the range of float.
+        {"slopes 3e38 1;\ninterval 1;\nkeyframe " + at(100) + ";",
+         "anim:4: std::invalid_argument (Animation::add_keyframe)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        Animation animation;
+        EXPECT_EQ(Testing::load_error(Animation::Loader(animation, items),
+                                      "keyframe \"k1.kframe\";\n" + c.text, "anim"),
+                  c.error);
+        EXPECT_EQ(animation.get_keyframes().size(), 1u);
+        EXPECT_TRUE(animation.get_events().empty());
+    }
+}
+
 TEST_F(AnimationFileTest, CurvesFollowTheFile)
 {
     Animation animation;
