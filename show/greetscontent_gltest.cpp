@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace Qor::Show {
@@ -122,6 +123,33 @@ TEST_F(GreetsContentTest, ShowsTheControlPolygonsUpToTheLine)
     EXPECT_TRUE(Testing::near(screen.overlay(), 150, 310, green));
     EXPECT_TRUE(Testing::near(screen.overlay(), 200, 285, green));
     EXPECT_EQ(Testing::pixel(screen.overlay(), 150, 210), black);
+}
+
+// Lines 2 to 9 draw the first eight greetings, one each; a ninth has no line of its own.
+TEST(GreetsContent, EachPreambleLineDrawsItsGreetingUpToTheEighth)
+{
+    std::string listing;
+    auto x = [](unsigned greeting) { return 10 + 70 * greeting; };
+    for (unsigned greeting = 0; greeting < 9; ++greeting)
+        listing += "<text x=\"" + std::to_string(x(greeting)) + "\" y=\"100\">a</text>\n";
+    Testing::ContentItems items(listing);
+    GreetsContent greets(items);
+    ASSERT_EQ(greets.get_text_meshes().size(), 9u);
+    Testing::ContentScreen screen(items);
+    // Each "a" is a 32 pixel square from (x, 260).
+    auto drawn = [&](unsigned greeting) {
+        return Testing::pixel(screen.content(), static_cast<int>(x(greeting)) + 16, 276) == white;
+    };
+
+    for (unsigned line = 2; line <= 8; ++line) {
+        screen.frame(greets, {{0, line}});
+        EXPECT_TRUE(drawn(line - 2)) << line;
+        EXPECT_FALSE(drawn(line - 1)) << line;
+    }
+    screen.frame(greets, {{0, 9}});
+    EXPECT_TRUE(drawn(7));
+    screen.frame(greets, {{0, 10}});
+    EXPECT_FALSE(drawn(8));
 }
 
 TEST(GreetsContent, ListingsWithoutALogoOrWithBadOnes)
