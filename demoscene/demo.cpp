@@ -5,6 +5,7 @@
 #include "al/streamer.h"
 #include "core/time.h"
 #include "datafile/collection.h"
+#include "datafile/data_error.h"
 #include "datafile/load.h"
 #include "demoscene/stage.h"
 #include "io/file_not_found.h"
@@ -141,9 +142,14 @@ void Demo::play_music()
         music_io.reset(resources->open_raw(music_name));
         if (!music_io)
             throw IO::file_not_found(music_name);
-        music_decoder = AL::SoundDecoder::open_io(*music_io);
-        if (sequencer.get_current_beat() != 0)
-            music_decoder->seek(music_offset(*music_decoder));
+        try {
+            music_decoder = AL::SoundDecoder::open_io(*music_io);
+            if (sequencer.get_current_beat() != 0)
+                music_decoder->seek(music_offset(*music_decoder));
+        } catch (const std::runtime_error &e) {
+            // The decoder cannot tell which file it reads.
+            throw DataFile::data_error(music_name, 0, e);
+        }
         music_streamer->play(*music_decoder);
     } catch (...) {
         // Reported once, by this frame; the show goes on without music.

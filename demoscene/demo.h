@@ -84,7 +84,8 @@ public:
     void seek(Time::TimeDelta t);
 
     // One frame: advances the timeline, starts and refills the music, draws the window. The
-    // music's errors come out of the frame that starts it; later frames run without music.
+    // music's errors come out of the frame that starts it (those of its data as a
+    // DataFile::data_error naming the file); later frames run without music.
     virtual void tick();
 
     // When the next frame is due with a frame rate; 0 without one.
