@@ -65,7 +65,7 @@ std::size_t onset(const std::vector<std::int16_t> &samples)
 }
 
 // Selects the wave writer for this process; it must run before the first OpenAL call, which
-// is why ctest gives each test a process of its own.
+// is why this test is a binary of its own.
 void use_wave_writer(const std::filesystem::path &wav)
 {
     std::filesystem::path conf = fixture_dir() / "alsoft.conf";
@@ -102,8 +102,7 @@ TEST(WaveWriter, PlaysTheDecodedSamples)
 
     std::vector<std::int16_t> ours = to_samples(decode_all(mp3));
     std::vector<std::int16_t> played = wave_samples(read_bytes(wav));
-    if (played.empty())
-        GTEST_SKIP() << "OpenAL was opened before: run this test in a process of its own";
+    ASSERT_FALSE(played.empty()) << "nothing written: was OpenAL opened before?";
     std::size_t a = onset(ours), b = onset(played);
     ASSERT_LT(a, ours.size());
     ASSERT_LT(b, played.size());

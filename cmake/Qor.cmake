@@ -184,15 +184,32 @@ function(qor_keep_sources var)
     set(${var} ${kept} PARENT_SCOPE)
 endfunction()
 
+# Sets `out` to the sources of the list variable `sources` whose file names follow; a name
+# that is none of theirs is an error of `what`.
+function(qor_named_sources out what sources)
+    set(named_sources ${${sources}})
+    qor_keep_sources(named_sources ${ARGN})
+    list(LENGTH named_sources found)
+    list(LENGTH ARGN named)
+    if(NOT found EQUAL named)
+        message(FATAL_ERROR
+                "${what} names a test source that is not in ${CMAKE_CURRENT_SOURCE_DIR}")
+    endif()
+    set(${out} ${named_sources} PARENT_SCOPE)
+endfunction()
+
 # qor_library(name [DEPENDS public libs] [PRIVATE_DEPENDS libs] [TEST_DEPENDS libs]
 #             [TEST_LABELS labels] [TEST_FOCUS] [GL_TEST_ENVIRONMENTS environments]
-#             [THREADED [test sources...]])
+#             [THREADED [test sources...]] [SEPARATE_TESTS test sources...])
 #   THREADED: the library's code runs on several threads; its tests (GL tests too) also run
 #   under ThreadSanitizer: all of them, or only the test sources named (those that start
 #   threads), which is all that the ThreadSanitizer build compiles of them.
+#   SEPARATE_TESTS: *_test.cpp sources that need a process of their own (a setting that holds
+#   only before the process first uses a library); each is its own binary and ctest test,
+#   <name>_<stem> (qor_al_wavewriter_test), instead of a part of the folder's binary.
 function(qor_library name)
     cmake_parse_arguments(ARG "TEST_FOCUS" ""
-                          "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;TEST_LABELS;GL_TEST_ENVIRONMENTS;THREADED"
+                          "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;TEST_LABELS;GL_TEST_ENVIRONMENTS;THREADED;SEPARATE_TESTS"
                           ${ARGN})
     set(threaded OFF)
     if(ARG_THREADED OR "THREADED" IN_LIST ARG_KEYWORDS_MISSING_VALUES)
@@ -206,16 +223,16 @@ function(qor_library name)
     file(GLOB benches CONFIGURE_DEPENDS ${dir}/*_bench.cpp)
     file(GLOB fuzzers CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
     file(GLOB glfuzzers CONFIGURE_DEPENDS ${dir}/*_glfuzz.cpp)
-    set(named_tests ${tests} ${gltests})
-    qor_keep_sources(named_tests ${ARG_THREADED})
-    list(LENGTH named_tests found)
-    list(LENGTH ARG_THREADED named)
-    if(NOT found EQUAL named)
-        message(FATAL_ERROR "${name}: THREADED names a test source that is not in ${dir}")
-    endif()
+    set(all_tests ${tests} ${gltests})
+    qor_named_sources(threaded_tests "${name}: THREADED" all_tests ${ARG_THREADED})
+    qor_named_sources(separate_tests "${name}: SEPARATE_TESTS" tests ${ARG_SEPARATE_TESTS})
     if(QOR_SANITIZE_THREADS AND ARG_THREADED)
         qor_keep_sources(tests ${ARG_THREADED})
         qor_keep_sources(gltests ${ARG_THREADED})
+        qor_keep_sources(separate_tests ${ARG_THREADED})
+    endif()
+    if(separate_tests)
+        list(REMOVE_ITEM tests ${separate_tests})
     endif()
 
     if(sources)
@@ -228,16 +245,23 @@ function(qor_library name)
         target_link_libraries(${name} INTERFACE ${ARG_DEPENDS} ${ARG_PRIVATE_DEPENDS})
     endif()
 
+    set(flags "")
+    if(ARG_TEST_FOCUS)
+        list(APPEND flags FOCUS)
+    endif()
+    if(threaded)
+        list(APPEND flags THREADED)
+    endif()
     if(QOR_TESTS AND tests)
-        set(flags "")
-        if(ARG_TEST_FOCUS)
-            list(APPEND flags FOCUS)
-        endif()
-        if(threaded)
-            list(APPEND flags THREADED)
-        endif()
         qor_test(${name}_test SOURCES ${tests} DEPENDS ${name} ${ARG_TEST_DEPENDS}
                  LABELS ${ARG_TEST_LABELS} ${flags})
+    endif()
+    if(QOR_TESTS)
+        foreach(test IN LISTS separate_tests)
+            get_filename_component(stem ${test} NAME_WE)
+            qor_test(${name}_${stem} SOURCES ${test} DEPENDS ${name} ${ARG_TEST_DEPENDS}
+                     LABELS ${ARG_TEST_LABELS} ${flags})
+        endforeach()
     endif()
     if(QOR_TESTS AND gltests)
         set(flags "")

@@ -1,11 +1,13 @@
 #include "datafile/packsource.h"
 
 #include "datafile/collection.h"
+#include "datafile/data_error.h"
 #include "datafile/parser.h"
 #include "io/bufferedfile.h"
 #include "io/slice.h"
 #include "strings/formatter.h"
 #include "strings/regex.h"
+#include "strings/utils.h"
 
 #include <optional>
 #include <stdexcept>
@@ -29,6 +31,30 @@ public:
         , IO::Slice(file, start, length)
     {}
 };
+
+// The window's first byte in the pack; empty when the sum overflows.
+std::optional<IO::SeekOffset> start_of(const PackSource::File &file)
+{
+    IO::SeekOffset start;
+    if (__builtin_add_overflow(file.pack->base_offset, file.offset, &start))
+        return std::nullopt;
+    return start;
+}
+
+bool lies_within(const PackSource::File &file, IO::SeekOffset pack_size)
+{
+    std::optional<IO::SeekOffset> start = start_of(file);
+    return start && *start >= 0 && file.length >= 0 && *start <= pack_size &&
+           file.length <= pack_size - *start;
+}
+
+IO::SeekOffset size_of(IO::Seekable &io)
+{
+    IO::SeekOffset position = io.tell();
+    IO::SeekOffset size = io.seek(0, IO::S_END);
+    io.seek(position, IO::S_BEG);
+    return size;
+}
 
 } // namespace
 
@@ -72,15 +98,15 @@ void PackSource::File::Loader::finish()
 
 std::unique_ptr<IO::Seekable> PackSource::File::open() const
 {
-    IO::SeekOffset start;
-    if (__builtin_add_overflow(pack->base_offset, offset, &start))
+    std::optional<IO::SeekOffset> start = start_of(*this);
+    if (!start)
         throw std::invalid_argument("Slice");
     if (pack->io)
-        return std::make_unique<IO::Slice>(*pack->io, start, length);
+        return std::make_unique<IO::Slice>(*pack->io, *start, length);
     // Checked before the file is opened.
-    if (start < 0 || length < 0)
+    if (*start < 0 || length < 0)
         throw std::invalid_argument("Slice");
-    return std::make_unique<FileSlice>(pack->path, start, length);
+    return std::make_unique<FileSlice>(pack->path, *start, length);
 }
 
 PackSource::PackSource() = default;
@@ -146,15 +172,32 @@ PackSource::Pack &PackSource::find_or_read_pack(IO::Seekable *io, const std::str
 
 void PackSource::read_index(Pack &pack)
 {
-    Pack::Loader loader(pack);
     if (pack.io) {
-        Parser parser(*pack.io, pack.path);
-        loader.load(parser);
+        read_index(pack, *pack.io);
     } else {
         IO::BufferedFile file(pack.path);
-        Parser parser(file, pack.path);
+        read_index(pack, file);
+    }
+}
+
+void PackSource::read_index(Pack &pack, IO::Seekable &io)
+{
+    {
+        Parser parser(io, pack.path);
+        Pack::Loader loader(pack);
         loader.load(parser);
     }
+    check_windows(pack, size_of(io));
+}
+
+void PackSource::check_windows(const Pack &pack, IO::SeekOffset pack_size)
+{
+    // A pack cut short would otherwise serve the files past the cut as empty ones.
+    for (const File &file : pack.files)
+        if (!lies_within(file, pack_size))
+            throw data_error(pack.path, 0,
+                             format("damaged pack: file \"%s\" lies outside its %d bytes",
+                                    c_escape(file.name, true), pack_size));
 }
 
 bool PackSource::is_name_available(const CollectionItemTypeBase &type,

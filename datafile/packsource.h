@@ -93,7 +93,8 @@ public:
     void add_pack_io(IO::Seekable &io, const std::string &path, const std::string &filter);
     // Reads the index of a pack not seen before (by path, or by io when given), then registers
     // the files whose names the regular expression filter matches (all for an empty filter),
-    // over those of earlier packs. A pack whose index fails to load is forgotten.
+    // over those of earlier packs. A pack whose index fails to load, or places a file outside
+    // the pack, is forgotten.
     void add_pack(IO::Seekable *io, const std::string &path, const std::string &filter);
 
     bool is_name_available(const CollectionItemTypeBase &type,
@@ -109,6 +110,9 @@ public:
 private:
     Pack &find_or_read_pack(IO::Seekable *io, const std::string &path);
     static void read_index(Pack &pack);
+    static void read_index(Pack &pack, IO::Seekable &io);
+    // data_error naming the first file whose window does not lie within the pack.
+    static void check_windows(const Pack &pack, std::int64_t pack_size);
     void register_files(const Pack &pack, const std::string &filter);
 
     std::list<Pack> packs_;

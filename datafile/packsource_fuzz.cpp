@@ -1,22 +1,19 @@
 // Pack files from outside: the index is read from the input, then every registered file is
-// opened and read and every listed item loaded. Errors of the index and of the items'
-// statements are data_error, windows outside the offsets std::invalid_argument, a window
-// that starts past the end of the memory stream bad_seek, and an item that its file does not
-// define key_error.
+// opened and read and every listed item loaded. Errors of the index, of a file placed outside
+// the pack and of the items' statements are data_error, and an item that its file does not
+// define key_error; a pack that was taken opens every file.
 
 #include "core/key_error.h"
 #include "datafile/collection.h"
 #include "datafile/data_error.h"
 #include "datafile/objectloader.h"
 #include "datafile/packsource.h"
-#include "io/bad_seek.h"
 #include "io/memory.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 namespace {
@@ -59,13 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const data_error &) {
         return 0;
     }
-    for (const PackSource::FileInfo &info : source.list_files()) {
-        try {
-            read_all(source.open(info.name));
-        } catch (const std::invalid_argument &) {
-        } catch (const Qor::IO::bad_seek &) {
-        }
-    }
+    for (const PackSource::FileInfo &info : source.list_files())
+        read_all(source.open(info.name));
     Collection coll;
     const CollectionItemTypeBase &type = coll.add_type<Item>().keyword("item").suffix("");
     coll.add_source(source);
@@ -73,8 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         try {
             coll.get<Item>(name);
         } catch (const data_error &) {
-        } catch (const std::invalid_argument &) {
-        } catch (const Qor::IO::bad_seek &) {
         } catch (const Qor::key_error &) {
         }
     }

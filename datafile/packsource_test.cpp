@@ -98,7 +98,7 @@ TEST_F(PackSourceTest, CollectionFilesLoadWhole)
 TEST_F(PackSourceTest, LaterNamesWin)
 {
     // Object names: the file later in name order wins, whatever the index order.
-    std::string first = make_pack({}, "file \"b\" { object \"o\" \"cube\"; };"
+    std::string first = make_pack({{"0", "xy"}}, "file \"b\" { object \"o\" \"cube\"; };"
                                       "file \"a\" { object \"o\" \"image\"; };"
                                       "file \"c\" { slice 0 1; }; file \"c\" { slice 0 2; };");
     IO::Memory first_io(first.data(), first.size());
@@ -160,30 +160,69 @@ TEST_F(PackSourceTest, ErrorsNameThePackAndFile)
               path + "/a.image:2: Qor::DataFile::invalid_signature (size e)");
 }
 
-TEST_F(PackSourceTest, SlicesOutsideThePack)
+TEST_F(PackSourceTest, PacksCutShortAreRefused)
 {
-    std::string pack = make_pack({}, "file \"below\" { slice -1000 3; };"
-                                     "file \"negative\" { slice 0 -1; };"
-                                     "file \"beyond\" { slice 0 1000; };");
-    std::string path = dir.create("p.pack", pack);
-    source.add_pack_file(path);
-    std::string huge = "base_offset 9223372036854775807; file \"far\" { slice 1 1; };"
-                       "file \"top\" { slice 0 1; }; __end;";
-    IO::Memory io(huge.data(), huge.size());
-    source.add_pack_io(io, "huge");
-    // Below the lowest offset: wrapped around, the start would be far up in the pack.
-    std::string low = "base_offset -9223372036854775807; file \"wrapped\" { slice -10 1; };"
-                      "__end;";
-    IO::Memory low_io(low.data(), low.size());
-    source.add_pack_io(low_io, "low");
+    std::string whole = make_pack({{"a.image", "size 1;"}, {"b.image", "size 2;"}, {"c", "x"}});
+    // Cut inside the data of b.image: b.image is the first file past the cut.
+    std::string cut = whole.substr(0, whole.size() - 4);
+    std::string path = dir.create("cut.pack", cut);
+    for (int n = 0; n < 2; ++n)
+        EXPECT_EQ(error_of<data_error>([&] { source.add_pack_file(path); }),
+                  path + ": damaged pack: file \"b.image\" lies outside its " +
+                      std::to_string(cut.size()) + " bytes");
+    IO::Memory io(cut.data(), cut.size());
+    EXPECT_THROW(source.add_pack_io(io, "mem"), data_error);
+    EXPECT_TRUE(source.list_files().empty());
 
-    for (const char *name : {"below", "negative", "far", "top", "wrapped"})
-        EXPECT_EQ(error_of<std::invalid_argument>([&] { delete source.open(name); }), "Slice")
-            << name;
-    // Reads short at the end of the pack.
-    EXPECT_EQ(read_all(source.open("beyond")), "");
-    resources.add_source(source);
-    EXPECT_THROW(resources.get<Image>("far"), std::invalid_argument);
+    // Ending exactly at the end of the pack, or empty there, is whole.
+    std::string exact = make_pack({{"a.image", "size 1;"}, {"e", ""}});
+    IO::Memory exact_io(exact.data(), exact.size());
+    source.add_pack_io(exact_io, "exact");
+    EXPECT_EQ(source.list_files().size(), 2u);
+}
+
+TEST_F(PackSourceTest, SlicesOutsideThePackAreRefused)
+{
+    struct Case {
+        const char *index;
+        const char *file;
+    };
+    const Case cases[] = {
+        {"file \"in\" { slice 0 1; }; file \"below\" { slice -1000 3; };", "below"},
+        {"file \"negative\" { slice 0 -1; };", "negative"},
+        {"file \"beyond\" { slice 0 1000; };", "beyond"},
+        {"file \"after\" { slice 1000 0; };", "after"},
+        // The sum of base and offset, or of start and length, past the largest offset.
+        {"base_offset 9223372036854775807; file \"far\" { slice 1 1; };", "far"},
+        {"base_offset 9223372036854775807; file \"top\" { slice 0 1; };", "top"},
+        {"file \"long\" { slice 1 9223372036854775807; };", "long"},
+        // Below the lowest offset: wrapped around, the start would be far up in the pack.
+        {"base_offset -9223372036854775807; file \"wrapped\" { slice -10 1; };", "wrapped"},
+        // A base offset after the files applies to them.
+        {"file \"late\" { slice 0 1; }; base_offset 1000;", "late"},
+    };
+    for (const Case &c : cases) {
+        std::string pack = std::string(c.index) + " __end;";
+        IO::Memory io(pack.data(), pack.size());
+        EXPECT_EQ(error_of<data_error>([&] { source.add_pack_io(io, "p"); }),
+                  "p: damaged pack: file \"" + std::string(c.file) + "\" lies outside its " +
+                      std::to_string(pack.size()) + " bytes")
+            << c.index;
+    }
+    EXPECT_TRUE(source.list_files().empty());
+
+    // A file made by hand opens no window outside the offsets.
+    PackSource::Pack pack;
+    pack.path = dir.create("p.pack", "x");
+    pack.base_offset = 9223372036854775807;
+    PackSource::File file;
+    file.pack = &pack;
+    file.offset = 1;
+    file.length = 1;
+    EXPECT_EQ(error_of<std::invalid_argument>([&] { file.open(); }), "Slice");
+    pack.base_offset = 0;
+    file.offset = -1;
+    EXPECT_EQ(error_of<std::invalid_argument>([&] { file.open(); }), "Slice");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "al/streamer.h"
 #include "core/time.h"
 #include "datafile/collection.h"
+#include "datafile/data_error.h"
 #include "datafile/load.h"
 #include "demoscene/stage.h"
 #include "io/file_not_found.h"
@@ -22,6 +23,11 @@ namespace {
 float beats_per_minute(const Sequencer &sequencer)
 {
     return static_cast<float>(Time::min / sequencer.get_beat_duration());
+}
+
+float frame_micros(float fps)
+{
+    return static_cast<float>(Time::sec.raw()) / fps;
 }
 
 } // namespace
@@ -81,13 +87,20 @@ void Demo::enable_music()
         music_streamer = std::make_unique<AL::Streamer>(*music_source);
 }
 
+bool Demo::is_valid_fps(float fps)
+{
+    const float micros = frame_micros(fps);
+    // Also refuses NaN, zero, negative and infinite rates. A longer interval than an hour has
+    // no use, and one of some 10^18 microseconds would overflow the animation clock, which
+    // runs at a second per beat.
+    return micros >= 1 && micros <= 3.6e9f;
+}
+
 void Demo::set_fps(float fps)
 {
-    float micros = static_cast<float>(Time::sec.raw()) / fps;
-    // Also refuses NaN, zero, negative and infinite rates.
-    if (!(micros >= 1 && micros < 9.2e18f))
+    if (!is_valid_fps(fps))
         throw std::invalid_argument("Demo::set_fps");
-    frame_interval = Time::TimeDelta(static_cast<std::int64_t>(micros));
+    frame_interval = Time::TimeDelta(static_cast<std::int64_t>(frame_micros(fps)));
 }
 
 void Demo::seek(Time::TimeDelta t)
@@ -129,9 +142,14 @@ void Demo::play_music()
         music_io.reset(resources->open_raw(music_name));
         if (!music_io)
             throw IO::file_not_found(music_name);
-        music_decoder = AL::SoundDecoder::open_io(*music_io);
-        if (sequencer.get_current_beat() != 0)
-            music_decoder->seek(music_offset(*music_decoder));
+        try {
+            music_decoder = AL::SoundDecoder::open_io(*music_io);
+            if (sequencer.get_current_beat() != 0)
+                music_decoder->seek(music_offset(*music_decoder));
+        } catch (const std::runtime_error &e) {
+            // The decoder cannot tell which file it reads.
+            throw DataFile::data_error(music_name, 0, e);
+        }
         music_streamer->play(*music_decoder);
     } catch (...) {
         // Reported once, by this frame; the show goes on without music.

@@ -74,14 +74,18 @@ public:
     // Gives the demo a sound source; without one it stays silent. Needs a current AL context.
     void enable_music();
     // Every frame advances the show by exactly 1/fps seconds, however long it took.
-    // std::invalid_argument "Demo::set_fps" unless the interval is at least a microsecond.
+    // std::invalid_argument "Demo::set_fps" unless is_valid_fps.
     void set_fps(float fps);
+    // Whether set_fps takes the rate: its frame interval is from a microsecond to an hour
+    // (from 1/3600 to 1e6 frames per second).
+    static bool is_valid_fps(float fps);
     // Moves the show forward by t from its start; before the first frame the music starts
     // there too.
     void seek(Time::TimeDelta t);
 
     // One frame: advances the timeline, starts and refills the music, draws the window. The
-    // music's errors come out of the frame that starts it; later frames run without music.
+    // music's errors come out of the frame that starts it (those of its data as a
+    // DataFile::data_error naming the file); later frames run without music.
     virtual void tick();
 
     // When the next frame is due with a frame rate; 0 without one.

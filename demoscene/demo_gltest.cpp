@@ -5,9 +5,9 @@
 #include "al/context.h"
 #include "al/device.h"
 #include "al/sounddecoder.h"
-#include "al/unsupported_sound.h"
 #include "core/key_error.h"
 #include "core/type_mismatch.h"
+#include "datafile/data_error.h"
 #include "datafile/directorysource.h"
 #include "demoscene/testdemo.h"
 #include "gl/animation/animation.h"
@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -76,10 +77,14 @@ TEST_F(RunningDemo, RealTimeHasNoNextFrameTime)
     EXPECT_GE(beat(), 0);
 }
 
-TEST_F(DemoTest, RefusesFrameRatesWithoutAWholeMicrosecond)
+TEST_F(DemoTest, RefusesFrameIntervalsBelowAMicrosecondOrAboveAnHour)
 {
-    for (float fps : {0.0f, -25.0f, 2e6f, std::numeric_limits<float>::quiet_NaN(),
-                      std::numeric_limits<float>::infinity()}) {
+    const float fastest = 1e6f, slowest = 1.0f / 3600;
+    EXPECT_NO_THROW(demo.set_fps(fastest));
+    EXPECT_NO_THROW(demo.set_fps(slowest));
+    for (float fps :
+         {0.0f, -25.0f, 2e6f, std::nextafter(fastest, 2e6f), std::nextafter(slowest, 0.0f),
+          std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         SCOPED_TRACE(fps);
         try {
             demo.set_fps(fps);
@@ -216,25 +221,47 @@ public:
     mutable unsigned opened = 0;
 };
 
-TEST_F(MusicTest, MusicThatDoesNotOpenIsReportedOnce)
+TEST_F(MusicTest, MusicThatDoesNotOpenIsReportedOnceByName)
 {
+    // The show's music with its first frame header damaged.
+    std::ifstream in(music_path + "/hohdus-2k.mp3", std::ios::binary);
+    std::string damaged(4096, '\0');
+    in.read(damaged.data(), 4096);
+    damaged[0] = '\x3F';
+    damaged[1] = '\x7E';
     CountingSource counting;
     counting.add_object("noise.mp3", "not an MPEG audio stream");
+    counting.add_object("damaged.mp3", damaged.data(), 4096);
     resources.add_source(counting);
-    for (const char *name : {"missing.mp3", "noise.mp3"}) {
-        SCOPED_TRACE(name);
+    struct Case {
+        const char *name;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"missing.mp3", ""},
+        {"noise.mp3", "noise.mp3: Qor::AL::unsupported_sound (6E 6F 74 20 61 6E 20 4D)"},
+        {"damaged.mp3", "damaged.mp3: Qor::AL::unsupported_sound (3F 7E D0 64 00 00 01 C2)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         counting.opened = 0;
         Demo show(window().get_window(), window().get_context(), resources);
-        show.set_music(name);
+        show.set_music(c.name);
         show.set_fps(25);
         show.tick();
         EXPECT_EQ(counting.opened, 0u) << "without a sound source";
 
         show.enable_music();
-        if (name[0] == 'm')
+        if (c.error.empty()) {
             EXPECT_THROW(show.tick(), IO::file_not_found);
-        else
-            EXPECT_THROW(show.tick(), AL::unsupported_sound);
+        } else {
+            try {
+                show.tick();
+                ADD_FAILURE() << "played";
+            } catch (const DataFile::data_error &e) {
+                EXPECT_EQ(e.what(), c.error);
+            }
+        }
         EXPECT_EQ(counting.opened, 1u);
         show.tick();
         show.tick();

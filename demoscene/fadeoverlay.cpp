@@ -6,6 +6,7 @@
 #include "gl/render/mesh.h"
 #include "gl/render/renderer.h"
 #include "gl/texture2d.h"
+#include "linal/vector.h"
 
 #include <stdexcept>
 
@@ -25,6 +26,8 @@ void FadeOverlay::Fade::Loader::overlay(const std::string &name)
 
 void FadeOverlay::Fade::Loader::color(float r, float g, float b, float a)
 {
+    if (!LinAl::is_finite(LinAl::Vector4(r, g, b, a)))
+        throw std::invalid_argument("FadeOverlay::Fade::Loader::color");
     obj->target_color = GL::Color(r, g, b, a);
 }
 

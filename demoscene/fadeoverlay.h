@@ -22,7 +22,8 @@ public:
     // Fades the overlay's colour from wherever it is to the target over its segment.
     class Fade : public ColorFadeAction {
     public:
-        // "overlay" names a FadeOverlay of the demo's things; "color" takes four numbers.
+        // "overlay" names a FadeOverlay of the demo's things; "color" takes four finite
+        // numbers (std::invalid_argument "FadeOverlay::Fade::Loader::color").
         class Loader : public DataFile::DerivedObjectLoader<Fade, Action::Loader> {
         public:
             Loader(Fade &fade, Demo &demo);

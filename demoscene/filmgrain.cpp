@@ -95,6 +95,15 @@ FilmGrain::Template::Loader::Loader(Template &tmpl)
     add("strength", &Template::strength);
 }
 
+void FilmGrain::Template::Loader::finish()
+{
+    try {
+        checked_size(obj->size, obj->layers);
+    } catch (const std::out_of_range &e) {
+        throw error_at_end(e);
+    }
+}
+
 FilmGrain *FilmGrain::Template::create(unsigned, unsigned) const
 {
     auto grain = std::make_unique<FilmGrain>(size, layers);

@@ -22,12 +22,15 @@ class FilmGrain : public GL::PostProcessor {
 public:
     class Template : public GL::PostProcessor::Template {
     public:
-        // "coarseness" and "strength" with a number, "layers" and "size" with an integer; the
-        // values are checked when the effect is made.
+        // "coarseness" and "strength" with a number, "layers" and "size" with an integer; a
+        // size and layer count that FilmGrain refuses are refused at the end of the block.
         class Loader
             : public DataFile::DerivedObjectLoader<Template, GL::PostProcessor::Template::Loader> {
         public:
             explicit Loader(Template &tmpl);
+
+        private:
+            void finish() override;
         };
 
         // The pipeline's size does not matter.

@@ -124,8 +124,6 @@ TEST(FilmGrainGL, TemplateRefusesEmptyAndOversizedNoise)
     }
 }
 
-
-// The parameters are checked when the pipeline is built, not when its file is loaded.
 TEST(FilmGrainGL, PipelineFileMakesTheGrainWhenBuilt)
 {
     DemoScene::Test::register_effects();
@@ -133,10 +131,6 @@ TEST(FilmGrainGL, PipelineFileMakesTheGrainWhenBuilt)
     GL::Testing::load_text(GL::PipelineTemplate::Loader(good),
                            "film_grain { size 8; layers 2; strength 0.5; };");
     EXPECT_EQ(GL::PipelineBuilder(good).build(16, 16)->get_n_postprocessors(), 1u);
-
-    GL::PipelineTemplate empty;
-    GL::Testing::load_text(GL::PipelineTemplate::Loader(empty), "film_grain { layers 0; };");
-    EXPECT_THROW(GL::PipelineBuilder(empty).build(16, 16), std::out_of_range);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "demoscene/filmgrain.h"
 
+#include "demoscene/testeffects.h"
 #include "gl/testing/loadtext.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Qor::DemoScene {
@@ -73,6 +75,27 @@ TEST(FilmGrainTemplate, LoadsItsParameters)
     EXPECT_EQ(tmpl.layers, 4u);
     EXPECT_EQ(tmpl.size, 64u);
     EXPECT_EQ(tmpl.strength, 0.25f);
+}
+
+// The noise that FilmGrain refuses: the error names the film_grain block.
+TEST(FilmGrainTemplate, RefusesEmptyAndOversizedNoiseAtItsBlock)
+{
+    // 65536 squared is 0 in 32 bits.
+    for (const char *block :
+         {"size 0;", "layers 0;", "size 65536; layers 1;", "size 8192; layers 8;"}) {
+        FilmGrain::Template tmpl;
+        EXPECT_EQ(GL::Testing::load_error(FilmGrain::Template::Loader(tmpl), block),
+                  "test:1: std::out_of_range (FilmGrain::FilmGrain)")
+            << block;
+    }
+    // The block's last values count: too much noise at the default size, not at its own.
+    FilmGrain::Template tmpl;
+    GL::Testing::load_text(FilmGrain::Template::Loader(tmpl), "layers 8192; size 16;");
+
+    const auto show = DemoScene::Test::load_damaged_show_pipeline(
+        "film_grain\n{\n", "film_grain\n{\n\tlayers 0;\n");
+    EXPECT_EQ(show.error, "code.pip:" + std::to_string(show.line) +
+                              ": std::out_of_range (FilmGrain::FilmGrain)");
 }
 
 } // namespace

@@ -87,7 +87,8 @@ TEST(LauncherOptions, WindowSizesAndModes)
         {{"-w"}, {2560, 1440}, 0, 1920, 1080, 2560, 1440},
         {{"-w800x600"}, {2560, 1440}, 0, 800, 600, 2560, 1440},
         {{"--windowed=800x600"}, {1920, 1080}, 0, 800, 600, 1920, 1080},
-        {{"--windowed=0x0"}, {1920, 1080}, 0, 0, 0, 1920, 1080},
+        {{"--windowed=1x65535"}, {1920, 1080}, 0, 1, 65535, 1920, 1080},
+        {{"--windowed="}, {1920, 1080}, 0, 1280, 720, 1920, 1080},
         {{"-f"}, {1920, 1080}, 1, 1280, 720, 1920, 1080},
         {{"--fullscreen=1024x768"}, {2560, 1440}, 1, 1920, 1080, 1024, 768},
     };
@@ -113,8 +114,11 @@ TEST(LauncherOptions, WindowSizesAndModes)
 
 TEST(LauncherOptions, MalformedSizes)
 {
+    // Zero, and beyond the 16 bits of X, are not sizes either; nor a number too large for the
+    // size type, which would wrap.
     for (const char *size :
-         {"x", "800X600", "800x", "x600", "800x600x", " 800x600", "-8x6", "", "800*600"}) {
+         {"x", "800X600", "800x", "x600", "800x600x", " 800x600", "-8x6", "", "800*600", "0x0",
+          "0x600", "800x0", "65536x600", "800x65536", "99999999999x600", "800x4294967296"}) {
         Graphics::WindowOptions options;
         try {
             Options::parse_size(size, options);
@@ -123,19 +127,14 @@ TEST(LauncherOptions, MalformedSizes)
             EXPECT_STREQ(e.what(), "Options::parse_size") << size;
         }
         EXPECT_EQ(options.width, Graphics::WindowOptions().width) << size;
+        EXPECT_EQ(options.height, Graphics::WindowOptions().height) << size;
     }
-    // Too large for the size type: an error, not a wrapped size.
-    Graphics::WindowOptions options;
-    EXPECT_ANY_THROW(Options::parse_size("99999999999x600", options));
-    EXPECT_THROW(Options::parse_size("800x99999999999", options), std::invalid_argument);
-    EXPECT_EQ(options.width, Graphics::WindowOptions().width);
-    EXPECT_THROW(parse({"--windowed=800X600"}), std::invalid_argument);
-    EXPECT_THROW(parse({"-f640x"}), std::invalid_argument);
 }
 
 TEST(LauncherOptions, UsageErrors)
 {
     const std::string exclusive = "--fullscreen and --windowed are exclusive";
+    const std::string not_a_size = "not a size WIDTHxHEIGHT from 1x1 to 65535x65535: ";
     struct Case {
         std::vector<const char *> args;
         std::string what;
@@ -146,8 +145,16 @@ TEST(LauncherOptions, UsageErrors)
         {{"--windowed", "--fullscreen"}, exclusive},
         {{"--fullscreen=800x600", "-w"}, exclusive},
         {{"-f", "--windowed=800x600"}, exclusive},
-        {{"--fps=-1"}, "Invalid argument for --fps (not a frame rate: -1)"},
-        {{"--fps=-0.5"}, "Invalid argument for --fps (not a frame rate: -0.5)"},
+        {{"--fps=-1"}, "Invalid argument for --fps (not a frame rate from 1/3600 to 1000000: -1)"},
+        {{"--fps=2000000"},
+         "Invalid argument for --fps (not a frame rate from 1/3600 to 1000000: 2000000)"},
+        {{"--windowed=abc"}, "Invalid argument for --windowed (" + not_a_size + "abc)"},
+        {{"-w800X600"}, "Invalid argument for --windowed (" + not_a_size + "800X600)"},
+        {{"--windowed=x"}, "Invalid argument for --windowed (" + not_a_size + "x)"},
+        {{"-w800x"}, "Invalid argument for --windowed (" + not_a_size + "800x)"},
+        {{"--windowed=0x0"}, "Invalid argument for --windowed (" + not_a_size + "0x0)"},
+        {{"--fullscreen=abc"}, "Invalid argument for --fullscreen (" + not_a_size + "abc)"},
+        {{"-f640x0"}, "Invalid argument for --fullscreen (" + not_a_size + "640x0)"},
         {{"--fps"}, "--fps requires an argument"},
         {{"--no-music=yes"}, "--no-music takes no argument"},
         {{"--legacy"}, "Unknown option --legacy"},
@@ -161,11 +168,15 @@ TEST(LauncherOptions, UsageErrors)
         else
             EXPECT_THAT(e.get_help(), StartsWith("Usage: show [--help]")) << c.args[0];
     }
-    // Neither a time running backwards nor a frame interval of NaN.
-    for (const char *fps : {"--fps=nan", "--fps=-nan", "--fps=inf", "--fps=-inf", "--fps=1e39",
-                            "--fps=-1e-30", "--fps=fast"})
+    // Neither a time running backwards, nor a frame interval of NaN, nor one the demo refuses
+    // as shorter than a microsecond or longer than an hour: the bounds from both sides.
+    for (const char *fps :
+         {"--fps=nan", "--fps=-nan", "--fps=inf", "--fps=-inf", "--fps=1e39", "--fps=-1e-30",
+          "--fps=fast", "--fps=1000000.1", "--fps=0.0002777777", "--fps=1e-14"})
         EXPECT_THAT(usage_error_of({fps}).what(), StartsWith("Invalid argument for --fps ("))
             << fps;
+    EXPECT_EQ(parse({"--fps=1000000"}).fps, 1e6f);
+    EXPECT_EQ(parse({"--fps=0.00027777778"}).fps, 1.0f / 3600);
 }
 
 TEST(LauncherOptions, Help)
@@ -301,6 +312,18 @@ TEST(Launcher, RunsTheShowToTheEndOfItsSequence)
         EXPECT_EQ(fixed.status, 0) << fixed.err;
         EXPECT_EQ(fixed.out, effects + "show windowed 800x600\nfinished\n17 frames\n" + teardown);
     }
+
+    // The extreme rates that the command line takes, the demo takes too: a show of 5
+    // microseconds in 6 frames of one, and one that ends with its second frame.
+    const std::vector<std::string> short_show = {"QOR_PROBE_BEATS=0.00001"};
+    const Testing::ChildResult fastest =
+        run_show({"-w", "--fps=1000000", "--no-vsync"}, short_show);
+    EXPECT_EQ(fastest.status, 0) << fastest.err;
+    EXPECT_EQ(fastest.out, effects + "show windowed 1280x720\nfinished\n6 frames\n" + teardown);
+    const Testing::ChildResult slowest =
+        run_show({"-w", "--fps=0.00027777778", "--no-vsync"}, short_show);
+    EXPECT_EQ(slowest.status, 0) << slowest.err;
+    EXPECT_EQ(slowest.out, effects + "show windowed 1280x720\nfinished\n2 frames\n" + teardown);
 }
 
 TEST(Launcher, PromptsThenGoesFullscreenAfterAHold)
@@ -344,28 +367,49 @@ TEST(Launcher, KeysAndTheCloseRequestEndTheShow)
 
 TEST(Launcher, ExitCodesOfErrors)
 {
-    const std::string exclusive = "--fullscreen and --windowed are exclusive\n\n";
-    const Testing::ChildResult both = run_show({"-f", "--windowed"});
-    EXPECT_EQ(both.status, 1);
-    EXPECT_EQ(both.err, exclusive);
-
-    const Testing::ChildResult fps = run_show({"--fps=-30"});
-    EXPECT_EQ(fps.status, 1);
-    EXPECT_THAT(fps.err, StartsWith("Invalid argument for --fps (not a frame rate: -30)\n"
-                                    "Usage: "));
-
-    const Testing::ChildResult help = run_show({"--help"});
-    EXPECT_EQ(help.status, 1);
-    EXPECT_THAT(help.err, StartsWith("Help for " QOR_LAUNCHER_PROBE ":\n\nUsage:\n"));
-
-    const Testing::ChildResult size = run_show({"--windowed=800X600"});
-    EXPECT_EQ(size.status, 124);
-    EXPECT_THAT(size.err, HasSubstr("Options::parse_size"));
-
-    const Testing::ChildResult no_device = run_show({"-w"}, {no_sound_device});
-    EXPECT_EQ(no_device.status, 124);
-    EXPECT_THAT(no_device.err, HasSubstr("Couldn't get OpenAL device"));
-    EXPECT_EQ(no_device.out, "");
+    // Each error comes first and alone, before any window (whose X errors would come first)
+    // and before the show: the parser's with the usage line, the others in one line.
+    const std::string not_a_size = "not a size WIDTHxHEIGHT from 1x1 to 65535x65535: ";
+    const std::string not_a_rate = "not a frame rate from 1/3600 to 1000000: ";
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> settings;
+        std::string first_line;
+        // What follows it: the start of the usage or the help, or the empty help.
+        std::string then;
+    };
+    const Case cases[] = {
+        {{"-f", "--windowed"}, {}, "--fullscreen and --windowed are exclusive", "\n"},
+        {{"--fps=-30"}, {}, "Invalid argument for --fps (" + not_a_rate + "-30)", "Usage: "},
+        {{"--fps=2000000"},
+         {},
+         "Invalid argument for --fps (" + not_a_rate + "2000000)",
+         "Usage: "},
+        {{"--fps=1e-14"}, {}, "Invalid argument for --fps (" + not_a_rate + "1e-14)", "Usage: "},
+        {{"--help"}, {}, "Help for " QOR_LAUNCHER_PROBE ":", "\nUsage:\n"},
+        {{"--windowed=800X600"},
+         {},
+         "Invalid argument for --windowed (" + not_a_size + "800X600)",
+         "Usage: "},
+        {{"-w0x0"}, {}, "Invalid argument for --windowed (" + not_a_size + "0x0)", "Usage: "},
+        {{"--fullscreen=abc"},
+         {},
+         "Invalid argument for --fullscreen (" + not_a_size + "abc)",
+         "Usage: "},
+        {{"-w"},
+         {no_sound_device},
+         "No sound device could be opened; --no-music plays the show without sound",
+         "\n"},
+        {{"-w"}, {"DISPLAY=:9999"}, "No X display could be opened: DISPLAY is \":9999\"", "\n"},
+        {{"-w"}, {"DISPLAY="}, "No X display could be opened: DISPLAY is not set", "\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.settings.empty() ? "" : " with " + c.settings[0]));
+        const Testing::ChildResult result = run_show(c.args, c.settings);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.err, StartsWith(c.first_line + "\n" + c.then));
+        EXPECT_EQ(result.out, "");
+    }
 }
 
 } // namespace

@@ -16,14 +16,16 @@
 #include "strings/regex.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 namespace Qor::DemoScene {
 
 namespace {
 
-// A frame rate must be finite and not negative: a negative one would run the show backwards,
-// and NaN has no frame interval at all. 0 means real time.
+// 0 means real time; any other rate must have a frame interval that the demo takes (none for
+// NaN, and a negative one would run the show backwards).
 class FrameRateStore : public GetOpt::Store {
 public:
     explicit FrameRateStore(float &fps)
@@ -37,14 +39,84 @@ public:
     void store(const std::string &value) override
     {
         const float fps = lexical_cast<float>(value);
-        if (!std::isfinite(fps) || fps < 0)
-            throw std::invalid_argument("not a frame rate: " + value);
+        if (fps != 0 && !Demo::is_valid_fps(fps))
+            throw std::invalid_argument("not a frame rate from 1/3600 to 1000000: " + value);
         *fps_ = fps;
     }
 
 private:
     float *fps_;
 };
+
+// A window size "WIDTHxHEIGHT" into the window options, checked while the command line is
+// parsed so that a bad one is a usage error naming its option; an empty value sets nothing.
+class SizeStore : public GetOpt::Store {
+public:
+    SizeStore(Graphics::WindowOptions &options, bool &given)
+        : options_(&options)
+        , given_(&given)
+    {}
+
+    SizeStore *clone() const override { return new SizeStore(*this); }
+    bool is_list() const override { return false; }
+    void store() override {}
+
+    void store(const std::string &value) override
+    {
+        if (value.empty())
+            return;
+        try {
+            LauncherBase::Options::parse_size(value, *options_);
+        } catch (const std::invalid_argument &) {
+            throw std::invalid_argument("not a size WIDTHxHEIGHT from 1x1 to 65535x65535: " +
+                                        value);
+        }
+        *given_ = true;
+    }
+
+private:
+    Graphics::WindowOptions *options_;
+    bool *given_;
+};
+
+// One side of a window size, or 0 for one that X cannot take: empty, wider than its 16 bits,
+// or too large a number for any size.
+unsigned window_side(const std::string &digits)
+{
+    try {
+        const unsigned side = lexical_cast<unsigned>(digits);
+        return side <= 65535 ? side : 0;
+    } catch (const lexical_error &) {
+        return 0;
+    }
+}
+
+// The default display. Without one the user gets one line naming DISPLAY, not an uncaught
+// exception.
+Graphics::Display open_display()
+{
+    try {
+        return Graphics::Display();
+    } catch (const std::runtime_error &e) {
+        if (std::string_view(e.what()) != "XOpenDisplay")
+            throw;
+        const char *name = std::getenv("DISPLAY");
+        throw usage_error(
+            name && *name ? "No X display could be opened: DISPLAY is \"" + std::string(name) + "\""
+                          : std::string("No X display could be opened: DISPLAY is not set"));
+    }
+}
+
+// The default sound device. Without one the user gets one line with the way to play anyway.
+std::unique_ptr<AL::Device> open_sound_device()
+{
+    try {
+        return std::make_unique<AL::Device>();
+    } catch (const std::runtime_error &) {
+        throw usage_error(
+            "No sound device could be opened; --no-music plays the show without sound");
+    }
+}
 
 } // namespace
 
@@ -54,12 +126,12 @@ struct LauncherBase::Options::Parsed {
     {
         GetOpt getopt;
         getopt
-            .add_option('f', "fullscreen", GetOpt::SimpleStore<std::string>(fullscreen_size),
+            .add_option('f', "fullscreen", SizeStore(fullscreen_size, fullscreen_sized),
                         GetOpt::OPTIONAL_ARG)
             .set_help("Start in fullscreen mode", "SIZE")
             .bind_seen_count(fullscreen_seen);
         getopt
-            .add_option('w', "windowed", GetOpt::SimpleStore<std::string>(windowed_size),
+            .add_option('w', "windowed", SizeStore(windowed_size, windowed_sized),
                         GetOpt::OPTIONAL_ARG)
             .set_help("Start in windowed mode without delay", "SIZE")
             .bind_seen_count(windowed_seen);
@@ -77,8 +149,10 @@ struct LauncherBase::Options::Parsed {
             throw usage_error("--fullscreen and --windowed are exclusive");
     }
 
-    std::string fullscreen_size;
-    std::string windowed_size;
+    Graphics::WindowOptions fullscreen_size;
+    Graphics::WindowOptions windowed_size;
+    bool fullscreen_sized = false;
+    bool windowed_sized = false;
     unsigned fullscreen_seen = 0;
     unsigned windowed_seen = 0;
     float fps = 0;
@@ -112,8 +186,9 @@ LauncherBase::Options::Options(const Parsed &parsed, const Graphics::VideoMode &
     else if (parsed.windowed_seen)
         start_mode = 0;
 
-    if (!parsed.windowed_size.empty()) {
-        parse_size(parsed.windowed_size, window_opts);
+    if (parsed.windowed_sized) {
+        window_opts.width = parsed.windowed_size.width;
+        window_opts.height = parsed.windowed_size.height;
     } else if (desktop.width > 1920 && desktop.height > 1080) {
         window_opts.width = 1920;
         window_opts.height = 1080;
@@ -122,8 +197,9 @@ LauncherBase::Options::Options(const Parsed &parsed, const Graphics::VideoMode &
         window_opts.height = 720;
     }
 
-    if (!parsed.fullscreen_size.empty()) {
-        parse_size(parsed.fullscreen_size, fullscreen_opts);
+    if (parsed.fullscreen_sized) {
+        fullscreen_opts.width = parsed.fullscreen_size.width;
+        fullscreen_opts.height = parsed.fullscreen_size.height;
     } else {
         fullscreen_opts.width = desktop.width;
         fullscreen_opts.height = desktop.height;
@@ -143,26 +219,23 @@ void LauncherBase::Options::parse_size(const std::string &text, Graphics::Window
 {
     static const Regex size("^([0-9]+)x([0-9]+)$");
     const RegMatch match = size.match(text);
-    if (match.empty())
+    const unsigned width = match.empty() ? 0 : window_side(match.group(1).str);
+    const unsigned height = match.empty() ? 0 : window_side(match.group(2).str);
+    if (width == 0 || height == 0)
         throw std::invalid_argument("Options::parse_size");
-    // A number too large for a size is as malformed as any other text.
-    try {
-        const unsigned width = lexical_cast<unsigned>(match.group(1).str);
-        options.height = lexical_cast<unsigned>(match.group(2).str);
-        options.width = width;
-    } catch (const lexical_error &) {
-        throw std::invalid_argument("Options::parse_size");
-    }
+    options.width = width;
+    options.height = height;
 }
 
 LauncherBase::LauncherBase(int argc, const char *const *argv)
-    : options(display, argc, argv)
+    : display(open_display())
+    , options(display, argc, argv)
     , window(display, options.start_mode == 1 ? options.fullscreen_opts : options.window_opts)
     , gl_context(window, options.gl_opts)
     , keyboard(window)
 {
     if (!options.no_music) {
-        al_device = std::make_unique<AL::Device>();
+        al_device = open_sound_device();
         al_context = std::make_unique<AL::Context>(*al_device);
     }
     gl_context.set_swap_interval(options.no_vsync ? 0 : 1);

@@ -35,14 +35,15 @@ class Resources;
 class LauncherBase : private NonCopyable {
 public:
     struct Options {
-        // Parses the command line (GetOpt's usage_error for its errors and "--help"), then
-        // sizes the windows from the display's desktop mode.
+        // Parses the command line (GetOpt's usage_error for its errors, a malformed size, a
+        // frame rate the demo refuses and "--help"), then sizes the windows from the display's
+        // desktop mode.
         Options(const Graphics::Display &display, int argc, const char *const *argv);
         // The same with a given desktop mode.
         Options(const Graphics::VideoMode &desktop, int argc, const char *const *argv);
 
-        // "WIDTHxHEIGHT" into the options' width and height; std::invalid_argument
-        // "Options::parse_size" for any other text.
+        // "WIDTHxHEIGHT" into the options' width and height, each from 1 to 65535;
+        // std::invalid_argument "Options::parse_size" for any other text.
         static void parse_size(const std::string &text, Graphics::WindowOptions &options);
 
         Graphics::WindowOptions window_opts;     // windowed play and the prompt
@@ -62,7 +63,8 @@ public:
     };
 
     // Opens the display, parses the options, and opens the window, the GL context, the
-    // keyboard and, unless music is disabled, the audio device. Registers the effects
+    // keyboard and, unless music is disabled, the audio device. No display or no sound device
+    // is a usage_error of one line, since the user can mend either. Registers the effects
     // "film_grain" and "vignette" for pipeline files: once per process (key_error "film_grain"
     // for a second launcher).
     LauncherBase(int argc, const char *const *argv);

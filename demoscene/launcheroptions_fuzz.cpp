@@ -1,5 +1,5 @@
 // The show's command line from outside (words separated by NUL bytes): every refusal is a
-// usage_error, or std::invalid_argument for a malformed size.
+// usage_error.
 
 #include "core/testargs.h"
 #include "core/usage_error.h"
@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -19,7 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const Qor::DemoScene::LauncherBase::Options options(Qor::Graphics::VideoMode(1920, 1080),
                                                             args.argc(), args.argv());
     } catch (const Qor::usage_error &) {
-    } catch (const std::invalid_argument &) {
     }
     return 0;
 }

@@ -6,9 +6,11 @@
 #include "demoscene/shaderlib.h"
 #include "fs/filesystem.h"
 #include "fs/installdirs.h"
+#include "fs/not_a_directory.h"
 #include "gl/render/font.h"
 #include "gl/render/technique.h"
 #include "io/bufferedfile.h"
+#include "io/file_not_found.h"
 
 #include <stdexcept>
 
@@ -28,6 +30,18 @@ std::string find_pack(const std::string &name)
         return name;
     const FS::Path installed = FS::sys_data_dir() / path;
     return FS::exists(installed) ? installed.str() : name;
+}
+
+// The directory's files over those of the same names. A "data" directory that is not the
+// demo's may lack it: the error names the path, as the system's own error would not.
+void add_data_directory(DataFile::DirectorySource &source, const FS::Path &dir)
+{
+    const FS::Stat status = FS::stat(dir);
+    if (!status.exists)
+        throw IO::file_not_found(dir.str());
+    if (status.type != FS::DIRECTORY)
+        throw FS::not_a_directory(dir.str());
+    source.add_directory(dir, true);
 }
 
 } // namespace
@@ -68,7 +82,7 @@ void Resources::init()
 void Resources::open_data(const std::string &pack_name)
 {
     if (FS::exists(data_dir)) {
-        dir_source.add_directory(data_dir, true);
+        add_data_directory(dir_source, data_dir);
         add_source(dir_source);
         for (const std::string &name : FS::list_filtered(data_dir, "\\.qdc$"))
             load_collection_file(FS::Path(data_dir) / name);
@@ -89,7 +103,7 @@ void Resources::load_collection_file(const FS::Path &path)
 void Resources::add_directory(const std::string &name)
 {
     if (FS::exists(data_dir))
-        dir_source.add_directory(FS::Path(data_dir) / name, true);
+        add_data_directory(dir_source, FS::Path(data_dir) / name);
 }
 
 void Resources::set_ui_font(const std::string &font_name, const std::string &technique_name)

@@ -38,7 +38,8 @@ public:
     // The program-wide source of the effect shaders, filled on first use.
     static DataFile::BuiltinSource &get_builtins();
 
-    // Adds "data"/name, over files of the same names, when the working directory has "data".
+    // Adds "data"/name, over files of the same names, when the working directory has "data";
+    // file_not_found or FS::not_a_directory with that path when it is no directory.
     void add_directory(const std::string &name);
 
     // The font and the text technique of the framework's own texts; lookup errors propagate.

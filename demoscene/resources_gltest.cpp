@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "demoscene/resources.h"
@@ -8,6 +9,7 @@
 #include "datafile/data_error.h"
 #include "datafile/directorysource.h"
 #include "datafile/testpack.h"
+#include "fs/not_a_directory.h"
 #include "gl/extensions/ext_texture_filter_anisotropic.h"
 #include "gl/pixelformat.h"
 #include "gl/program.h"
@@ -29,6 +31,8 @@ namespace Qor::DemoScene {
 namespace {
 
 namespace stdfs = std::filesystem;
+using testing::StrEq;
+using testing::ThrowsMessage;
 
 // A fresh working directory for each test, removed afterwards.
 class WorkingDirectory : public testing::Test {
@@ -128,6 +132,23 @@ TEST_F(WorkingDirectory, NeitherDataNorPack)
     } catch (const IO::file_not_found &e) {
         EXPECT_STREQ(e.what(), "show.qdp");
     }
+}
+
+// Another program's "data" directory, or a file of that name: the error names the path tried.
+TEST_F(WorkingDirectory, DataThatIsNotTheShows)
+{
+    write_file("data/notes.txt", "not the show's");
+    Resources resources("show.qdp");
+    EXPECT_THAT([&] { resources.add_directory("pages"); },
+                ThrowsMessage<IO::file_not_found>(StrEq("./data/pages")));
+    write_file("data/pages", "a file");
+    EXPECT_THAT([&] { resources.add_directory("pages"); },
+                ThrowsMessage<FS::not_a_directory>(StrEq("./data/pages")));
+
+    stdfs::remove_all("data");
+    write_file("data", "a file");
+    EXPECT_THAT([] { Resources("show.qdp"); },
+                ThrowsMessage<FS::not_a_directory>(StrEq("./data")));
 }
 
 TEST_F(WorkingDirectory, MalformedCollectionFile)

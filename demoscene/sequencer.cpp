@@ -27,6 +27,14 @@ int whole_beat(float beat)
     return static_cast<int>(whole);
 }
 
+// A beat of a sequence file, after its base is added.
+float finite_beat(float beat, const char *operation)
+{
+    if (!std::isfinite(beat))
+        throw std::invalid_argument(operation);
+    return beat;
+}
+
 } // namespace
 
 Sequencer::ActionDefLoader::ActionDefLoader(Sequencer &s, Demo &d)
@@ -78,7 +86,7 @@ Sequencer::Loader::Loader(Sequencer &s, Demo &d)
 
 void Sequencer::Loader::base(float offset)
 {
-    load_block(offset + base_beat, in_repeat);
+    load_block(finite_beat(offset + base_beat, "Sequencer::Loader::base"), in_repeat);
 }
 
 void Sequencer::Loader::define_action(const std::string &name)
@@ -101,6 +109,9 @@ void Sequencer::Loader::repeat(float start, float period, unsigned count)
 {
     if (in_repeat)
         throw std::logic_error("Nested repeats not allowed");
+    const char *const operation = "Sequencer::Loader::repeat";
+    const float first = finite_beat(base_beat + start, operation);
+    finite_beat(period, operation);
     repeat_entries.clear();
     load_block(0, true);
 
@@ -109,7 +120,7 @@ void Sequencer::Loader::repeat(float start, float period, unsigned count)
     if (count > max_repeat_entries / repeat_entries.size())
         throw std::runtime_error("Repeat count too large");
     for (unsigned i = 0; i < count; ++i) {
-        float offset = static_cast<float>(i) * period + (base_beat + start);
+        float offset = static_cast<float>(i) * period + first;
         for (const ActionInfo &entry : repeat_entries)
             obj->add_action(*entry.action, entry.start + offset, entry.end + offset);
     }
@@ -117,8 +128,10 @@ void Sequencer::Loader::repeat(float start, float period, unsigned count)
 
 void Sequencer::Loader::segment(float start, float end)
 {
-    SegmentLoader loader(*obj, *demo, in_repeat ? &repeat_entries : nullptr, start + base_beat,
-                         end + base_beat);
+    const char *const operation = "Sequencer::Loader::segment";
+    SegmentLoader loader(*obj, *demo, in_repeat ? &repeat_entries : nullptr,
+                         finite_beat(start + base_beat, operation),
+                         finite_beat(end + base_beat, operation));
     load_sub(loader);
 }
 
@@ -170,7 +183,8 @@ void Sequencer::add_action(Action &action, float start, float end)
     // The window positions are indexes that an insertion after the start would shift.
     if (started)
         throw std::logic_error("Sequencer::add_action");
-    if (!(start >= 0 && start <= end))
+    // An end that is never reached would keep the show from finishing.
+    if (!(start >= 0 && start <= end && std::isfinite(end)))
         throw std::invalid_argument("Sequencer::add_action");
     // Sorted at the start, which keeps equal starts in the order added.
     actions.push_back(ActionInfo{&action, start, end});

@@ -91,7 +91,9 @@ public:
     };
 
     // Reads a sequence file: segments and instants of actions, "base" offsets, repeats and
-    // named action definitions. Entries inserted before an error stay in the sequencer.
+    // named action definitions. A beat that is not finite, once its base is added, is refused
+    // with std::invalid_argument naming the statement's function. Entries inserted before an
+    // error stay in the sequencer.
     class Loader : public DataFile::ObjectLoader<Sequencer> {
     public:
         // The most entries one repeat may add: its count times the entries of its body.
@@ -130,7 +132,8 @@ public:
     // std::logic_error "Sequencer::add_action" once the sequencer has started.
     void add_action(Action &action);
     // Runs the action from start to end; std::invalid_argument "Sequencer::add_action" unless
-    // 0 <= start <= end. Entries with equal starts start in the order they were added.
+    // 0 <= start <= end and both are finite. Entries with equal starts start in the order they
+    // were added.
     void add_action(Action &action, float start, float end);
 
     // Names an action for sequence files; replaces an earlier definition; not owned.

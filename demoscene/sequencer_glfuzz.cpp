@@ -1,7 +1,7 @@
 // Sequence files loaded into a fresh timeline of a demo in the fuzzing window, whose things are
 // the window, a stage and a fade overlay, and whose collection holds a camera and an animation:
-// bad data must come out as a data_error that wraps no fault of the code. Refused ranges, nested
-// repeats and missing references are logic errors by design.
+// bad data must come out as a data_error that wraps no fault of the code. Refused ranges and
+// numbers, nested repeats and missing references are logic errors by design.
 
 #include "datafile/builtinsource.h"
 #include "demoscene/demo.h"
@@ -58,6 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Sequencer sequencer(120);
     GL::Testing::load_checked(data, size, Sequencer::Loader(sequencer, show.demo),
                               {"std::invalid_argument (Sequencer::add_action)",
+                               "std::invalid_argument (Sequencer::Loader::base)",
+                               "std::invalid_argument (Sequencer::Loader::repeat)",
+                               "std::invalid_argument (Sequencer::Loader::segment)",
+                               "std::invalid_argument (FadeOverlay::Fade::Loader::color)",
                                "std::logic_error (Nested repeats not allowed)",
                                "std::logic_error (null view)", "std::logic_error (null stage)",
                                "std::logic_error (null camera)", "std::logic_error (null overlay)",

@@ -254,7 +254,9 @@ TEST(SequencerTest, AddActionErrors)
     struct Range {
         float start, end;
     };
-    for (Range range : {Range{-1, 2}, Range{3, 2}, Range{nan, 1}, Range{0, nan}}) {
+    float inf = std::numeric_limits<float>::infinity();
+    for (Range range : {Range{-1, 2}, Range{3, 2}, Range{nan, 1}, Range{0, nan}, Range{0, inf},
+                        Range{inf, inf}}) {
         SCOPED_TRACE(std::to_string(range.start) + " " + std::to_string(range.end));
         try {
             seq.add_action(a, range.start, range.end);

@@ -2,8 +2,12 @@
 #define QOR_DEMOSCENE_TESTEFFECTS_H_
 
 #include "demoscene/filmgrain.h"
+#include "demoscene/testdatadir.h"
 #include "demoscene/vignette.h"
 #include "gl/postprocess/pipelinetemplate.h"
+#include "gl/testing/loadtext.h"
+
+#include <string>
 
 namespace Qor::DemoScene::Test {
 
@@ -18,6 +22,22 @@ inline void register_effects()
         return true;
     }();
     static_cast<void>(registered);
+}
+
+// The error of the show's pipeline "code.pip" loaded with a text replaced, and the line where
+// the replaced text starts.
+struct DamagedLoad {
+    std::string error;
+    unsigned line;
+};
+
+inline DamagedLoad load_damaged_show_pipeline(const std::string &from, const std::string &to)
+{
+    register_effects();
+    const DamagedFile pipeline = damaged_data_file("code.pip", from, to);
+    GL::PipelineTemplate tmpl;
+    return {GL::Testing::load_error(GL::PipelineTemplate::Loader(tmpl), pipeline.text, "code.pip"),
+            pipeline.line};
 }
 
 } // namespace Qor::DemoScene::Test

@@ -13,6 +13,30 @@
 
 namespace Qor::DemoScene {
 
+namespace {
+
+// The setters' rules, which the loader applies too, so that a pipeline file fails at its line.
+void check_optical(float a, float b)
+{
+    // NaN fails the comparisons; sizes whose squares overflow would make the ranges NaN.
+    if (!(b >= 0 && b <= a && std::isfinite(a * a + 2 * a * b + b * b)))
+        throw std::invalid_argument("Vignette::set_optical");
+}
+
+float natural_falloff(float n, float s)
+{
+    if (!(n > 0 && s >= 0))
+        throw std::invalid_argument("Vignette::set_natural");
+    // At n, cos^4 is 2^-s: cos^2 = 2^(-s/2) = 1 / (1 + n^2 * natural).
+    const float natural = (1.0f / std::sqrt(std::exp2(-s)) - 1.0f) / (n * n);
+    // So many stops, or so small a radius, that the falloff overflows: the centre would be NaN.
+    if (!std::isfinite(natural))
+        throw std::invalid_argument("Vignette::set_natural");
+    return natural;
+}
+
+} // namespace
+
 Vignette::Template::Loader::Loader(Template &tmpl)
     : DerivedObjectLoader<Template, GL::PostProcessor::Template::Loader>(tmpl)
 {
@@ -22,12 +46,14 @@ Vignette::Template::Loader::Loader(Template &tmpl)
 
 void Vignette::Template::Loader::optical(float a, float b)
 {
+    check_optical(a, b);
     obj->optical_a = a;
     obj->optical_b = b;
 }
 
 void Vignette::Template::Loader::natural(float n, float s)
 {
+    natural_falloff(n, s);
     obj->natural_n = n;
     obj->natural_s = s;
 }
@@ -53,25 +79,15 @@ Vignette::Vignette(float aspect)
 
 void Vignette::set_optical(float a, float b)
 {
-    // NaN fails the comparisons; sizes whose squares overflow would make the ranges NaN.
-    const float outer = a * a + 2 * a * b + b * b;
-    if (!(b >= 0 && b <= a && std::isfinite(outer)))
-        throw std::invalid_argument("Vignette::set_optical");
+    check_optical(a, b);
     constexpr float pi = 3.1415927f;
     shdata.uniform("optical", a, b, b * b, pi * b * b);
-    shdata.uniform("optical_range", a * a - 2 * a * b + b * b, outer);
+    shdata.uniform("optical_range", a * a - 2 * a * b + b * b, a * a + 2 * a * b + b * b);
 }
 
 void Vignette::set_natural(float n, float s)
 {
-    if (!(n > 0 && s >= 0))
-        throw std::invalid_argument("Vignette::set_natural");
-    // At n, cos^4 is 2^-s: cos^2 = 2^(-s/2) = 1 / (1 + n^2 * natural).
-    const float natural = (1.0f / std::sqrt(std::exp2(-s)) - 1.0f) / (n * n);
-    // So many stops, or so small a radius, that the falloff overflows: the centre would be NaN.
-    if (!std::isfinite(natural))
-        throw std::invalid_argument("Vignette::set_natural");
-    shdata.uniform("natural", natural);
+    shdata.uniform("natural", natural_falloff(n, s));
 }
 
 void Vignette::render(GL::Renderer &renderer, const GL::Texture2D &color, const GL::Texture2D &)

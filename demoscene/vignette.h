@@ -19,8 +19,8 @@ class Vignette : public GL::PostProcessor {
 public:
     class Template : public GL::PostProcessor::Template {
     public:
-        // "optical" and "natural", each with two numbers; the values are checked when the
-        // effect is made.
+        // "optical" and "natural", each with two numbers, refused at their statements as the
+        // setters refuse them.
         class Loader
             : public DataFile::DerivedObjectLoader<Template, GL::PostProcessor::Template::Loader> {
         public:
@@ -31,7 +31,8 @@ public:
             void natural(float n, float s);
         };
 
-        // For the aspect ratio of the pipeline's size; the setters' errors come out of here.
+        // For the aspect ratio of the pipeline's size; the setters' errors come out of here
+        // for values not loaded from a file.
         Vignette *create(unsigned width, unsigned height) const override;
 
         float optical_a = 1.0f;

@@ -147,8 +147,6 @@ TEST(VignetteGL, DarkensTowardsTheEdgesAsALens)
     }
 }
 
-
-// The parameters are checked when the pipeline is built, not when its file is loaded.
 TEST(VignetteGL, PipelineFileMakesTheVignetteWhenBuilt)
 {
     DemoScene::Test::register_effects();
@@ -156,11 +154,6 @@ TEST(VignetteGL, PipelineFileMakesTheVignetteWhenBuilt)
     GL::Testing::load_text(GL::PipelineTemplate::Loader(good),
                            "vignette { optical 1.2 0.4; natural 1 2; };");
     EXPECT_EQ(GL::PipelineBuilder(good).build(16, 9)->get_n_postprocessors(), 1u);
-
-    GL::PipelineTemplate wider_than_the_lens;
-    GL::Testing::load_text(GL::PipelineTemplate::Loader(wider_than_the_lens),
-                           "vignette { optical 0.5 1; };");
-    EXPECT_THROW(GL::PipelineBuilder(wider_than_the_lens).build(16, 9), std::invalid_argument);
 }
 
 } // namespace

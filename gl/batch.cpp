@@ -130,6 +130,12 @@ void convert_indices(std::uint8_t *data, unsigned count)
     }
 }
 
+// Pieces of a list join by concatenation.
+bool is_list(PrimitiveType type)
+{
+    return type == POINTS || type == LINES || type == TRIANGLES || type == QUADS;
+}
+
 bool is_restart_joined(PrimitiveType type)
 {
     return type == LINE_LOOP || type == LINE_STRIP || type == TRIANGLE_FAN;
@@ -143,15 +149,9 @@ constexpr unsigned restart_marker = 0xFFFFFFFFu;
 // index; -1 where degenerate indices depend on what precedes.
 int fixed_join_size(PrimitiveType type, bool restart)
 {
-    switch (type) {
-    case POINTS:
-    case LINES:
-    case TRIANGLES:
-    case QUADS:
+    if (is_list(type))
         return 0;
-    default:
-        return restart ? 1 : type == TRIANGLE_STRIP || type == QUAD_STRIP ? -1 : 0;
-    }
+    return restart ? 1 : type == TRIANGLE_STRIP || type == QUAD_STRIP ? -1 : 0;
 }
 
 // What joins a primitive of type that starts with index first to count indices ending with
@@ -253,6 +253,12 @@ bool has_nv_restart()
 bool context_has_restart()
 {
     return QOR_primitive_restart || has_nv_restart();
+}
+
+// Lists never ask the context, so that they are built without one.
+bool joins_by_restart(PrimitiveType type)
+{
+    return !is_list(type) && context_has_restart();
 }
 
 void set_restart_index(unsigned index)
@@ -444,7 +450,7 @@ void Batch::append_ranges(unsigned first, unsigned length, unsigned count)
     // they can take, and trimmed afterwards.
     const std::size_t before = size();
     const unsigned previous = was_empty ? 0 : get_index(size() - 1);
-    const Ranges ranges{prim_type_, context_has_restart(), first, length, count};
+    const Ranges ranges{prim_type_, joins_by_restart(prim_type_), first, length, count};
     data_.resize(ranges.room(before) * get_index_size());
     std::size_t written = 0;
     switch (index_type_) {
@@ -477,7 +483,8 @@ void Batch::join(unsigned first)
 {
     unsigned join[max_join];
     const unsigned n =
-        get_join(prim_type_, context_has_restart(), get_index(size() - 1), size(), first, join);
+        get_join(prim_type_, joins_by_restart(prim_type_), get_index(size() - 1), size(), first,
+                 join);
     for (unsigned k = 0; k < n; ++k) {
         if (join[k] == restart_marker) {
             write_index(grow(1), get_index_size(), restart_index(index_type_));
@@ -532,6 +539,9 @@ bool Batch::can_append(PrimitiveType type) const
 
 const void *Batch::prepare_draw()
 {
+    // GL would draw nothing, with no more than an error flag.
+    if (prim_type_ == QUADS || prim_type_ == QUAD_STRIP) [[unlikely]]
+        require_primitive_type(prim_type_);
     if (restart_) {
         const unsigned wanted = restart_index(index_type_);
         if (current_restart_index != wanted)

@@ -56,6 +56,7 @@ public:
     // Whether a batch of type can be joined to this one on the current context.
     bool can_append(PrimitiveType type) const;
 
+    // Quads need the fixed-function features (unsupported_extension).
     void draw();
     void draw_instanced(unsigned count);
 

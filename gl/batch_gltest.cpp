@@ -315,6 +315,27 @@ TEST_F(BatchDrawTest, DrawsFromABufferAndRestoresTheBinding)
     EXPECT_EQ(static_cast<unsigned>(get_i(GL_ELEMENT_ARRAY_BUFFER_BINDING)), other.get_id());
 }
 
+// Core contexts have no quads: GL would only set an error flag and draw nothing.
+TEST_F(BatchDrawTest, QuadsDrawOnlyWithTheFixedFunctionFeatures)
+{
+    Buffer indices(ELEMENT_ARRAY_BUFFER);
+    for (PrimitiveType type : {QUADS, QUAD_STRIP}) {
+        SCOPED_TRACE(type);
+        glClear(GL_COLOR_BUFFER_BIT);
+        Batch left = make_batch(type, type == QUADS ? std::vector<unsigned>{0, 1, 3, 2}
+                                                    : std::vector<unsigned>{0, 1, 2, 3});
+        left.use_buffer(&indices);
+        if (core_) {
+            EXPECT_THROW(left.draw(), unsupported_extension);
+            EXPECT_EQ(picture(), (std::array<bool, 3>{false, false, false}));
+        } else {
+            left.draw();
+            EXPECT_EQ(picture(), (std::array<bool, 3>{true, false, false}));
+        }
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
 TEST_F(BatchDrawTest, DrawsFromClientMemory)
 {
     if (core_)

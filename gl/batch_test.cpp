@@ -89,6 +89,23 @@ void load(Batch &batch, const std::string &text)
     loader.load(parser);
 }
 
+// Lists join by concatenation, which asks nothing of a GL context: none is current here.
+TEST(Batch, ListsJoinWithoutAContext)
+{
+    for (PrimitiveType type : {POINTS, LINES, TRIANGLES, QUADS}) {
+        SCOPED_TRACE(type);
+        Batch batch(type);
+        batch.append(std::vector<unsigned>{0, 1, 2, 3});
+        Batch other(type);
+        other.append(std::vector<unsigned>{4, 5, 6, 7});
+        batch.append(other);
+        batch.append_ranges(8, 4, 2);
+        EXPECT_EQ(indices_of(batch),
+                  (std::vector<unsigned>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+        EXPECT_FALSE(batch.has_restart());
+    }
+}
+
 TEST(BatchLoader, AppendsIndices)
 {
     Batch batch(TRIANGLE_STRIP);

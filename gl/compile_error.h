@@ -7,7 +7,7 @@
 namespace Qor::GL {
 
 // A shader that failed to compile or a program that failed to link; the message is the
-// driver's info log.
+// driver's info log, or says which limit of the context a generated program would exceed.
 class compile_error : public std::runtime_error {
 public:
     explicit compile_error(const std::string &log)

@@ -86,6 +86,16 @@ constexpr Vector<T, M> operator*(const Matrix<T, M, N> &a, const Vector<T, N> &v
     return result;
 }
 
+// Whether every element is a finite number.
+template <typename T, unsigned M, unsigned N>
+bool is_finite(const Matrix<T, M, N> &m)
+{
+    for (unsigned i = 0; i < M * N; ++i)
+        if (!std::isfinite(m.data()[i]))
+            return false;
+    return true;
+}
+
 // Gauss-Jordan elimination with partial pivoting (the first of equal candidates wins); throws
 // not_invertible when a pivot is exactly zero.
 template <typename T, unsigned N>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace Qor::LinAl {
 namespace {
 
@@ -60,6 +62,14 @@ TEST(Matrix, InverseTimesMatrixIsIdentity)
     const Matrix3 expected = Matrix3::from_columns(
         std::initializer_list<float>{0.5f, 0, 0, 0, 0, 2, 0, 0.25f, 0}.begin());
     EXPECT_EQ(invert(n), expected);
+}
+
+TEST(Matrix, Finiteness)
+{
+    Matrix4 m = Matrix4::identity();
+    EXPECT_TRUE(is_finite(m));
+    m(3, 2) = -std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(is_finite(m));
 }
 
 TEST(Matrix, SingularMatricesAreNotInvertible)

@@ -106,6 +106,16 @@ Vector<T, N> normalize(const Vector<T, N> &v)
     return v / length(v);
 }
 
+// Whether every component is a finite number.
+template <typename T, unsigned N>
+bool is_finite(const Vector<T, N> &v)
+{
+    for (unsigned i = 0; i < N; ++i)
+        if (!std::isfinite(v[i]))
+            return false;
+    return true;
+}
+
 using Vector2 = Vector<float, 2>;
 using Vector3 = Vector<float, 3>;
 using Vector4 = Vector<float, 4>;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace Qor::LinAl {
 namespace {
@@ -57,6 +58,14 @@ TEST(Vector, Normalization)
     EXPECT_FLOAT_EQ(n.y(), 2.0f / 3);
     EXPECT_FLOAT_EQ(length(n), 1);
     EXPECT_FALSE(std::isfinite(normalize(Vector3()).x()));
+}
+
+TEST(Vector, Finiteness)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_TRUE(is_finite(Vector3(-3e38f, 0, 3e38f)));
+    EXPECT_FALSE(is_finite(Vector3(0, 0, inf)));
+    EXPECT_FALSE(is_finite(Vector2(std::numeric_limits<float>::quiet_NaN(), 0)));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "gl/vertexformat.h"
 #include "io/file_not_found.h"
 #include "io/seekable.h"
+#include "show/codetext.h"
 #include "stringcodec/utf8.h"
 
 #include <cmath>
@@ -31,6 +32,8 @@ CodeContent::CodeContent(DataFile::Collection &collection, const std::string &fi
         if (io->eof())
             break;
     }
+    // Found now rather than when the stage shows the listing, minutes into the show.
+    CodeText::check_text(code, file_name);
 }
 
 CodeContent::~CodeContent() = default;

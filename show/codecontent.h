@@ -44,7 +44,7 @@ public:
     };
 
     // Reads the listing from the collection: IO::file_not_found with the name when no source
-    // has it.
+    // has it, DataFile::data_error at the line of invalid UTF-8 or a tag that is no integer.
     CodeContent(DataFile::Collection &collection, const std::string &file_name, float text_scale);
     virtual ~CodeContent();
 

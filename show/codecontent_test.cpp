@@ -1,5 +1,7 @@
 #include "show/codecontent.h"
 
+#include "datafile/data_error.h"
+#include "demoscene/testdatadir.h"
 #include "io/file_not_found.h"
 #include "show/testitems.h"
 
@@ -35,6 +37,35 @@ TEST(CodeContent, ReadsItsListingWhole)
         ADD_FAILURE() << "no error";
     } catch (const IO::file_not_found &e) {
         EXPECT_STREQ(e.what(), "missing.code");
+    }
+}
+
+// What the code text would refuse minutes into the show is refused when the listing is read.
+TEST(CodeContent, RefusesBadTextAndTagsAtTheirLine)
+{
+    struct Case {
+        DemoScene::Test::DamagedFile listing;
+        const char *error;
+    };
+    using DemoScene::Test::damaged_data_file;
+    const char *const bad_utf8 =
+        "Qor::StringCodec::invalid_sequence (C3 (incomplete UTF-8 character))";
+    const Case cases[] = {
+        {damaged_data_file("hello.code", "`10`", "`1O`"),
+         "Qor::lexical_error (conversion of '1O' to integer (base-10))"},
+        {damaged_data_file("fractal.code", "cur", "c\xC3r"), bad_utf8},
+        // Split by a tag, a sequence is invalid in both of its runs.
+        {{"`0`ab\n`1`c\xC3`2`\xA9\n", 2}, bad_utf8},
+    };
+    for (const Case &c : cases) {
+        Testing::Items items;
+        items.add_text("test.code", c.listing.text);
+        try {
+            TestContent content(items, "test.code");
+            ADD_FAILURE() << "taken: " << c.error;
+        } catch (const DataFile::data_error &e) {
+            EXPECT_EQ(e.what(), "test.code:" + std::to_string(c.listing.line) + ": " + c.error);
+        }
     }
 }
 

@@ -65,7 +65,7 @@ TEST_F(Stepping, StepsFallOnTheGridOfStepIntervals)
     lissajous.preamble_end = 3;
     lissajous.loop_length = 4;
     lissajous.iterations = 210;
-    lissajous.speedup = 1.06885f;
+    lissajous.speedup = 1.104955f;
     Walk hello;
     hello.preamble_end = 5;
     hello.loop_length = 3;
@@ -88,7 +88,7 @@ TEST_F(Stepping, StepsFallOnTheGridOfStepIntervals)
         {"lissajous",
          lissajous_content,
          {{1, 0, 1}, {2, 0, 2}, {3, 0, 3}, {4, 0, 10}, {5, 0, 11}, {6, 0, 12}, {7, 0, 13},
-          {8, 1, 10}, {8.9333f, 1, 11}, {9.8667f, 1, 12}, {10.8f, 1, 13}, {11.7333f, 2, 10}},
+          {8, 1, 10}, {8.9f, 1, 11}, {9.8f, 1, 12}, {10.7f, 1, 13}, {11.6f, 2, 10}},
          12},
         {"hello",
          hello_content,

@@ -1,6 +1,7 @@
 #include "show/codetext.h"
 
 #include "datafile/collection.h"
+#include "datafile/data_error.h"
 #include "gl/matrix.h"
 #include "gl/programdata.h"
 #include "gl/render/font.h"
@@ -9,7 +10,9 @@
 #include "gl/render/technique.h"
 #include "gl/vertexarray.h"
 #include "gl/vertexformat.h"
+#include "stringcodec/invalid_sequence.h"
 #include "stringcodec/utf8.h"
+#include "strings/lexical_error.h"
 #include "strings/lexicalconverter.h"
 
 #include <algorithm>
@@ -44,6 +47,37 @@ protected:
     void element_(unsigned) override {}
 };
 
+// The pieces of a listing in order: runs of glyphs, the tags between backticks and the line
+// breaks, one more at the end. A line break inside a tag ends a run of what came before it.
+template <typename Glyphs, typename Tag, typename LineBreak>
+void split_listing(const std::string &text, Glyphs glyphs, Tag tag, LineBreak line_break)
+{
+    std::string buffer;
+    bool in_tag = false;
+    const auto end_run = [&] {
+        if (!buffer.empty())
+            glyphs(buffer);
+        buffer.clear();
+    };
+    for (const char c : text) {
+        if (c == '\n') {
+            end_run();
+            line_break();
+        } else if (c == '`') {
+            if (in_tag)
+                tag(buffer);
+            else
+                end_run();
+            in_tag = !in_tag;
+            buffer.clear();
+        } else {
+            buffer += c;
+        }
+    }
+    end_run();
+    line_break();
+}
+
 } // namespace
 
 CodeText::CodeText(DataFile::Collection &collection)
@@ -64,38 +98,22 @@ void CodeText::set_text(const std::string &text, float scale)
         builder.matrix = Matrix::scaling(Vector3(scale, scale, scale));
         builder.matrix *= Matrix::translation(Vector3(0, -1, 0));
 
-        std::string buffer;
         float width = 0;
-        bool in_tag = false;
-        const auto emit = [&] {
-            font->build_string(buffer, decoder, builder);
+        const auto glyphs = [&](const std::string &run) {
+            font->build_string(run, decoder, builder);
             builder.matrix *= Matrix::translation(
-                Vector3(font->get_string_width(buffer, decoder), 0, 0));
-            buffer.clear();
+                Vector3(font->get_string_width(run, decoder), 0, 0));
+        };
+        const auto tag = [&](const std::string &listing_line) {
+            builder.attrib(1, static_cast<float>(lexical_cast<int>(listing_line)));
         };
         const auto line_break = [&] {
-            if (!buffer.empty())
-                emit();
             width = std::max(width, builder.matrix.top()[12]);
             const float y = builder.matrix.top()[13];
             builder.matrix = Matrix::translation(Vector3(0, y - scale, 0));
             builder.matrix *= Matrix::scaling(Vector3(scale, scale, scale));
         };
-        for (const char c : text) {
-            if (c == '\n') {
-                line_break();
-            } else if (c == '`') {
-                if (in_tag)
-                    builder.attrib(1, static_cast<float>(lexical_cast<int>(buffer)));
-                else if (!buffer.empty())
-                    emit();
-                in_tag = !in_tag;
-                buffer.clear();
-            } else {
-                buffer += c;
-            }
-        }
-        line_break();
+        split_listing(text, glyphs, tag, line_break);
 
         // With scale 1 the height is the number of lines, a final line break or not.
         float height = -builder.matrix.top()[13] - 1;
@@ -105,6 +123,21 @@ void CodeText::set_text(const std::string &text, float scale)
     } catch (...) {
         mesh.clear();
         throw;
+    }
+}
+
+void CodeText::check_text(const std::string &text, const std::string &source)
+{
+    unsigned line = 1;
+    try {
+        StringCodec::Utf8::Decoder decoder;
+        split_listing(
+            text, [&](const std::string &run) { decoder.decode_string(run); },
+            [](const std::string &tag) { lexical_cast<int>(tag); }, [&] { ++line; });
+    } catch (const lexical_error &e) {
+        throw DataFile::data_error(source, line, e);
+    } catch (const StringCodec::invalid_sequence &e) {
+        throw DataFile::data_error(source, line, e);
     }
 }
 

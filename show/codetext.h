@@ -35,6 +35,9 @@ public:
     // backticks tags the glyphs after it with that listing line; the tags draw nothing, nor do
     // characters the font has no glyph for. Invalid UTF-8 and tags that are no integer throw.
     void set_text(const std::string &text, float scale);
+    // Whether set_text takes the text, for a listing as it is loaded: a DataFile::data_error
+    // naming the source and the line of the first invalid UTF-8 or bad tag.
+    static void check_text(const std::string &text, const std::string &source);
     void highlight(unsigned line);
     // A code of the font texture's 32 by 8 grid of glyphs; nothing for a cell the text lacks.
     void set_glyph(unsigned cell, unsigned code);

@@ -1,6 +1,7 @@
 #include "show/greetscontent.h"
 
 #include "datafile/collection.h"
+#include "datafile/data_error.h"
 #include "gl/matrix.h"
 #include "gl/render/font.h"
 #include "gl/render/meshbuilder.h"
@@ -9,6 +10,7 @@
 #include "gl/render/technique.h"
 #include "gl/vertexformat.h"
 #include "show/screen.h"
+#include "strings/lexical_error.h"
 #include "strings/lexicalconverter.h"
 #include "strings/regex.h"
 #include "strings/utils.h"
@@ -40,6 +42,18 @@ void build_strip(GL::MeshBuilder &builder, const std::vector<LogoPath::Vertex> &
     builder.end();
 }
 
+constexpr const char *listing_name = "greets.code";
+
+// The logo of the listing, whose errors name it.
+LogoPath read_logo(const std::string &listing)
+{
+    try {
+        return LogoPath(LogoPath::extract(listing));
+    } catch (const lexical_error &e) {
+        throw DataFile::data_error(listing_name, 0, e);
+    }
+}
+
 // Outline pixels drawn per beat.
 constexpr float drawing_speed = 100;
 // The line of the first greeting, and the greetings' pixels per font unit.
@@ -49,7 +63,7 @@ constexpr float text_size = 32;
 } // namespace
 
 GreetsContent::GreetsContent(DataFile::Collection &collection)
-    : CodeContent(collection, "greets.code", 0.5f)
+    : CodeContent(collection, listing_name, 0.5f)
     , text_technique(&collection.get<GL::Technique>("text.tech"))
     , outline_mesh(line_format())
     , controls_mesh(line_format())
@@ -69,7 +83,7 @@ GreetsContent::GreetsContent(DataFile::Collection &collection)
     walk.base_duration = 2.0f;
     walk.speedup = 1.0f;
     build_logo_texts(collection.get<GL::Font>("vga.font"));
-    const LogoPath path(LogoPath::extract(code));
+    const LogoPath path = read_logo(code);
     build_path_meshes(path);
     segments = path.get_segments();
 }

@@ -1,11 +1,12 @@
 #include "show/greetscontent.h"
 
+#include "datafile/data_error.h"
 #include "gl/uniformvector.h"
 #include "show/testitems.h"
-#include "strings/lexical_error.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace Qor::Show {
@@ -124,6 +125,33 @@ TEST_F(GreetsContentTest, ShowsTheControlPolygonsUpToTheLine)
     EXPECT_EQ(Testing::pixel(screen.overlay(), 150, 210), black);
 }
 
+// Lines 2 to 9 draw the first eight greetings, one each; a ninth has no line of its own.
+TEST(GreetsContent, EachPreambleLineDrawsItsGreetingUpToTheEighth)
+{
+    std::string listing;
+    auto x = [](unsigned greeting) { return 10 + 70 * greeting; };
+    for (unsigned greeting = 0; greeting < 9; ++greeting)
+        listing += "<text x=\"" + std::to_string(x(greeting)) + "\" y=\"100\">a</text>\n";
+    Testing::ContentItems items(listing);
+    GreetsContent greets(items);
+    ASSERT_EQ(greets.get_text_meshes().size(), 9u);
+    Testing::ContentScreen screen(items);
+    // Each "a" is a 32 pixel square from (x, 260).
+    auto drawn = [&](unsigned greeting) {
+        return Testing::pixel(screen.content(), static_cast<int>(x(greeting)) + 16, 276) == white;
+    };
+
+    for (unsigned line = 2; line <= 8; ++line) {
+        screen.frame(greets, {{0, line}});
+        EXPECT_TRUE(drawn(line - 2)) << line;
+        EXPECT_FALSE(drawn(line - 1)) << line;
+    }
+    screen.frame(greets, {{0, 9}});
+    EXPECT_TRUE(drawn(7));
+    screen.frame(greets, {{0, 10}});
+    EXPECT_FALSE(drawn(8));
+}
+
 TEST(GreetsContent, ListingsWithoutALogoOrWithBadOnes)
 {
     {
@@ -142,9 +170,23 @@ TEST(GreetsContent, ListingsWithoutALogoOrWithBadOnes)
         for (unsigned line : {20u, 21u})
             EXPECT_EQ(greets.step_duration(0, line), 2) << listing << " " << line;
     }
-    for (const char *listing : {"<path d=\"M 1.2.3 \"/>", "<path d=\"`a`\"/>"}) {
-        Testing::ContentItems items(listing);
-        EXPECT_THROW(GreetsContent{items}, lexical_error) << listing;
+    // Errors of the logo's numbers name the listing, those of its tags the line too.
+    struct Bad {
+        const char *listing;
+        const char *error;
+    };
+    for (const Bad &bad :
+         {Bad{"<path d=\"M 1.2.3 \"/>",
+              "greets.code: Qor::lexical_error (conversion of '1.2.3' to floating-point)"},
+          Bad{"<path d=\"`a`\"/>",
+              "greets.code:1: Qor::lexical_error (conversion of 'a' to integer (base-10))"}}) {
+        Testing::ContentItems items(bad.listing);
+        try {
+            GreetsContent greets(items);
+            ADD_FAILURE() << "taken: " << bad.listing;
+        } catch (const DataFile::data_error &e) {
+            EXPECT_STREQ(e.what(), bad.error);
+        }
     }
 }
 

@@ -38,7 +38,9 @@ LissajousContent::LissajousContent(DataFile::Collection &collection)
     walk.loop_start = 10;
     walk.loop_length = 4;
     walk.iterations = 210;
-    walk.speedup = 1.06885f;
+    // The walk reaches iteration 180, where the show's pages content takes the figure over, 64
+    // beats after its step segment starts (on the show's grid of 1/30 beat).
+    walk.speedup = 1.104955f;
 
     GL::MeshBuilder builder(curve_mesh);
     builder.begin(GL::LINE_STRIP);

@@ -81,6 +81,11 @@ void Regex::limit_exploration(std::size_t walks) const
     matcher().limit_exploration(walks);
 }
 
+void Regex::limit_caches(std::size_t bytes) const
+{
+    matcher().limit_caches(bytes);
+}
+
 void Regex::search_paths(int order) const
 {
     matcher().choose_engines(order > 0    ? RegexMatcher::Engines::paths_first

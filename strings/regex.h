@@ -23,10 +23,11 @@ class RegexMatcher;
 //
 // match() finds the match with a DFA built lazily and cached in the Regex, then the groups of
 // that match with a second one; what both need to know of the code is worked out at the first
-// match, so that a Regex that is built and dropped costs little more than its parse. One Regex
-// serves several threads at once: the caches are locked while in use, and a thread that finds one
-// busy, or a Regex whose cache once outgrew its bound, runs the threads of the byte code directly.
-// A moved-from Regex matches nothing.
+// match, so that a Regex that is built and dropped costs little more than its parse. A cache that
+// outgrows its bound is emptied and built again, and given up where that happens too often. One
+// Regex serves several threads at once: the caches are locked while in use, and a thread that
+// finds one busy, or one given up, runs the threads of the byte code directly. The working memory
+// of a search is kept for the next. A moved-from Regex matches nothing.
 class Regex {
 public:
     enum Instruction : std::uint8_t {
@@ -59,13 +60,15 @@ public:
     std::string disassemble() const;
 
 private:
-    // Lets the tests see whether a cache outgrew its bound, and give the caches up as if so.
+    // Lets the tests see whether a cache was given up, give the caches up, and bound them.
     friend class RegexProbe;
 
     bool cache_given_up() const;
     void give_up_cache() const;
     // Makes the closures decide group by group beyond the given number of walks explored.
     void limit_exploration(std::size_t walks) const;
+    // Bounds the caches to fewer bytes.
+    void limit_caches(std::size_t bytes) const;
     // Groups looked for by following threads one at a time first (1), after the DFA (0, as
     // matches do), or not at all (-1).
     void search_paths(int order) const;

@@ -5,11 +5,17 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+#include <ctime>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#ifdef QOR_HAVE_RE2
+#include <re2/re2.h>
+#endif
 
 namespace {
 
@@ -103,6 +109,142 @@ void BM_StdManyGroups(benchmark::State &state)
     set_many_groups_counters(state);
 }
 
+// Patterns of many groups that match long stretches, searched by every engine in turn: each
+// search copies the text of every group, as a RegMatch does.
+struct Shape {
+    const char *name;
+    std::string pattern;
+    std::string subject;
+    bool std_regex; // std::regex recurses once per byte: too deep on the longest subjects
+};
+
+// n groups nested around "a*", on a subject of a's that the match covers whole.
+Shape nested(int n, std::size_t length)
+{
+    std::string pattern = std::string(n, '(') + "a*" + std::string(n, ')');
+    return {"nested", std::move(pattern), std::string(length, 'a'), true};
+}
+
+// "(a)(b)(c)...": n groups of one letter each, the alphabet over and over, in a subject that
+// repeats the alphabet.
+Shape written_out(int n, std::size_t length)
+{
+    std::string pattern, subject;
+    for (int i = 0; i < n; ++i)
+        pattern += std::string("(") + char('a' + i % 26) + ")";
+    for (std::size_t i = 0; i < length; ++i)
+        subject += char('a' + i % 26);
+    return {"written_out", std::move(pattern), std::move(subject), true};
+}
+
+// "((a|b)*c)" chained n / 2 times, on runs of random a's and b's each ended by a c, as many as
+// the chain has links.
+Shape chained(int n, std::size_t length)
+{
+    const int links = n / 2;
+    std::string pattern;
+    for (int i = 0; i < links; ++i)
+        pattern += "((a|b)*c)";
+    std::mt19937 random(5);
+    std::string subject;
+    for (int i = 0; i < links; ++i) {
+        const std::size_t run_end = length * std::size_t(i + 1) / std::size_t(links) - 1;
+        while (subject.size() < run_end)
+            subject += random() % 2 ? 'a' : 'b';
+        subject += 'c';
+    }
+    return {"chained", std::move(pattern), std::move(subject), false};
+}
+
+Shape shape(int form, int n, std::size_t length)
+{
+    return form == 0 ? nested(n, length) : form == 1 ? written_out(n, length) : chained(n, length);
+}
+
+double thread_seconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+template <typename Search>
+double seconds_of(Search &&search)
+{
+    const double start = thread_seconds();
+    search();
+    return thread_seconds() - start;
+}
+
+std::vector<std::string> std_groups(const std::regex &re, const std::string &subject)
+{
+    std::smatch match;
+    std::vector<std::string> texts;
+    if (std::regex_search(subject, match, re))
+        for (const auto &group : match)
+            texts.push_back(group.str());
+    return texts;
+}
+
+#ifdef QOR_HAVE_RE2
+RE2::Options longest_match()
+{
+    RE2::Options options(RE2::Latin1);
+    options.set_longest_match(true);
+    options.set_max_mem(std::int64_t(1) << 30);
+    return options;
+}
+
+std::vector<std::string> re2_groups(const RE2 &re, const std::string &subject)
+{
+    std::vector<re2::StringPiece> groups(1 + std::size_t(re.NumberOfCapturingGroups()));
+    std::vector<std::string> texts;
+    if (re.Match(subject, 0, subject.size(), RE2::UNANCHORED, groups.data(), int(groups.size())))
+        for (const re2::StringPiece &group : groups)
+            texts.emplace_back(group.data(), group.size());
+    return texts;
+}
+#endif
+
+// One search of ours, then one of each other engine, over and over, so that the other load of
+// the machine falls on all alike: the time of each per search, on the thread's CPU clock, and
+// ours as a multiple of theirs.
+void BM_ManyGroupsAlternating(benchmark::State &state)
+{
+    const Shape s = shape(int(state.range(0)), int(state.range(1)), std::size_t(state.range(2)));
+    const Qor::Regex qor(s.pattern);
+    const std::regex std_re(s.std_regex ? s.pattern : "", std::regex::extended);
+    const std::size_t whole = qor.match(s.subject).group(0).length;
+    if (s.std_regex && std_groups(std_re, s.subject).front().size() != whole)
+        state.SkipWithError("std::regex finds another match");
+#ifdef QOR_HAVE_RE2
+    const RE2 re2(s.pattern, longest_match());
+    if (re2_groups(re2, s.subject).front().size() != whole)
+        state.SkipWithError("RE2 finds another match");
+    double re2_time = 0.0;
+#endif
+    double qor_time = 0.0, std_time = 0.0;
+    for (auto _ : state) {
+        qor_time += seconds_of([&] { benchmark::DoNotOptimize(qor.match(s.subject)); });
+        if (s.std_regex)
+            std_time += seconds_of([&] { benchmark::DoNotOptimize(std_groups(std_re, s.subject)); });
+#ifdef QOR_HAVE_RE2
+        re2_time += seconds_of([&] { benchmark::DoNotOptimize(re2_groups(re2, s.subject)); });
+#endif
+    }
+    const double searches = static_cast<double>(state.iterations());
+    state.counters["qor_us"] = qor_time / searches * 1e6;
+    if (s.std_regex) {
+        state.counters["std_us"] = std_time / searches * 1e6;
+        state.counters["qor/std"] = qor_time / std_time;
+    }
+#ifdef QOR_HAVE_RE2
+    state.counters["re2_us"] = re2_time / searches * 1e6;
+    state.counters["qor/re2"] = qor_time / re2_time;
+#endif
+    state.SetLabel(s.name);
+}
+
 void set_counters(benchmark::State &state, const Workload &workload)
 {
     state.SetLabel(workload.name);
@@ -161,5 +303,12 @@ BENCHMARK(BM_QorManyGroups)
 BENCHMARK(BM_StdManyGroups)
     ->ArgsProduct({{0, 1}, {100, 1000}, {100, 1000}})
     ->Unit(benchmark::kMicrosecond);
+// Form (nested, written out, chained), groups, subject length.
+BENCHMARK(BM_ManyGroupsAlternating)
+    ->Args({0, 100, 10240})
+    ->Args({0, 250, 10240})
+    ->Args({1, 1000, 1024})
+    ->Args({2, 1000, 102400})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

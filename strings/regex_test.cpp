@@ -301,12 +301,61 @@ TEST(Regex, ReportsGroupsOfPatternsWithHundredsOfGroups)
     EXPECT_EQ(match("(a|ab)" + empty_groups + "(c|bcd)", "xabcd"), between + " 2-5");
 }
 
-// Nearly every byte of the subject needs a state of its own, each large: the search gives the
-// cache up and falls back to the matcher, as do the searches after it.
+// A cache that fills while states are still used many times over is emptied and built again
+// from the state at hand, so the search goes on with it.
+TEST(Regex, BuildsAFullCacheAgain)
+{
+    std::string pattern;
+    for (int i = 0; i < 20; ++i)
+        pattern += "[ab]*c";
+    std::mt19937 random(7);
+    std::string subject = "xx";
+    for (int i = 0; i < 20; ++i) {
+        for (int j = 0; j < 100; ++j)
+            subject += "ab"[random() % 2];
+        subject += 'c';
+    }
+    const Regex re(pattern);
+    Qor::RegexProbe::limit_caches(re, 4 << 10);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(describe(re.match(subject), subject), "2-2022");
+    EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
+}
+
+// The groups' cache emptied by a subject that outgrew it serves the next; only where two
+// subjects in a row outgrow it is it given up.
+TEST(Regex, GivesTheGroupsCacheUpOnlyWhereItOverflowsTwiceInARow)
+{
+    const std::string pattern = "^([ab]*)a([ab]{30})$";
+    std::mt19937 random(11);
+    std::string longer;
+    for (int i = 0; i < 3000; ++i)
+        longer += "ab"[random() % 2];
+    longer += 'a' + std::string(30, 'b');
+    const std::string shorter = "ba" + std::string(30, 'b');
+    const std::optional<std::string> longer_groups = "0-3031 0-3000 3001-3031";
+    const std::optional<std::string> shorter_groups = "0-32 0-1 2-32";
+
+    const Regex re = Qor::RegexProbe::with(pattern, Engine::group_dfa);
+    Qor::RegexProbe::limit_caches(re, 256 << 10);
+    EXPECT_EQ(describe(re.match(longer), longer), longer_groups);
+    EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
+    EXPECT_EQ(describe(re.match(shorter), shorter), shorter_groups);
+    EXPECT_EQ(describe(re.match(longer), longer), longer_groups);
+    EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
+    EXPECT_EQ(describe(re.match(longer), longer), longer_groups);
+    EXPECT_TRUE(Qor::RegexProbe::cache_given_up(re));
+    EXPECT_EQ(describe(re.match(shorter), shorter), shorter_groups);
+}
+
+// Nearly every byte of the subject needs a state of its own, each large: the cache fills
+// again soon after it is emptied, so the search gives it up and falls back to the matcher, as
+// do the searches after it.
 TEST(Regex, FindsTheMatchWhereTheCacheOfStatesGrowsTooLarge)
 {
     const Regex re("[a-b]*a[a-b]{1000}");
     const Regex copy = re;
+    Qor::RegexProbe::limit_caches(re, 4 << 20);
     // The match of a subject of "a" and "b" beginning at begin.
     auto match_from = [](const std::string &subject, std::size_t begin) {
         std::size_t end = subject.size();
@@ -502,6 +551,39 @@ TEST(Regex, OneRegexServesSeveralThreads)
     EXPECT_TRUE(second_ok);
 }
 
+// Searches at once on one Regex, whose working memory one search at a time keeps for the next:
+// each search works in its own.
+TEST(Regex, SearchesAtOnceWorkInMemoryOfTheirOwn)
+{
+    std::string pattern;
+    for (int g = 0; g < 100; ++g)
+        pattern += "([ab])";
+    std::vector<std::string> subjects;
+    std::vector<std::optional<std::string>> expected;
+    std::mt19937 random(13);
+    for (int t = 0; t < 4; ++t) {
+        std::string subject = std::string(std::size_t(t), 'x');
+        for (int i = 0; i < 110; ++i)
+            subject += "ab"[random() % 2];
+        subjects.push_back(subject);
+        expected.push_back(
+            describe(Qor::RegexProbe::with(pattern, Engine::threads).match(subject), subject));
+    }
+    for (Engine engine : {Engine::paths, Engine::threads}) {
+        const Regex re = Qor::RegexProbe::with(pattern, engine);
+        std::vector<int> failures(subjects.size());
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < subjects.size(); ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < 10; ++i)
+                    failures[t] += describe(re.match(subjects[t]), subjects[t]) != expected[t];
+            });
+        for (std::thread &thread : threads)
+            thread.join();
+        EXPECT_EQ(failures, std::vector<int>(subjects.size())) << "engine " << int(engine);
+    }
+}
+
 TEST(Regex, ArbitraryPatternsCompileOrFailCleanly)
 {
     const std::string bytes = "ab()[]^$|*+?{}\\-.,019\xE9";
@@ -597,8 +679,8 @@ TEST(Regex, AgreesWithTheReference)
     Qor::Testing::RegexPatternMaker maker([&random](std::size_t n) {
         return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
     });
-    const Engine engines[] = {Engine::automatic, Engine::paths, Engine::group_dfa,
-                              Engine::deciding_dfa, Engine::threads};
+    const Engine engines[] = {Engine::automatic, Engine::paths,   Engine::group_dfa,
+                              Engine::deciding_dfa, Engine::threads, Engine::small_caches};
     int compared = 0;
     for (int i = 0; i < 1500; ++i) {
         const std::string pattern = maker.make();

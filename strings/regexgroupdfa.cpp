@@ -57,6 +57,22 @@ RegexGroupDfa::RegexGroupDfa(const RegexProgram &program)
 
 void RegexGroupDfa::give_up()
 {
+    empty();
+    given_up_.store(true, std::memory_order_release);
+}
+
+RegexGroupDfa::Outcome RegexGroupDfa::overflow()
+{
+    if (overflowed_)
+        give_up();
+    else
+        empty();
+    overflowed_ = true;
+    return Outcome::too_large;
+}
+
+void RegexGroupDfa::empty()
+{
     states_ = {};
     next_state_ = {};
     next_transition_ = {};
@@ -68,7 +84,6 @@ void RegexGroupDfa::give_up()
     sets_.clear();
     initial_[0] = initial_[1] = none;
     memory_ = 0;
-    given_up_.store(true, std::memory_order_release);
 }
 
 RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_t begin,
@@ -77,6 +92,9 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
 {
     if (given_up())
         return Outcome::too_large;
+    // States of earlier subjects that fill half the cache make room for this one's.
+    if (memory() > max_memory_ / 2)
+        empty();
     std::uint32_t &initial = initial_[begin == 0];
     if (initial == none) {
         threads_ = {Thread{0, none, matched_id(RegexGroupSets::empty)}};
@@ -106,20 +124,17 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
             std::size_t(s) * classes_ + class_of[static_cast<unsigned char>(subject[pos])];
         if (next_transition_[edge] == none) {
             add_transition(s, edge - std::size_t(s) * classes_);
-            if (memory() > max_memory_) {
-                give_up();
-                return Outcome::too_large;
-            }
+            if (memory() > max_memory_)
+                return overflow();
         }
         if (next_state_[edge] == none)
             break;
         path_.push_back(next_transition_[edge]);
         s = next_state_[edge];
     }
-    if (memory() > max_memory_) {
-        give_up();
-        return Outcome::too_large;
-    }
+    if (memory() > max_memory_)
+        return overflow();
+    overflowed_ = false;
     if (match == none)
         return Outcome::none;
     path_.resize(matched_steps);

@@ -5,6 +5,7 @@
 #include "strings/regexgroupsets.h"
 #include "strings/regexprogram.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -36,10 +37,13 @@ public:
 
     explicit RegexGroupDfa(const RegexProgram &program);
 
-    // Whether the cache once outgrew its bound; searches then go without it.
+    // Whether the cache was given up: where two runs in a row outgrow its bound, long
+    // subjects need more states than it holds, and searches go without it.
     bool given_up() const { return given_up_.load(std::memory_order_acquire); }
     // Drops the cache for good; the mutex is held.
     void give_up();
+    // Bounds the cache to fewer bytes; for tests. The mutex is held.
+    void limit_memory(std::size_t bytes) { max_memory_ = std::min(max_memory_, bytes); }
 
     // See RegexClosure::limit_exploration; the mutex is held.
     void limit_exploration(std::size_t walks) { closure_.limit_exploration(walks); }
@@ -111,10 +115,14 @@ private:
     void follow(std::size_t begin, std::size_t end, std::uint32_t match,
                 std::vector<Change> &changes) const;
     std::size_t memory() const { return memory_ + sets_.memory() + closure_.memory(); }
+    // Forgets every state.
+    void empty();
+    // Empties the cache that outgrew its bound, and gives it up if the run before did too.
+    Outcome overflow();
 
     const RegexProgram &program_;
     const std::size_t classes_;
-    const std::size_t max_memory_;
+    std::size_t max_memory_;
     RegexClosure closure_;
     RegexGroupSets sets_;
     std::vector<Set> matched_;
@@ -130,6 +138,7 @@ private:
     std::uint32_t initial_[2] = {none, none};
     std::size_t memory_ = 0;
     std::atomic<bool> given_up_{false};
+    bool overflowed_ = false;
 
     // Scratch space of runs and closings.
     std::vector<std::uint32_t> path_;

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const std::string expected = describe(groups);
     for (Engine engine : {Engine::automatic, Engine::paths, Engine::group_dfa, Engine::deciding_dfa,
-                          Engine::threads}) {
+                          Engine::threads, Engine::small_caches}) {
         const std::string got = describe(Qor::RegexProbe::with(pattern, engine).match(subject));
         if (got != expected) {
             std::fprintf(stderr, "'%s' on '%s' with engine %d: %s, not %s\n", pattern.c_str(),

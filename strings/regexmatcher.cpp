@@ -1,8 +1,5 @@
 #include "strings/regexmatcher.h"
 
-#include "strings/regexpathsearch.h"
-#include "strings/regexthreadmatcher.h"
-
 #include <mutex>
 #include <utility>
 
@@ -20,6 +17,11 @@ RegexMatcher::RegexMatcher(std::string code, std::uint32_t groups,
     , search_(program_)
     , groups_(program_)
 {}
+
+RegexMatcher::~RegexMatcher()
+{
+    delete kept_.load(std::memory_order_acquire);
+}
 
 bool RegexMatcher::given_up() const
 {
@@ -43,16 +45,62 @@ void RegexMatcher::limit_exploration(std::size_t walks) const
     groups_.limit_exploration(walks);
 }
 
+void RegexMatcher::limit_caches(std::size_t bytes) const
+{
+    {
+        const std::lock_guard<std::mutex> lock(search_.mutex);
+        search_.limit_memory(bytes);
+    }
+    const std::lock_guard<std::mutex> lock(groups_.mutex);
+    groups_.limit_memory(bytes);
+}
+
 void RegexMatcher::choose_engines(Engines engines) const
 {
     paths_first_ = engines == Engines::paths_first;
     hard_searches_ = engines == Engines::no_paths ? hard_search_limit : 0;
 }
 
-RegMatch RegexMatcher::run_threads(const std::string &subject, std::size_t begin,
-                                   std::size_t end) const
+std::size_t RegexMatcher::Workspace::memory() const
 {
-    return RegexThreadMatcher(program_, subject, exploration_limit_).run(begin, end);
+    return (paths ? paths->memory() : 0) + (threads ? threads->memory() : 0) +
+           changes.capacity() * sizeof(RegexGroupDfa::Change) +
+           spans.capacity() * sizeof(spans[0]);
+}
+
+std::unique_ptr<RegexMatcher::Workspace> RegexMatcher::take_workspace() const
+{
+    std::unique_ptr<Workspace> workspace(kept_.exchange(nullptr, std::memory_order_acquire));
+    return workspace ? std::move(workspace) : std::make_unique<Workspace>();
+}
+
+void RegexMatcher::keep_workspace(std::unique_ptr<Workspace> workspace) const
+{
+    if (workspace->memory() > kept_memory)
+        return;
+    Workspace *none = nullptr;
+    if (kept_.compare_exchange_strong(none, workspace.get(), std::memory_order_release,
+                                      std::memory_order_relaxed))
+        workspace.release();
+}
+
+RegMatch RegexMatcher::run_threads(const std::string &subject, Workspace &workspace,
+                                   std::size_t begin, std::size_t end) const
+{
+    if (!workspace.threads)
+        workspace.threads.emplace(program_);
+    return workspace.threads->run(subject, exploration_limit_, begin, end);
+}
+
+RegexSearchDfa::Outcome RegexMatcher::locate(const std::string &subject, std::size_t &begin,
+                                             std::size_t &end) const
+{
+    if (search_.given_up())
+        return RegexSearchDfa::Outcome::too_large;
+    const std::unique_lock<std::mutex> lock(search_.mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return RegexSearchDfa::Outcome::too_large;
+    return search_.search(subject, begin, end);
 }
 
 RegMatch RegexMatcher::match(const std::string &subject) const
@@ -60,72 +108,74 @@ RegMatch RegexMatcher::match(const std::string &subject) const
     if (subject.empty())
         return {};
     std::size_t begin = 0, end = npos;
+    bool located = true;
     // Where every match begins at the start, the group DFA finds its end too.
     if (program_.groups() == 1 || !(program_.anchored() || program_.matches_empty_at_start())) {
-        if (search_.given_up())
-            return run_threads(subject);
-        std::unique_lock<std::mutex> lock(search_.mutex, std::try_to_lock);
-        if (!lock.owns_lock())
-            return run_threads(subject);
-        const RegexSearchDfa::Outcome outcome = search_.search(subject, begin, end);
-        lock.unlock();
-        switch (outcome) {
+        switch (locate(subject, begin, end)) {
         case RegexSearchDfa::Outcome::none:
             return {};
         case RegexSearchDfa::Outcome::too_large:
-            return run_threads(subject);
+            located = false;
+            break;
         case RegexSearchDfa::Outcome::found:
+            if (program_.groups() == 1) {
+                RegMatch::Group whole{true, begin, end, end - begin,
+                                      subject.substr(begin, end - begin)};
+                return RegMatch({std::move(whole)});
+            }
             break;
         }
-        if (program_.groups() == 1) {
-            RegMatch::Group whole{true, begin, end, end - begin,
-                                  subject.substr(begin, end - begin)};
-            return RegMatch({std::move(whole)});
-        }
     }
-    return groups(subject, begin, end);
+    std::unique_ptr<Workspace> workspace = take_workspace();
+    RegMatch match = located ? groups(subject, begin, end, *workspace)
+                             : run_threads(subject, *workspace);
+    keep_workspace(std::move(workspace));
+    return match;
 }
 
 // The group DFA is fast once built, and builds quickly for small programs; for large ones a
 // path search, whose cost grows with the subject and the code alone, comes first. Each falls
 // back on the other, and the thread matcher on both.
-RegMatch RegexMatcher::groups(const std::string &subject, std::size_t begin, std::size_t end) const
+RegMatch RegexMatcher::groups(const std::string &subject, std::size_t begin, std::size_t end,
+                              Workspace &workspace) const
 {
     RegMatch match;
     const bool large = program_.size() > small_program || paths_first_;
-    if (large && search(subject, begin, end, match))
+    if (large && search(subject, begin, end, match, workspace))
         return match;
     if (!groups_.given_up()) {
         std::unique_lock<std::mutex> lock(groups_.mutex, std::try_to_lock);
         if (lock.owns_lock()) {
-            std::vector<RegexGroupDfa::Change> changes;
+            workspace.changes.clear();
             std::size_t found_end = npos;
             const RegexGroupDfa::Outcome outcome =
-                groups_.run(subject, begin, end, found_end, changes);
+                groups_.run(subject, begin, end, found_end, workspace.changes);
             lock.unlock();
             switch (outcome) {
             case RegexGroupDfa::Outcome::none:
                 return {};
             case RegexGroupDfa::Outcome::found:
-                return replay(subject, changes);
+                return replay(subject, workspace);
             case RegexGroupDfa::Outcome::too_large:
                 break;
             }
         }
     }
-    if (!large && search(subject, begin, end, match))
+    if (!large && search(subject, begin, end, match, workspace))
         return match;
-    return run_threads(subject, begin, end);
+    return run_threads(subject, workspace, begin, end);
 }
 
 bool RegexMatcher::search(const std::string &subject, std::size_t begin, std::size_t end,
-                          RegMatch &match) const
+                          RegMatch &match, Workspace &workspace) const
 {
     if (hard_searches_ >= hard_search_limit)
         return false;
     const std::size_t span = (end == npos ? subject.size() : end) - begin;
-    RegexPathSearch search(program_, subject, 32 * (span + program_.size()) + 1024);
-    switch (search.run(begin, end, match)) {
+    if (!workspace.paths)
+        workspace.paths.emplace(program_);
+    switch (workspace.paths->run(subject, begin, end, 32 * (span + program_.size()) + 1024,
+                                 match)) {
     case RegexPathSearch::Outcome::none:
         match = {};
         return true;
@@ -139,21 +189,21 @@ bool RegexMatcher::search(const std::string &subject, std::size_t begin, std::si
 }
 
 // Applies the changes of the winning path: a group takes its first complete iteration.
-RegMatch RegexMatcher::replay(const std::string &subject,
-                              const std::vector<RegexGroupDfa::Change> &changes) const
+RegMatch RegexMatcher::replay(const std::string &subject, Workspace &workspace) const
 {
-    std::vector<RegMatch::Group> groups(program_.groups());
-    std::vector<std::size_t> begins(program_.groups(), npos);
-    for (const RegexGroupDfa::Change &change : changes) {
-        const std::uint32_t g = change.change / 2;
-        if (groups[g].match)
+    auto &spans = workspace.spans;
+    spans.assign(program_.groups(), {npos, npos});
+    for (const RegexGroupDfa::Change &change : workspace.changes) {
+        auto &[begin, end] = spans[change.change / 2];
+        if (end != npos)
             continue;
         if (change.change & 1)
-            groups[g] = RegexProgram::matched_group(subject, begins[g], change.pos);
+            end = change.pos;
         else
-            begins[g] = change.pos;
+            begin = change.pos;
     }
-    return RegMatch(std::move(groups));
+    return RegexProgram::match_of(subject, program_.groups(),
+                                  [&spans](std::uint32_t g) { return spans[g]; });
 }
 
 } // namespace Qor

@@ -9,17 +9,32 @@
 
 namespace Qor {
 
-RegexPathSearch::RegexPathSearch(const RegexProgram &program, const std::string &subject,
-                                 std::size_t step_limit)
+RegexPathSearch::RegexPathSearch(const RegexProgram &program)
     : program_(program)
-    , subject_(subject)
-    , step_limit_(step_limit)
 {}
 
-RegexPathSearch::Outcome RegexPathSearch::run(std::size_t begin, std::size_t end, RegMatch &match)
+std::size_t RegexPathSearch::memory() const
 {
+    return (slots_.capacity() + best_.capacity()) * sizeof(Slot) +
+           undo_.capacity() * sizeof(Undo) + seen_.capacity() * sizeof(At) +
+           pending_.capacity() * sizeof(Branch) + differ_.memory() + unmatched_.memory();
+}
+
+RegexPathSearch::Outcome RegexPathSearch::run(const std::string &subject, std::size_t begin,
+                                              std::size_t end, std::size_t step_limit,
+                                              RegMatch &match)
+{
+    subject_ = &subject;
+    step_limit_ = step_limit;
+    steps_ = 0;
+    found_ = false;
+    state_ = 0;
+    next_state_ = 1;
+    undo_.clear();
+    pending_.clear();
+    forget_visits();
     end_known_ = end != npos;
-    end_ = end_known_ ? end : subject_.size();
+    end_ = end_known_ ? end : subject.size();
     slots_.assign(program_.groups(), Slot());
     differ_.reset(program_.groups());
     unmatched_.reset(program_.groups());
@@ -52,7 +67,7 @@ void RegexPathSearch::follow(std::uint32_t pc, std::size_t pos)
     for (;; ++steps_) {
         if (steps_ > step_limit_ || pc >= program_.size())
             return;
-        if (program_.is_meeting(pc) && !visit({state_, pos, pc}))
+        if (program_.is_meeting(pc) && !visit({state_, pos, pc, 0}))
             return;
         std::size_t next;
         switch (program_.op(pc)) {
@@ -98,14 +113,14 @@ void RegexPathSearch::follow(std::uint32_t pc, std::size_t pos)
         }
         default:
             if (program_.consumes(pc)) {
-                if (pos >= subject_.size())
+                if (pos >= subject_->size())
                     return;
-                next = program_.after(pc, static_cast<unsigned char>(subject_[pos]));
+                next = program_.after(pc, static_cast<unsigned char>((*subject_)[pos]));
                 if (next == npos)
                     return;
                 pc = std::uint32_t(next);
                 ++pos;
-            } else if (program_.anchor_passes(pc, {pos == 0, pos == subject_.size()}, next)) {
+            } else if (program_.anchor_passes(pc, {pos == 0, pos == subject_->size()}, next)) {
                 pc = std::uint32_t(next);
             } else {
                 return;
@@ -117,8 +132,8 @@ void RegexPathSearch::follow(std::uint32_t pc, std::size_t pos)
 inline bool RegexPathSearch::fails_now(std::uint32_t pc, std::size_t pos) const
 {
     return program_.consumes(pc) &&
-           (pos >= subject_.size() ||
-            program_.after(pc, static_cast<unsigned char>(subject_[pos])) == npos);
+           (pos >= subject_->size() ||
+            program_.after(pc, static_cast<unsigned char>((*subject_)[pos])) == npos);
 }
 
 inline void RegexPathSearch::set(std::uint32_t g, const Slot &slot)
@@ -308,38 +323,38 @@ bool RegexPathSearch::first_beyond(std::uint32_t a, std::uint32_t b, std::size_t
 
 RegMatch RegexPathSearch::result() const
 {
-    std::vector<RegMatch::Group> groups;
-    groups.reserve(program_.groups());
-    // Built in place: a group of a thousand is worth no temporaries.
-    for (const Slot &slot : best_) {
-        RegMatch::Group &group = groups.emplace_back();
-        if (slot.matched()) {
-            group.match = true;
-            group.begin = slot.begin;
-            group.end = slot.end;
-            group.length = slot.end - slot.begin;
-            group.str.assign(subject_, slot.begin, group.length);
-        }
-    }
-    return RegMatch(std::move(groups));
+    return RegexProgram::match_of(*subject_, program_.groups(), [this](std::uint32_t g) {
+        return std::pair(best_[g].begin, best_[g].end);
+    });
 }
 
-bool RegexPathSearch::visit(const At &at)
+// Frees the table of visits by starting a new search number, and clears it when the numbers
+// come round again.
+void RegexPathSearch::forget_visits()
 {
+    visits_ = 0;
+    if (++search_ == 0) {
+        std::fill(seen_.begin(), seen_.end(), At{none, 0, 0, 0});
+        search_ = 1;
+    }
+}
+
+bool RegexPathSearch::visit(At at)
+{
+    at.search = search_;
     if (2 * (visits_ + 1) > seen_.size()) {
-        std::pmr::vector<At> old(std::max<std::size_t>(64, 2 * seen_.size()), At{none, 0, 0},
-                                 &memory_);
+        std::vector<At> old(std::max<std::size_t>(64, 2 * seen_.size()), At{none, 0, 0, 0});
         std::swap(old, seen_);
         visits_ = 0;
         for (const At &a : old)
-            if (a.state != none)
+            if (a.search == search_)
                 visit(a);
     }
     const std::size_t mask = seen_.size() - 1;
     std::size_t slot = std::size_t((at.state * 0x9E3779B97F4A7C15ull) ^
                                    (std::uint64_t(at.pos) * 0xC2B2AE3D27D4EB4Full) ^ at.pc);
     for (slot = (slot ^ slot >> 29) & mask;; slot = (slot + 1) & mask) {
-        if (seen_[slot].state == none) {
+        if (seen_[slot].search != search_) {
             seen_[slot] = at;
             ++visits_;
             return true;

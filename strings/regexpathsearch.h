@@ -5,11 +5,9 @@
 #include "strings/regexprogram.h"
 #include "strings/regmatch.h"
 
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <memory_resource>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,16 +20,21 @@ namespace Qor {
 // the best groups it could still reach do not beat the best match found (each group beginning
 // as early and ending as late as the code ahead allows), or when the same thread stood at the
 // same instruction and position before. Ordinary matches take a few steps per byte; where the
-// steps exceed a limit the search gives up and the DFAs take over.
+// steps exceed a limit the search gives up and the DFAs take over. One search runs at a time;
+// the memory of one is kept for the next.
 class RegexPathSearch {
 public:
     enum class Outcome { none, found, too_hard };
 
-    RegexPathSearch(const RegexProgram &program, const std::string &subject,
-                    std::size_t step_limit);
+    explicit RegexPathSearch(const RegexProgram &program);
 
-    // The best match that begins at begin and ends at end, or with end npos the longest.
-    Outcome run(std::size_t begin, std::size_t end, RegMatch &match);
+    // The best match in subject that begins at begin and ends at end, or with end npos the
+    // longest, in at most step_limit steps.
+    Outcome run(const std::string &subject, std::size_t begin, std::size_t end,
+                std::size_t step_limit, RegMatch &match);
+
+    // The bytes of memory kept.
+    std::size_t memory() const;
 
 private:
     static constexpr std::size_t npos = std::string::npos;
@@ -53,15 +56,18 @@ private:
         std::uint64_t state;
     };
 
-    // A thread in a state of its groups at an instruction and position.
+    // A thread in a state of its groups at an instruction and position, recorded in a search:
+    // entries of earlier searches are free.
     struct At {
         std::uint64_t state;
         std::size_t pos;
         std::uint32_t pc;
+        std::uint32_t search;
         bool operator==(const At &) const = default;
     };
-    // Records a visit; false when there was one before.
-    bool visit(const At &at);
+    // Records a visit in this search; false when there was one before.
+    bool visit(At at);
+    void forget_visits();
 
     struct Undo {
         std::uint32_t group;
@@ -101,37 +107,31 @@ private:
     RegMatch result() const;
 
     const RegexProgram &program_;
-    const std::string &subject_;
-    const std::size_t step_limit_;
-    // Most searches need no memory beyond this.
-    std::array<std::byte, 4096> buffer_;
-    std::pmr::monotonic_buffer_resource memory_{buffer_.data(), buffer_.size()};
+    const std::string *subject_ = nullptr;
+    std::size_t step_limit_ = 0;
     std::size_t steps_ = 0;
     std::size_t end_ = 0;
     bool end_known_ = false;
 
     // The groups of the thread followed, and the changes that branches will undo.
-    std::pmr::vector<Slot> slots_{&memory_};
-    std::pmr::vector<Undo> undo_{&memory_};
+    std::vector<Slot> slots_;
+    std::vector<Undo> undo_;
     // Each change of the groups makes a new state: a thread at an instruction and position in
     // a state seen there before has nothing new to try.
     std::uint64_t state_ = 0;
     std::uint64_t next_state_ = 1;
-    // An open hash table of the visits; state none marks a free slot.
-    std::pmr::vector<At> seen_{&memory_};
+    // An open hash table of the visits of this search, whose number marks its entries.
+    std::vector<At> seen_;
+    std::uint32_t search_ = 0;
     std::size_t visits_ = 0;
-    std::pmr::vector<Branch> pending_{&memory_};
+    std::vector<Branch> pending_;
 
     bool found_ = false;
-    std::pmr::vector<Slot> best_{&memory_};
+    std::vector<Slot> best_;
     // A set of groups that finds its next member in a few steps however many groups there are:
     // a bit per group, and a bit per word of those that is set where the word is not zero.
     class GroupBits {
     public:
-        explicit GroupBits(std::pmr::memory_resource *memory)
-            : words_(memory)
-            , summary_(memory)
-        {}
         // Makes the set empty, for groups below count.
         void reset(std::uint32_t count);
         bool contains(std::uint32_t g) const { return words_[g >> 6] >> (g & 63) & 1; }
@@ -156,17 +156,21 @@ private:
             return next_word(w + 1);
         }
         std::span<const std::uint64_t> words() const { return words_; }
+        std::size_t memory() const
+        {
+            return (words_.capacity() + summary_.capacity()) * sizeof(std::uint64_t);
+        }
 
     private:
         // The first member in the words from w on, or none.
         std::uint32_t next_word(std::size_t w) const;
 
-        std::pmr::vector<std::uint64_t> words_;
-        std::pmr::vector<std::uint64_t> summary_;
+        std::vector<std::uint64_t> words_;
+        std::vector<std::uint64_t> summary_;
     };
     // The groups in which slots_ and best_ differ, and those best_ did not match.
-    GroupBits differ_{&memory_};
-    GroupBits unmatched_{&memory_};
+    GroupBits differ_;
+    GroupBits unmatched_;
 };
 
 } // namespace Qor

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Qor {
@@ -47,11 +48,27 @@ public:
         bool at_end = false;
     };
 
-    // The group of a match that spans [begin, end) of subject.
-    static RegMatch::Group matched_group(const std::string &subject, std::size_t begin,
-                                         std::size_t end)
+    // The match whose group g spans span_of(g), a std::pair of its begin and end, the end npos
+    // where the group did not match. The texts are made in the order of the groups, the order
+    // in which they are freed: made in another, each text freed next to the top of the heap
+    // can hand memory back to the system, which the next match asks for again.
+    template <typename SpanOf>
+    static RegMatch match_of(const std::string &subject, std::uint32_t groups, SpanOf &&span_of)
     {
-        return {true, begin, end, end - begin, subject.substr(begin, end - begin)};
+        std::vector<RegMatch::Group> result;
+        result.reserve(groups);
+        for (std::uint32_t g = 0; g < groups; ++g) {
+            RegMatch::Group &group = result.emplace_back();
+            const auto [begin, end] = span_of(g);
+            if (end != npos) {
+                group.match = true;
+                group.begin = begin;
+                group.end = end;
+                group.length = end - begin;
+                group.str.assign(subject, begin, group.length);
+            }
+        }
+        return RegMatch(std::move(result));
     }
 
     // Length of the instruction with opcode op, or 0 for an invalid opcode.

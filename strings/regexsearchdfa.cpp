@@ -14,6 +14,11 @@ constexpr std::size_t npos = std::string::npos;
 
 } // namespace
 
+RegexSearchDfa::RegexSearchDfa(const RegexProgram &program)
+    : program_(program)
+    , max_memory_((std::size_t(8) << 20) + program.size() * 1024)
+{}
+
 void RegexSearchDfa::give_up()
 {
     states_ = {};
@@ -23,6 +28,24 @@ void RegexSearchDfa::give_up()
     ids_ = {};
     memory_ = 0;
     given_up_.store(true, std::memory_order_release);
+}
+
+std::uint32_t RegexSearchDfa::restart_from(std::uint32_t s)
+{
+    State kept = std::move(states_[s]);
+    states_.clear();
+    info_.clear();
+    edges_.clear();
+    moves_.clear();
+    ids_.clear();
+    memory_ = 0;
+    const bool initial = s == initial_, idle = s == idle_;
+    add_fixed_states();
+    if (initial || idle)
+        return initial ? initial_ : idle_;
+    const std::uint32_t id = add_state(kept.kernel, false, kept.no_start);
+    ids_.emplace(key_of(kept.kernel, kept.no_start), id);
+    return id;
 }
 
 RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::size_t &begin,
@@ -45,6 +68,7 @@ RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::
     };
     starts_.clear();
     std::uint32_t s = initial_;
+    std::size_t emptied_at = npos;
     for (std::size_t pos = 0;;) {
         if (pos == size) {
             const std::int32_t set = end_match(s);
@@ -66,10 +90,19 @@ RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::
         if (pos == size)
             continue;
         const unsigned char c = subject[pos];
-        const std::size_t edge = std::size_t(s) * classes_ + class_of[c];
+        std::size_t edge = std::size_t(s) * classes_ + class_of[c];
         if (edges_[edge].next < 0 && !add_edge(s, edge, c)) {
-            give_up();
-            return Outcome::too_large;
+            const bool thrashing =
+                emptied_at != npos && pos - emptied_at < bytes_per_state * states_.size();
+            if (!thrashing) {
+                emptied_at = pos;
+                s = restart_from(s);
+                edge = std::size_t(s) * classes_ + class_of[c];
+            }
+            if (thrashing || !add_edge(s, edge, c)) {
+                give_up();
+                return Outcome::too_large;
+            }
         }
         move(edges_[edge], pos);
         s = std::uint32_t(edges_[edge].next);
@@ -223,7 +256,7 @@ bool RegexSearchDfa::add_edge(std::uint32_t s, std::size_t edge, unsigned char c
     }
     auto [it, added] = ids_.try_emplace(key_of(kernel, no_start), 0);
     if (added) {
-        if (memory_ > max_memory)
+        if (memory_ > max_memory_)
             return false;
         it->second = add_state(std::move(kernel), false, no_start);
     }

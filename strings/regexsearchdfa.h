@@ -3,6 +3,7 @@
 
 #include "strings/regexprogram.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -27,16 +28,16 @@ public:
     // Guards the cache of a DFA shared by the threads that match one Regex.
     std::mutex mutex;
 
-    explicit RegexSearchDfa(const RegexProgram &program)
-        : program_(program)
-    {}
+    explicit RegexSearchDfa(const RegexProgram &program);
 
-    // Whether the cache once outgrew its bound. Patterns that do so tend to do it again on
-    // every long subject, so the searches that follow leave the cache alone.
+    // Whether the cache was given up: where it fills again soon after it was emptied, nearly
+    // every byte makes a state, and the searches that follow leave the cache alone.
     bool given_up() const { return given_up_.load(std::memory_order_acquire); }
 
     // Drops the cache for good; the mutex is held.
     void give_up();
+    // Bounds the cache to fewer bytes; for tests. The mutex is held.
+    void limit_memory(std::size_t bytes) { max_memory_ = std::min(max_memory_, bytes); }
 
     // The match in [begin, end); the mutex is held.
     Outcome search(const std::string &subject, std::size_t &begin, std::size_t &end);
@@ -45,8 +46,9 @@ private:
     using Pc = std::uint32_t;
     // Separates the sets of a state.
     static constexpr Pc mark = std::numeric_limits<Pc>::max();
-    // A cache beyond this is dropped, and searches go without it.
-    static constexpr std::size_t max_memory = std::size_t(8) << 20;
+    // A full cache is emptied and built again from the state at hand, unless fewer bytes than
+    // this many per state were searched since it was last emptied.
+    static constexpr std::size_t bytes_per_state = 10;
 
     struct Info {
         std::int32_t match = -1; // the set that matches here, before the byte at pos
@@ -75,6 +77,8 @@ private:
     };
 
     void add_fixed_states();
+    // Empties the cache but for the fixed states and s, whose number it returns.
+    std::uint32_t restart_from(std::uint32_t s);
     static std::string key_of(const std::vector<Pc> &kernel, bool no_start);
     std::int32_t close(const std::vector<Pc> &kernel, bool initial, bool no_start, bool at_end,
                        std::vector<Pc> &closed);
@@ -87,6 +91,8 @@ private:
     std::size_t follow_plain_edges(const std::string &subject, std::size_t pos, std::uint32_t &s);
 
     const RegexProgram &program_;
+    // The bound of the cache: the states of long patterns hold many positions.
+    std::size_t max_memory_;
     std::size_t classes_ = 0;
 
     std::vector<State> states_;

@@ -34,6 +34,9 @@ public:
     // good until the next change.
     Slot &writable(Tree &tree, std::uint32_t g);
 
+    // The bytes of memory held.
+    std::size_t memory() const { return inner_.memory() + leaves_.memory(); }
+
 private:
     static constexpr unsigned fan_bits = 4;
     static constexpr unsigned fan = 1u << fan_bits;
@@ -49,6 +52,11 @@ private:
         T *operator[](std::uint32_t node) { return values.data() + node * width; }
         const T *operator[](std::uint32_t node) const { return values.data() + node * width; }
         std::uint32_t allocate();
+        std::size_t memory() const
+        {
+            return values.capacity() * sizeof(T) +
+                   (refs.capacity() + free.capacity()) * sizeof(std::uint32_t);
+        }
         // Drops one reference; true when that was the last.
         bool release(std::uint32_t node);
     };

@@ -24,21 +24,18 @@ private:
     const RegexSlots &slots_;
 };
 
-RegexThreadMatcher::RegexThreadMatcher(const RegexProgram &program, const std::string &subject,
-                                       std::size_t exploration_limit)
+RegexThreadMatcher::RegexThreadMatcher(const RegexProgram &program)
     : program_(program)
-    , subject_(subject)
     , closure_(program)
     , slots_(program.groups())
-{
-    closure_.limit_exploration(exploration_limit);
-}
+{}
 
-RegexThreadMatcher::~RegexThreadMatcher()
+std::size_t RegexThreadMatcher::memory() const
 {
-    drop_threads();
-    if (found_)
-        slots_.release(best_);
+    return closure_.memory() + slots_.memory() +
+           (threads_.capacity() + next_.capacity()) * sizeof(Thread) +
+           after_step_.capacity() * sizeof(RegexSlots::Tree) +
+           (made_.capacity() + chain_.capacity()) * sizeof(std::uint32_t);
 }
 
 void RegexThreadMatcher::drop_threads()
@@ -48,20 +45,23 @@ void RegexThreadMatcher::drop_threads()
     threads_.clear();
 }
 
-RegMatch RegexThreadMatcher::run(std::size_t begin, std::size_t end)
+RegMatch RegexThreadMatcher::run(const std::string &subject, std::size_t exploration_limit,
+                                 std::size_t begin, std::size_t end)
 {
+    subject_ = &subject;
+    closure_.limit_exploration(exploration_limit);
     const bool search = begin == npos;
-    const std::size_t size = subject_.size();
+    const std::size_t size = subject.size();
     if (size == 0)
         return {};
     for (std::size_t pos = search ? 0 : begin;; ++pos) {
         if (threads_.empty() && !found_ && search) {
-            pos = program_.next_start(subject_, pos);
+            pos = program_.next_start(subject, pos);
             if (pos == npos)
                 break;
         }
         // A thread that starts here is worse than every thread before it: group 0 begins later.
-        if (!found_ && (search ? program_.next_start(subject_, pos) == pos : pos == begin)) {
+        if (!found_ && (search ? program_.next_start(subject, pos) == pos : pos == begin)) {
             if (!threads_.empty())
                 threads_.back().difference = 0;
             threads_.push_back({0, RegexClosure::none, slots_.empty()});
@@ -79,7 +79,12 @@ RegMatch RegexThreadMatcher::run(std::size_t begin, std::size_t end)
     }
     forget_steps();
     drop_threads();
-    return found_ ? result() : RegMatch();
+    if (!found_)
+        return {};
+    RegMatch match = result();
+    slots_.release(best_);
+    found_ = false;
+    return match;
 }
 
 // The groups of the candidate's thread after its walk. Walks share their first changes, so
@@ -140,7 +145,7 @@ void RegexThreadMatcher::offer(std::size_t pos)
 // after it cannot win.
 void RegexThreadMatcher::consume(std::size_t pos)
 {
-    const unsigned char c = subject_[pos];
+    const unsigned char c = (*subject_)[pos];
     const std::size_t latest = found_ ? slots_.slot(best_, 0).begin : npos;
     std::uint32_t difference = RegexClosure::none;
     for (const RegexClosure::Candidate &target : closure_.tests()) {
@@ -164,13 +169,10 @@ void RegexThreadMatcher::consume(std::size_t pos)
 
 RegMatch RegexThreadMatcher::result() const
 {
-    std::vector<RegMatch::Group> groups(program_.groups());
-    for (std::uint32_t g = 0; g < program_.groups(); ++g) {
+    return RegexProgram::match_of(*subject_, program_.groups(), [this](std::uint32_t g) {
         const RegexSlots::Slot &slot = slots_.slot(best_, g);
-        if (slot.matched())
-            groups[g] = RegexProgram::matched_group(subject_, slot.begin, slot.end);
-    }
-    return RegMatch(std::move(groups));
+        return std::pair(slot.begin, slot.end);
+    });
 }
 
 } // namespace Qor

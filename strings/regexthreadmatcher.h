@@ -16,23 +16,26 @@ namespace Qor {
 // Runs the threads of a Regex over a subject byte by byte with their groups, for where no
 // cached DFA serves: the same closures as RegexGroupDfa, computed afresh at every position, each
 // thread carrying its own offsets. It searches the whole subject, or finds the groups of a match
-// whose start (and end) are known.
+// whose start (and end) are known. One run goes at a time; the memory of one is kept for the
+// next.
 class RegexThreadMatcher {
 public:
     static constexpr std::size_t npos = std::string::npos;
     static constexpr RegexSlots::Tree none = 0xFFFFFFFF;
 
-    // See RegexClosure::limit_exploration for exploration_limit.
-    RegexThreadMatcher(const RegexProgram &program, const std::string &subject,
-                       std::size_t exploration_limit);
-    ~RegexThreadMatcher();
+    explicit RegexThreadMatcher(const RegexProgram &program);
 
     RegexThreadMatcher(const RegexThreadMatcher &) = delete;
     RegexThreadMatcher &operator=(const RegexThreadMatcher &) = delete;
 
-    // The leftmost-longest match, or with begin given the best match that begins there (and
-    // ends at end, when given).
-    RegMatch run(std::size_t begin = npos, std::size_t end = npos);
+    // The leftmost-longest match in subject, or with begin given the best match that begins
+    // there (and ends at end, when given). See RegexClosure::limit_exploration for
+    // exploration_limit.
+    RegMatch run(const std::string &subject, std::size_t exploration_limit,
+                 std::size_t begin = npos, std::size_t end = npos);
+
+    // The bytes of memory kept.
+    std::size_t memory() const;
 
 private:
     struct Thread {
@@ -52,7 +55,7 @@ private:
     RegMatch result() const;
 
     const RegexProgram &program_;
-    const std::string &subject_;
+    const std::string *subject_ = nullptr;
     RegexClosure closure_;
     RegexSlots slots_;
     std::vector<Thread> threads_;

@@ -3,6 +3,7 @@
 #include "gl/extensions/invalid_operation.h"
 #include "gl/matrix.h"
 #include "gl/programdata.h"
+#include "gl/render/direction.h"
 #include "gl/render/object.h"
 #include "gl/render/renderer.h"
 #include "gl/render/technique.h"
@@ -26,17 +27,19 @@ AnimatedObject::Loader::Loader(AnimatedObject &object)
 
 void AnimatedObject::Loader::position(float x, float y, float z)
 {
-    multiply(Matrix::translation(LinAl::Vector3(x, y, z)));
+    multiply(Matrix::translation(LinAl::Vector3(x, y, z)), "AnimatedObject::Loader::position");
 }
 
 void AnimatedObject::Loader::rotation(float angle, float x, float y, float z)
 {
-    multiply(Matrix::rotation(Transform::degrees_to_radians(angle), LinAl::Vector3(x, y, z)));
+    const char *const operation = "AnimatedObject::Loader::rotation";
+    const LinAl::Vector3 axis = normalize_direction(LinAl::Vector3(x, y, z), operation);
+    multiply(Matrix::rotation(Transform::degrees_to_radians(angle), axis), operation);
 }
 
 void AnimatedObject::Loader::scale(float x, float y, float z)
 {
-    multiply(Matrix::scaling(LinAl::Vector3(x, y, z)));
+    multiply(Matrix::scaling(LinAl::Vector3(x, y, z)), "AnimatedObject::Loader::scale");
 }
 
 void AnimatedObject::Loader::scale_uniform(float s)
@@ -44,10 +47,13 @@ void AnimatedObject::Loader::scale_uniform(float s)
     scale(s, s, s);
 }
 
-void AnimatedObject::Loader::multiply(const Matrix &m)
+void AnimatedObject::Loader::multiply(const Matrix &m, const char *operation)
 {
     Matrix placement = obj->get_matrix();
     placement *= m;
+    // Values that are not finite, and finite ones whose product leaves the range of float.
+    if (!LinAl::is_finite(placement))
+        throw std::invalid_argument(operation);
     obj->set_matrix(placement);
 }
 

@@ -21,7 +21,8 @@ class AnimatedObject : public ObjectInstance {
 public:
     // "transform" as for any instance, and statements that multiply the placement from the
     // right in file order: "position" x y z, "rotation" in degrees about an axis, "scale" by
-    // three factors or one.
+    // three factors or one. A statement that would leave the placement not finite, or turn
+    // about an axis without a direction, is refused with std::invalid_argument naming it.
     class Loader : public DataFile::DerivedObjectLoader<AnimatedObject, ObjectInstance::Loader> {
     public:
         explicit Loader(AnimatedObject &object);
@@ -31,7 +32,7 @@ public:
         void rotation(float angle, float x, float y, float z);
         void scale(float x, float y, float z);
         void scale_uniform(float s);
-        void multiply(const Matrix &m);
+        void multiply(const Matrix &m, const char *operation);
     };
 
     explicit AnimatedObject(const Object &object);

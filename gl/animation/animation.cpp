@@ -10,6 +10,7 @@
 #include "gl/matrix.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -57,6 +58,22 @@ KeyFrame *interpolated_keyframe(const KeyFrame &a, const KeyFrame &b, float w)
         result->set_uniform(name, value);
     }
     return result.release();
+}
+
+bool is_finite(float value)
+{
+    return std::isfinite(value);
+}
+
+using LinAl::is_finite;
+
+// An event value read from a file.
+template <typename T>
+Variant event_value(const T &value)
+{
+    if (!is_finite(value))
+        throw std::invalid_argument("Animation::Loader::event");
+    return value;
 }
 
 } // namespace
@@ -211,16 +228,24 @@ void Animation::add_keyframe(const Time::TimeDelta &time, const KeyFrame *keyfra
         add_keyframe(time, keyframe, false, owned);
         return;
     }
+    const char *const operation = "Animation::add_keyframe";
     if (keyframes_.back().control)
-        throw invalid_operation("Animation::add_keyframe");
+        throw invalid_operation(operation);
+    if (!std::isfinite(start_slope) || !std::isfinite(end_slope))
+        throw std::invalid_argument(operation);
     // The control keyframes pass whatever the keyframe passes: same time, no pose, its
     // uniform sizes. So checking the keyframe first leaves nothing behind when it is refused.
     check_keyframe(time, *keyframe, false);
     const KeyFrame &previous = *keyframes_.back().keyframe;
-    const RefPtr<const KeyFrame> first(
-        interpolated_keyframe(previous, *keyframe, start_slope / 3.0f));
-    const RefPtr<const KeyFrame> second(
-        interpolated_keyframe(previous, *keyframe, 1.0f - end_slope / 3.0f));
+    RefPtr<const KeyFrame> first;
+    RefPtr<const KeyFrame> second;
+    try {
+        first = interpolated_keyframe(previous, *keyframe, start_slope / 3.0f);
+        second = interpolated_keyframe(previous, *keyframe, 1.0f - end_slope / 3.0f);
+    } catch (const std::invalid_argument &) {
+        // Slopes so steep that the control keyframes leave the range of float.
+        throw std::invalid_argument(operation);
+    }
     make_room(3);
     append_keyframe(time, first, true);
     append_keyframe(time, second, true);
@@ -518,7 +543,12 @@ void Animation::Loader::bind()
 
 void Animation::Loader::finish()
 {
-    obj->create_curves();
+    try {
+        obj->create_curves();
+    } catch (const std::logic_error &error) {
+        // Too many control keyframes in a row, or too many pieces for one curve.
+        throw error_at_end(error);
+    }
 }
 
 void Animation::Loader::armature(const std::string &name)
@@ -552,28 +582,33 @@ void Animation::Loader::event_int(const std::string &name, int value)
 
 void Animation::Loader::event_float(const std::string &name, float value)
 {
-    obj->add_event(current_time_, name, value);
+    obj->add_event(current_time_, name, event_value(value));
 }
 
 void Animation::Loader::event_vector2(const std::string &name, float x, float y)
 {
-    obj->add_event(current_time_, name, LinAl::Vector2(x, y));
+    obj->add_event(current_time_, name, event_value(LinAl::Vector2(x, y)));
 }
 
 void Animation::Loader::event_vector3(const std::string &name, float x, float y, float z)
 {
-    obj->add_event(current_time_, name, LinAl::Vector3(x, y, z));
+    obj->add_event(current_time_, name, event_value(LinAl::Vector3(x, y, z)));
 }
 
 void Animation::Loader::event_vector4(const std::string &name, float x, float y, float z,
                                       float w)
 {
-    obj->add_event(current_time_, name, LinAl::Vector4(x, y, z, w));
+    obj->add_event(current_time_, name, event_value(LinAl::Vector4(x, y, z, w)));
 }
 
 void Animation::Loader::interval(float seconds)
 {
-    current_time_ += Time::sec * seconds;
+    // Beyond the range of TimeDelta both throw std::range_error: a time must not wrap around.
+    const Time::TimeDelta step = Time::sec * seconds;
+    std::int64_t time;
+    if (__builtin_add_overflow(current_time_.raw(), step.raw(), &time))
+        throw std::range_error("Animation::Loader::interval");
+    current_time_ = Time::TimeDelta(time);
 }
 
 void Animation::Loader::keyframe(const std::string &name)
@@ -595,6 +630,8 @@ void Animation::Loader::looping(bool on)
 
 void Animation::Loader::slopes(float start, float end)
 {
+    if (!std::isfinite(start) || !std::isfinite(end))
+        throw std::invalid_argument("Animation::Loader::slopes");
     if (!obj->keyframes_.empty() && obj->keyframes_.back().control)
         throw std::logic_error("can't use both slopes and control keyframes in same segment");
     slopes_set_ = 1;

@@ -140,7 +140,9 @@ public:
     };
 
     // An animation file: statements read in order at a running time that "interval" advances.
-    // The curves are built once, when the file has been read.
+    // Slopes and event values that are not finite are refused, and so is a running time beyond
+    // the range of TimeDelta. The curves are built once, when the file has been read; their
+    // errors name the file's end.
     class Loader : public DataFile::CollectionObjectLoader<Animation> {
     public:
         explicit Loader(Animation &animation);
@@ -195,7 +197,8 @@ public:
     void add_keyframe_owned(const Time::TimeDelta &time, KeyFrame *keyframe);
     // The piece from the previous keyframe starts and ends with these multiples of the straight
     // line's rate of change, shaped by two control keyframes made for it; GL::invalid_operation
-    // "Animation::add_keyframe" right after a control keyframe.
+    // "Animation::add_keyframe" right after a control keyframe, std::invalid_argument for
+    // slopes that are not finite or that put the control keyframes beyond the range of float.
     void add_keyframe(const Time::TimeDelta &time, const KeyFrame &keyframe, float slope);
     void add_keyframe(const Time::TimeDelta &time, const KeyFrame &keyframe, float start_slope,
                       float end_slope);

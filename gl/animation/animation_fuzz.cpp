@@ -9,12 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
-#include <string>
 
 namespace {
 
@@ -70,17 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     GL::Testing::AnimationItems items;
     GL::Testing::add_fuzz_items(items);
     GL::Animation animation;
-    try {
-        GL::Testing::load_animation_checked(data, size, GL::Animation::Loader(animation, items));
-    } catch (const std::logic_error &e) {
-        // Found when the curves are built, after the last statement.
-        if (std::strcmp(e.what(), "too many control keyframes") != 0 &&
-            std::strcmp(e.what(), "BezierSpline::BezierSpline") != 0) {
-            std::fprintf(stderr, "fault: %s\n", e.what());
-            std::abort();
-        }
-        return 0;
-    }
+    GL::Testing::load_animation_checked(data, size, GL::Animation::Loader(animation, items));
     evaluate(animation);
     play(animation);
     return 0;

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <stdexcept>
@@ -348,6 +349,37 @@ TEST(Animation, ARefusedKeyframeLeavesTheAnimationAsItWas)
         EXPECT_EQ(animation.get_n_uniforms(), 1u);
         EXPECT_EQ(animation.get_curves().back().get(), curve);
         EXPECT_EQ(animation.get_armature(), &one);
+    }
+}
+
+TEST(Animation, SlopesThatAreNotFiniteOrTooSteepForFloatAreRefused)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        KeyFrame from, to;
+        float start, end;
+    };
+    const Case cases[] = {
+        {placed(Vector3()), placed(Vector3(100, 0, 0)), inf, 1},
+        {placed(Vector3()), placed(Vector3(100, 0, 0)), 1, nan},
+        // Control keyframes beyond the range of float.
+        {placed(Vector3()), placed(Vector3(100, 0, 0)), 3e38f, 1},
+        {placed(Vector3()), placed(Vector3(100, 0, 0)), 1, -3e38f},
+        {with_uniform("u", KeyFrame::AnimatedUniform(1, 0)),
+         with_uniform("u", KeyFrame::AnimatedUniform(1, 1e30f)), 1e10f, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "slopes " << c.start << " " << c.end);
+        Animation animation;
+        animation.add_keyframe(Time::zero, c.from);
+        try {
+            animation.add_keyframe(seconds(1), c.to, c.start, c.end);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument &e) {
+            EXPECT_STREQ(e.what(), "Animation::add_keyframe");
+        }
+        EXPECT_EQ(animation.get_keyframes().size(), 1u);
     }
 }
 

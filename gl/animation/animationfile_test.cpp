@@ -212,15 +212,62 @@ TEST_F(AnimationFileTest, ErrorsOfTheKeyframesReachTheCaller)
     Animation animation;
     EXPECT_THROW(load(animation, "interval 1; keyframe \"k1.kframe\";"), DataFile::data_error);
     EXPECT_THROW(load(animation, "keyframe \"missing.kframe\";"), DataFile::data_error);
-    // Found when the curves are built, after the last statement.
-    Animation controls;
-    try {
-        load(controls, "keyframe \"k1.kframe\"; control_keyframe \"k2.kframe\";"
-                       "control_keyframe \"k2.kframe\"; control_keyframe \"k2.kframe\";"
-                       "interval 1; keyframe \"k3.kframe\";");
-        ADD_FAILURE() << "loaded";
-    } catch (const std::logic_error &e) {
-        EXPECT_STREQ(e.what(), "too many control keyframes");
+}
+
+// Found when the curves are built, after the last statement.
+TEST_F(AnimationFileTest, ErrorsOfTheCurvesNameTheEndOfTheFile)
+{
+    std::string too_long;
+    for (unsigned i = 0; i <= Spline<double, 3>::max_segments + 1; ++i)
+        too_long += "keyframe \"k1.kframe\";\n";
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"keyframe \"k1.kframe\";\ncontrol_keyframe \"k2.kframe\";\n"
+         "control_keyframe \"k2.kframe\";\ncontrol_keyframe \"k2.kframe\";\n"
+         "interval 1;\nkeyframe \"k3.kframe\";\n",
+         "anim:7: std::logic_error (too many control keyframes)"},
+        {too_long, "anim:65538: std::length_error (BezierSpline::BezierSpline)"},
+    };
+    for (const auto &c : cases) {
+        Animation animation;
+        EXPECT_EQ(Testing::load_error(Animation::Loader(animation, items), c.text, "anim"),
+                  c.error);
+    }
+}
+
+// A number beyond the range of float reads as infinite.
+TEST_F(AnimationFileTest, NumbersThatAreNotFiniteAreRefusedAtTheirLine)
+{
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"slopes 1e39 1;", "anim:2: std::invalid_argument (Animation::Loader::slopes)"},
+        {"slopes 0 -1e39;", "anim:2: std::invalid_argument (Animation::Loader::slopes)"},
+        {"event \"e\" 1e39;", "anim:2: std::invalid_argument (Animation::Loader::event)"},
+        {"event \"e\" 1 2 -1e39;", "anim:2: std::invalid_argument (Animation::Loader::event)"},
+        {"event \"e\" 1 2 3 1e39;", "anim:2: std::invalid_argument (Animation::Loader::event)"},
+        {"interval 1e39;", "anim:2: std::range_error (TimeDelta::operator*)"},
+        // A running time that would wrap around.
+        {"interval 9e12; interval 9e12;", "anim:2: std::range_error (Animation::Loader::interval)"},
+        {"interval 1;\nkeyframe {\n  position 1e39 0 0;\n};",
+         "anim:4: std::invalid_argument (Transform::set_position)"},
+        {"interval 1;\nkeyframe {\n  rotation 90 0 0 0;\n};",
+         "anim:4: std::invalid_argument (Transform::set_rotation)"},
+        // Finite slopes so steep that the control keyframes leave the range of float.
+        {"slopes 3e38 1;\ninterval 1;\nkeyframe " + at(100) + ";",
+         "anim:4: std::invalid_argument (Animation::add_keyframe)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        Animation animation;
+        EXPECT_EQ(Testing::load_error(Animation::Loader(animation, items),
+                                      "keyframe \"k1.kframe\";\n" + c.text, "anim"),
+                  c.error);
+        EXPECT_EQ(animation.get_keyframes().size(), 1u);
+        EXPECT_TRUE(animation.get_events().empty());
     }
 }
 

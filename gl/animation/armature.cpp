@@ -20,6 +20,13 @@ unsigned Armature::Link::checked_index(unsigned index)
     return index;
 }
 
+void Armature::Link::set_base(const LinAl::Vector3 &base)
+{
+    if (!LinAl::is_finite(base))
+        throw std::invalid_argument("Armature::Link::set_base");
+    base_ = base;
+}
+
 Armature::Link::Loader::Loader(Link &link, const Armature &armature)
     : DataFile::ObjectLoader<Link>(link)
     , armature_(&armature)

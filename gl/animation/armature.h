@@ -38,7 +38,8 @@ public:
         Link(const std::string &name, unsigned index);
 
         void set_parent(const Link *parent) { parent_ = parent; }
-        void set_base(const LinAl::Vector3 &base) { base_ = base; }
+        // std::invalid_argument "Armature::Link::set_base" for a point that is not finite.
+        void set_base(const LinAl::Vector3 &base);
 
         const std::string &get_name() const { return name_; }
         unsigned get_index() const { return index_; }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -99,6 +100,20 @@ TEST(Armature, RefusesALinkIndexBeyondTheLimit)
     EXPECT_THROW(load(armature, "link \"negative\" { index -1; };"), DataFile::data_error);
     EXPECT_THROW(Armature::Link("far", 65536), std::out_of_range);
     EXPECT_THROW(armature.get_link("far"), key_error);
+}
+
+// A number beyond the range of float reads as infinite.
+TEST(Armature, RefusesABasePointThatIsNotFinite)
+{
+    Armature armature;
+    EXPECT_EQ(Testing::load_error(Armature::Loader(armature),
+                                  "link \"root\" {};\nlink \"far\" {\n  base 0 1e39 0;\n};"),
+              "test:3: std::invalid_argument (Armature::Link::set_base)");
+    EXPECT_THROW(armature.get_link("far"), key_error);
+    Armature::Link link("l", 0);
+    EXPECT_THROW(link.set_base(LinAl::Vector3(0, 0, -std::numeric_limits<float>::infinity())),
+                 std::invalid_argument);
+    EXPECT_EQ(link.get_base(), LinAl::Vector3());
 }
 
 } // namespace

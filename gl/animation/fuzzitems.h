@@ -36,7 +36,21 @@ void load_animation_checked(const std::uint8_t *data, std::size_t size, Loader &
                   "Qor::GL::invalid_operation (Pose::set_armature)",
                   "std::out_of_range (link index above 65535)",
                   // an interval that is not a number of microseconds
-                  "std::domain_error (TimeDelta::operator*)"});
+                  "std::domain_error (TimeDelta::operator*)",
+                  // numbers beyond the range of float, and axes without a direction
+                  "std::invalid_argument (Transform::set_position)",
+                  "std::invalid_argument (Transform::set_euler)",
+                  "std::invalid_argument (Transform::set_rotation)",
+                  "std::invalid_argument (Transform::set_scale)",
+                  "std::invalid_argument (Transform::Loader::component)",
+                  "std::invalid_argument (KeyFrame::UniformsLoader::insert)",
+                  "std::invalid_argument (Pose::rotate_link)",
+                  "std::invalid_argument (Armature::Link::set_base)",
+                  "std::invalid_argument (Animation::Loader::slopes)",
+                  "std::invalid_argument (Animation::Loader::event)",
+                  // found when the curves are built
+                  "std::logic_error (too many control keyframes)",
+                  "std::length_error (BezierSpline::BezierSpline)"});
 }
 
 } // namespace Qor::GL::Testing

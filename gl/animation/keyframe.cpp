@@ -4,10 +4,23 @@
 #include "gl/animation/pose.h"
 #include "gl/matrix.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
 namespace Qor::GL {
+
+namespace {
+
+bool is_valid(const KeyFrame::AnimatedUniform &value)
+{
+    return value.size >= 1 && value.size <= 4 &&
+           std::all_of(value.values, value.values + value.size,
+                       [](float v) { return std::isfinite(v); });
+}
+
+} // namespace
 
 void KeyFrame::set_matrix(const Matrix &m)
 {
@@ -21,7 +34,7 @@ void KeyFrame::set_pose(const Pose &p)
 
 void KeyFrame::set_uniform(const std::string &name, const AnimatedUniform &value)
 {
-    if (value.size < 1 || value.size > 4)
+    if (!is_valid(value))
         throw std::invalid_argument("KeyFrame::set_uniform");
     uniforms_.insert_or_assign(name, value);
 }
@@ -132,6 +145,8 @@ void KeyFrame::UniformsLoader::uniform4(const std::string &name, float x, float 
 
 void KeyFrame::UniformsLoader::insert(const std::string &name, const AnimatedUniform &value)
 {
+    if (!is_valid(value))
+        throw std::invalid_argument("KeyFrame::UniformsLoader::insert");
     obj->uniforms_.emplace(name, value);
 }
 

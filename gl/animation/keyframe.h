@@ -51,7 +51,8 @@ public:
         void scaling(float x, float y, float z);
     };
 
-    // The contents of a "uniforms" block: the first value given for a name stays.
+    // The contents of a "uniforms" block: the first value given for a name stays. A value that
+    // is not finite is refused with std::invalid_argument "KeyFrame::UniformsLoader::insert".
     class UniformsLoader : public DataFile::ObjectLoader<KeyFrame> {
     public:
         explicit UniformsLoader(KeyFrame &keyframe);
@@ -78,7 +79,7 @@ public:
     // The pose stays its owner's.
     void set_pose(const Pose &p);
     // Replaces the value of the name; std::invalid_argument "KeyFrame::set_uniform" for a size
-    // outside 1 to 4.
+    // outside 1 to 4 or a value that is not finite.
     void set_uniform(const std::string &name, const AnimatedUniform &value);
 
 private:

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -89,6 +90,39 @@ TEST_F(KeyFrameTest, TransformStatementsSetTheirComponents)
     EXPECT_THROW(load(keyframe, "transform { scaling 2; };"), DataFile::data_error);
 }
 
+// A number beyond the range of float reads as infinite.
+TEST_F(KeyFrameTest, NumbersThatAreNotFiniteAreRefusedAtTheirLine)
+{
+    const struct {
+        const char *text;
+        const char *error;
+    } cases[] = {
+        {"position 1e39 0 0;", "kf:2: std::invalid_argument (Transform::set_position)"},
+        {"rotation 90 0 0 0;", "kf:2: std::invalid_argument (Transform::set_rotation)"},
+        {"rotation -1e39 0 0 1;", "kf:2: std::invalid_argument (Transform::set_rotation)"},
+        {"scaling 1e39;", "kf:2: std::invalid_argument (Transform::set_scale)"},
+        {"scaling 1 -1e39 1;", "kf:2: std::invalid_argument (Transform::set_scale)"},
+        {"transform {\n  euler_x 1e39;\n};",
+         "kf:3: std::invalid_argument (Transform::Loader::component)"},
+        {"uniforms {\n  uniform \"u\" 1 1e39;\n};",
+         "kf:3: std::invalid_argument (KeyFrame::UniformsLoader::insert)"},
+        {"uniforms {\n  uniform4f \"u\" 1 2 3 -1e39;\n};",
+         "kf:3: std::invalid_argument (KeyFrame::UniformsLoader::insert)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        KeyFrame keyframe;
+        try {
+            load(keyframe, std::string("position 1 2 3;\n") + c.text);
+            ADD_FAILURE() << "loaded";
+        } catch (const DataFile::data_error &e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+        expect_near(keyframe.get_transform().get_position(), Vector3(1, 2, 3));
+        EXPECT_TRUE(keyframe.get_uniforms().empty());
+    }
+}
+
 TEST_F(KeyFrameTest, TheFirstValueOfAUniformInAFileStays)
 {
     KeyFrame keyframe;
@@ -112,10 +146,14 @@ TEST_F(KeyFrameTest, SettingAUniformReplacesIt)
     keyframe.set_uniform("u", KeyFrame::AnimatedUniform(1, 5));
     keyframe.set_uniform("u", KeyFrame::AnimatedUniform(3, 1, 2, 3));
     expect_uniform(keyframe, "u", 3, {1, 2, 3});
-    for (unsigned size : {0u, 5u}) {
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const KeyFrame::AnimatedUniform &bad :
+         {KeyFrame::AnimatedUniform(0), KeyFrame::AnimatedUniform(5),
+          KeyFrame::AnimatedUniform(2, 1, -inf),
+          KeyFrame::AnimatedUniform(4, 1, 2, 3, std::numeric_limits<float>::quiet_NaN())}) {
         try {
-            keyframe.set_uniform("v", KeyFrame::AnimatedUniform(size));
-            ADD_FAILURE() << "size " << size << " was taken";
+            keyframe.set_uniform("v", bad);
+            ADD_FAILURE() << "a bad value of size " << bad.size << " was taken";
         } catch (const std::invalid_argument &e) {
             EXPECT_STREQ(e.what(), "KeyFrame::set_uniform");
         }

@@ -3,7 +3,9 @@
 #include "datafile/collection.h"
 #include "gl/animation/armature.h"
 #include "gl/extensions/invalid_operation.h"
+#include "gl/render/direction.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace Qor::GL {
@@ -23,11 +25,15 @@ void Pose::set_armature(const Armature &armature)
 
 void Pose::rotate_link(unsigned index, float angle, const LinAl::Vector3 &axis)
 {
+    const char *const operation = "Pose::rotate_link";
     if (index >= links_.size())
-        throw std::out_of_range("Pose::rotate_link");
+        throw std::out_of_range(operation);
+    if (!std::isfinite(angle))
+        throw std::invalid_argument(operation);
+    const LinAl::Vector3 unit_axis = normalize_direction(axis, operation);
     const Armature::Link &link = armature_->get_link(index);
     Matrix local = links_[index].local_matrix;
-    local.rotate(angle, axis);
+    local.rotate(angle, unit_axis);
     // Move back what the rotation moved the base point by, so the base stays in place.
     const LinAl::Vector3 &base = link.get_base();
     const LinAl::Vector4 moved = local * LinAl::Vector4(base.x(), base.y(), base.z(), 1.0f);

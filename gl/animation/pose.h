@@ -55,7 +55,8 @@ public:
     const Armature *get_armature() const { return armature_; }
 
     // Turns the link about its base point after its earlier rotations; std::out_of_range
-    // "Pose::rotate_link" for an index without an entry, key_error when no link carries it.
+    // "Pose::rotate_link" for an index without an entry, std::invalid_argument for an angle
+    // that is not finite or an axis without a direction, key_error when no link carries it.
     void rotate_link(unsigned index, float angle, const LinAl::Vector3 &axis);
 
     // std::out_of_range "Pose::get_link_matrix" for an index without an entry.

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace Qor::GL {
 namespace {
@@ -105,6 +107,24 @@ TEST_F(PoseTest, RotatingRefusesIndicesWithoutALink)
     EXPECT_EQ(pose.get_link_matrix(3), Matrix());
 }
 
+TEST_F(PoseTest, RotatingRefusesAnAngleOrAxisThatIsNotFinite)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    Pose pose(armature());
+    pose.rotate_link(1, 1, Vector3(0, 0, 1));
+    const Matrix turned = pose.get_link_matrix(1);
+    for (const auto &[angle, axis] : {std::pair{inf, Vector3(0, 0, 1)}, std::pair{1.0f, Vector3()},
+                                      std::pair{1.0f, Vector3(0, -inf, 0)}}) {
+        try {
+            pose.rotate_link(1, angle, axis);
+            ADD_FAILURE() << "rotated by " << angle;
+        } catch (const std::invalid_argument &e) {
+            EXPECT_STREQ(e.what(), "Pose::rotate_link");
+        }
+        EXPECT_EQ(pose.get_link_matrix(1), turned);
+    }
+}
+
 TEST_F(PoseTest, FileRotationsAreRadiansAndAccumulate)
 {
     const Pose pose = load("armature \"arm.arma\";"
@@ -128,6 +148,11 @@ TEST_F(PoseTest, FileErrors)
         {"armature \"arm.arma\"; armature \"arm.arma\";", "Pose::set_armature"},
         {"armature \"arm.arma\"; link \"missing\" {};", "\"missing\""},
         {"armature \"none.arma\";", "\"none.arma\""},
+        // A number beyond the range of float reads as infinite.
+        {"armature \"arm.arma\";\nlink \"child\" {\n  rotation 1 0 0 0;\n};",
+         "pose:3: std::invalid_argument (Pose::rotate_link)"},
+        {"armature \"arm.arma\";\nlink \"child\" {\n  rotation 1e39 0 0 1;\n};",
+         "pose:3: std::invalid_argument (Pose::rotate_link)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Qor::GL {
@@ -32,10 +34,11 @@ Picture apply(ColorCurve &curve, const std::vector<Rgba> &patches)
     return Testing::read_picture(output->get_framebuffer());
 }
 
-// What the shader's lookup of x gives: the curve filtered linearly between texel centres.
+// What the shader's lookup of x gives: byte v reads entry v, the curve filtered linearly
+// between them.
 float lookup(const ColorCurve::Curve &curve, float x)
 {
-    const float position = std::clamp(x * 256.0f - 0.5f, 0.0f, 255.0f);
+    const float position = std::clamp(x * 255.0f, 0.0f, 255.0f);
     const unsigned i = std::min(static_cast<unsigned>(position), 254u);
     const float f = position - static_cast<float>(i);
     return (curve[i] * (1 - f) + curve[i + 1] * f) / 255.0f;
@@ -90,6 +93,35 @@ TEST(ColorCurveGL, ExposureThenCurve)
         // Filtering an 8-bit texture may round to the next step.
         for (unsigned i = 0; i < 3; ++i)
             EXPECT_NEAR(output.at(0, 0)[i], expected, 1.5f / 255) << "component " << i;
+    }
+}
+
+TEST(ColorCurveGL, EachByteReadsItsOwnEntry)
+{
+    const struct {
+        const char *name;
+        std::function<void(ColorCurve &)> set_curve;
+    } cases[] = {
+        {"srgb", [](ColorCurve &c) { c.set_srgb(); }},
+        {"gamma 2.2", [](ColorCurve &c) { c.set_gamma(2.2f); }},
+    };
+    // The darkest levels, where the curves are steepest, and both ends.
+    const unsigned levels[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 128, 254, 255};
+    std::vector<Rgba> patches;
+    for (unsigned level : levels) {
+        const float v = static_cast<float>(level) / 255.0f;
+        patches.push_back({v, v, v, 1});
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ColorCurve curve;
+        curve.set_brightness_response(1.0f);
+        c.set_curve(curve);
+        const Picture output = apply(curve, std::as_const(patches));
+        for (unsigned i = 0; i < std::size(levels); ++i) {
+            const float expected = static_cast<float>(curve.get_curve()[levels[i]]) / 255.0f;
+            EXPECT_NEAR(output.at(i, 0)[0], expected, 0.5f / 255) << "level " << levels[i];
+        }
     }
 }
 

@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                            "std::invalid_argument (Light::set_spot_direction)",
                            "std::invalid_argument (Light::set_spot_exponent)",
                            "std::invalid_argument (Light::set_spot_cutoff)",
+                           "std::invalid_argument (Light::Loader::attenuation)",
                            "std::out_of_range (Lighting::Loader::light)"});
     return 0;
 }

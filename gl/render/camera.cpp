@@ -3,7 +3,9 @@
 #include "gl/matrixstack.h"
 #include "linal/matrix.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 #include <stdexcept>
 
@@ -34,6 +36,27 @@ Matrix projection_of(float field_of_view, float ortho_height, float aspect_ratio
 LinAl::Vector4 with_w(const LinAl::Vector3 &v, float w)
 {
     return LinAl::Vector4(v.x(), v.y(), v.z(), w);
+}
+
+bool is_finite(std::initializer_list<float> values)
+{
+    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+bool is_finite(const LinAl::Vector3 &v)
+{
+    return is_finite({v.x(), v.y(), v.z()});
+}
+
+bool is_finite(const Matrix &m)
+{
+    return std::all_of(m.data(), m.data() + 16, [](float v) { return std::isfinite(v); });
+}
+
+void require_finite(std::initializer_list<float> values, const char *operation)
+{
+    if (!is_finite(values))
+        throw std::invalid_argument(operation);
 }
 
 } // namespace
@@ -98,8 +121,8 @@ void Camera::Loader::up_direction(float x, float y, float z)
 Camera::Camera()
     : field_of_view_(std::numbers::pi_v<float> / 4)
 {
-    set_volume(get_volume());
-    update_object_matrix();
+    set_volume(get_volume(), "Camera::Camera");
+    place(position_, look_direction_, up_direction_);
 }
 
 Camera::Volume Camera::get_volume() const
@@ -108,11 +131,15 @@ Camera::Volume Camera::get_volume() const
                   far_clip_,      axis_shift_x_, axis_shift_y_, image_rotation_};
 }
 
-void Camera::set_volume(const Volume &v)
+void Camera::set_volume(const Volume &v, const char *operation)
 {
-    projection_transform_ =
+    const Matrix projection =
         projection_of(v.field_of_view, v.ortho_height, v.aspect_ratio, v.near_clip, v.far_clip,
                       v.axis_shift_x, v.axis_shift_y, v.image_rotation);
+    // Finite values may still overflow in the matrix.
+    if (!is_finite(projection))
+        throw std::invalid_argument(operation);
+    projection_transform_ = projection;
     field_of_view_ = v.field_of_view;
     ortho_height_ = v.ortho_height;
     aspect_ratio_ = v.aspect_ratio;
@@ -130,47 +157,52 @@ void Camera::set_field_of_view(float angle)
         throw std::invalid_argument("Camera::set_field_of_view");
     Volume v = get_volume();
     v.field_of_view = angle;
-    set_volume(v);
+    set_volume(v, "Camera::set_field_of_view");
 }
 
 void Camera::set_orthographic(float width, float height)
 {
+    require_finite({width, height}, "Camera::set_orthographic");
     Volume v = get_volume();
     v.field_of_view = 0;
     v.ortho_height = height;
     if (width != 0)
         v.aspect_ratio = width / height;
-    set_volume(v);
+    set_volume(v, "Camera::set_orthographic");
 }
 
 void Camera::set_aspect_ratio(float ratio)
 {
+    require_finite({ratio}, "Camera::set_aspect_ratio");
     Volume v = get_volume();
     v.aspect_ratio = ratio;
-    set_volume(v);
+    set_volume(v, "Camera::set_aspect_ratio");
 }
 
 void Camera::set_depth_clip(float near, float far)
 {
+    require_finite({near, far}, "Camera::set_depth_clip");
     Volume v = get_volume();
     v.near_clip = near;
     v.far_clip = far;
-    set_volume(v);
+    set_volume(v, "Camera::set_depth_clip");
 }
 
 void Camera::set_frustum_axis(float x, float y)
 {
+    require_finite({x, y}, "Camera::set_frustum_axis");
     Volume v = get_volume();
     v.axis_shift_x = x;
     v.axis_shift_y = y;
-    set_volume(v);
+    set_volume(v, "Camera::set_frustum_axis");
 }
 
 void Camera::set_frustum_rotation(float angle)
 {
+    require_finite({angle}, "Camera::set_frustum_rotation");
     Volume v = get_volume();
     v.image_rotation = angle;
-    set_volume(v);
+    set_volume(v, "Camera::set_frustum_rotation");
 }
 
 void Camera::copy_projection(const Camera &other)
@@ -183,13 +215,13 @@ void Camera::copy_projection(const Camera &other)
     }
     v.near_clip = other.near_clip_;
     v.far_clip = other.far_clip_;
-    set_volume(v);
+    set_volume(v, "Camera::copy_projection");
 }
 
 void Camera::set_position(const LinAl::Vector3 &position)
 {
-    position_ = position;
-    update_object_matrix();
+    if (!is_finite(position) || !place(position, look_direction_, up_direction_))
+        throw std::invalid_argument("Camera::set_position");
 }
 
 bool Camera::is_frame(const LinAl::Vector3 &look, const LinAl::Vector3 &up)
@@ -200,11 +232,8 @@ bool Camera::is_frame(const LinAl::Vector3 &look, const LinAl::Vector3 &up)
 
 void Camera::set_frame(const LinAl::Vector3 &look, const LinAl::Vector3 &up)
 {
-    if (is_frame(look, up)) {
-        look_direction_ = LinAl::normalize(look);
-        up_direction_ = LinAl::normalize(up);
-    }
-    update_object_matrix();
+    if (is_frame(look, up))
+        place(position_, LinAl::normalize(look), LinAl::normalize(up));
 }
 
 void Camera::set_look_direction(const LinAl::Vector3 &direction)
@@ -226,26 +255,42 @@ void Camera::set_object_matrix(const Matrix &matrix)
 {
     const LinAl::Vector4 up = matrix.column(1);
     const LinAl::Vector4 back = matrix.column(2);
-    const LinAl::Vector4 position = matrix.column(3);
-    position_ = LinAl::Vector3(position.x(), position.y(), position.z());
-    set_frame(LinAl::Vector3(-back.x(), -back.y(), -back.z()),
-              LinAl::Vector3(up.x(), up.y(), up.z()));
+    const LinAl::Vector4 column = matrix.column(3);
+    const LinAl::Vector3 position(column.x(), column.y(), column.z());
+    const LinAl::Vector3 look(-back.x(), -back.y(), -back.z());
+    const LinAl::Vector3 up_direction(up.x(), up.y(), up.z());
+    if (!is_finite(position))
+        throw std::invalid_argument("Camera::set_object_matrix");
+    // Axes that give no frame keep the previous ones.
+    if (is_frame(look, up_direction) &&
+        place(position, LinAl::normalize(look), LinAl::normalize(up_direction)))
+        return;
+    if (!place(position, look_direction_, up_direction_))
+        throw std::invalid_argument("Camera::set_object_matrix");
 }
 
-void Camera::update_object_matrix()
+bool Camera::place(const LinAl::Vector3 &position, const LinAl::Vector3 &look,
+                   const LinAl::Vector3 &up)
 {
-    const LinAl::Vector3 right = LinAl::normalize(LinAl::cross(look_direction_, up_direction_));
-    const LinAl::Vector3 up = LinAl::cross(right, look_direction_);
+    const LinAl::Vector3 right = LinAl::normalize(LinAl::cross(look, up));
+    const LinAl::Vector3 true_up = LinAl::cross(right, look);
     Matrix object;
     for (unsigned r = 0; r < 3; ++r) {
         object(r, 0) = right[r];
-        object(r, 1) = up[r];
-        object(r, 2) = -look_direction_[r];
-        object(r, 3) = position_[r];
+        object(r, 1) = true_up[r];
+        object(r, 2) = -look[r];
+        object(r, 3) = position[r];
     }
-    // A frame of unit axes always inverts.
-    view_transform_ = LinAl::invert(static_cast<const Matrix::Base &>(object));
+    // A frame of unit axes always inverts, but a huge position may overflow in the inverse.
+    const Matrix view = LinAl::invert(static_cast<const Matrix::Base &>(object));
+    if (!is_finite(view))
+        return false;
+    position_ = position;
+    look_direction_ = look;
+    up_direction_ = up;
+    view_transform_ = view;
     matrix = object;
+    return true;
 }
 
 LinAl::Vector3 Camera::project(const LinAl::Vector4 &point) const

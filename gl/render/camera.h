@@ -11,7 +11,9 @@ namespace Qor::GL {
 // A view volume, perspective or orthographic, with an off-axis shift and an image rotation,
 // seen from a position along a look direction with an up direction. The placement (the
 // Placeable matrix) is the camera's object matrix; the view matrix is its inverse. A setter
-// that the projection refuses (std::invalid_argument of the matrix factory) changes nothing.
+// that the projection refuses (std::invalid_argument of the matrix factory) changes nothing, nor
+// does one given a value that is not finite or that makes a matrix overflow
+// (std::invalid_argument naming the setter).
 class Camera : public Placeable {
 public:
     // Camera files: "field_of_view" takes degrees.
@@ -100,13 +102,16 @@ private:
     };
 
     Volume get_volume() const;
-    // Computes the projection of the volume, then takes both.
-    void set_volume(const Volume &volume);
+    // Computes the projection of the volume, then takes both; operation names the refusal.
+    void set_volume(const Volume &volume, const char *operation);
     // Whether the look and up directions give a frame.
     static bool is_frame(const LinAl::Vector3 &look, const LinAl::Vector3 &up);
-    // Takes the directions when they give a frame, then updates the matrices.
+    // Takes the directions when they give a frame with finite matrices.
     void set_frame(const LinAl::Vector3 &look, const LinAl::Vector3 &up);
-    void update_object_matrix();
+    // Takes the position and the unit directions with the object and view matrices they give;
+    // false, changing nothing, when the view matrix would not be finite.
+    bool place(const LinAl::Vector3 &position, const LinAl::Vector3 &look,
+               const LinAl::Vector3 &up);
 
     float field_of_view_;
     float ortho_height_ = 0;

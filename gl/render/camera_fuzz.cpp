@@ -1,6 +1,5 @@
 // Cameras loaded from data files of any form. Bad data must come out as a data_error from a
-// documented refusal, and a camera at a finite position must keep finite placement and view
-// matrices whatever directions it was given.
+// documented refusal, and every matrix of the camera must stay finite.
 
 #include "gl/render/camera.h"
 #include "gl/testing/fuzzloading.h"
@@ -36,10 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     GL::Testing::load_checked(data, size, GL::Camera::Loader(camera),
                               {"std::invalid_argument (Matrix::frustum)",
                                "std::invalid_argument (Matrix::ortho)",
-                               "std::invalid_argument (Camera::set_field_of_view)"});
-    if (is_finite(camera.get_position()) &&
-        (!is_finite(camera.get_matrix()) || !is_finite(camera.get_view_matrix()))) {
-        std::fputs("a camera at a finite position has matrices that are not finite\n", stderr);
+                               "std::invalid_argument (Camera::set_field_of_view)",
+                               "std::invalid_argument (Camera::set_orthographic)",
+                               "std::invalid_argument (Camera::set_aspect_ratio)",
+                               "std::invalid_argument (Camera::set_depth_clip)",
+                               "std::invalid_argument (Camera::set_position)"});
+    if (!is_finite(camera.get_position()) || !is_finite(camera.get_matrix()) ||
+        !is_finite(camera.get_view_matrix()) || !is_finite(camera.get_projection_matrix())) {
+        std::fputs("a camera has a position or matrices that are not finite\n", stderr);
         std::abort();
     }
     return 0;

@@ -171,8 +171,9 @@ TEST(Camera, ProjectAndUnprojectAreInverse)
     }
 }
 
-// A refused value leaves the whole camera as it was, and later values are taken.
-TEST(Camera, RefusedVolumesChangeNothing)
+// A refused value leaves the whole camera as it was, and later values are taken. Values that
+// are not finite, or whose matrices overflow, would leave nothing drawn and culling off.
+TEST(Camera, RefusedValuesChangeNothing)
 {
     const struct {
         const char *setter;
@@ -185,6 +186,18 @@ TEST(Camera, RefusedVolumesChangeNothing)
         {"Camera::set_field_of_view", [](Camera &c) { c.set_field_of_view(-0.5f); }},
         {"Camera::set_field_of_view", [](Camera &c) { c.set_field_of_view(pi); }},
         {"Camera::set_field_of_view", [](Camera &c) { c.set_field_of_view(NAN); }},
+        {"Camera::set_aspect_ratio", [](Camera &c) { c.set_aspect_ratio(INFINITY); }},
+        {"Camera::set_aspect_ratio", [](Camera &c) { c.set_aspect_ratio(NAN); }},
+        {"Camera::set_depth_clip", [](Camera &c) { c.set_depth_clip(0.1f, INFINITY); }},
+        {"Camera::set_depth_clip", [](Camera &c) { c.set_depth_clip(0.1f, 3e38f); }},
+        {"Camera::set_orthographic", [](Camera &c) { c.set_orthographic(INFINITY, 1); }},
+        {"Camera::set_orthographic", [](Camera &c) { c.set_orthographic(1e30f, 1e-30f); }},
+        {"Camera::set_frustum_axis", [](Camera &c) { c.set_frustum_axis(0, NAN); }},
+        {"Camera::set_frustum_axis", [](Camera &c) { c.set_frustum_axis(INFINITY, 0); }},
+        {"Camera::set_frustum_rotation", [](Camera &c) { c.set_frustum_rotation(-INFINITY); }},
+        {"Camera::set_position", [](Camera &c) { c.set_position(Vector3(0, NAN, 0)); }},
+        {"Camera::set_object_matrix",
+         [](Camera &c) { c.set_matrix(Matrix::translation(Vector3(0, 0, INFINITY))); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.setter);
@@ -202,6 +215,13 @@ TEST(Camera, RefusedVolumesChangeNothing)
         camera.set_aspect_ratio(1);
         expect_near(camera.get_projection_matrix(), Matrix::perspective(pi / 4, 1, 1, 2));
     }
+
+    // Far out and turned, where the view matrix would overflow.
+    Camera far;
+    far.set_look_direction(Vector3(1, 1, 0));
+    const Camera before_far = far;
+    EXPECT_THROW(far.set_position(Vector3(3e38f, 3e38f, 0)), std::invalid_argument);
+    expect_same(far, before_far);
 
     // An orthographic volume may start at 0; a perspective one then cannot.
     Camera camera;
@@ -315,12 +335,29 @@ TEST(Camera, LoadsCameraFiles)
     EXPECT_FLOAT_EQ(camera.get_aspect_ratio(), 16.0f / 9);
     EXPECT_EQ(camera.get_look_direction(), Vector3(1, 0, 0));
 
-    for (const char *text : {"field_of_view -30;", "field_of_view 180;", "depth_clip 2 1;",
-                             "aspect_ratio 0;", "position 1 2;"}) {
-        SCOPED_TRACE(text);
+    // Numbers beyond the range of floats read as infinities.
+    const struct {
+        const char *text;
+        const char *error;
+    } refused_files[] = {
+        {"field_of_view -30;", "test:1: std::invalid_argument (Camera::set_field_of_view)"},
+        {"field_of_view 180;", "test:1: std::invalid_argument (Camera::set_field_of_view)"},
+        {"depth_clip 2 1;", "test:1: std::invalid_argument (Matrix::frustum)"},
+        {"aspect_ratio 0;", "test:1: std::invalid_argument (Matrix::frustum)"},
+        {"position 1 2;", "test:1: "},
+        {"aspect_ratio 2;\naspect_ratio 1e39;",
+         "test:2: std::invalid_argument (Camera::set_aspect_ratio)"},
+        {"depth_clip 0.1 1e39;", "test:1: std::invalid_argument (Camera::set_depth_clip)"},
+        {"position 1e39 0 0;", "test:1: std::invalid_argument (Camera::set_position)"},
+        {"orthographic 1e39 1;", "test:1: std::invalid_argument (Camera::set_orthographic)"},
+    };
+    for (const auto &c : refused_files) {
+        SCOPED_TRACE(c.text);
         Camera refused;
+        refused.set_aspect_ratio(2);
         const Camera before = refused;
-        EXPECT_THROW(load(refused, text), DataFile::data_error);
+        const std::string error = Testing::load_error(Camera::Loader(refused), c.text);
+        EXPECT_TRUE(error.starts_with(c.error)) << error;
         expect_same(refused, before);
     }
 }

@@ -1,5 +1,6 @@
 #include "gl/render/direction.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -7,10 +8,12 @@ namespace Qor::GL {
 
 LinAl::Vector3 normalize_direction(const LinAl::Vector3 &v, const char *operation)
 {
-    const LinAl::Vector3 unit = LinAl::normalize(v);
-    if (!std::isfinite(unit.x()) || !std::isfinite(unit.y()) || !std::isfinite(unit.z()))
+    // A squared length that underflows to 0 leaves too little to tell a direction by.
+    if (!std::isfinite(v.x()) || !std::isfinite(v.y()) || !std::isfinite(v.z()) ||
+        LinAl::dot(v, v) == 0)
         throw std::invalid_argument(operation);
-    return unit;
+    // Scaled first, so that huge components cannot overflow the squared length.
+    return LinAl::normalize(v / std::max({std::abs(v.x()), std::abs(v.y()), std::abs(v.z())}));
 }
 
 } // namespace Qor::GL

@@ -5,8 +5,8 @@
 
 namespace Qor::GL {
 
-// v scaled to unit length; std::invalid_argument naming the operation when that gives no
-// finite direction (a zero vector, one too short to normalise, or one that is not finite).
+// v scaled to unit length, also when its components are huge; std::invalid_argument naming the
+// operation for a vector that is not finite, or zero, or too short to normalise in floats.
 LinAl::Vector3 normalize_direction(const LinAl::Vector3 &v, const char *operation);
 
 } // namespace Qor::GL

@@ -19,10 +19,20 @@ namespace {
 
 constexpr double degrees_per_radian = 57.29577951308232;
 constexpr float no_cone = std::numbers::pi_v<float>;
+// The largest that fixed-function GL takes.
+constexpr float max_spot_exponent = 128;
 
 LinAl::Vector3 xyz(const LinAl::Vector4 &v)
 {
     return LinAl::Vector3(v.x(), v.y(), v.z());
+}
+
+// A light far away is directional (w 0); a position that is not finite is refused.
+void require_finite(const LinAl::Vector4 &position, const char *operation)
+{
+    for (unsigned i = 0; i < 4; ++i)
+        if (!std::isfinite(position[i]))
+            throw std::invalid_argument(operation);
 }
 
 void light_color(GLenum light, GLenum parameter, const Color &c)
@@ -79,6 +89,9 @@ void Light::Loader::spot_cutoff(float degrees)
 
 void Light::Loader::attenuation(float constant, float linear, float quadratic)
 {
+    // Fixed-function GL refuses negative factors and would keep the old ones.
+    if (!(constant >= 0 && linear >= 0 && quadratic >= 0))
+        throw std::invalid_argument("Light::Loader::attenuation");
     obj->set_attenuation(constant, linear, quadratic);
 }
 
@@ -125,6 +138,7 @@ void Light::set_specular(const Color &c)
 
 void Light::set_position(const LinAl::Vector4 &p)
 {
+    require_finite(p, "Light::set_position");
     const LinAl::Vector3 direction =
         p.w() == 0 ? -normalize_direction(xyz(p), "Light::set_position") : spot_direction_;
     position_ = p;
@@ -144,7 +158,7 @@ void Light::set_spot_direction(const LinAl::Vector3 &d)
 
 void Light::set_spot_exponent(float e)
 {
-    if (e < 0)
+    if (!(e >= 0 && e <= max_spot_exponent))
         throw std::invalid_argument("Light::set_spot_exponent");
     spot_exponent_ = e;
     refresh(SPOT_EXPONENT);
@@ -179,6 +193,7 @@ void Light::set_attenuation(float constant, float linear, float quadratic)
 void Light::set_matrix(const Matrix &m)
 {
     const LinAl::Vector4 position = m.column(3);
+    require_finite(position, "Light::set_matrix");
     const LinAl::Vector3 spot = -normalize_direction(xyz(m.column(2)), "Light::set_matrix");
     const LinAl::Vector3 direction =
         position.w() == 0 ? -normalize_direction(xyz(position), "Light::set_matrix") : spot;

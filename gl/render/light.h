@@ -19,6 +19,7 @@ class ProgramData;
 class Light : public Placeable {
 public:
     // Colours take alpha 1 and are used as written; "spot_cutoff" takes degrees.
+    // std::invalid_argument "Light::Loader::attenuation" for a negative factor.
     class Loader : public DataFile::ObjectLoader<Light> {
     public:
         explicit Loader(Light &light);
@@ -43,13 +44,13 @@ public:
 
     void set_diffuse(const Color &c);
     void set_specular(const Color &c);
-    // std::invalid_argument "Light::set_position" for a directional light (w 0) without a
-    // direction.
+    // std::invalid_argument "Light::set_position" for a position that is not finite, and for a
+    // directional light (w 0) without a direction.
     void set_position(const LinAl::Vector4 &p);
     // Normalised; std::invalid_argument "Light::set_spot_direction" for a vector without a
     // direction.
     void set_spot_direction(const LinAl::Vector3 &d);
-    // std::invalid_argument "Light::set_spot_exponent" below 0.
+    // std::invalid_argument "Light::set_spot_exponent" outside 0 to 128.
     void set_spot_exponent(float e);
     // In radians: 0 to pi/2, or pi for no cone; std::invalid_argument "Light::set_spot_cutoff"
     // otherwise.
@@ -58,8 +59,8 @@ public:
     void disable_spot_cutoff();
     void set_attenuation(float constant, float linear, float quadratic);
     // Position from the fourth column, spot direction against the third;
-    // std::invalid_argument "Light::set_matrix" where either gives no direction. The stored
-    // placement is rebuilt orthonormal.
+    // std::invalid_argument "Light::set_matrix" where either gives no direction or the position
+    // is not finite. The stored placement is rebuilt orthonormal.
     void set_matrix(const Matrix &m) override;
 
     const Color &get_diffuse() const { return diffuse_; }

@@ -71,9 +71,13 @@ TEST(Light, SpotCutoffAcceptsAConeUpToARightAngleOrNone)
     light.disable_spot_cutoff();
     EXPECT_EQ(light.get_spot_cutoff(), std::numbers::pi_v<float>);
 
+    // The range of fixed-function GL, which refuses others silently.
     light.set_spot_exponent(0);
-    EXPECT_THROW(light.set_spot_exponent(-0.5f), std::invalid_argument);
-    EXPECT_EQ(light.get_spot_exponent(), 0);
+    light.set_spot_exponent(128);
+    for (float refused : {-0.5f, 128.5f, NAN}) {
+        EXPECT_THROW(light.set_spot_exponent(refused), std::invalid_argument) << refused;
+        EXPECT_EQ(light.get_spot_exponent(), 128);
+    }
 }
 
 TEST(Light, VectorsWithoutDirectionAreRefusedBeforeAnythingChanges)
@@ -95,8 +99,14 @@ TEST(Light, VectorsWithoutDirectionAreRefusedBeforeAnythingChanges)
         // Too short to normalise in floats.
         {"Light::set_spot_direction", spot_direction(Vector3(1e-30f, 0, 0))},
         {"Light::set_spot_direction", spot_direction(Vector3(NAN, 0, 1))},
+        {"Light::set_spot_direction", spot_direction(Vector3(INFINITY, 0, 0))},
+        {"Light::set_position", [](Light &l) { l.set_position(Vector4(0, -INFINITY, 0, 0)); }},
+        {"Light::set_position", [](Light &l) { l.set_position(Vector4(NAN, 0, 0, 1)); }},
+        {"Light::set_position", [](Light &l) { l.set_position(Vector4(0, 0, 1, INFINITY)); }},
         {"Light::set_matrix", [](Light &l) { l.set_matrix(Matrix::scaling(Vector3(1, 1, 0))); }},
         {"Light::set_matrix", [&](Light &l) { l.set_matrix(no_position); }},
+        {"Light::set_matrix",
+         [](Light &l) { l.set_matrix(Matrix::translation(Vector3(0, INFINITY, 0))); }},
     };
     for (const auto &c : cases) {
         try {
@@ -112,6 +122,30 @@ TEST(Light, VectorsWithoutDirectionAreRefusedBeforeAnythingChanges)
     // A light at the origin has a place; only a direction of nothing is refused.
     light.set_position(Vector4(0, 0, 0, 1));
     EXPECT_TRUE(is_finite(light.get_matrix()));
+}
+
+// Huge components whose squared length overflows floats still give a direction.
+TEST(Light, HugeVectorsAreDirections)
+{
+    Light sun;
+    sun.set_position(Vector4(0, 1e20f, 0, 0));
+    EXPECT_EQ(sun.get_position(), Vector4(0, 1e20f, 0, 0));
+    EXPECT_EQ(sun.get_matrix().column(2), Vector4(0, 1, 0, 0));
+    EXPECT_TRUE(is_finite(sun.get_matrix()));
+
+    Light spot;
+    spot.set_position(Vector4(1, 2, 3, 1));
+    spot.set_spot_direction(Vector3(0, 3e19f, 0));
+    EXPECT_EQ(spot.get_spot_direction(), Vector3(0, 1, 0));
+    spot.set_spot_direction(Vector3(-3e38f, 0, 3e38f));
+    EXPECT_NEAR(spot.get_spot_direction().x(), -std::sqrt(0.5f), 1e-6f);
+    EXPECT_NEAR(spot.get_spot_direction().z(), std::sqrt(0.5f), 1e-6f);
+    EXPECT_TRUE(is_finite(spot.get_matrix()));
+
+    Light far;
+    load(far, "position 1e30 0 0 0;");
+    EXPECT_EQ(far.get_matrix().column(2), Vector4(1, 0, 0, 0));
+    EXPECT_TRUE(is_finite(far.get_matrix()));
 }
 
 TEST(Light, PlacementFollowsPositionAndDirection)
@@ -187,6 +221,30 @@ TEST(Light, Loader)
                              "spot_direction 0 0 0;", "diffuse 1 1 1 1;", "glow 1;"}) {
         Light other;
         EXPECT_THROW(load(other, text), DataFile::data_error) << text;
+    }
+
+    // Numbers beyond the range of floats read as infinities. Fixed-function GL refuses the
+    // other values silently and keeps the old ones.
+    const struct {
+        const char *text;
+        const char *error;
+    } refused[] = {
+        {"position 1e39 0 0 0;", "std::invalid_argument (Light::set_position)"},
+        {"spot_direction 0 -1e39 0;", "std::invalid_argument (Light::set_spot_direction)"},
+        {"spot_exponent 129;", "std::invalid_argument (Light::set_spot_exponent)"},
+        {"attenuation 1 -0.5 0;", "std::invalid_argument (Light::Loader::attenuation)"},
+        {"attenuation -1 0 0;", "std::invalid_argument (Light::Loader::attenuation)"},
+        {"attenuation 1 0 -1e-6;", "std::invalid_argument (Light::Loader::attenuation)"},
+    };
+    for (const auto &c : refused) {
+        Light other;
+        EXPECT_EQ(Testing::load_error(Light::Loader(other), std::string("diffuse 1 1 1;\n") + c.text),
+                  std::string("test:2: ") + c.error);
+        EXPECT_EQ(other.get_position(), Vector4(0, 0, 1, 0));
+        EXPECT_EQ(other.get_spot_direction(), Vector3(0, 0, -1));
+        EXPECT_EQ(other.get_constant_attenuation(), 1);
+        EXPECT_EQ(other.get_linear_attenuation(), 0);
+        EXPECT_EQ(other.get_quadratic_attenuation(), 0);
     }
 }
 

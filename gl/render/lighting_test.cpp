@@ -101,6 +101,9 @@ TEST(Lighting, FogDensityFromHalfDistance)
     }
     EXPECT_THROW(lighting.set_fog_density(-1), std::invalid_argument);
     EXPECT_EQ(lighting.get_fog_density(), 0.5f);
+    // No fog.
+    lighting.set_fog_density(0);
+    EXPECT_EQ(lighting.get_fog_density(), 0.0f);
 }
 
 TEST(Lighting, LoaderReadsDegreesLinearColoursAndOwnLights)

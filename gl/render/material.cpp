@@ -6,6 +6,7 @@
 #include "gl/texture.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace Qor::GL {
 
@@ -84,6 +85,9 @@ void Material::Loader::emission(float r, float g, float b, float a)
 
 void Material::Loader::shininess(float s)
 {
+    // The range of fixed-function GL, which would keep the old value of any other.
+    if (!(s >= 0 && s <= 128))
+        throw std::invalid_argument("Material::Loader::shininess");
     obj->set_shininess(s);
 }
 

@@ -16,6 +16,7 @@ class Material : public Bindable<Material> {
 public:
     // Colours as written, or decoded from sRGB to linear (alpha excepted) when the collection is
     // a GL resource collection with sRGB conversion on.
+    // std::invalid_argument "Material::Loader::shininess" outside 0 to 128.
     class Loader : public DataFile::CollectionObjectLoader<Material> {
     public:
         explicit Loader(Material &material);

@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     static_cast<void>(compatibility);
     GL::Material material;
-    GL::Testing::load_checked(data, size, GL::Material::Loader(material));
+    GL::Testing::load_checked(data, size, GL::Material::Loader(material),
+                              {"std::invalid_argument (Material::Loader::shininess)"});
     check(material, "material.ambient", material.get_ambient());
     check(material, "material.diffuse", material.get_diffuse());
     check(material, "material.specular", material.get_specular());

@@ -90,5 +90,24 @@ TEST(Material, BadStatementsAreDataErrors)
     }
 }
 
+// Fixed-function GL refuses other values silently and keeps the old one.
+TEST(Material, ShininessOutsideTheFixedFunctionRangeIsRefusedAtItsLine)
+{
+    for (const char *value : {"0", "128"}) {
+        Material material;
+        load(material, std::string("shininess ") + value + ";");
+        EXPECT_EQ(material.get_shininess(), std::stof(value));
+    }
+    for (const char *value : {"-0.5", "128.5", "1e39"}) {
+        SCOPED_TRACE(value);
+        Material material;
+        EXPECT_EQ(Testing::load_error(Material::Loader(material),
+                                      std::string("shininess 4;\nshininess ") + value + ";",
+                                      "test.mat"),
+                  "test.mat:2: std::invalid_argument (Material::Loader::shininess)");
+        EXPECT_EQ(material.get_shininess(), 4);
+    }
+}
+
 } // namespace
 } // namespace Qor::GL

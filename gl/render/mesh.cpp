@@ -122,6 +122,8 @@ void Mesh::Loader::vertices(const std::vector<VertexComponent> &components)
 
 void Mesh::Loader::batch(PrimitiveType type)
 {
+    // Here, at the file's line, rather than drawing nothing later.
+    require_primitive_type(type);
     Batch batch(type);
     Batch::Loader loader(batch);
     load_sub(loader);

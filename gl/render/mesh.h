@@ -33,7 +33,8 @@ public:
     // "vertices" with the component names and the vertex statements as sub-statements,
     // "batch" with a primitive type and "indices" sub-statements, "winding" with CLOCKWISE or
     // COUNTERCLOCKWISE. Vertices given again replace the earlier ones, and must still hold the
-    // indices of the batches read before.
+    // indices of the batches read before. A primitive type that the context cannot draw is
+    // refused (unsupported_extension).
     class Loader : public DataFile::ObjectLoader<Mesh> {
     public:
         explicit Loader(Mesh &mesh);

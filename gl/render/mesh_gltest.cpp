@@ -17,6 +17,7 @@
 #include "io/memory.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -68,6 +69,8 @@ TEST(MeshFile, ConsecutiveBatchesOfOneTypeJoinWhereGLCan)
     };
     for (const JoinCase &c : cases) {
         SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        if (std::string(c.first).starts_with("QUAD") && !QOR_legacy_features)
+            continue;
         Mesh mesh;
         Mesh::Loader loader(mesh);
         load_text(loader, two_batches(c.first, c.second));
@@ -107,7 +110,15 @@ TEST(MeshFile, RefusesBadStatementsClearly)
          "Qor::lexical_error (conversion of 'triangles' to PrimitiveType)"},
         {"winding CCW;", "Qor::lexical_error (conversion of 'CCW' to FaceWinding)"},
     };
-    for (const FileError &c : cases) {
+    std::vector<FileError> refused(std::begin(cases), std::end(cases));
+    // What GL would refuse silently, drawing nothing.
+    if (!QOR_legacy_features) {
+        refused.push_back({"batch QUADS { indices 0 1 2 0; };",
+                           "Qor::GL::unsupported_extension (GL_QOR_legacy_features)"});
+        refused.push_back({"batch QUAD_STRIP { indices 0 1 2 0; };",
+                           "Qor::GL::unsupported_extension (GL_QOR_legacy_features)"});
+    }
+    for (const FileError &c : refused) {
         SCOPED_TRACE(c.text);
         Mesh mesh;
         Mesh::Loader loader(mesh);

@@ -146,7 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         object.set_mesh(0, &items().get<Mesh>("quad"));
         object.set_technique(0, &items().get<Technique>("tech"));
         ObjectInstance instance(object);
-        Testing::load_checked(data + 1, size - 1, ObjectInstance::Loader(instance));
+        Testing::load_checked(data + 1, size - 1, ObjectInstance::Loader(instance),
+                              {"std::invalid_argument (Transform::set_position)",
+                               "std::invalid_argument (Transform::set_euler)",
+                               "std::invalid_argument (Transform::set_rotation)",
+                               "std::invalid_argument (Transform::set_scale)",
+                               "std::invalid_argument (Transform::Loader::component)"});
         try {
             instance.render(Tag());
         } catch (const LinAl::not_invertible &) {
@@ -162,6 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                            "std::out_of_range (Mesh::add_batch)",
                            "std::out_of_range (Mesh::Loader::vertices)",
                            "std::out_of_range (Texturing::set_attachment)",
+                           "std::invalid_argument (Material::Loader::shininess)",
                            "std::invalid_argument (Texture2D::storage)",
                            "std::invalid_argument (get_sized_pixelformat)",
                            "std::invalid_argument (Texture::set_max_anisotropy)",

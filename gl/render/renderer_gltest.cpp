@@ -17,6 +17,7 @@
 #include "gl/render/renderable.h"
 #include "gl/render/renderer.h"
 #include "gl/render/tag.h"
+#include "gl/render/texturing.h"
 #include "gl/stack_underflow.h"
 #include "gl/texture2d.h"
 #include "gl/testing/testshaders.h"
@@ -346,6 +347,8 @@ TEST_F(RendererUniforms, AnyOtherChangeBetweenDrawsReachesGL)
     Program other;
     build_program(other);
     Texture2D texture;
+    Texturing texturing;
+    texturing.attach(0, texture);
     const CullFace &clockwise = CullFace::clockwise();
     const Matrix last = Matrix::translation(LinAl::Vector3(0.0f, 2.0f, 0.0f));
     const auto integer = [](GLenum name) {
@@ -378,6 +381,9 @@ TEST_F(RendererUniforms, AnyOtherChangeBetweenDrawsReachesGL)
          [&](Renderer &r) { r.set_reverse_winding(true); }, [&] { return culls_front(GL_CCW); }},
         {"program unbound elsewhere", nothing, [](Renderer &) { Program::unbind(); },
          [&] { return uses(program_); }},
+        {"no texture after a texturing", [&](Renderer &r) { r.set_texturing(&texturing); },
+         [](Renderer &r) { r.set_texture(nullptr); },
+         [&] { return TexUnit::get_unit(0).get_texture() == nullptr; }},
         {"texture unbound elsewhere", [&](Renderer &r) { r.set_texture(&texture); },
          [](Renderer &) { Texture::unbind_from(0); },
          [&] { return TexUnit::get_unit(0).get_texture() == &texture; }},
@@ -532,10 +538,11 @@ TEST(Renderer, ALightingSetAgainLightsUnderItsNewView)
 
 TEST(Renderer, EndRefusesPushedStatesAndTheDestructorPopsThem)
 {
-    {
+    for (unsigned depth : {1u, 2u}) {
+        SCOPED_TRACE(depth);
         Renderer renderer;
-        renderer.push_state();
-        renderer.push_state();
+        for (unsigned i = 0; i < depth; ++i)
+            renderer.push_state();
         renderer.set_matrix(Matrix::translation(LinAl::Vector3(1.0f, 0.0f, 0.0f)));
         try {
             renderer.end();
@@ -543,7 +550,7 @@ TEST(Renderer, EndRefusesPushedStatesAndTheDestructorPopsThem)
         } catch (const invalid_operation &e) {
             EXPECT_STREQ(e.what(), "Renderer::end");
         }
-        EXPECT_EQ(renderer.get_depth(), 2u);
+        EXPECT_EQ(renderer.get_depth(), depth);
         EXPECT_EQ(renderer.get_matrix(), Matrix::translation(LinAl::Vector3(1.0f, 0.0f, 0.0f)));
     }
     Renderer renderer;

@@ -41,9 +41,16 @@ TEST(Tag, OrderedByHashNotByName)
     EXPECT_EQ(order, (std::vector<Tag>{Tag("a"), Tag("c"), Tag("b")}));
 }
 
-TEST(Tag, LookupErrorsCannotShowTheName)
+// A failed lookup says which pass it was.
+TEST(Tag, LookupErrorsShowTheName)
 {
-    EXPECT_STREQ(key_error(Tag("main")).what(), "Qor::GL::Tag(<cannot display value>)");
+    EXPECT_STREQ(key_error(Tag("main")).what(), "Qor::GL::Tag(\"main\")");
+    EXPECT_STREQ(key_error(Tag(std::string("sh\"ad\0w", 7))).what(),
+                 "Qor::GL::Tag(\"sh\\\"ad\\000w\")");
+    EXPECT_STREQ(key_error(Tag()).what(), "Qor::GL::Tag(\"\")");
+    Tag unnamed;
+    unnamed.id = 0x1234;
+    EXPECT_STREQ(key_error(unnamed).what(), "Qor::GL::Tag(0x00001234)");
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "datafile/collection.h"
 #include "gl/program.h"
 #include "gl/programdata.h"
+#include "gl/render/empty_technique.h"
 #include "gl/render/inheritance_cycle.h"
+#include "gl/render/inheritance_too_deep.h"
 #include "gl/render/loadblock.h"
 #include "gl/render/material.h"
 #include "gl/texture.h"
@@ -19,12 +21,18 @@ namespace Qor::GL {
 namespace {
 
 // Marks a technique of a collection as being inherited while it is loaded, so that loading it
-// again on the way is caught instead of recursing without end.
+// again on the way is caught instead of recursing without end, and a long chain of files is
+// refused before the loads nested in each other overflow the stack.
 class InheritanceGuard {
 public:
+    // As deep as the text form nests blocks.
+    static constexpr unsigned max_depth = 256;
+
     InheritanceGuard(const DataFile::Collection &collection, const std::string &name)
         : key_(&collection, name)
     {
+        if (in_progress.size() >= max_depth)
+            throw inheritance_too_deep(name, max_depth);
         if (!in_progress.insert(key_).second)
             throw inheritance_cycle(name);
     }
@@ -72,6 +80,12 @@ void Technique::Loader::inherit(const std::string &name)
     load_sub(loader);
 }
 
+void Technique::Loader::finish()
+{
+    if (obj->passes_.empty())
+        throw error_at_end(empty_technique());
+}
+
 void Technique::Loader::pass(const std::string &name)
 {
     const Tag tag(name);
@@ -109,7 +123,7 @@ void Technique::InheritLoader::material(const std::string &slot, const std::stri
     if (obj->replace_material(slot, &material))
         return;
     // Not a slot: the name of a pass, whose material is replaced wherever it is used.
-    RenderPass &named = obj->get_pass(Tag(slot));
+    RenderPass &named = obj->mutable_pass(Tag(slot));
     const Material *previous = named.get_material();
     if (!previous) {
         named.set_material(&material);
@@ -150,7 +164,7 @@ const RenderPass &Technique::get_pass(const Tag &tag) const
     return i->second;
 }
 
-RenderPass &Technique::get_pass(const Tag &tag)
+RenderPass &Technique::mutable_pass(const Tag &tag)
 {
     return const_cast<RenderPass &>(std::as_const(*this).get_pass(tag));
 }

@@ -22,11 +22,16 @@ public:
     // "inherit" (a technique of the collection, with an optional block of substitutions read by
     // an InheritLoader; the passes defined before are dropped) and "pass" (a name and the
     // pass's statements). A technique that inherits itself, directly or through others, is an
-    // inheritance_cycle.
+    // inheritance_cycle, one at the end of a chain of more than 256 inheriting files
+    // inheritance_too_deep. Data that leave the technique without a pass, such as an empty or
+    // truncated file, are an empty_technique at their end.
     class Loader : public DataFile::CollectionObjectLoader<Technique> {
     public:
         explicit Loader(Technique &technique);
         Loader(Technique &technique, DataFile::Collection &collection);
+
+    protected:
+        void finish() override;
 
     private:
         void add_keywords();
@@ -72,7 +77,7 @@ public:
     bool replace_uniforms(const ProgramData &values);
 
 private:
-    RenderPass &get_pass(const Tag &tag);
+    RenderPass &mutable_pass(const Tag &tag);
 
     PassMap passes_;
 };

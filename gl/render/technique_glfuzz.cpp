@@ -84,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Technique technique;
     Testing::load_checked(data, size, Technique::Loader(technique, items()),
                           {"std::out_of_range (Texturing::set_attachment)",
+                           "std::invalid_argument (Material::Loader::shininess)",
                            "std::invalid_argument (Texture2D::storage)",
                            "std::invalid_argument (get_sized_pixelformat)",
                            "std::invalid_argument (Texture::set_max_anisotropy)",

@@ -56,14 +56,13 @@ protected:
 
 TEST_F(TechniqueFiles, PassesAreKeptUnderTheirTags)
 {
-    const Technique empty = load("");
+    const Technique empty;
     EXPECT_FALSE(empty.has_pass(Tag()));
     try {
-        empty.get_pass(Tag());
+        empty.get_pass(Tag("shadow"));
         ADD_FAILURE() << "an empty technique has a pass";
     } catch (const key_error &e) {
-        EXPECT_NE(std::string(e.what()).find("<cannot display value>"), std::string::npos)
-            << e.what();
+        EXPECT_STREQ(e.what(), "Qor::GL::Tag(\"shadow\")");
     }
 
     const Technique &base = item("base.tech");
@@ -81,8 +80,34 @@ TEST_F(TechniqueFiles, PassesAreKeptUnderTheirTags)
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 
     Technique added;
-    added.add_pass(Tag("x"));
+    RenderPass &pass = added.add_pass(Tag("x"));
     EXPECT_THROW(added.add_pass(Tag("x")), key_error);
+    // Also on a technique that is not const.
+    EXPECT_EQ(&added.get_pass(Tag("x")), &pass);
+}
+
+// A damaged file that holds no pass is refused when it is loaded, not when a pass is drawn.
+TEST_F(TechniqueFiles, DataWithoutAPassAreRefusedAtTheirEnd)
+{
+    files.add_object("zero.tech", "");
+    files.add_object("cut.tech", "// The listing, drawn in the stage pipeline's pass. The\n");
+    for (const char *name : {"zero.tech", "cut.tech"}) {
+        try {
+            item(name);
+            ADD_FAILURE() << name << ": loaded";
+        } catch (const DataFile::data_error &e) {
+            EXPECT_EQ(e.get_source(), name);
+            EXPECT_TRUE(std::string(e.what()).ends_with(": Qor::GL::empty_technique (no pass)"))
+                << e.what();
+        }
+    }
+    Technique commented;
+    EXPECT_EQ(load_error(Technique::Loader(commented, collection), "\n\n// only this\n",
+                         "test.tech"),
+              "test.tech:4: Qor::GL::empty_technique (no pass)");
+    // A technique of nothing but the default pass, or inherited passes, is sound.
+    EXPECT_TRUE(load("pass \"\" { };").has_pass(Tag()));
+    EXPECT_TRUE(load("inherit \"base.tech\";").has_pass(Tag("glow")));
 }
 
 TEST_F(TechniqueFiles, StatementErrors)
@@ -92,7 +117,7 @@ TEST_F(TechniqueFiles, StatementErrors)
         const char *error;
     };
     const std::vector<Case> cases = {
-        {"pass \"a\" { };\npass \"a\" { };", "test.tech:2: Qor::key_error"},
+        {"pass \"a\" { };\npass \"a\" { };", "test.tech:2: Qor::key_error (Qor::GL::Tag(\"a\"))"},
         {"inherit \"base.tech\";\npass \"glow\" { };", "test.tech:2: Qor::key_error"},
         {"inherit \"missing.tech\";", "test.tech:1: Qor::key_error"},
         {"pass \"a\" { material \"missing\"; };", "test.tech:1: Qor::key_error"},
@@ -170,6 +195,33 @@ TEST_F(TechniqueFiles, InheritanceCyclesAreRefused)
     // Nothing of the failed loads is left marked as in progress.
     collection.add("pong.tech", new Technique(item("base.tech")));
     EXPECT_TRUE(item("ping.tech").has_pass(Tag("glow")));
+}
+
+// Each file of a chain loads inside the one that inherits it: past a limit the chain is refused
+// before the stack runs out.
+TEST_F(TechniqueFiles, LongInheritanceChainsAreRefused)
+{
+    const int links = 10000;
+    // The source keeps the texts where they are.
+    std::vector<std::string> texts(links + 1);
+    files.add_object("link0.tech", "pass \"\" { };");
+    for (int n = 1; n <= links; ++n) {
+        texts[n] = "inherit \"link" + std::to_string(n - 1) + ".tech\";";
+        files.add_object("link" + std::to_string(n) + ".tech", texts[n].c_str());
+    }
+    for (int top : {257, links}) {
+        try {
+            item("link" + std::to_string(top) + ".tech");
+            ADD_FAILURE() << top << " links: loaded";
+        } catch (const DataFile::data_error &e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "link" + std::to_string(top - 256) +
+                          ".tech:1: Qor::GL::inheritance_too_deep (link" +
+                          std::to_string(top - 257) +
+                          ".tech beyond 256 levels of inheritance)");
+        }
+    }
+    EXPECT_TRUE(item("link256.tech").has_pass(Tag()));
 }
 
 } // namespace

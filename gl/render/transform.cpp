@@ -1,7 +1,10 @@
 #include "gl/render/transform.h"
 
+#include "gl/render/direction.h"
+
 #include <bit>
 #include <cmath>
+#include <stdexcept>
 
 namespace Qor::GL {
 
@@ -10,6 +13,13 @@ namespace {
 const LinAl::Vector3 x_axis(1, 0, 0);
 const LinAl::Vector3 y_axis(0, 1, 0);
 const LinAl::Vector3 z_axis(0, 0, 1);
+
+const LinAl::Vector3 &finite(const LinAl::Vector3 &v, const char *operation)
+{
+    if (!LinAl::is_finite(v))
+        throw std::invalid_argument(operation);
+    return v;
+}
 
 } // namespace
 
@@ -41,25 +51,28 @@ float Transform::degrees_to_radians(float degrees)
 
 void Transform::set_position(const LinAl::Vector3 &p)
 {
-    position_ = p;
+    position_ = finite(p, "Transform::set_position");
     mask_ |= POSITION;
 }
 
 void Transform::set_euler(const LinAl::Vector3 &angles)
 {
-    euler_ = angles;
+    euler_ = finite(angles, "Transform::set_euler");
     mask_ |= EULER;
 }
 
 void Transform::set_rotation(float angle, const LinAl::Vector3 &axis)
 {
-    euler_ = from_matrix(Matrix::rotation(angle, axis)).euler_;
+    const char *const operation = "Transform::set_rotation";
+    if (!std::isfinite(angle))
+        throw std::invalid_argument(operation);
+    euler_ = from_matrix(Matrix::rotation(angle, normalize_direction(axis, operation))).euler_;
     mask_ |= EULER;
 }
 
 void Transform::set_scale(const LinAl::Vector3 &s)
 {
-    scale_ = s;
+    scale_ = finite(s, "Transform::set_scale");
     mask_ |= SCALE;
 }
 
@@ -101,6 +114,8 @@ Transform::Loader::Loader(Transform &t)
 template <std::uint32_t Bit>
 void Transform::Loader::component(float value)
 {
+    if (!std::isfinite(value))
+        throw std::invalid_argument("Transform::Loader::component");
     constexpr unsigned index = std::countr_zero(Bit);
     constexpr unsigned axis = index % 3;
     switch (index / 3) {

@@ -29,7 +29,8 @@ public:
         SCALE = 0x1C0
     };
 
-    // Angles in the file are degrees.
+    // Angles in the file are degrees. A single component that is not finite is refused with
+    // std::invalid_argument "Transform::Loader::component".
     class Loader : public DataFile::ObjectLoader<Transform> {
     public:
         explicit Loader(Transform &t);
@@ -55,6 +56,8 @@ public:
     // The conversion of every angle read from a data file.
     static float degrees_to_radians(float degrees);
 
+    // Each setter refuses a value that is not finite, and set_rotation an axis without a
+    // direction, with std::invalid_argument naming it; the transform is then unchanged.
     void set_position(const LinAl::Vector3 &p);
     void set_euler(const LinAl::Vector3 &angles);
     // The angles of the rotation about the axis (any non-zero length).

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -167,6 +170,66 @@ TEST(Transform, LoaderRefusesAnUnknownArgumentCount)
 {
     EXPECT_THROW(load("position 1 2;"), DataFile::data_error);
     EXPECT_THROW(load("euler_x 1 2;"), DataFile::data_error);
+}
+
+TEST(Transform, SettersRefuseValuesThatAreNotFiniteAndAnAxisWithoutDirection)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        std::function<void(Transform &)> set;
+        const char *error;
+    };
+    const Case cases[] = {
+        {[&](Transform &t) { t.set_position(Vector3(0, inf, 0)); }, "Transform::set_position"},
+        {[&](Transform &t) { t.set_euler(Vector3(0, 0, nan)); }, "Transform::set_euler"},
+        {[&](Transform &t) { t.set_rotation(inf, Vector3(0, 0, 1)); }, "Transform::set_rotation"},
+        {[](Transform &t) { t.set_rotation(1, Vector3()); }, "Transform::set_rotation"},
+        {[&](Transform &t) { t.set_rotation(1, Vector3(nan, 0, 1)); }, "Transform::set_rotation"},
+        {[&](Transform &t) { t.set_scale(-inf); }, "Transform::set_scale"},
+        {[&](Transform &t) { t.set_scale(Vector3(1, 1, nan)); }, "Transform::set_scale"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.error);
+        Transform t;
+        t.set_position(Vector3(1, 2, 3));
+        try {
+            c.set(t);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument &e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+        EXPECT_EQ(t.get_mask(), static_cast<unsigned>(Transform::POSITION));
+        EXPECT_EQ(t.get_position(), Vector3(1, 2, 3));
+        EXPECT_EQ(t.get_euler(), Vector3());
+        EXPECT_EQ(t.get_scale(), Vector3(1, 1, 1));
+    }
+}
+
+// A number beyond the range of float reads as infinite.
+TEST(Transform, LoaderRefusesNumbersThatAreNotFiniteAtTheirLine)
+{
+    const struct {
+        const char *statement;
+        const char *error;
+    } cases[] = {
+        {"position 1e39 0 0;", "Transform::set_position"},
+        {"euler 0 -1e39 0;", "Transform::set_euler"},
+        {"rotation 90 0 0 0;", "Transform::set_rotation"},
+        {"rotation 1e39 0 0 1;", "Transform::set_rotation"},
+        {"scale 1e39;", "Transform::set_scale"},
+        {"scale 1 1 -1e39;", "Transform::set_scale"},
+        {"position_z 1e39;", "Transform::Loader::component"},
+        {"euler_y -1e39;", "Transform::Loader::component"},
+        {"scale_x 1e39;", "Transform::Loader::component"},
+    };
+    for (const auto &c : cases) {
+        Transform t;
+        EXPECT_EQ(Testing::load_error(Transform::Loader(t),
+                                      std::string("position 1 2 3;\n") + c.statement),
+                  std::string("test:2: std::invalid_argument (") + c.error + ")");
+        EXPECT_EQ(t.get_mask(), static_cast<unsigned>(Transform::POSITION)) << c.statement;
+    }
 }
 
 } // namespace

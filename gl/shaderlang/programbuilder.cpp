@@ -2,8 +2,10 @@
 
 #include "datafile/loader.h"
 #include "datafile/loaderaction.h"
+#include "gl/compile_error.h"
 #include "gl/extensions/arb_uniform_buffer_object.h"
 #include "gl/extensions/utils.h"
+#include "gl/extensions/version.h"
 #include "gl/fragmentshader.h"
 #include "gl/program.h"
 #include "gl/shaderlang/invalid_variable_definition.h"
@@ -127,6 +129,57 @@ unsigned supported_clip_planes(bool legacy)
     if (legacy)
         return 0;
     return static_cast<unsigned>(std::max(get_i(GL_MAX_CLIP_DISTANCES), 0));
+}
+
+// The components of one value of a GLSL type: a scalar 1, a vector its size, a matrix columns
+// times rows, an array "T[n]" n times T; anything else a whole vector of four.
+std::uint64_t type_components(const std::string &type)
+{
+    const std::size_t bracket = type.find('[');
+    if (bracket != std::string::npos) {
+        const std::string size = type.substr(bracket + 1, type.size() - bracket - 2);
+        const bool decimal = !size.empty() && size.size() <= 9 &&
+                             std::all_of(size.begin(), size.end(), is_digit);
+        return type_components(type.substr(0, bracket)) * (decimal ? std::stoull(size) : 1);
+    }
+    if (type == "float" || type == "int" || type == "uint" || type == "bool")
+        return 1;
+    const auto dimension = [&type](std::size_t i) { return static_cast<unsigned>(type[i] - '0'); };
+    const auto is_dimension = [&type](std::size_t i) { return type[i] >= '2' && type[i] <= '4'; };
+    const std::size_t vec = type.find("vec");
+    if (vec <= 1 && type.size() == vec + 4 && is_dimension(vec + 3))
+        return dimension(vec + 3);
+    if (type.starts_with("mat") && type.size() == 4 && is_dimension(3))
+        return dimension(3) * dimension(3);
+    if (type.starts_with("mat") && type.size() == 6 && is_dimension(3) && type[4] == 'x' &&
+        is_dimension(5))
+        return dimension(3) * dimension(5);
+    return 4;
+}
+
+// The components that the vertex stage passes on to the next stage.
+std::uint64_t varying_components(const ProgramBuilder::VariableResolution &resolution)
+{
+    std::uint64_t components = 0;
+    for (const ProgramBuilder::ResolvedVariable *variable : resolution.get_resolved()) {
+        const unsigned flags =
+            ProgramBuilder::VariableResolution::interface_flags(*variable, ProgramBuilder::VERTEX);
+        if (!(flags & 2) || variable->resolved_name.starts_with("gl_"))
+            continue;
+        const unsigned elements = variable->whole_array ? 1 : std::max(variable->array_size, 1u);
+        components += type_components(variable->definition->type) * elements;
+    }
+    return components;
+}
+
+// Core contexts from 3.2 state the limit per stage.
+unsigned varying_component_limit()
+{
+    const int limit = get_gl_version() >= Version(3, 2)
+                          ? std::min(get_i(GL_MAX_VERTEX_OUTPUT_COMPONENTS),
+                                     get_i(GL_MAX_FRAGMENT_INPUT_COMPONENTS))
+                          : get_i(GL_MAX_VARYING_COMPONENTS);
+    return static_cast<unsigned>(std::max(limit, 0));
 }
 
 // The "standard" keyword of program files: standard shaders for the features of its
@@ -418,6 +471,15 @@ void ProgramBuilder::check_limits(const VariableResolution &resolution, bool uni
     }
     if (features_.clipping && features_.max_clip_planes > supported_clip_planes(features_.legacy))
         throw std::out_of_range("ProgramBuilder::add_shaders");
+    // Drivers refuse too many varyings only when linking, and some crash on them.
+    const std::uint64_t components = varying_components(resolution);
+    const unsigned limit = varying_component_limit();
+    if (components > limit) {
+        const std::string lights =
+            features_.lighting ? format("with %d lights ", features_.max_lights) : std::string();
+        throw compile_error(format("%sthe shaders need %d varying components, the context has %d",
+                                   lights, components, limit));
+    }
 }
 
 void ProgramBuilder::bind_locations(Program &program) const

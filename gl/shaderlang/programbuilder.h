@@ -93,8 +93,9 @@ public:
     // Shaders of the two stages, compiled and attached to the program as owned, and the
     // attribute and fragment output locations, which take effect when it is linked. Throws what
     // resolve() throws; std::out_of_range "ProgramBuilder::add_shaders" when a uniform array (the
-    // lights) or the clip planes exceed what the context holds; compile_error for a source that
-    // the driver refuses.
+    // lights) or the clip planes exceed what the context holds; compile_error, before any shader
+    // is made, naming both counts when the values passed from the vertex stage exceed the
+    // context's varying components, and for a source that the driver refuses.
     void add_shaders(Program &program) const;
     // A program with the shaders added, for the caller to link.
     std::unique_ptr<Program> create_program() const;

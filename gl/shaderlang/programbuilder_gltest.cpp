@@ -15,11 +15,13 @@
 #include "io/memory.h"
 #include "strings/formatter.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -77,17 +79,21 @@ TEST(StandardPrograms, FeatureCombinationsLink)
 
 TEST(StandardPrograms, BuilderLeavesTheLinkToTheCaller)
 {
-    const StandardFeatures features = features_from_letters("tmlpn", is_legacy(), 2);
-    const std::unique_ptr<Program> program = ProgramBuilder(features).create_program();
-    EXPECT_FALSE(program->is_linked());
-    EXPECT_EQ(program->get_shaders().size(), 2u);
-    program->link();
-    EXPECT_EQ(program->get_attribute_location("tangent"), 4);
-    EXPECT_EQ(program->get_attribute_location("binormal"), 5);
-    if (!features.legacy) {
-        EXPECT_EQ(program->get_attribute_location("normal"), 2);
-        EXPECT_EQ(program->get_attribute_location("texcoord"), 8);
-        EXPECT_EQ(program->get_uniform_info("light_sources[1].diffuse").array_size, 1u);
+    // A normal map reads texture coordinates without a texture.
+    for (const char *letters : {"tmlpn", "mlpn"}) {
+        SCOPED_TRACE(letters);
+        const StandardFeatures features = features_from_letters(letters, is_legacy(), 2);
+        const std::unique_ptr<Program> program = ProgramBuilder(features).create_program();
+        EXPECT_FALSE(program->is_linked());
+        EXPECT_EQ(program->get_shaders().size(), 2u);
+        program->link();
+        EXPECT_EQ(program->get_attribute_location("tangent"), 4);
+        EXPECT_EQ(program->get_attribute_location("binormal"), 5);
+        if (!features.legacy) {
+            EXPECT_EQ(program->get_attribute_location("normal"), 2);
+            EXPECT_EQ(program->get_attribute_location("texcoord"), 8);
+            EXPECT_EQ(program->get_uniform_info("light_sources[1].diffuse").array_size, 1u);
+        }
     }
 }
 
@@ -101,6 +107,72 @@ TEST(StandardPrograms, ArraysMustFitTheContext)
     EXPECT_THROW(Program{features}, std::out_of_range);
     // Zero lights make an array of nothing.
     EXPECT_THROW(Program(features_from_letters("ml", legacy, 0)), invalid_variable_definition);
+}
+
+// The error of adding the shaders, empty when they are added; a refused program gets none.
+std::string add_shaders_error(const StandardFeatures &features)
+{
+    Program program;
+    try {
+        ProgramBuilder(features).add_shaders(program);
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(program.get_shaders().empty()) << e.what();
+        return e.what();
+    }
+    return std::string();
+}
+
+// Vectors computed in the vertex stage, each passed on to the fragment stage.
+StandardFeatures features_with_varyings(bool legacy, unsigned count)
+{
+    StandardFeatures features(legacy);
+    std::string sum = "vec4(0.0)";
+    std::string vectors;
+    for (unsigned i = 0; i < count; ++i) {
+        vectors += format("vertex vec4 passed%d = vertex*%d.0;\n", i, i + 1);
+        sum += format("+passed%d", i);
+    }
+    features.custom = format("fragment vec4 frag_color = %s;\n%s", sum, vectors);
+    return features;
+}
+
+TEST(StandardPrograms, VaryingsMustFitTheContext)
+{
+    const bool legacy = is_legacy();
+    const struct {
+        const char *name;
+        std::function<StandardFeatures(unsigned)> features;
+    } cases[] = {
+        {"ml", [legacy](unsigned n) { return features_from_letters("ml", legacy, n); }},
+        {"tmlypnfse",
+         [legacy](unsigned n) { return features_from_letters("tmlypnfse", legacy, n); }},
+        {"custom", [legacy](unsigned n) { return features_with_varyings(legacy, n); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(add_shaders_error(c.features(1)), "");
+        // Drivers crash on this many.
+        EXPECT_NE(add_shaders_error(c.features(100)), "");
+        unsigned accepted = 1;
+        unsigned refused = 100;
+        while (refused - accepted > 1) {
+            const unsigned middle = (accepted + refused) / 2;
+            (add_shaders_error(c.features(middle)).empty() ? accepted : refused) = middle;
+        }
+        SCOPED_TRACE(format("%d accepted", accepted));
+        EXPECT_TRUE(Program(c.features(accepted)).is_linked());
+        const std::string error = add_shaders_error(c.features(refused));
+        // Fixed-function lights run out first.
+        if (legacy && c.features(1).lighting) {
+            EXPECT_EQ(error, "ProgramBuilder::add_shaders");
+            continue;
+        }
+        const std::string lights =
+            c.features(1).lighting ? format("with %d lights ", refused) : std::string();
+        EXPECT_THAT(error, testing::MatchesRegex(
+                               lights + "the shaders need [0-9]+ varying components, the "
+                                        "context has [0-9]+"));
+    }
 }
 
 // The error of loading a program file, empty when it loads and links.

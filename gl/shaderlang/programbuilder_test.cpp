@@ -144,6 +144,8 @@ TEST(ProgramBuilder, NamesMatchThroughPlaceholdersAndSubscripts)
         // placeholders on both sides, or spread over more than three characters
         {"zzz_a", "eyezzz", 0, ""},
         {"zbc_zzz", "abc_def", 0, ""},
+        {"zzzz_a", "eyes_a", 0, ""},
+        {"zbcz", "abcd", 0, ""},
         {"rgb_light_diffuse[i]", "rgb_light_diffuse", 3, ""},
         {"light_sources", "light_sources[i]", 3, ""},
         {"LightSourceParameters[MAX_LIGHTS]", "LightSourceParameters", 3, ""},

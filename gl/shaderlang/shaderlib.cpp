@@ -16,6 +16,12 @@ uniform ToneMapping
 };
 
 #pragma QOR stage(fragment)
+// The curve has 256 entries: byte v reads entry v at its texel centre.
+float apply_curve(float x)
+{
+	return texture(curve, (x*255.0+0.5)/256.0).r;
+}
+
 void main()
 {
 	vec4 incoming = texture(source, texcoord);
@@ -35,7 +41,7 @@ void main()
 			weight = 1.0;
 		incoming.rgb = mix(saturated, vec3(1.0), weight)*clamped;
 	}
-	frag_color = vec4(texture(curve, incoming.r).r, texture(curve, incoming.g).r, texture(curve, incoming.b).r, incoming.a);
+	frag_color = vec4(apply_curve(incoming.r), apply_curve(incoming.g), apply_curve(incoming.b), incoming.a);
 }
 )";
 
@@ -79,6 +85,12 @@ vec3 unproject(vec3 position)
 	vec4 p = inverse_projection*vec4(position, 1.0);
 	return p.xyz/p.w;
 }
+
+// The depth texture holds window depths from 0 to 1, projections give -1 to 1.
+float device_depth(vec2 coord)
+{
+	return texture(depth, coord).r*2.0-1.0;
+}
 )";
 
 const char ambientocclusion_occlude_glsl[] = R"(import postprocess;
@@ -89,7 +101,7 @@ void main()
 {
 	vec4 rv = texture(rotate, gl_FragCoord.xy/4.0)*2.0-1.0;
 	mat3 transform = mat3(rv.x, rv.y, 0.0, rv.z, rv.x, 0.0, 0.0, 0.0, rv.w)*occlusion_radius;
-	vec3 centre = unproject(vec3(vertex.xy, texture(depth, texcoord).r));
+	vec3 centre = unproject(vec3(vertex.xy, device_depth(texcoord)));
 	float min_depth = project(vec3(centre.xy, centre.z+occlusion_radius)).z;
 	int n = n_samples;
 	if(n>max_samples)
@@ -99,7 +111,7 @@ void main()
 	for(int i=0; i<n; ++i)
 	{
 		vec3 point = project(centre+transform*sample_points[i]);
-		float sample_depth = texture(depth, point.xy*0.5+0.5).r;
+		float sample_depth = device_depth(point.xy*0.5+0.5);
 		if(sample_depth>=min_depth)
 		{
 			count += 1.0;
@@ -455,7 +467,7 @@ import ambientocclusion;
 #pragma QOR stage(fragment)
 void main()
 {
-	vec3 centre = unproject(vec3(vertex.xy, texture(depth, texcoord).r));
+	vec3 centre = unproject(vec3(vertex.xy, device_depth(texcoord)));
 	vec2 texel = 1.0/vec2(textureSize(occlusion, 0));
 	float sum = 0.0;
 	float count = 0.0;
@@ -465,7 +477,7 @@ void main()
 			vec2 offset = vec2(float(i), float(j))-1.5;
 			vec2 coord = texcoord+offset*texel;
 			float occ = texture(occlusion, coord).r;
-			float depth_sample = texture(depth, coord).r;
+			float depth_sample = device_depth(coord);
 			float z_range = occlusion_radius*length(offset)*edge_depth_threshold;
 			float min_depth = project(vec3(centre.xy, centre.z+z_range)).z;
 			float max_depth = project(vec3(centre.xy, centre.z-z_range)).z;

@@ -83,33 +83,33 @@ protected:
     void set_floats(Program &program, const std::string &name, const std::vector<float> &values)
     {
         const Program::UniformInfo &info = program.get_uniform_info(name);
+        const unsigned size = floats_per_element(info.type);
+        const auto elements = static_cast<GLsizei>(values.size() / size);
         if (info.block->bind_point < 0) {
             program.bind();
-            const GLsizei count = static_cast<GLsizei>(values.size());
             switch (info.type) {
             case GL_FLOAT_MAT4:
-                glUniformMatrix4fv(info.location, 1, GL_FALSE, values.data());
+                glUniformMatrix4fv(info.location, elements, GL_FALSE, values.data());
                 break;
             case GL_FLOAT_VEC2:
-                glUniform2f(info.location, values[0], values[1]);
+                glUniform2fv(info.location, elements, values.data());
                 break;
             case GL_FLOAT_VEC3:
-                glUniform3f(info.location, values[0], values[1], values[2]);
+                glUniform3fv(info.location, elements, values.data());
                 break;
             default:
-                glUniform1fv(info.location, count, values.data());
+                glUniform1fv(info.location, elements, values.data());
                 break;
             }
             return;
         }
         char *data = block_data(*info.block) + info.location;
-        unsigned columns = info.type == GL_FLOAT_MAT4 ? 4 : 1;
-        unsigned elements = info.array_size > 1 ? static_cast<unsigned>(values.size()) : 1;
-        unsigned per_column = static_cast<unsigned>(values.size()) / columns / elements;
-        for (unsigned e = 0; e < elements; ++e) {
+        const unsigned columns = info.type == GL_FLOAT_MAT4 ? 4 : 1;
+        const unsigned per_column = size / columns;
+        for (unsigned e = 0; e < static_cast<unsigned>(elements); ++e) {
             for (unsigned c = 0; c < columns; ++c) {
                 std::memcpy(data + e * info.array_stride + c * info.matrix_stride,
-                            &values[(e * columns + c) * per_column], per_column * sizeof(float));
+                            &values[e * size + c * per_column], per_column * sizeof(float));
             }
         }
     }
@@ -162,6 +162,20 @@ protected:
     }
 
 private:
+    static unsigned floats_per_element(GLenum type)
+    {
+        switch (type) {
+        case GL_FLOAT_MAT4:
+            return 16;
+        case GL_FLOAT_VEC2:
+            return 2;
+        case GL_FLOAT_VEC3:
+            return 3;
+        default:
+            return 1;
+        }
+    }
+
     char *block_data(const Program::UniformBlockInfo &block)
     {
         std::vector<char> &data = blocks_[block.name];
@@ -244,6 +258,52 @@ TEST_F(PostProcessPixels, OcclusionWithoutCountedSamplesIsNone)
     set_floats(program, "occlusion_radius", {0.1f});
     set_int(program, "n_samples", 0);
     expect_near(draw(program), {255, 0, 0, 255});
+}
+
+// A perspective projection with near plane 1 and far plane 10, a right angle wide: view depth
+// -2.0 (the middle pixel's) is window depth 142/255, -1.6 is 106/255 and -1.15 is 37/255.
+const std::vector<float> perspective = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -11.0f / 9, -1, 0, 0,
+                                        -20.0f / 9, 0};
+const std::vector<float> inverse_perspective = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, -0.45f, 0, 0,
+                                                -1, 0.55f};
+
+TEST_F(PostProcessPixels, OcclusionComparesViewSpaceDepths)
+{
+    Program program("ambientocclusion_occlude.glsl");
+    // The point sampled lands on the right texel: a surface 0.4 nearer, within the radius.
+    texture(program, "depth", 0, GL_TEXTURE_2D, {142, 0, 0, 255, 142, 0, 0, 255, 106, 0, 0, 255});
+    texture(program, "rotate", 1, GL_TEXTURE_2D, {255, 128, 128, 255});
+    set_floats(program, "projection_matrix", perspective);
+    set_floats(program, "inverse_projection", inverse_perspective);
+    set_floats(program, "occlusion_radius", {0.5f});
+    set_floats(program, "sample_points", {3, 0, 0});
+    set_int(program, "n_samples", 1);
+    expect_near(draw(program), {0, 0, 0, 255});
+}
+
+TEST_F(PostProcessPixels, CombineCountsNeighboursWithinTheViewSpaceDepthRange)
+{
+    struct Case {
+        std::uint8_t neighbour_depth;
+        float edge_depth_threshold;
+    };
+    // The neighbours' full occlusion darkens the source fully wherever one of them counts: at the
+    // same depth, and 0.85 nearer with a range of up to 1.06.
+    for (const Case &c : {Case{142, 0.1f}, Case{37, 1.0f}}) {
+        SCOPED_TRACE(c.neighbour_depth);
+        Program program("ambientocclusion_combine.glsl");
+        texture(program, "source", 0, GL_TEXTURE_2D, {40, 80, 120, 255});
+        // One texel of occlusion: the neighbours lie a texel or more aside, on the outer texels.
+        const std::uint8_t d = c.neighbour_depth;
+        texture(program, "depth", 1, GL_TEXTURE_2D, {d, 0, 0, 255, 142, 0, 0, 255, d, 0, 0, 255});
+        texture(program, "occlusion", 2, GL_TEXTURE_2D, {0, 0, 0, 255});
+        set_floats(program, "projection_matrix", perspective);
+        set_floats(program, "inverse_projection", inverse_perspective);
+        set_floats(program, "occlusion_radius", {0.5f});
+        set_floats(program, "edge_depth_threshold", {c.edge_depth_threshold});
+        set_floats(program, "darkness", {1.0f});
+        expect_near(draw(program), {0, 0, 0, 255});
+    }
 }
 
 TEST_F(PostProcessPixels, CombineWithoutCountedSamplesKeepsTheSource)

@@ -1,7 +1,8 @@
 // Program files with standard shaders: the features of the "standard" keyword, the sources the
 // program builder writes for them, compiled and linked by the driver. Bad data must come out as
 // a data_error that wraps no fault of the code; arrays beyond the context's limits are refused
-// with std::out_of_range, and the driver's compile_error is wrapped like any other.
+// with std::out_of_range, and compile_error, the driver's or the builder's for too many
+// varyings, is wrapped like any other.
 
 #include "gl/program.h"
 #include "gl/shaderlang/programbuilder.h"

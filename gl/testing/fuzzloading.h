@@ -48,17 +48,20 @@ inline void check_cause(const DataFile::data_error &e,
     }
 }
 
-// Loads the data with loader (any DataFile loader) from a parser that detects the form.
+// Loads the data with loader (any DataFile loader) from a parser that detects the form; whether
+// it loaded.
 template <typename Loader>
-void load_checked(const std::uint8_t *data, std::size_t size, Loader &&loader,
+bool load_checked(const std::uint8_t *data, std::size_t size, Loader &&loader,
                   std::initializer_list<std::string_view> documented = {})
 {
     IO::Memory memory(reinterpret_cast<const char *>(data), static_cast<unsigned>(size));
     try {
         DataFile::Parser parser(memory, "f");
         loader.load(parser);
+        return true;
     } catch (const DataFile::data_error &e) {
         check_cause(e, documented);
+        return false;
     }
 }
 

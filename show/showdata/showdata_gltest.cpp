@@ -1,9 +1,10 @@
 // The contents' data in data/ as the show reads it: listings, techniques, meshes, page images
 // and the listing's animations through the show's collection, the greetings' logo outline, and
-// the sequence loaded with every name the show defines.
+// the sequence loaded with every name the show defines, against the music it is timed to.
 
 #include <gtest/gtest.h>
 
+#include "al/sounddecoder.h"
 #include "demoscene/action.h"
 #include "demoscene/demo.h"
 #include "demoscene/fadeoverlay.h"
@@ -41,6 +42,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -674,6 +676,27 @@ protected:
 
     static GL::Testing::GLWindow &window() { return GL::Testing::GLWindow::get_current(); }
 
+    // The beat of the music's last sample louder than -60 dBFS, as the show decodes it.
+    float last_sound_beat()
+    {
+        const std::unique_ptr<IO::Seekable> io(resources_->open_raw("hohdus-2k.mp3"));
+        if (!io)
+            throw IO::file_not_found("hohdus-2k.mp3");
+        const std::unique_ptr<AL::SoundDecoder> decoder = AL::SoundDecoder::open_io(*io);
+        EXPECT_EQ(decoder->get_format(), AL::FORMAT_STEREO16);
+        std::vector<short> chunk(65536);
+        std::size_t decoded = 0, last_loud = 0;
+        while (const unsigned got = decoder->read(reinterpret_cast<char *>(chunk.data()),
+                                                  unsigned(chunk.size() * sizeof(short)))) {
+            for (std::size_t i = 0; i < got / sizeof(short); ++i)
+                if (std::abs(int(chunk[i])) > 32)
+                    last_loud = decoded + i;
+            decoded += got / sizeof(short);
+        }
+        const double seconds = double(last_loud / 2) / decoder->get_frequency();
+        return float(seconds / (demo_.get_sequencer().get_beat_duration() / Time::sec));
+    }
+
     DemoScene::FadeOverlay fade_;
     CodeStage stage_{*resources_, &fade_};
     DemoScene::Demo demo_{window().get_window(), window().get_context(), *resources_};
@@ -681,7 +704,7 @@ protected:
     std::vector<Ran> log_;
 };
 
-TEST_F(ShowSequence, PlaysEveryActionByTheShowsRulesForAbout320Beats)
+TEST_F(ShowSequence, PlaysEveryActionByTheShowsRulesUntilItsMusicHasDiedAway)
 {
     DemoScene::Sequencer &sequencer = demo_.get_sequencer();
     GL::Testing::load_text(DemoScene::Sequencer::Loader(sequencer, demo_),
@@ -689,10 +712,12 @@ TEST_F(ShowSequence, PlaysEveryActionByTheShowsRulesForAbout320Beats)
     bool finished = false;
     sequencer.signal_finished.connect([&finished] { finished = true; });
     sequencer.tick(Time::zero);
-    sequencer.seek(319.9f);
-    EXPECT_FALSE(finished);
-    sequencer.seek(320);
-    EXPECT_TRUE(finished) << "the last entry ends at beat 320";
+    // The show's end cuts no sound off, and it does not linger in silence.
+    const float last_sound = last_sound_beat();
+    sequencer.seek(last_sound);
+    EXPECT_FALSE(finished) << "the music still sounds at beat " << last_sound;
+    sequencer.seek(last_sound + 2);
+    EXPECT_TRUE(finished) << "the music has died away at beat " << last_sound;
 
     std::set<std::string> names;
     for (const Ran &run : log_)

@@ -18,6 +18,8 @@ struct Shot {
     std::string content;
     unsigned brightest = 0;
     double mean = 0;
+    unsigned iteration = 0;
+    unsigned line = 0;
 };
 
 // Beat -> what the probe saw after the first frame at or past it.
@@ -31,7 +33,8 @@ std::map<float, Shot> shots_of(const std::string &output)
         float beat;
         Shot shot;
         if (words >> word && word == "shot" &&
-            words >> beat >> shot.content >> shot.brightest >> shot.mean)
+            words >> beat >> shot.content >> shot.brightest >> shot.mean >> shot.iteration >>
+                shot.line)
             shots[beat] = shot;
     }
     return shots;
@@ -43,7 +46,7 @@ TEST(Glimmerway, PlaysToItsEndWithEachContentWhereTheSequencePutsIt)
     const Testing::ChildResult result = Testing::run_in_child([] {
         if (chdir(QOR_SOURCE_DIR) != 0)
             return 201;
-        setenv("QOR_PROBE_SHOTS", "0.1 30 60 140 210 290 319.9", 1);
+        setenv("QOR_PROBE_SHOTS", "0.1 30 60 111.85 112.05 140 210 290 328.85", 1);
         char *argv[] = {const_cast<char *>(QOR_SHOW_PROBE), const_cast<char *>("-w320x180"),
                         const_cast<char *>("--fps=20"), const_cast<char *>("--no-vsync"), nullptr};
         execv(argv[0], argv);
@@ -52,9 +55,9 @@ TEST(Glimmerway, PlaysToItsEndWithEachContentWhereTheSequencePutsIt)
     ASSERT_EQ(result.status, 0) << result.err;
 
     const std::map<float, Shot> shots = shots_of(result.out);
-    ASSERT_EQ(shots.size(), 7u) << result.out;
+    ASSERT_EQ(shots.size(), 9u) << result.out;
     // Out of black at the start, into black at the end.
-    for (float beat : {0.1f, 319.9f}) {
+    for (float beat : {0.1f, 328.85f}) {
         SCOPED_TRACE(beat);
         EXPECT_LE(shots.at(beat).brightest, 8u);
     }
@@ -67,6 +70,12 @@ TEST(Glimmerway, PlaysToItsEndWithEachContentWhereTheSequencePutsIt)
         EXPECT_GE(shot.brightest, 128u);
         EXPECT_GE(shot.mean, 2.0);
     }
+    // The pages draw the Lissajous figure on from its iteration 180: on the last frame before
+    // they take it over, the figure's own walk is in the iteration before that one.
+    EXPECT_EQ(shots.at(111.85f).content, "lissajous");
+    EXPECT_EQ(shots.at(111.85f).iteration, 179u);
+    EXPECT_EQ(shots.at(112.05f).content, "pages");
+    EXPECT_EQ(shots.at(112.05f).iteration, 0u);
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 // The whole show as its program plays it, for the show's tests and its benchmark. It takes the
 // show's options, ends with 0 after the first frame past the beat QOR_PROBE_END_BEAT when that
 // is set, and reports on standard output, one line each:
-//   shot BEAT CONTENT MAX MEAN
+//   shot BEAT CONTENT MAX MEAN ITERATION LINE
 //       after the first frame at or past each beat of QOR_PROBE_SHOTS (blank-separated): the
 //       stage's content ("none" without one), the brightest channel value and the mean of all
-//       channels of the window's picture; with QOR_PROBE_SHOT_DIR the picture is also written
-//       there as shot-BEAT.ppm
+//       channels of the window's picture, and the loop iteration and listing line that the
+//       content's walk has reached; with QOR_PROBE_SHOT_DIR the picture is also written there
+//       as shot-BEAT.ppm
 //   startup SECONDS     the time to build the show's collection and the show itself
 //   frames COUNT MEDIAN P99
 //       at the end: the frames drawn, and the median and 99th-percentile time in milliseconds
@@ -135,8 +136,9 @@ private:
             brightest = std::max<unsigned>(brightest, value);
             sum += value;
         }
-        IO::print(IO::cout, "shot %g %s %u %.2f\n", beat, content_name(show), brightest,
-                  sum / double(pixels.size()));
+        const Show::CodeStepper &stepper = show.get_stage().get_stepper();
+        IO::print(IO::cout, "shot %g %s %u %.2f %u %u\n", beat, content_name(show), brightest,
+                  sum / double(pixels.size()), stepper.get_iteration(), stepper.get_line());
         if (!shot_dir.empty())
             write_ppm(shot_dir + "/shot-" + std::to_string(int(beat * 100)) + ".ppm", width, height,
                       pixels);

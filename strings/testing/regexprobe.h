@@ -3,6 +3,7 @@
 
 #include "strings/regex.h"
 
+#include <cstddef>
 #include <string>
 
 namespace Qor {
@@ -11,11 +12,14 @@ namespace Qor {
 class RegexProbe {
 public:
     static bool cache_given_up(const Regex &re) { return re.cache_given_up(); }
+    // Bounds the caches of re, and its copies', to fewer bytes.
+    static void limit_caches(const Regex &re, std::size_t bytes) { re.limit_caches(bytes); }
 
     // The ways a Regex can find groups: after the DFA that finds the match, a path search
     // (first for large programs), the group DFA (first for small ones), or, where neither
     // serves, threads run byte by byte.
-    enum class Engine { automatic, paths, group_dfa, deciding_dfa, threads };
+    // small_caches: as automatic, with caches so small that they are emptied and given up.
+    enum class Engine { automatic, paths, group_dfa, deciding_dfa, threads, small_caches };
 
     // A Regex that finds groups with the given engine only.
     static Regex with(const std::string &pattern, Engine engine)
@@ -36,9 +40,12 @@ public:
             re.limit_exploration(0);
             break;
         case Engine::threads:
-            // As where the caches are busy or outgrew their bound.
+            // As where the caches are busy or were given up.
             re.search_paths(-1);
             re.give_up_cache();
+            break;
+        case Engine::small_caches:
+            re.limit_caches(4096);
             break;
         }
         return re;

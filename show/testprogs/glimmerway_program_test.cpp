@@ -1,0 +1,118 @@
+// The shipped program as a user starts it, under the test's X server with OpenAL Soft's null
+// device: its help, a usage error, and the errors of a program away from its data. Each
+// message must say what is wrong in its first lines, with the exit code of its kind.
+
+#include "core/testchild.h"
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace Qor::Show {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// A working directory of the test's own, removed afterwards.
+class ScratchDirectory : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = (stdfs::temp_directory_path() / "qor_glimmerway_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        root = tmpl;
+    }
+
+    void TearDown() override { stdfs::remove_all(root); }
+
+    // The program in that directory with these arguments; stopped after a minute.
+    Testing::ChildResult run(const std::string &program, std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), program);
+        std::vector<char *> argv;
+        for (std::string &arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        return Testing::run_in_child([&] {
+            if (chdir(root.c_str()) != 0)
+                return 201;
+            alarm(60);
+            execv(argv[0], argv.data());
+            return 202;
+        });
+    }
+
+    stdfs::path root;
+};
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+using testing::ElementsAre;
+using testing::StartsWith;
+
+const std::string program = QOR_GLIMMERWAY;
+
+TEST_F(ScratchDirectory, HelpAndABadOption)
+{
+    const Testing::ChildResult help = run(program, {"--help"});
+    EXPECT_EQ(help.status, 1);
+    const std::vector<std::string> help_lines = lines_of(help.err);
+    ASSERT_GE(help_lines.size(), 4u) << help.err;
+    EXPECT_EQ(help_lines[0], "Help for " + program + ":");
+    EXPECT_EQ(help_lines[3], "  " + program + " [options]");
+    EXPECT_EQ(help.out, "");
+
+    const Testing::ChildResult bad = run(program, {"--fast"});
+    EXPECT_EQ(bad.status, 1);
+    const std::vector<std::string> bad_lines = lines_of(bad.err);
+    ASSERT_GE(bad_lines.size(), 2u) << bad.err;
+    EXPECT_EQ(bad_lines[0], "Unknown option --fast");
+    EXPECT_THAT(bad_lines[1], StartsWith("Usage: " + program + " [--help] [-f|--fullscreen"));
+}
+
+// Neither a data directory nor the pack in the working directory, and none beside the program
+// or in its installation.
+TEST_F(ScratchDirectory, AwayFromItsPack)
+{
+    stdfs::create_directory(root / "bin");
+    const stdfs::path copy = root / "bin" / "glimmerway";
+    std::error_code linked;
+    stdfs::create_hard_link(program, copy, linked);
+    if (linked)
+        stdfs::copy_file(program, copy);
+
+    const Testing::ChildResult result = run(copy.string(), {"-w"});
+    EXPECT_EQ(result.status, 124);
+    EXPECT_THAT(lines_of(result.err),
+                ElementsAre("An uncaught exception occurred.",
+                            "  type:   Qor::IO::file_not_found", "  what(): vilkkuvuus.qdp"));
+}
+
+// A "data" directory that is another program's is taken for the show's: the error names what
+// the show looked for there.
+TEST_F(ScratchDirectory, WithAnotherProgramsDataDirectory)
+{
+    stdfs::create_directory(root / "data");
+    const Testing::ChildResult result = run(program, {"-w"});
+    EXPECT_EQ(result.status, 124);
+    EXPECT_THAT(lines_of(result.err),
+                ElementsAre("An uncaught exception occurred.",
+                            "  type:   Qor::IO::file_not_found", "  what(): ./data/pages"));
+}
+
+} // namespace
+} // namespace Qor::Show
