@@ -38,24 +38,9 @@ LinAl::Vector4 with_w(const LinAl::Vector3 &v, float w)
     return LinAl::Vector4(v.x(), v.y(), v.z(), w);
 }
 
-bool is_finite(std::initializer_list<float> values)
-{
-    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
-}
-
-bool is_finite(const LinAl::Vector3 &v)
-{
-    return is_finite({v.x(), v.y(), v.z()});
-}
-
-bool is_finite(const Matrix &m)
-{
-    return std::all_of(m.data(), m.data() + 16, [](float v) { return std::isfinite(v); });
-}
-
 void require_finite(std::initializer_list<float> values, const char *operation)
 {
-    if (!is_finite(values))
+    if (!std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); }))
         throw std::invalid_argument(operation);
 }
 
@@ -137,7 +122,7 @@ void Camera::set_volume(const Volume &v, const char *operation)
         projection_of(v.field_of_view, v.ortho_height, v.aspect_ratio, v.near_clip, v.far_clip,
                       v.axis_shift_x, v.axis_shift_y, v.image_rotation);
     // Finite values may still overflow in the matrix.
-    if (!is_finite(projection))
+    if (!LinAl::is_finite(projection))
         throw std::invalid_argument(operation);
     projection_transform_ = projection;
     field_of_view_ = v.field_of_view;
@@ -220,7 +205,7 @@ void Camera::copy_projection(const Camera &other)
 
 void Camera::set_position(const LinAl::Vector3 &position)
 {
-    if (!is_finite(position) || !place(position, look_direction_, up_direction_))
+    if (!LinAl::is_finite(position) || !place(position, look_direction_, up_direction_))
         throw std::invalid_argument("Camera::set_position");
 }
 
@@ -259,7 +244,7 @@ void Camera::set_object_matrix(const Matrix &matrix)
     const LinAl::Vector3 position(column.x(), column.y(), column.z());
     const LinAl::Vector3 look(-back.x(), -back.y(), -back.z());
     const LinAl::Vector3 up_direction(up.x(), up.y(), up.z());
-    if (!is_finite(position))
+    if (!LinAl::is_finite(position))
         throw std::invalid_argument("Camera::set_object_matrix");
     // Axes that give no frame keep the previous ones.
     if (is_frame(look, up_direction) &&
@@ -283,7 +268,7 @@ bool Camera::place(const LinAl::Vector3 &position, const LinAl::Vector3 &look,
     }
     // A frame of unit axes always inverts, but a huge position may overflow in the inverse.
     const Matrix view = LinAl::invert(static_cast<const Matrix::Base &>(object));
-    if (!is_finite(view))
+    if (!LinAl::is_finite(view))
         return false;
     position_ = position;
     look_direction_ = look;

@@ -4,7 +4,6 @@
 #include "gl/render/camera.h"
 #include "gl/testing/fuzzloading.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,18 +13,7 @@ namespace {
 
 using namespace Qor;
 
-bool is_finite(const GL::Matrix &m)
-{
-    for (unsigned i = 0; i < 16; ++i)
-        if (!std::isfinite(m[i]))
-            return false;
-    return true;
-}
-
-bool is_finite(const LinAl::Vector3 &v)
-{
-    return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
-}
+using LinAl::is_finite;
 
 } // namespace
 

@@ -26,14 +26,6 @@ void load(Camera &camera, const std::string &text)
     Testing::load_text(Camera::Loader(camera), text);
 }
 
-bool is_finite(const Matrix &m)
-{
-    for (unsigned i = 0; i < 16; ++i)
-        if (!std::isfinite(m[i]))
-            return false;
-    return true;
-}
-
 // Everything a camera holds, to see that a refused change left all of it.
 void expect_same(const Camera &actual, const Camera &expected)
 {
@@ -305,7 +297,7 @@ TEST(Camera, DirectionsWithoutAFrameKeepThePreviousOne)
         EXPECT_EQ(camera.get_look_direction(), Vector3(0, 0, -1));
         EXPECT_EQ(camera.get_up_direction(), Vector3(0, 1, 0));
         EXPECT_EQ(camera.get_view_matrix(), view);
-        EXPECT_TRUE(is_finite(camera.get_matrix()));
+        EXPECT_TRUE(LinAl::is_finite(camera.get_matrix()));
 
         camera.look_at(Vector3(4, 2, 3));
         expect_near(camera.get_look_direction(), Vector3(1, 0, 0));

@@ -30,9 +30,8 @@ LinAl::Vector3 xyz(const LinAl::Vector4 &v)
 // A light far away is directional (w 0); a position that is not finite is refused.
 void require_finite(const LinAl::Vector4 &position, const char *operation)
 {
-    for (unsigned i = 0; i < 4; ++i)
-        if (!std::isfinite(position[i]))
-            throw std::invalid_argument(operation);
+    if (!LinAl::is_finite(position))
+        throw std::invalid_argument(operation);
 }
 
 void light_color(GLenum light, GLenum parameter, const Color &c)

@@ -32,14 +32,6 @@ Vector4 stored_vector4(const ProgramData &data, const std::string &name)
     return Vector4(v[0], v[1], v[2], v[3]);
 }
 
-bool is_finite(const Matrix &m)
-{
-    for (unsigned i = 0; i < 16; ++i)
-        if (!std::isfinite(m[i]))
-            return false;
-    return true;
-}
-
 TEST(Light, SpotCutoffAcceptsAConeUpToARightAngleOrNone)
 {
     const struct {
@@ -121,7 +113,7 @@ TEST(Light, VectorsWithoutDirectionAreRefusedBeforeAnythingChanges)
     }
     // A light at the origin has a place; only a direction of nothing is refused.
     light.set_position(Vector4(0, 0, 0, 1));
-    EXPECT_TRUE(is_finite(light.get_matrix()));
+    EXPECT_TRUE(LinAl::is_finite(light.get_matrix()));
 }
 
 // Huge components whose squared length overflows floats still give a direction.
@@ -131,7 +123,7 @@ TEST(Light, HugeVectorsAreDirections)
     sun.set_position(Vector4(0, 1e20f, 0, 0));
     EXPECT_EQ(sun.get_position(), Vector4(0, 1e20f, 0, 0));
     EXPECT_EQ(sun.get_matrix().column(2), Vector4(0, 1, 0, 0));
-    EXPECT_TRUE(is_finite(sun.get_matrix()));
+    EXPECT_TRUE(LinAl::is_finite(sun.get_matrix()));
 
     Light spot;
     spot.set_position(Vector4(1, 2, 3, 1));
@@ -140,12 +132,12 @@ TEST(Light, HugeVectorsAreDirections)
     spot.set_spot_direction(Vector3(-3e38f, 0, 3e38f));
     EXPECT_NEAR(spot.get_spot_direction().x(), -std::sqrt(0.5f), 1e-6f);
     EXPECT_NEAR(spot.get_spot_direction().z(), std::sqrt(0.5f), 1e-6f);
-    EXPECT_TRUE(is_finite(spot.get_matrix()));
+    EXPECT_TRUE(LinAl::is_finite(spot.get_matrix()));
 
     Light far;
     load(far, "position 1e30 0 0 0;");
     EXPECT_EQ(far.get_matrix().column(2), Vector4(1, 0, 0, 0));
-    EXPECT_TRUE(is_finite(far.get_matrix()));
+    EXPECT_TRUE(LinAl::is_finite(far.get_matrix()));
 }
 
 TEST(Light, PlacementFollowsPositionAndDirection)
@@ -153,7 +145,7 @@ TEST(Light, PlacementFollowsPositionAndDirection)
     Light fresh;
     EXPECT_EQ(fresh.get_matrix(), Matrix());
     fresh.set_spot_direction(Vector3(0, 0, -2));
-    EXPECT_TRUE(is_finite(fresh.get_matrix()));
+    EXPECT_TRUE(LinAl::is_finite(fresh.get_matrix()));
     EXPECT_EQ(fresh.get_spot_direction(), Vector3(0, 0, -1));
 
     Light sun;

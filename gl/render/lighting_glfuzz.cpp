@@ -12,7 +12,6 @@
 #include "gl/render/lightunit.h"
 #include "gl/testing/fuzzloading.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -33,20 +32,12 @@ const GL::Program &program()
     return program;
 }
 
-template <typename V>
-bool is_finite(const V &v, unsigned n)
-{
-    for (unsigned i = 0; i < n; ++i)
-        if (!std::isfinite(v[i]))
-            return false;
-    return true;
-}
-
 void check(const GL::Lighting &lighting)
 {
     for (unsigned i = 0; i < lighting.get_n_lights(); ++i) {
         const GL::Light *light = lighting.get_attached_light(i);
-        if (light && is_finite(light->get_position(), 4) && !is_finite(light->get_matrix(), 16)) {
+        if (light && LinAl::is_finite(light->get_position()) &&
+            !LinAl::is_finite(light->get_matrix())) {
             std::fputs("a light at a finite position has a placement that is not finite\n", stderr);
             std::abort();
         }
