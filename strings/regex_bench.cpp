@@ -156,9 +156,35 @@ Shape chained(int n, std::size_t length)
     return {"chained", std::move(pattern), std::move(subject), false};
 }
 
+// "(a)(b)(c)(d)(a)...": n groups of one letter each, a to d over and over, the sequence at the
+// end of a subject of random a's to d's: every a of it begins a partial match that lives on to
+// the end, so the search carries hundreds of start positions at once.
+Shape written_out_late(int n, std::size_t length)
+{
+    std::string pattern, sequence;
+    for (int i = 0; i < n; ++i) {
+        pattern += std::string("(") + char('a' + i % 4) + ")";
+        sequence += char('a' + i % 4);
+    }
+    std::mt19937 random(7);
+    std::string subject;
+    while (subject.size() + sequence.size() < length)
+        subject += char('a' + random() % 4);
+    return {"written_out_late", std::move(pattern), subject + sequence, true};
+}
+
 Shape shape(int form, int n, std::size_t length)
 {
-    return form == 0 ? nested(n, length) : form == 1 ? written_out(n, length) : chained(n, length);
+    switch (form) {
+    case 0:
+        return nested(n, length);
+    case 1:
+        return written_out(n, length);
+    case 2:
+        return chained(n, length);
+    default:
+        return written_out_late(n, length);
+    }
 }
 
 double thread_seconds()
@@ -206,16 +232,18 @@ std::vector<std::string> re2_groups(const RE2 &re, const std::string &subject)
 }
 #endif
 
-// One search of ours, then one of each other engine, over and over, so that the other load of
-// the machine falls on all alike: the time of each per search, on the thread's CPU clock, and
-// ours as a multiple of theirs.
+// One search of ours, then one of each other engine (std::regex in its POSIX extended and its
+// ECMAScript grammar), over and over, so that the other load of the machine falls on all alike:
+// the time of each per search, on the thread's CPU clock, and ours as a multiple of theirs.
 void BM_ManyGroupsAlternating(benchmark::State &state)
 {
     const Shape s = shape(int(state.range(0)), int(state.range(1)), std::size_t(state.range(2)));
     const Qor::Regex qor(s.pattern);
     const std::regex std_re(s.std_regex ? s.pattern : "", std::regex::extended);
+    const std::regex ecma_re(s.std_regex ? s.pattern : "", std::regex::ECMAScript);
     const std::size_t whole = qor.match(s.subject).group(0).length;
-    if (s.std_regex && std_groups(std_re, s.subject).front().size() != whole)
+    if (s.std_regex && (std_groups(std_re, s.subject).front().size() != whole ||
+                        std_groups(ecma_re, s.subject).front().size() != whole))
         state.SkipWithError("std::regex finds another match");
 #ifdef QOR_HAVE_RE2
     const RE2 re2(s.pattern, longest_match());
@@ -223,11 +251,15 @@ void BM_ManyGroupsAlternating(benchmark::State &state)
         state.SkipWithError("RE2 finds another match");
     double re2_time = 0.0;
 #endif
-    double qor_time = 0.0, std_time = 0.0;
+    double qor_time = 0.0, std_time = 0.0, ecma_time = 0.0;
     for (auto _ : state) {
         qor_time += seconds_of([&] { benchmark::DoNotOptimize(qor.match(s.subject)); });
-        if (s.std_regex)
-            std_time += seconds_of([&] { benchmark::DoNotOptimize(std_groups(std_re, s.subject)); });
+        if (s.std_regex) {
+            std_time +=
+                seconds_of([&] { benchmark::DoNotOptimize(std_groups(std_re, s.subject)); });
+            ecma_time +=
+                seconds_of([&] { benchmark::DoNotOptimize(std_groups(ecma_re, s.subject)); });
+        }
 #ifdef QOR_HAVE_RE2
         re2_time += seconds_of([&] { benchmark::DoNotOptimize(re2_groups(re2, s.subject)); });
 #endif
@@ -237,6 +269,8 @@ void BM_ManyGroupsAlternating(benchmark::State &state)
     if (s.std_regex) {
         state.counters["std_us"] = std_time / searches * 1e6;
         state.counters["qor/std"] = qor_time / std_time;
+        state.counters["ecma_us"] = ecma_time / searches * 1e6;
+        state.counters["qor/ecma"] = qor_time / ecma_time;
     }
 #ifdef QOR_HAVE_RE2
     state.counters["re2_us"] = re2_time / searches * 1e6;
@@ -303,12 +337,13 @@ BENCHMARK(BM_QorManyGroups)
 BENCHMARK(BM_StdManyGroups)
     ->ArgsProduct({{0, 1}, {100, 1000}, {100, 1000}})
     ->Unit(benchmark::kMicrosecond);
-// Form (nested, written out, chained), groups, subject length.
+// Form (nested, written out, chained, written out late), groups, subject length.
 BENCHMARK(BM_ManyGroupsAlternating)
     ->Args({0, 100, 10240})
     ->Args({0, 250, 10240})
     ->Args({1, 1000, 1024})
     ->Args({2, 1000, 102400})
+    ->Args({3, 1000, 1024})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -378,6 +378,96 @@ TEST(Regex, FindsTheMatchWhereTheCacheOfStatesGrowsTooLarge)
     EXPECT_EQ(describe(copy.match(shorter), shorter), match_from(shorter, 1));
 }
 
+// A group around each class of letters, in order.
+std::string groups_of(const std::vector<std::string> &classes)
+{
+    std::string pattern;
+    for (const std::string &letters : classes)
+        pattern += letters.size() == 1 ? '(' + letters + ')' : "([" + letters + "])";
+    return pattern;
+}
+
+// The groups of groups_of(classes) in subject: at the first place where every class fits.
+std::optional<std::string> groups_where_classes_fit(const std::vector<std::string> &classes,
+                                                    const std::string &subject)
+{
+    const std::size_t n = classes.size();
+    for (std::size_t begin = 0; begin + n <= subject.size(); ++begin) {
+        std::size_t i = 0;
+        while (i < n && classes[i].find(subject[begin + i]) != std::string::npos)
+            ++i;
+        if (i < n)
+            continue;
+        std::string groups = std::to_string(begin) + '-' + std::to_string(begin + n);
+        for (i = 0; i < n; ++i)
+            groups += ' ' + std::to_string(begin + i) + '-' + std::to_string(begin + i + 1);
+        return groups;
+    }
+    return std::nullopt;
+}
+
+// The search carries the start of every partial match still live: many begin and go on
+// together, the earliest end while later ones go on, ones between end while those around them
+// go on; and the cache may be emptied and built again while they are live.
+TEST(Regex, TracksTheStartsOfManyLiveMatches)
+{
+    std::mt19937 random(17);
+    auto random_letters = [&random](const std::string &alphabet, std::size_t n) {
+        std::string letters;
+        while (letters.size() < n)
+            letters += alphabet[random() % alphabet.size()];
+        return letters;
+    };
+    std::vector<std::string> cycle;
+    std::string sequence;
+    for (int i = 0; i < 200; ++i) {
+        cycle.emplace_back(1, char('a' + i % 4));
+        sequence += cycle.back();
+    }
+    std::vector<std::string> cycle_then_e = cycle;
+    cycle_then_e.emplace_back("e");
+    std::string repeated;
+    for (int i = 0; i < 150; ++i)
+        repeated += "abcd";
+    // Each class lacks one letter of eight, so partial matches end at random after a few
+    // bytes, and the first to last past them all matches; with a z after them, only the last
+    // part of the subject has one.
+    std::vector<std::string> sparse;
+    std::string sparse_fit;
+    for (int i = 0; i < 40; ++i) {
+        std::string letters = "abcdefgh";
+        letters.erase(random() % letters.size(), 1);
+        sparse.push_back(letters);
+        sparse_fit += letters[random() % letters.size()];
+    }
+    std::vector<std::string> sparse_then_z = sparse;
+    sparse_then_z.emplace_back("z");
+    const struct {
+        std::vector<std::string> classes;
+        std::string subject;
+    } cases[] = {
+        {cycle, random_letters("abcd", 300) + sequence},
+        {cycle_then_e, repeated + 'e'},
+        {sparse, random_letters("abcdefgh", 2000)},
+        {sparse_then_z, random_letters("abcdefgh", 2000) + sparse_fit + 'z'},
+        {sparse_then_z, random_letters("abcdefgh", 2000)},
+    };
+    for (const auto &c : cases) {
+        const std::string pattern = groups_of(c.classes);
+        const std::optional<std::string> expected = groups_where_classes_fit(c.classes, c.subject);
+        EXPECT_EQ(describe(Regex(pattern).match(c.subject), c.subject), expected)
+            << "pattern '" << pattern << "'";
+        // The smaller caches fill while many matches are live, and the smallest again and
+        // again, until they are given up.
+        for (std::size_t limit : {16 << 10, 32 << 10, 64 << 10, 128 << 10}) {
+            const Regex re(pattern);
+            Qor::RegexProbe::limit_caches(re, limit);
+            EXPECT_EQ(describe(re.match(c.subject), c.subject), expected)
+                << "pattern '" << pattern << "' with caches of " << limit << " bytes";
+        }
+    }
+}
+
 TEST(Regex, MovedFromRegexMatchesNothingAndTakesANewValue)
 {
     Regex re("a(b)");

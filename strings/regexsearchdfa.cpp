@@ -62,11 +62,12 @@ RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::
     const auto &class_of = program_.class_of();
     bool found = false;
     auto record = [&](std::uint32_t set, std::size_t pos) {
-        begin = set < starts_.size() ? starts_[set] : pos;
+        begin = first_set_ + set < starts_.size() ? starts_[first_set_ + set] : pos;
         end = pos;
         found = true;
     };
     starts_.clear();
+    first_set_ = 0;
     std::uint32_t s = initial_;
     std::size_t emptied_at = npos;
     for (std::size_t pos = 0;;) {
@@ -262,20 +263,7 @@ bool RegexSearchDfa::add_edge(std::uint32_t s, std::size_t edge, unsigned char c
     }
     const std::uint32_t next = it->second;
     edges_[edge].next = std::int32_t(next);
-
-    // Unchanged when every set goes on and none begins.
-    bool identity = origins.size() == kernel_sets(states_[s]);
-    for (std::size_t i = 0; identity && i < origins.size(); ++i)
-        identity = origins[i] == std::int32_t(i);
-    if (origins.empty()) {
-        edges_[edge].change = Change::clear;
-    } else if (origins.size() == 1 && origins[0] == std::int32_t(kernel_sets(states_[s]))) {
-        edges_[edge].change = Change::restart;
-    } else if (!identity) {
-        edges_[edge].change = Change::general;
-        edges_[edge].moves = std::int32_t(moves_.size());
-        moves_.push_back(std::move(origins));
-    }
+    set_change(edges_[edge], origins, kernel_sets(states_[s]));
     edges_[edge].plain = info_[next].match < 0 && !info_[next].dead && next != idle_;
     return true;
 }
@@ -285,6 +273,36 @@ std::size_t RegexSearchDfa::kernel_sets(const State &state)
     return std::size_t(std::count(state.kernel.begin(), state.kernel.end(), mark));
 }
 
+void RegexSearchDfa::set_change(Edge &edge, const std::vector<std::int32_t> &origins,
+                                std::size_t sets)
+{
+    Move change;
+    change.begins = !origins.empty() && std::size_t(origins.back()) == sets;
+    change.kept = std::uint32_t(origins.size() - change.begins);
+    if (change.kept == 0) {
+        edge.change = change.begins ? Change::restart : Change::clear;
+        return;
+    }
+    if (change.kept == sets && !change.begins)
+        return; // every set goes on
+    change.dropped = std::uint32_t(origins[0]);
+    for (std::uint32_t to = 0; to < change.kept; ++to) {
+        const std::uint32_t from = std::uint32_t(origins[to]) - change.dropped;
+        if (from == to)
+            continue;
+        // Once a set has ended, every set after it moves: runs follow on from each other.
+        Run *last = change.runs.empty() ? nullptr : &change.runs.back();
+        if (last && last->from + last->length == from)
+            ++last->length;
+        else
+            change.runs.push_back({from, to, 1});
+    }
+    edge.change = Change::general;
+    edge.moves = std::int32_t(moves_.size());
+    memory_ += sizeof(Move) + change.runs.size() * sizeof(Run);
+    moves_.push_back(std::move(change));
+}
+
 void RegexSearchDfa::move(const Edge &edge, std::size_t pos)
 {
     switch (edge.change) {
@@ -292,18 +310,33 @@ void RegexSearchDfa::move(const Edge &edge, std::size_t pos)
         return;
     case Change::clear:
         starts_.clear();
+        first_set_ = 0;
         return;
     case Change::restart:
         starts_.assign(1, pos);
+        first_set_ = 0;
         return;
     case Change::general:
-        break;
+        move_sets(moves_[std::size_t(edge.moves)], pos);
+        return;
     }
-    const std::vector<std::int32_t> &origins = moves_[std::size_t(edge.moves)];
-    moved_.clear();
-    for (std::int32_t set : origins)
-        moved_.push_back(std::size_t(set) < starts_.size() ? starts_[std::size_t(set)] : pos);
-    std::swap(starts_, moved_);
+}
+
+void RegexSearchDfa::move_sets(const Move &change, std::size_t pos)
+{
+    first_set_ += change.dropped;
+    std::size_t *const first = starts_.data() + first_set_;
+    for (const Run &run : change.runs)
+        std::copy_n(first + run.from, run.length, first + run.to);
+    starts_.resize(first_set_ + change.kept);
+    if (change.begins)
+        starts_.push_back(pos);
+    // The ended sets before first_set_ go once they outnumber the live ones, so that each
+    // costs one copy at most.
+    if (2 * first_set_ > starts_.size()) {
+        starts_.erase(starts_.begin(), starts_.begin() + std::ptrdiff_t(first_set_));
+        first_set_ = 0;
+    }
 }
 
 } // namespace Qor

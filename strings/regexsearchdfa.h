@@ -20,7 +20,8 @@ namespace Qor {
 // the race, earliest first, with every program position kept only in the earliest set that
 // reaches it. Once a set reaches the end of the pattern, later sets and new starts stop, so the
 // last match seen is the leftmost-longest. The start position of each set is tracked beside
-// the state, changing only where sets begin or drop out.
+// the state, changing only where sets begin or drop out, at a cost that grows with the sets
+// that move rather than with all that are live.
 class RegexSearchDfa {
 public:
     enum class Outcome { none, found, too_large };
@@ -66,6 +67,22 @@ private:
     // How an edge changes the sets' start positions: not at all, every set ends (clear),
     // every set ends and one begins (restart), or as moves_[moves] says (general).
     enum class Change : std::uint8_t { none, clear, restart, general };
+    // length sets that go on, moved up from set from to set to over sets that ended.
+    struct Run {
+        std::uint32_t from;
+        std::uint32_t to;
+        std::uint32_t length;
+    };
+    // A general change: the first dropped sets end; of those after them, kept go on, in runs
+    // moved up over those that end between, and the rest end; a set begins at the byte if
+    // begins. A set that begins where every set goes on, as at each byte that can begin a
+    // match, moves none.
+    struct Move {
+        std::uint32_t dropped = 0;
+        std::uint32_t kept = 0;
+        bool begins = false;
+        std::vector<Run> runs;
+    };
     // The next state, -1 until built, and the change. A plain edge is built and leads to a
     // state that neither matches, ends the search nor idles, so most bytes take it in a tight
     // loop.
@@ -86,7 +103,11 @@ private:
     std::int32_t end_match(std::uint32_t s);
     bool add_edge(std::uint32_t s, std::size_t edge, unsigned char c);
     static std::size_t kernel_sets(const State &state);
+    // How the sets of a state with the given number go on, from the set each comes from,
+    // earliest first; the set numbered sets begins at the byte.
+    void set_change(Edge &edge, const std::vector<std::int32_t> &origins, std::size_t sets);
     void move(const Edge &edge, std::size_t pos);
+    void move_sets(const Move &change, std::size_t pos);
     // Takes plain edges from state s at pos on; returns where it stopped, s the state there.
     std::size_t follow_plain_edges(const std::string &subject, std::size_t pos, std::uint32_t &s);
 
@@ -99,16 +120,17 @@ private:
     std::vector<Info> info_;
     // Per state and byte class.
     std::vector<Edge> edges_;
-    std::vector<std::vector<std::int32_t>> moves_;
+    std::vector<Move> moves_;
     std::unordered_map<std::string, std::uint32_t> ids_;
     std::size_t memory_ = 0;
     std::uint32_t initial_ = 0;
     std::uint32_t idle_ = 0;
     std::atomic<bool> given_up_{false};
 
-    // Scratch space of one search.
+    // Scratch space of one search. The start positions of the live sets are those of starts_
+    // from first_set_ on: sets that end first only move first_set_ on.
     std::vector<std::size_t> starts_;
-    std::vector<std::size_t> moved_;
+    std::size_t first_set_ = 0;
     std::vector<bool> seen_;
     std::vector<Pc> stack_;
     std::vector<Pc> scratch_;
