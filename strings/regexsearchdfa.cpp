@@ -27,7 +27,7 @@ void RegexSearchDfa::give_up()
     moves_ = {};
     ids_ = {};
     memory_ = 0;
-    given_up_.store(true, std::memory_order_release);
+    given_up_ = true;
 }
 
 std::uint32_t RegexSearchDfa::restart_from(std::uint32_t s)
@@ -51,7 +51,6 @@ std::uint32_t RegexSearchDfa::restart_from(std::uint32_t s)
 RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::size_t &begin,
                                                std::size_t &end)
 {
-    // Another search may have given up since the caller looked.
     if (given_up())
         return Outcome::too_large;
     if (classes_ == 0) {
