@@ -671,7 +671,7 @@ TEST(Regex, KeepsOnlyASmallWorkingMemory)
         pattern += "([ab])*";
     pattern += "c)";
     const Regex re(pattern);
-    const std::string longer = random_ab(30000, 5) + 'c', shorter = "abc";
+    const std::string longer = random_ab(60000, 5) + 'c', shorter = "abc";
     EXPECT_EQ(re.match(longer).group(0).length, longer.size());
     EXPECT_EQ(Qor::RegexProbe::working_memory(re), 0u);
     EXPECT_EQ(re.match(shorter).group(0).length, 3u);

@@ -118,7 +118,7 @@ std::unique_ptr<RegexMatcher::Caches> RegexMatcher::take_caches() const
 void RegexMatcher::keep_caches(std::unique_ptr<Caches> caches) const
 {
     static const std::size_t most = std::max(2u, std::thread::hardware_concurrency());
-    if (caches->workspace.memory() > kept_memory)
+    if (caches->workspace.memory() > kept_memory + program_.size() * kept_memory_per_code_byte)
         caches->workspace.free();
     const std::lock_guard<std::mutex> lock(kept_mutex_);
     if (kept_.size() < most)

@@ -63,8 +63,11 @@ private:
     // the DFA first.
     static constexpr unsigned hard_search_limit = 4;
     static constexpr std::size_t small_program = 2048;
-    // Working memory beyond this, left by a search of a long subject, is not kept.
+    // Working memory beyond 1 MiB, and more for long code (which needs more per byte of the
+    // subject), left by a search of a long subject, is freed: the searches of long code gain
+    // most from keeping it.
     static constexpr std::size_t kept_memory = std::size_t(1) << 20;
+    static constexpr std::size_t kept_memory_per_code_byte = 512;
 
     // What a search works in, each engine's made at its first use.
     struct Workspace {
