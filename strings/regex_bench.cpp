@@ -338,6 +338,12 @@ Shape threaded_shape(int form)
             std::move(chain.subject), false};
 }
 
+double allocated_mib()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / double(1 << 20);
+}
+
 // What several threads doing the same searches at once measured: the CPU time of a search on
 // each thread's clock, and the searches of all threads per second of the wall clock.
 struct ThreadedTimes {
@@ -365,12 +371,14 @@ struct ThreadedTimes {
 };
 
 // One Regex searched by several threads at once, then one RE2 by as many, in turn, after a
-// round that lets each thread's first search build what it keeps. Each thread searches for
-// about 20 ms of one thread's search time, so that starting the threads costs little beside.
+// round that lets each thread's first search build what it keeps (whose memory, held by our
+// Regex once the threads are done, is reported). Each thread searches for about 20 ms of one
+// thread's search time, so that starting the threads costs little beside.
 void BM_OneRegexManyThreads(benchmark::State &state)
 {
     const Shape s = threaded_shape(int(state.range(0)));
     const int threads = int(state.range(1));
+    const double before = allocated_mib();
     const Qor::Regex qor(s.pattern);
     const std::size_t whole = qor.match(s.subject).group(0).length;
     const double one = seconds_of([&] { benchmark::DoNotOptimize(qor.match(s.subject)); });
@@ -378,6 +386,7 @@ void BM_OneRegexManyThreads(benchmark::State &state)
     ThreadedTimes qor_times, warm_up;
     auto qor_search = [&] { benchmark::DoNotOptimize(qor.match(s.subject)); };
     warm_up.run(threads, 1, qor_search);
+    state.counters["qor_held_MiB"] = allocated_mib() - before;
 #ifdef QOR_HAVE_RE2
     const RE2 re2(s.pattern, longest_match());
     if (re2_groups(re2, s.subject).front().size() != whole)
@@ -400,12 +409,6 @@ void BM_OneRegexManyThreads(benchmark::State &state)
     state.counters["qor/re2"] = qor_times.cpu / re2_times.cpu;
 #endif
     state.SetLabel(s.name);
-}
-
-double allocated_mib()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd) / double(1 << 20);
 }
 
 // "(([ab])*([ab])*...c)" with 50 repetitions, on 100 KB of a's and b's ended by a c.
