@@ -5,7 +5,6 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -17,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 #ifdef QOR_HAVE_RE2
@@ -212,42 +212,60 @@ std::vector<std::string> re2_groups(const RE2 &re, const std::string &subject)
 }
 #endif
 
-// One search of ours, then one of each other engine, over and over, so that the other load of
-// the machine falls on all alike: the time of each per search, on the thread's CPU clock, and
-// ours as a multiple of theirs.
-void BM_ManyGroupsAlternating(benchmark::State &state)
+// Our searches of the subjects, then each other engine's, over and over, so that the other
+// load of the machine falls on all alike: the time of each per round of the subjects, on the
+// thread's CPU clock, in milliseconds or microseconds, and ours as a multiple of theirs.
+// std::regex recurses once per byte: too deep for the longest subjects, which it leaves out.
+void alternate_engines(benchmark::State &state, const std::string &pattern,
+                       const std::vector<std::string> &subjects, bool std_regex, bool microseconds)
 {
-    const Shape s = shape(int(state.range(0)), int(state.range(1)), std::size_t(state.range(2)));
-    const Qor::Regex qor(s.pattern);
-    const std::regex std_re(s.std_regex ? s.pattern : "", std::regex::extended);
-    const std::size_t whole = qor.match(s.subject).group(0).length;
-    if (s.std_regex && std_groups(std_re, s.subject).front().size() != whole)
-        state.SkipWithError("std::regex finds another match");
+    const Qor::Regex qor(pattern);
+    const std::regex std_re(std_regex ? pattern : "", std::regex::extended);
 #ifdef QOR_HAVE_RE2
-    const RE2 re2(s.pattern, longest_match());
-    if (re2_groups(re2, s.subject).front().size() != whole)
-        state.SkipWithError("RE2 finds another match");
-    double re2_time = 0.0;
+    const RE2 re2(pattern, longest_match());
 #endif
-    double qor_time = 0.0, std_time = 0.0;
-    for (auto _ : state) {
-        qor_time += seconds_of([&] { benchmark::DoNotOptimize(qor.match(s.subject)); });
-        if (s.std_regex)
-            std_time += seconds_of([&] { benchmark::DoNotOptimize(std_groups(std_re, s.subject)); });
+    for (const std::string &subject : subjects) {
+        const std::size_t whole = qor.match(subject).group(0).length;
+        if (std_regex && std_groups(std_re, subject).front().size() != whole)
+            state.SkipWithError("std::regex finds another match");
 #ifdef QOR_HAVE_RE2
-        re2_time += seconds_of([&] { benchmark::DoNotOptimize(re2_groups(re2, s.subject)); });
+        if (re2_groups(re2, subject).front().size() != whole)
+            state.SkipWithError("RE2 finds another match");
 #endif
     }
-    const double searches = static_cast<double>(state.iterations());
-    state.counters["qor_us"] = qor_time / searches * 1e6;
-    if (s.std_regex) {
-        state.counters["std_us"] = std_time / searches * 1e6;
+    double qor_time = 0.0, std_time = 0.0;
+#ifdef QOR_HAVE_RE2
+    double re2_time = 0.0;
+#endif
+    for (auto _ : state) {
+        for (const std::string &subject : subjects)
+            qor_time += seconds_of([&] { benchmark::DoNotOptimize(qor.match(subject)); });
+        for (const std::string &subject : subjects)
+            if (std_regex)
+                std_time +=
+                    seconds_of([&] { benchmark::DoNotOptimize(std_groups(std_re, subject)); });
+#ifdef QOR_HAVE_RE2
+        for (const std::string &subject : subjects)
+            re2_time += seconds_of([&] { benchmark::DoNotOptimize(re2_groups(re2, subject)); });
+#endif
+    }
+    const double scale = (microseconds ? 1e6 : 1e3) / static_cast<double>(state.iterations());
+    const std::string unit = microseconds ? "_us" : "_ms";
+    state.counters["qor" + unit] = qor_time * scale;
+    if (std_regex) {
+        state.counters["std" + unit] = std_time * scale;
         state.counters["qor/std"] = qor_time / std_time;
     }
 #ifdef QOR_HAVE_RE2
-    state.counters["re2_us"] = re2_time / searches * 1e6;
+    state.counters["re2" + unit] = re2_time * scale;
     state.counters["qor/re2"] = qor_time / re2_time;
 #endif
+}
+
+void BM_ManyGroupsAlternating(benchmark::State &state)
+{
+    const Shape s = shape(int(state.range(0)), int(state.range(1)), std::size_t(state.range(2)));
+    alternate_engines(state, s.pattern, {s.subject}, s.std_regex, true);
     state.SetLabel(s.name);
 }
 
@@ -260,55 +278,19 @@ std::string random_ab(std::size_t length, unsigned seed)
     return subject;
 }
 
-// A group cache warmed by earlier searches: one 20,000-byte subject searched over and over,
-// each search timed alone (form 0); or a subject of 100 KB and a short one in turn, the pair
-// timed (form 1), where the long one outgrows the cache and the short one fits. std::regex
-// recurses once per byte: 100 KB is too deep for it.
+// A group cache warmed by earlier searches: one 20,000-byte subject searched over and over
+// (form 0); or a subject of 100 KB and a short one in turn, the pair timed (form 1), where the
+// long one outgrows the cache and the short one fits.
 void BM_WarmCacheAlternating(benchmark::State &state)
 {
     const bool pairs = state.range(0) == 1;
-    const std::string pattern = pairs ? "^([ab]*)a([ab]{20})$" : "^([ab]*)a([ab]{16})$";
-    std::vector<std::string> subjects;
     if (pairs)
-        subjects = {random_ab(102400, 3) + 'a' + random_ab(20, 4), 'a' + random_ab(20, 5)};
+        alternate_engines(state, "^([ab]*)a([ab]{20})$",
+                          {random_ab(102400, 3) + 'a' + random_ab(20, 4), 'a' + random_ab(20, 5)},
+                          false, false);
     else
-        subjects = {random_ab(19983, 3) + 'a' + random_ab(16, 4)};
-    const Qor::Regex qor(pattern);
-    const std::regex std_re(pairs ? "" : pattern, std::regex::extended);
-    double qor_time = 0.0, std_time = 0.0;
-#ifdef QOR_HAVE_RE2
-    const RE2 re2(pattern, longest_match());
-    double re2_time = 0.0;
-#endif
-    for (const std::string &subject : subjects) {
-        const std::size_t whole = qor.match(subject).group(0).length;
-        if (!pairs && std_groups(std_re, subject).front().size() != whole)
-            state.SkipWithError("std::regex finds another match");
-#ifdef QOR_HAVE_RE2
-        if (re2_groups(re2, subject).front().size() != whole)
-            state.SkipWithError("RE2 finds another match");
-#endif
-    }
-    for (auto _ : state) {
-        for (const std::string &subject : subjects)
-            qor_time += seconds_of([&] { benchmark::DoNotOptimize(qor.match(subject)); });
-        if (!pairs)
-            std_time += seconds_of([&] { benchmark::DoNotOptimize(std_groups(std_re, subjects[0])); });
-#ifdef QOR_HAVE_RE2
-        for (const std::string &subject : subjects)
-            re2_time += seconds_of([&] { benchmark::DoNotOptimize(re2_groups(re2, subject)); });
-#endif
-    }
-    const double searches = static_cast<double>(state.iterations());
-    state.counters["qor_ms"] = qor_time / searches * 1e3;
-    if (!pairs) {
-        state.counters["std_ms"] = std_time / searches * 1e3;
-        state.counters["qor/std"] = qor_time / std_time;
-    }
-#ifdef QOR_HAVE_RE2
-    state.counters["re2_ms"] = re2_time / searches * 1e3;
-    state.counters["qor/re2"] = qor_time / re2_time;
-#endif
+        alternate_engines(state, "^([ab]*)a([ab]{16})$",
+                          {random_ab(19983, 3) + 'a' + random_ab(16, 4)}, true, false);
     state.SetLabel(pairs ? "100 KB and 21 bytes in turn" : "20,000 bytes");
 }
 
@@ -384,7 +366,9 @@ void BM_OneRegexManyThreads(benchmark::State &state)
     const double one = seconds_of([&] { benchmark::DoNotOptimize(qor.match(s.subject)); });
     const int searches_each = std::clamp(int(0.02 / one), 4, 1000);
     ThreadedTimes qor_times, warm_up;
-    auto qor_search = [&] { benchmark::DoNotOptimize(qor.match(s.subject)); };
+    auto qor_search = [&] {
+        benchmark::DoNotOptimize(qor.match(s.subject));
+    };
     warm_up.run(threads, 1, qor_search);
     state.counters["qor_held_MiB"] = allocated_mib() - before;
 #ifdef QOR_HAVE_RE2
@@ -392,7 +376,9 @@ void BM_OneRegexManyThreads(benchmark::State &state)
     if (re2_groups(re2, s.subject).front().size() != whole)
         state.SkipWithError("RE2 finds another match");
     ThreadedTimes re2_times;
-    auto re2_search = [&] { benchmark::DoNotOptimize(re2_groups(re2, s.subject)); };
+    auto re2_search = [&] {
+        benchmark::DoNotOptimize(re2_groups(re2, s.subject));
+    };
     warm_up.run(threads, 1, re2_search);
 #endif
     for (auto _ : state) {
@@ -425,9 +411,9 @@ std::string repeated_groups()
 void BM_MemoryHeldAfterSearch(benchmark::State &state)
 {
     const int form = int(state.range(0));
-    const Shape s = form == 2 ? chained(1000, 102400)
-                              : Shape{"51 groups", repeated_groups(), random_ab(102399, 7) + 'c',
-                                      false};
+    const Shape s = form == 2
+                        ? chained(1000, 102400)
+                        : Shape{"51 groups", repeated_groups(), random_ab(102399, 7) + 'c', false};
     const int patterns = form == 1 ? 20 : 1;
     double held = 0.0, seconds = 0.0;
     for (auto _ : state) {

@@ -641,9 +641,9 @@ TEST(Regex, ManyThreadsSearchOnePatternWhoseCachesFillAndAreGivenUp)
     std::vector<std::optional<std::string>> expected;
     for (std::size_t length : {30, 300, 3000, 1000, 100}) {
         subjects.push_back('x' + random_ab(length, unsigned(length)) + "xab");
-        expected.push_back(describe(
-            Qor::RegexProbe::with(pattern, Engine::threads).match(subjects.back()),
-            subjects.back()));
+        expected.push_back(
+            describe(Qor::RegexProbe::with(pattern, Engine::threads).match(subjects.back()),
+                     subjects.back()));
     }
     const Regex re(pattern);
     Qor::RegexProbe::limit_caches(re, 64 << 10);

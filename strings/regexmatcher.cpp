@@ -1,14 +1,40 @@
 #include "strings/regexmatcher.h"
 
-#include <algorithm>
 #include <thread>
 #include <utility>
+
+#include <algorithm>
 
 namespace Qor {
 
 namespace {
 
 constexpr std::size_t npos = std::string::npos;
+
+// The DFA of a set of caches, made at its first use and bounded; null, and dropped, once the
+// cache was given up.
+template <typename Dfa>
+Dfa *usable(std::optional<Dfa> &dfa, bool given_up, const RegexProgram &program, std::size_t bytes)
+{
+    if (given_up) {
+        dfa.reset();
+        return nullptr;
+    }
+    if (!dfa)
+        dfa.emplace(program);
+    dfa->limit_memory(bytes);
+    return &*dfa;
+}
+
+// Drops a DFA that gave up its cache, and tells the searches with other sets.
+template <typename Dfa>
+void drop_if_given_up(std::optional<Dfa> &dfa, std::atomic<bool> &given_up)
+{
+    if (dfa->given_up()) {
+        given_up = true;
+        dfa.reset();
+    }
+}
 
 } // namespace
 
@@ -125,31 +151,6 @@ void RegexMatcher::keep_caches(std::unique_ptr<Caches> caches) const
         kept_.push_back(std::move(caches));
 }
 
-RegexSearchDfa *RegexMatcher::search_dfa(Caches &caches) const
-{
-    if (search_given_up_) {
-        caches.search.reset();
-        return nullptr;
-    }
-    if (!caches.search)
-        caches.search.emplace(program_);
-    caches.search->limit_memory(cache_limit_);
-    return &*caches.search;
-}
-
-RegexGroupDfa *RegexMatcher::group_dfa(Caches &caches) const
-{
-    if (groups_given_up_) {
-        caches.groups.reset();
-        return nullptr;
-    }
-    if (!caches.groups)
-        caches.groups.emplace(program_);
-    caches.groups->limit_memory(cache_limit_);
-    caches.groups->limit_exploration(exploration_limit_);
-    return &*caches.groups;
-}
-
 RegMatch RegexMatcher::run_threads(const std::string &subject, Workspace &workspace,
                                    std::size_t begin, std::size_t end) const
 {
@@ -161,14 +162,11 @@ RegMatch RegexMatcher::run_threads(const std::string &subject, Workspace &worksp
 RegexSearchDfa::Outcome RegexMatcher::locate(const std::string &subject, std::size_t &begin,
                                              std::size_t &end, Caches &caches) const
 {
-    RegexSearchDfa *dfa = search_dfa(caches);
+    RegexSearchDfa *dfa = usable(caches.search, search_given_up_, program_, cache_limit_);
     if (!dfa)
         return RegexSearchDfa::Outcome::too_large;
     const RegexSearchDfa::Outcome outcome = dfa->search(subject, begin, end);
-    if (dfa->given_up()) {
-        search_given_up_ = true;
-        caches.search.reset();
-    }
+    drop_if_given_up(caches.search, search_given_up_);
     return outcome;
 }
 
@@ -203,8 +201,7 @@ RegMatch RegexMatcher::match(const std::string &subject, Caches &caches) const
             break;
         }
     }
-    return located ? groups(subject, begin, end, caches)
-                   : run_threads(subject, caches.workspace);
+    return located ? groups(subject, begin, end, caches) : run_threads(subject, caches.workspace);
 }
 
 // The group DFA is fast once built, and builds quickly for small programs; for large ones a
@@ -234,17 +231,15 @@ RegMatch RegexMatcher::groups(const std::string &subject, std::size_t begin, std
 RegexGroupDfa::Outcome RegexMatcher::run_group_dfa(const std::string &subject, std::size_t begin,
                                                    std::size_t end, Caches &caches) const
 {
-    RegexGroupDfa *dfa = group_dfa(caches);
+    RegexGroupDfa *dfa = usable(caches.groups, groups_given_up_, program_, cache_limit_);
     if (!dfa)
         return RegexGroupDfa::Outcome::too_large;
+    dfa->limit_exploration(exploration_limit_);
     caches.workspace.changes.clear();
     std::size_t found_end = npos;
     const RegexGroupDfa::Outcome outcome =
         dfa->run(subject, begin, end, found_end, caches.workspace.changes);
-    if (dfa->given_up()) {
-        groups_given_up_ = true;
-        caches.groups.reset();
-    }
+    drop_if_given_up(caches.groups, groups_given_up_);
     return outcome;
 }
 

@@ -89,14 +89,11 @@ private:
     // A kept set, or a new one; and back, kept while fewer than the machine has threads are.
     std::unique_ptr<Caches> take_caches() const;
     void keep_caches(std::unique_ptr<Caches> caches) const;
-    // The DFAs of a set, made, limited, or dropped where given up; null when given up.
-    RegexSearchDfa *search_dfa(Caches &caches) const;
-    RegexGroupDfa *group_dfa(Caches &caches) const;
 
     RegMatch match(const std::string &subject, Caches &caches) const;
     // Where the match lies, by the search DFA; too_large where it was given up.
-    RegexSearchDfa::Outcome locate(const std::string &subject, std::size_t &begin,
-                                   std::size_t &end, Caches &caches) const;
+    RegexSearchDfa::Outcome locate(const std::string &subject, std::size_t &begin, std::size_t &end,
+                                   Caches &caches) const;
     RegMatch groups(const std::string &subject, std::size_t begin, std::size_t end,
                     Caches &caches) const;
     // The groups by the group DFA; too_large where it was given up or outgrew its bound.

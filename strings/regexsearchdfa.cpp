@@ -209,9 +209,9 @@ std::uint32_t RegexSearchDfa::add_state(std::vector<Pc> kernel, bool initial, bo
         (no_start || info.match >= 0) &&
         std::all_of(state.closed.begin(), state.closed.end(), [](Pc pc) { return pc == mark; });
     // The kernel is held twice: in the state and as its key.
-    memory_ += (state.kernel.capacity() + state.kernel.size() + state.closed.capacity()) *
-                   sizeof(Pc) +
-               classes_ * sizeof(Edge) + sizeof(State) + 64;
+    memory_ +=
+        (state.kernel.capacity() + state.kernel.size() + state.closed.capacity()) * sizeof(Pc) +
+        classes_ * sizeof(Edge) + sizeof(State) + 64;
     const auto id = std::uint32_t(states_.size());
     states_.push_back(std::move(state));
     info_.push_back(info);
