@@ -5,13 +5,12 @@
 #include "strings/regexgroupsets.h"
 #include "strings/regexprogram.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include <algorithm>
 
 namespace Qor {
 

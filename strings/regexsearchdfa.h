@@ -3,14 +3,13 @@
 
 #include "strings/regexprogram.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include <algorithm>
 
 namespace Qor {
 
