@@ -29,7 +29,8 @@ class RegexMatcher;
 // One Regex, and its copies, serve several threads at once: each search takes a set of caches
 // that no other search is using, or makes one where all are taken, and leaves it for later
 // searches (as many sets as the machine runs threads). A search's working memory is kept with
-// its set when small (about 1 MiB), and freed when larger. A moved-from Regex matches nothing.
+// its set when small (1 MiB, and 512 bytes per byte of code), and freed when larger. A
+// moved-from Regex matches nothing.
 class Regex {
 public:
     enum Instruction : std::uint8_t {
