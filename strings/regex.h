@@ -23,11 +23,14 @@ class RegexMatcher;
 //
 // match() finds the match with a DFA built lazily and cached in the Regex, then the groups of
 // that match with a second one; what both need to know of the code is worked out at the first
-// match, so that a Regex that is built and dropped costs little more than its parse. A cache that
-// outgrows its bound is emptied and built again, and given up where that happens too often. One
-// Regex serves several threads at once: the caches are locked while in use, and a thread that
-// finds one busy, or one given up, runs the threads of the byte code directly. The working memory
-// of a search is kept for the next. A moved-from Regex matches nothing.
+// match, so that a Regex that is built and dropped costs little more than its parse. A cache
+// that outgrows its bound is emptied and built again, and given up where that happens too
+// often; subjects as long as one that outgrew the groups' cache by itself go without it.
+// One Regex, and its copies, serve several threads at once: each search takes a set of caches
+// that no other search is using, or makes one where all are taken, and leaves it for later
+// searches (as many sets as the machine runs threads). A search's working memory is kept with
+// its set when small (1 MiB, and 512 bytes per byte of code), and freed when larger. A
+// moved-from Regex matches nothing.
 class Regex {
 public:
     enum Instruction : std::uint8_t {
@@ -44,7 +47,8 @@ public:
         MATCH_ANY,
     };
 
-    // Throws bad_regex for a syntax error, and for patterns whose code would be too large.
+    // Throws bad_regex for a syntax error, for groups nested more than 250 deep ("nesting too
+    // deep"), and for patterns whose code would be too large.
     explicit Regex(const std::string &pattern);
 
     Regex(const Regex &) = default;
@@ -60,7 +64,8 @@ public:
     std::string disassemble() const;
 
 private:
-    // Lets the tests see whether a cache was given up, give the caches up, and bound them.
+    // Lets the tests see whether a cache was given up, give the caches up, bound them, and see
+    // what the matcher keeps.
     friend class RegexProbe;
 
     bool cache_given_up() const;

@@ -5,12 +5,18 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+#include <chrono>
 #include <ctime>
+#include <functional>
+#include <malloc.h>
+#include <memory>
 #include <random>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 #ifdef QOR_HAVE_RE2
@@ -232,51 +238,231 @@ std::vector<std::string> re2_groups(const RE2 &re, const std::string &subject)
 }
 #endif
 
-// One search of ours, then one of each other engine (std::regex in its POSIX extended and its
-// ECMAScript grammar), over and over, so that the other load of the machine falls on all alike:
-// the time of each per search, on the thread's CPU clock, and ours as a multiple of theirs.
+// Our searches of the subjects, then each other engine's (std::regex in its POSIX extended and
+// its ECMAScript grammar), over and over, so that the other load of the machine falls on all
+// alike: the time of each per round of the subjects, on the thread's CPU clock, in milliseconds
+// or microseconds, and ours as a multiple of theirs.
+// std::regex recurses once per byte: too deep for the longest subjects, which it leaves out.
+void alternate_engines(benchmark::State &state, const std::string &pattern,
+                       const std::vector<std::string> &subjects, bool std_regex, bool microseconds)
+{
+    const Qor::Regex qor(pattern);
+    const std::regex std_re(std_regex ? pattern : "", std::regex::extended);
+    const std::regex ecma_re(std_regex ? pattern : "", std::regex::ECMAScript);
+#ifdef QOR_HAVE_RE2
+    const RE2 re2(pattern, longest_match());
+#endif
+    for (const std::string &subject : subjects) {
+        const std::size_t whole = qor.match(subject).group(0).length;
+        if (std_regex && (std_groups(std_re, subject).front().size() != whole ||
+                          std_groups(ecma_re, subject).front().size() != whole))
+            state.SkipWithError("std::regex finds another match");
+#ifdef QOR_HAVE_RE2
+        if (re2_groups(re2, subject).front().size() != whole)
+            state.SkipWithError("RE2 finds another match");
+#endif
+    }
+    double qor_time = 0.0, std_time = 0.0, ecma_time = 0.0;
+#ifdef QOR_HAVE_RE2
+    double re2_time = 0.0;
+#endif
+    for (auto _ : state) {
+        for (const std::string &subject : subjects)
+            qor_time += seconds_of([&] { benchmark::DoNotOptimize(qor.match(subject)); });
+        for (const std::string &subject : subjects)
+            if (std_regex)
+                std_time +=
+                    seconds_of([&] { benchmark::DoNotOptimize(std_groups(std_re, subject)); });
+        for (const std::string &subject : subjects)
+            if (std_regex)
+                ecma_time +=
+                    seconds_of([&] { benchmark::DoNotOptimize(std_groups(ecma_re, subject)); });
+#ifdef QOR_HAVE_RE2
+        for (const std::string &subject : subjects)
+            re2_time += seconds_of([&] { benchmark::DoNotOptimize(re2_groups(re2, subject)); });
+#endif
+    }
+    const double scale = (microseconds ? 1e6 : 1e3) / static_cast<double>(state.iterations());
+    const std::string unit = microseconds ? "_us" : "_ms";
+    state.counters["qor" + unit] = qor_time * scale;
+    if (std_regex) {
+        state.counters["std" + unit] = std_time * scale;
+        state.counters["qor/std"] = qor_time / std_time;
+        state.counters["ecma" + unit] = ecma_time * scale;
+        state.counters["qor/ecma"] = qor_time / ecma_time;
+    }
+#ifdef QOR_HAVE_RE2
+    state.counters["re2" + unit] = re2_time * scale;
+    state.counters["qor/re2"] = qor_time / re2_time;
+#endif
+}
+
 void BM_ManyGroupsAlternating(benchmark::State &state)
 {
     const Shape s = shape(int(state.range(0)), int(state.range(1)), std::size_t(state.range(2)));
+    alternate_engines(state, s.pattern, {s.subject}, s.std_regex, true);
+    state.SetLabel(s.name);
+}
+
+std::string random_ab(std::size_t length, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string subject;
+    for (std::size_t i = 0; i < length; ++i)
+        subject += random() % 2 ? 'a' : 'b';
+    return subject;
+}
+
+// A group cache warmed by earlier searches: one 20,000-byte subject searched over and over
+// (form 0); or a subject of 100 KB and a short one in turn, the pair timed (form 1), where the
+// long one outgrows the cache and the short one fits.
+void BM_WarmCacheAlternating(benchmark::State &state)
+{
+    const bool pairs = state.range(0) == 1;
+    if (pairs)
+        alternate_engines(state, "^([ab]*)a([ab]{20})$",
+                          {random_ab(102400, 3) + 'a' + random_ab(20, 4), 'a' + random_ab(20, 5)},
+                          false, false);
+    else
+        alternate_engines(state, "^([ab]*)a([ab]{16})$",
+                          {random_ab(19983, 3) + 'a' + random_ab(16, 4)}, true, false);
+    state.SetLabel(pairs ? "100 KB and 21 bytes in turn" : "20,000 bytes");
+}
+
+// 1 MB of lower-case words and blanks with one address at its end.
+std::string words_with_address()
+{
+    std::mt19937 random(3);
+    std::string text;
+    while (text.size() < (1 << 20)) {
+        for (unsigned length = 1 + random() % 9; length > 0; --length)
+            text += static_cast<char>('a' + random() % 26);
+        text += random() % 12 ? ' ' : '\n';
+    }
+    return text + "demo@party.org";
+}
+
+// The address in words, the chained groups, and 249 groups nested around "(a|b)*c" (as deep
+// as nesting goes) on the chained groups' subject, whose first run it matches.
+Shape threaded_shape(int form)
+{
+    if (form == 0)
+        return {"address", "[a-z]+@[a-z]+\\.(com|org)", words_with_address(), false};
+    Shape chain = chained(1000, 102400);
+    if (form == 1)
+        return chain;
+    return {"nested (a|b)*c", std::string(249, '(') + "(a|b)*c" + std::string(249, ')'),
+            std::move(chain.subject), false};
+}
+
+double allocated_mib()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / double(1 << 20);
+}
+
+// What several threads doing the same searches at once measured: the CPU time of a search on
+// each thread's clock, and the searches of all threads per second of the wall clock.
+struct ThreadedTimes {
+    double cpu = 0.0;
+    double wall = 0.0;
+    double searches = 0.0;
+
+    void run(int threads, int searches_each, const std::function<void()> &search)
+    {
+        std::vector<double> cpu_of(std::size_t(threads), 0.0);
+        std::vector<std::thread> running;
+        const auto start = std::chrono::steady_clock::now();
+        for (int t = 0; t < threads; ++t)
+            running.emplace_back([&, t] {
+                for (int i = 0; i < searches_each; ++i)
+                    cpu_of[std::size_t(t)] += seconds_of(search);
+            });
+        for (std::thread &thread : running)
+            thread.join();
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (double seconds : cpu_of)
+            cpu += seconds;
+        searches += threads * searches_each;
+    }
+};
+
+// One Regex searched by several threads at once, then one RE2 by as many, in turn, after a
+// round that lets each thread's first search build what it keeps (whose memory, held by our
+// Regex once the threads are done, is reported). Each thread searches for about 20 ms of one
+// thread's search time, so that starting the threads costs little beside.
+void BM_OneRegexManyThreads(benchmark::State &state)
+{
+    const Shape s = threaded_shape(int(state.range(0)));
+    const int threads = int(state.range(1));
+    const double before = allocated_mib();
     const Qor::Regex qor(s.pattern);
-    const std::regex std_re(s.std_regex ? s.pattern : "", std::regex::extended);
-    const std::regex ecma_re(s.std_regex ? s.pattern : "", std::regex::ECMAScript);
     const std::size_t whole = qor.match(s.subject).group(0).length;
-    if (s.std_regex && (std_groups(std_re, s.subject).front().size() != whole ||
-                        std_groups(ecma_re, s.subject).front().size() != whole))
-        state.SkipWithError("std::regex finds another match");
+    const double one = seconds_of([&] { benchmark::DoNotOptimize(qor.match(s.subject)); });
+    const int searches_each = std::clamp(int(0.02 / one), 4, 1000);
+    ThreadedTimes qor_times, warm_up;
+    auto qor_search = [&] {
+        benchmark::DoNotOptimize(qor.match(s.subject));
+    };
+    warm_up.run(threads, 1, qor_search);
+    state.counters["qor_held_MiB"] = allocated_mib() - before;
 #ifdef QOR_HAVE_RE2
     const RE2 re2(s.pattern, longest_match());
     if (re2_groups(re2, s.subject).front().size() != whole)
         state.SkipWithError("RE2 finds another match");
-    double re2_time = 0.0;
+    ThreadedTimes re2_times;
+    auto re2_search = [&] {
+        benchmark::DoNotOptimize(re2_groups(re2, s.subject));
+    };
+    warm_up.run(threads, 1, re2_search);
 #endif
-    double qor_time = 0.0, std_time = 0.0, ecma_time = 0.0;
     for (auto _ : state) {
-        qor_time += seconds_of([&] { benchmark::DoNotOptimize(qor.match(s.subject)); });
-        if (s.std_regex) {
-            std_time +=
-                seconds_of([&] { benchmark::DoNotOptimize(std_groups(std_re, s.subject)); });
-            ecma_time +=
-                seconds_of([&] { benchmark::DoNotOptimize(std_groups(ecma_re, s.subject)); });
-        }
+        qor_times.run(threads, searches_each, qor_search);
 #ifdef QOR_HAVE_RE2
-        re2_time += seconds_of([&] { benchmark::DoNotOptimize(re2_groups(re2, s.subject)); });
+        re2_times.run(threads, searches_each, re2_search);
 #endif
     }
-    const double searches = static_cast<double>(state.iterations());
-    state.counters["qor_us"] = qor_time / searches * 1e6;
-    if (s.std_regex) {
-        state.counters["std_us"] = std_time / searches * 1e6;
-        state.counters["qor/std"] = qor_time / std_time;
-        state.counters["ecma_us"] = ecma_time / searches * 1e6;
-        state.counters["qor/ecma"] = qor_time / ecma_time;
-    }
+    state.counters["qor_cpu_ms"] = qor_times.cpu / qor_times.searches * 1e3;
+    state.counters["qor_per_s"] = qor_times.searches / qor_times.wall;
 #ifdef QOR_HAVE_RE2
-    state.counters["re2_us"] = re2_time / searches * 1e6;
-    state.counters["qor/re2"] = qor_time / re2_time;
+    state.counters["re2_cpu_ms"] = re2_times.cpu / re2_times.searches * 1e3;
+    state.counters["re2_per_s"] = re2_times.searches / re2_times.wall;
+    state.counters["qor/re2"] = qor_times.cpu / re2_times.cpu;
 #endif
     state.SetLabel(s.name);
+}
+
+// "(([ab])*([ab])*...c)" with 50 repetitions, on 100 KB of a's and b's ended by a c.
+std::string repeated_groups()
+{
+    std::string pattern = "(";
+    for (int i = 0; i < 50; ++i)
+        pattern += "([ab])*";
+    return pattern + "c)";
+}
+
+// The memory patterns hold after one search each: one of 51 groups, twenty of them, and the
+// chained 1000 groups; beside it, the time of the searches.
+void BM_MemoryHeldAfterSearch(benchmark::State &state)
+{
+    const int form = int(state.range(0));
+    const Shape s = form == 2
+                        ? chained(1000, 102400)
+                        : Shape{"51 groups", repeated_groups(), random_ab(102399, 7) + 'c', false};
+    const int patterns = form == 1 ? 20 : 1;
+    double held = 0.0, seconds = 0.0;
+    for (auto _ : state) {
+        const double before = allocated_mib();
+        std::vector<std::unique_ptr<Qor::Regex>> kept;
+        for (int i = 0; i < patterns; ++i) {
+            kept.push_back(std::make_unique<Qor::Regex>(s.pattern));
+            seconds += seconds_of([&] { benchmark::DoNotOptimize(kept.back()->match(s.subject)); });
+        }
+        held = allocated_mib() - before;
+    }
+    state.counters["held_MiB"] = held;
+    state.counters["search_ms"] = seconds / double(state.iterations() * patterns) * 1e3;
+    state.SetLabel(std::to_string(patterns) + " x " + s.name);
 }
 
 void set_counters(benchmark::State &state, const Workload &workload)
@@ -345,5 +531,14 @@ BENCHMARK(BM_ManyGroupsAlternating)
     ->Args({2, 1000, 102400})
     ->Args({3, 1000, 1024})
     ->Unit(benchmark::kMillisecond);
+// One subject again and again, or a long and a short one in turn.
+BENCHMARK(BM_WarmCacheAlternating)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Shape (address, chained, nested), threads.
+BENCHMARK(BM_OneRegexManyThreads)
+    ->ArgsProduct({{0, 1, 2}, {1, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// One pattern of 51 groups, twenty of them, the chained 1000 groups.
+BENCHMARK(BM_MemoryHeldAfterSearch)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

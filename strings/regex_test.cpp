@@ -322,28 +322,58 @@ TEST(Regex, BuildsAFullCacheAgain)
     EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
 }
 
-// The groups' cache emptied by a subject that outgrew it serves the next; only where two
-// subjects in a row outgrow it is it given up.
-TEST(Regex, GivesTheGroupsCacheUpOnlyWhereItOverflowsTwiceInARow)
+std::string random_ab(std::size_t length, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string subject;
+    for (std::size_t i = 0; i < length; ++i)
+        subject += "ab"[random() % 2];
+    return subject;
+}
+
+// A groups' cache that one subject filled beyond half its bound serves the next search as it
+// is, not emptied first.
+TEST(Regex, KeepsAWarmGroupsCacheForLaterSearches)
+{
+    const std::string pattern = "^([ab]*)a([ab]{16})$";
+    const std::string longer = random_ab(1000, 3) + 'a' + std::string(16, 'b');
+    const std::string shorter = longer.substr(longer.size() - 40);
+    const Regex re = Qor::RegexProbe::with(pattern, Engine::group_dfa);
+    Qor::RegexProbe::limit_caches(re, 1 << 20);
+    EXPECT_EQ(describe(re.match(longer), longer), "0-1017 0-1000 1001-1017");
+    const std::size_t warm = Qor::RegexProbe::cache_memory(re);
+    ASSERT_GT(warm, std::size_t(1) << 19);
+    EXPECT_EQ(describe(re.match(shorter), shorter), "0-40 0-23 24-40");
+    EXPECT_GE(Qor::RegexProbe::cache_memory(re), warm);
+}
+
+// A subject that outgrew the groups' cache by itself leaves it to the shorter subjects it
+// serves: as long a subject again goes without it rather than emptying it. A shorter subject
+// that outgrows it too gives it up.
+TEST(Regex, LeavesTheGroupsCacheToSubjectsShorterThanOneThatOutgrewIt)
 {
     const std::string pattern = "^([ab]*)a([ab]{30})$";
-    std::mt19937 random(11);
-    std::string longer;
-    for (int i = 0; i < 3000; ++i)
-        longer += "ab"[random() % 2];
-    longer += 'a' + std::string(30, 'b');
-    const std::string shorter = "ba" + std::string(30, 'b');
+    auto subject = [](std::size_t length) {
+        return random_ab(length, 11) + 'a' + std::string(30, 'b');
+    };
+    const std::string longer = subject(3000), shorter = subject(2), middle = subject(2000);
     const std::optional<std::string> longer_groups = "0-3031 0-3000 3001-3031";
-    const std::optional<std::string> shorter_groups = "0-32 0-1 2-32";
+    const std::optional<std::string> shorter_groups = "0-33 0-2 3-33";
 
     const Regex re = Qor::RegexProbe::with(pattern, Engine::group_dfa);
     Qor::RegexProbe::limit_caches(re, 256 << 10);
     EXPECT_EQ(describe(re.match(longer), longer), longer_groups);
     EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
     EXPECT_EQ(describe(re.match(shorter), shorter), shorter_groups);
-    EXPECT_EQ(describe(re.match(longer), longer), longer_groups);
+    const std::size_t warm = Qor::RegexProbe::cache_memory(re);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(describe(re.match(longer), longer), longer_groups);
+        EXPECT_EQ(Qor::RegexProbe::cache_memory(re), warm);
+        EXPECT_EQ(describe(re.match(shorter), shorter), shorter_groups);
+        EXPECT_EQ(Qor::RegexProbe::cache_memory(re), warm);
+    }
     EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
-    EXPECT_EQ(describe(re.match(longer), longer), longer_groups);
+    EXPECT_EQ(describe(re.match(middle), middle), "0-2031 0-2000 2001-2031");
     EXPECT_TRUE(Qor::RegexProbe::cache_given_up(re));
     EXPECT_EQ(describe(re.match(shorter), shorter), shorter_groups);
 }
@@ -641,8 +671,8 @@ TEST(Regex, OneRegexServesSeveralThreads)
     EXPECT_TRUE(second_ok);
 }
 
-// Searches at once on one Regex, whose working memory one search at a time keeps for the next:
-// each search works in its own.
+// Searches at once on one Regex, whose working memory is kept for later searches: each search
+// works in its own.
 TEST(Regex, SearchesAtOnceWorkInMemoryOfTheirOwn)
 {
     std::string pattern;
@@ -672,6 +702,71 @@ TEST(Regex, SearchesAtOnceWorkInMemoryOfTheirOwn)
             thread.join();
         EXPECT_EQ(failures, std::vector<int>(subjects.size())) << "engine " << int(engine);
     }
+}
+
+// A search that finds every kept set of caches taken makes its own DFAs, which are kept beside
+// the others for later searches.
+TEST(Regex, SearchesAtOnceWorkInCachesOfTheirOwn)
+{
+    const std::string subject = "  <text x=\"120\" y=\"48\">GREETINGS</text>";
+    const std::optional<std::string> expected = "2-39 11-14 19-21 23-32";
+    const Regex re(logo_pattern);
+    EXPECT_EQ(describe(re.match(subject), subject), expected);
+    const std::size_t one = Qor::RegexProbe::cache_memory(re);
+    EXPECT_GT(one, 0u);
+    Qor::RegexProbe::while_caches_busy(re, [&] {
+        EXPECT_EQ(describe(re.match(subject), subject), expected);
+        EXPECT_EQ(Qor::RegexProbe::cache_memory(re), one);
+    });
+    EXPECT_EQ(Qor::RegexProbe::caches_kept(re), 2u);
+    EXPECT_EQ(Qor::RegexProbe::cache_memory(re), 2 * one);
+}
+
+// Many threads search one pattern whose small caches fill, are emptied and given up while
+// they do: every search still finds what the threads run alone find.
+TEST(Regex, ManyThreadsSearchOnePatternWhoseCachesFillAndAreGivenUp)
+{
+    const std::string pattern = "x([ab]*)a([ab]{10})";
+    std::vector<std::string> subjects;
+    std::vector<std::optional<std::string>> expected;
+    for (std::size_t length : {30, 300, 3000, 1000, 100}) {
+        subjects.push_back('x' + random_ab(length, unsigned(length)) + "xab");
+        expected.push_back(
+            describe(Qor::RegexProbe::with(pattern, Engine::threads).match(subjects.back()),
+                     subjects.back()));
+    }
+    const Regex re(pattern);
+    Qor::RegexProbe::limit_caches(re, 64 << 10);
+    std::vector<int> failures(8);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < failures.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (std::size_t i = 0; i < 3 * subjects.size(); ++i) {
+                const std::size_t s = (i + t) % subjects.size();
+                failures[t] += describe(re.match(subjects[s]), subjects[s]) != expected[s];
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, std::vector<int>(failures.size()));
+    EXPECT_TRUE(Qor::RegexProbe::cache_given_up(re));
+}
+
+// A search's working memory is kept for the next only where it is small: a long subject's is
+// freed when the search ends.
+TEST(Regex, KeepsOnlyASmallWorkingMemory)
+{
+    std::string pattern = "(";
+    for (int i = 0; i < 50; ++i)
+        pattern += "([ab])*";
+    pattern += "c)";
+    const Regex re(pattern);
+    const std::string longer = random_ab(60000, 5) + 'c', shorter = "abc";
+    EXPECT_EQ(re.match(longer).group(0).length, longer.size());
+    EXPECT_EQ(Qor::RegexProbe::working_memory(re), 0u);
+    EXPECT_EQ(re.match(shorter).group(0).length, 3u);
+    EXPECT_GT(Qor::RegexProbe::working_memory(re), 0u);
+    EXPECT_LT(Qor::RegexProbe::working_memory(re), std::size_t(1) << 20);
 }
 
 TEST(Regex, ArbitraryPatternsCompileOrFailCleanly)

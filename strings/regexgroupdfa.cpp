@@ -58,16 +58,19 @@ RegexGroupDfa::RegexGroupDfa(const RegexProgram &program)
 void RegexGroupDfa::give_up()
 {
     empty();
-    given_up_.store(true, std::memory_order_release);
+    given_up_ = true;
 }
 
-RegexGroupDfa::Outcome RegexGroupDfa::overflow()
+// A run that found the cache over half full may only have lacked the room earlier runs took:
+// emptied, the cache serves the next. One that filled it alone would do so again each time.
+RegexGroupDfa::Outcome RegexGroupDfa::overflow(std::size_t span, std::size_t held)
 {
-    if (overflowed_)
-        give_up();
-    else
-        empty();
-    overflowed_ = true;
+    empty();
+    if (held <= max_memory_ / 2) {
+        if (too_long_ != std::string::npos)
+            give_up();
+        too_long_ = span;
+    }
     return Outcome::too_large;
 }
 
@@ -90,11 +93,10 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
                                           std::size_t end, std::size_t &found_end,
                                           std::vector<Change> &changes)
 {
-    if (given_up())
+    const std::size_t span = (end == std::string::npos ? subject.size() : end) - begin;
+    if (given_up() || span >= too_long_)
         return Outcome::too_large;
-    // States of earlier subjects that fill half the cache make room for this one's.
-    if (memory() > max_memory_ / 2)
-        empty();
+    const std::size_t held = memory();
     std::uint32_t &initial = initial_[begin == 0];
     if (initial == none) {
         threads_ = {Thread{0, none, matched_id(RegexGroupSets::empty)}};
@@ -125,7 +127,7 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
         if (next_transition_[edge] == none) {
             add_transition(s, edge - std::size_t(s) * classes_);
             if (memory() > max_memory_)
-                return overflow();
+                return overflow(span, held);
         }
         if (next_state_[edge] == none)
             break;
@@ -133,8 +135,7 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
         s = next_state_[edge];
     }
     if (memory() > max_memory_)
-        return overflow();
-    overflowed_ = false;
+        return overflow(span, held);
     if (match == none)
         return Outcome::none;
     path_.resize(matched_steps);

@@ -6,10 +6,8 @@
 #include "strings/regexprogram.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +20,7 @@ namespace Qor {
 // next. Offsets are not part of it: a transition records, for each thread it makes, the thread
 // it came from and the groups the walk began and ended. A run keeps the transitions it takes
 // and follows them back from the match, so that only the winning path's changes are applied.
+// One run at a time: each search that runs at once works in a DFA of its own.
 class RegexGroupDfa {
 public:
     enum class Outcome { none, found, too_large };
@@ -32,26 +31,28 @@ public:
         std::uint32_t change;
     };
 
-    // Guards the cache of a DFA shared by the threads that match one Regex.
-    std::mutex mutex;
-
     explicit RegexGroupDfa(const RegexProgram &program);
 
-    // Whether the cache was given up: where two runs in a row outgrow its bound, long
-    // subjects need more states than it holds, and searches go without it.
-    bool given_up() const { return given_up_.load(std::memory_order_acquire); }
-    // Drops the cache for good; the mutex is held.
+    // Whether the cache was given up: where two runs outgrew its bound by themselves, the
+    // second shorter than the first, subjects need more states than it holds, and searches go
+    // without it.
+    bool given_up() const { return given_up_; }
+    // Drops the cache for good.
     void give_up();
-    // Bounds the cache to fewer bytes; for tests. The mutex is held.
+    // Bounds the cache to fewer bytes; for tests.
     void limit_memory(std::size_t bytes) { max_memory_ = std::min(max_memory_, bytes); }
 
-    // See RegexClosure::limit_exploration; the mutex is held.
+    // See RegexClosure::limit_exploration.
     void limit_exploration(std::size_t walks) { closure_.limit_exploration(walks); }
 
     // The changes of the best match that begins at begin, in order: the one that ends at end,
-    // or with end npos the longest, whose end found_end receives. The mutex is held.
+    // or with end npos the longest, whose end found_end receives. too_large, the cache left as
+    // it was, where the span is as long as one that outgrew the cache by itself.
     Outcome run(const std::string &subject, std::size_t begin, std::size_t end,
                 std::size_t &found_end, std::vector<Change> &changes);
+
+    // The bytes the cache holds.
+    std::size_t memory() const { return memory_ + sets_.memory() + closure_.memory(); }
 
 private:
     using Set = RegexGroupSets::Set;
@@ -114,11 +115,12 @@ private:
     void add_transition(std::uint32_t s, std::size_t byte_class);
     void follow(std::size_t begin, std::size_t end, std::uint32_t match,
                 std::vector<Change> &changes) const;
-    std::size_t memory() const { return memory_ + sets_.memory() + closure_.memory(); }
     // Forgets every state.
     void empty();
-    // Empties the cache that outgrew its bound, and gives it up if the run before did too.
-    Outcome overflow();
+    // Empties the cache that outgrew its bound in a run over span bytes from memory held
+    // before it. A run that outgrew it by itself sets the span from which runs go without it,
+    // or gives it up where an earlier one did.
+    Outcome overflow(std::size_t span, std::size_t held);
 
     const RegexProgram &program_;
     const std::size_t classes_;
@@ -137,8 +139,9 @@ private:
     std::unordered_multimap<std::size_t, std::uint32_t> ids_;
     std::uint32_t initial_[2] = {none, none};
     std::size_t memory_ = 0;
-    std::atomic<bool> given_up_{false};
-    bool overflowed_ = false;
+    bool given_up_ = false;
+    // Runs over spans this long go without the cache.
+    std::size_t too_long_ = std::string::npos;
 
     // Scratch space of runs and closings.
     std::vector<std::uint32_t> path_;

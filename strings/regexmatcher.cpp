@@ -1,7 +1,9 @@
 #include "strings/regexmatcher.h"
 
-#include <mutex>
+#include <thread>
 #include <utility>
+
+#include <algorithm>
 
 namespace Qor {
 
@@ -9,56 +11,105 @@ namespace {
 
 constexpr std::size_t npos = std::string::npos;
 
+// The DFA of a set of caches, made at its first use and bounded; null, and dropped, once the
+// cache was given up.
+template <typename Dfa>
+Dfa *usable(std::optional<Dfa> &dfa, bool given_up, const RegexProgram &program, std::size_t bytes)
+{
+    if (given_up) {
+        dfa.reset();
+        return nullptr;
+    }
+    if (!dfa)
+        dfa.emplace(program);
+    dfa->limit_memory(bytes);
+    return &*dfa;
+}
+
+// Drops a DFA that gave up its cache, and tells the searches with other sets.
+template <typename Dfa>
+void drop_if_given_up(std::optional<Dfa> &dfa, std::atomic<bool> &given_up)
+{
+    if (dfa->given_up()) {
+        given_up = true;
+        dfa.reset();
+    }
+}
+
 } // namespace
 
 RegexMatcher::RegexMatcher(std::string code, std::uint32_t groups,
                            std::vector<RegexProgram::Piece> pieces)
     : program_(std::move(code), groups, std::move(pieces))
-    , search_(program_)
-    , groups_(program_)
 {}
-
-RegexMatcher::~RegexMatcher()
-{
-    delete kept_.load(std::memory_order_acquire);
-}
 
 bool RegexMatcher::given_up() const
 {
-    return search_.given_up() || groups_.given_up();
+    return search_given_up_ || groups_given_up_;
 }
 
 void RegexMatcher::give_up() const
 {
-    {
-        const std::lock_guard<std::mutex> lock(search_.mutex);
-        search_.give_up();
+    search_given_up_ = true;
+    groups_given_up_ = true;
+    const std::lock_guard<std::mutex> lock(kept_mutex_);
+    for (const std::unique_ptr<Caches> &caches : kept_) {
+        caches->search.reset();
+        caches->groups.reset();
     }
-    const std::lock_guard<std::mutex> lock(groups_.mutex);
-    groups_.give_up();
 }
 
 void RegexMatcher::limit_exploration(std::size_t walks) const
 {
     exploration_limit_ = walks;
-    const std::lock_guard<std::mutex> lock(groups_.mutex);
-    groups_.limit_exploration(walks);
 }
 
 void RegexMatcher::limit_caches(std::size_t bytes) const
 {
-    {
-        const std::lock_guard<std::mutex> lock(search_.mutex);
-        search_.limit_memory(bytes);
-    }
-    const std::lock_guard<std::mutex> lock(groups_.mutex);
-    groups_.limit_memory(bytes);
+    cache_limit_ = bytes;
 }
 
 void RegexMatcher::choose_engines(Engines engines) const
 {
     paths_first_ = engines == Engines::paths_first;
     hard_searches_ = engines == Engines::no_paths ? hard_search_limit : 0;
+}
+
+std::size_t RegexMatcher::caches_kept() const
+{
+    const std::lock_guard<std::mutex> lock(kept_mutex_);
+    return kept_.size();
+}
+
+std::size_t RegexMatcher::cache_memory() const
+{
+    const std::lock_guard<std::mutex> lock(kept_mutex_);
+    std::size_t bytes = 0;
+    for (const std::unique_ptr<Caches> &caches : kept_)
+        bytes += (caches->search ? caches->search->memory() : 0) +
+                 (caches->groups ? caches->groups->memory() : 0);
+    return bytes;
+}
+
+std::size_t RegexMatcher::working_memory() const
+{
+    const std::lock_guard<std::mutex> lock(kept_mutex_);
+    std::size_t bytes = 0;
+    for (const std::unique_ptr<Caches> &caches : kept_)
+        bytes += caches->workspace.memory();
+    return bytes;
+}
+
+void RegexMatcher::while_busy(const std::function<void()> &work) const
+{
+    std::vector<std::unique_ptr<Caches>> taken;
+    {
+        const std::lock_guard<std::mutex> lock(kept_mutex_);
+        taken.swap(kept_);
+    }
+    work();
+    for (std::unique_ptr<Caches> &caches : taken)
+        keep_caches(std::move(caches));
 }
 
 std::size_t RegexMatcher::Workspace::memory() const
@@ -68,20 +119,36 @@ std::size_t RegexMatcher::Workspace::memory() const
            spans.capacity() * sizeof(spans[0]);
 }
 
-std::unique_ptr<RegexMatcher::Workspace> RegexMatcher::take_workspace() const
+void RegexMatcher::Workspace::free()
 {
-    std::unique_ptr<Workspace> workspace(kept_.exchange(nullptr, std::memory_order_acquire));
-    return workspace ? std::move(workspace) : std::make_unique<Workspace>();
+    paths.reset();
+    threads.reset();
+    changes = {};
+    spans = {};
 }
 
-void RegexMatcher::keep_workspace(std::unique_ptr<Workspace> workspace) const
+std::unique_ptr<RegexMatcher::Caches> RegexMatcher::take_caches() const
 {
-    if (workspace->memory() > kept_memory)
-        return;
-    Workspace *none = nullptr;
-    if (kept_.compare_exchange_strong(none, workspace.get(), std::memory_order_release,
-                                      std::memory_order_relaxed))
-        workspace.release();
+    {
+        const std::lock_guard<std::mutex> lock(kept_mutex_);
+        if (!kept_.empty()) {
+            std::unique_ptr<Caches> caches = std::move(kept_.back());
+            kept_.pop_back();
+            return caches;
+        }
+    }
+    return std::make_unique<Caches>();
+}
+
+// More sets than threads at once would only hold memory.
+void RegexMatcher::keep_caches(std::unique_ptr<Caches> caches) const
+{
+    static const std::size_t most = std::max(2u, std::thread::hardware_concurrency());
+    if (caches->workspace.memory() > kept_memory + program_.size() * kept_memory_per_code_byte)
+        caches->workspace.free();
+    const std::lock_guard<std::mutex> lock(kept_mutex_);
+    if (kept_.size() < most)
+        kept_.push_back(std::move(caches));
 }
 
 RegMatch RegexMatcher::run_threads(const std::string &subject, Workspace &workspace,
@@ -93,25 +160,33 @@ RegMatch RegexMatcher::run_threads(const std::string &subject, Workspace &worksp
 }
 
 RegexSearchDfa::Outcome RegexMatcher::locate(const std::string &subject, std::size_t &begin,
-                                             std::size_t &end) const
+                                             std::size_t &end, Caches &caches) const
 {
-    if (search_.given_up())
+    RegexSearchDfa *dfa = usable(caches.search, search_given_up_, program_, cache_limit_);
+    if (!dfa)
         return RegexSearchDfa::Outcome::too_large;
-    const std::unique_lock<std::mutex> lock(search_.mutex, std::try_to_lock);
-    if (!lock.owns_lock())
-        return RegexSearchDfa::Outcome::too_large;
-    return search_.search(subject, begin, end);
+    const RegexSearchDfa::Outcome outcome = dfa->search(subject, begin, end);
+    drop_if_given_up(caches.search, search_given_up_);
+    return outcome;
 }
 
 RegMatch RegexMatcher::match(const std::string &subject) const
 {
     if (subject.empty())
         return {};
+    std::unique_ptr<Caches> caches = take_caches();
+    RegMatch found = match(subject, *caches);
+    keep_caches(std::move(caches));
+    return found;
+}
+
+RegMatch RegexMatcher::match(const std::string &subject, Caches &caches) const
+{
     std::size_t begin = 0, end = npos;
     bool located = true;
     // Where every match begins at the start, the group DFA finds its end too.
     if (program_.groups() == 1 || !(program_.anchored() || program_.matches_empty_at_start())) {
-        switch (locate(subject, begin, end)) {
+        switch (locate(subject, begin, end, caches)) {
         case RegexSearchDfa::Outcome::none:
             return {};
         case RegexSearchDfa::Outcome::too_large:
@@ -126,44 +201,46 @@ RegMatch RegexMatcher::match(const std::string &subject) const
             break;
         }
     }
-    std::unique_ptr<Workspace> workspace = take_workspace();
-    RegMatch match = located ? groups(subject, begin, end, *workspace)
-                             : run_threads(subject, *workspace);
-    keep_workspace(std::move(workspace));
-    return match;
+    return located ? groups(subject, begin, end, caches) : run_threads(subject, caches.workspace);
 }
 
 // The group DFA is fast once built, and builds quickly for small programs; for large ones a
 // path search, whose cost grows with the subject and the code alone, comes first. Each falls
 // back on the other, and the thread matcher on both.
 RegMatch RegexMatcher::groups(const std::string &subject, std::size_t begin, std::size_t end,
-                              Workspace &workspace) const
+                              Caches &caches) const
 {
     RegMatch match;
+    Workspace &workspace = caches.workspace;
     const bool large = program_.size() > small_program || paths_first_;
     if (large && search(subject, begin, end, match, workspace))
         return match;
-    if (!groups_.given_up()) {
-        std::unique_lock<std::mutex> lock(groups_.mutex, std::try_to_lock);
-        if (lock.owns_lock()) {
-            workspace.changes.clear();
-            std::size_t found_end = npos;
-            const RegexGroupDfa::Outcome outcome =
-                groups_.run(subject, begin, end, found_end, workspace.changes);
-            lock.unlock();
-            switch (outcome) {
-            case RegexGroupDfa::Outcome::none:
-                return {};
-            case RegexGroupDfa::Outcome::found:
-                return replay(subject, workspace);
-            case RegexGroupDfa::Outcome::too_large:
-                break;
-            }
-        }
+    switch (run_group_dfa(subject, begin, end, caches)) {
+    case RegexGroupDfa::Outcome::none:
+        return {};
+    case RegexGroupDfa::Outcome::found:
+        return replay(subject, workspace);
+    case RegexGroupDfa::Outcome::too_large:
+        break;
     }
     if (!large && search(subject, begin, end, match, workspace))
         return match;
     return run_threads(subject, workspace, begin, end);
+}
+
+RegexGroupDfa::Outcome RegexMatcher::run_group_dfa(const std::string &subject, std::size_t begin,
+                                                   std::size_t end, Caches &caches) const
+{
+    RegexGroupDfa *dfa = usable(caches.groups, groups_given_up_, program_, cache_limit_);
+    if (!dfa)
+        return RegexGroupDfa::Outcome::too_large;
+    dfa->limit_exploration(exploration_limit_);
+    caches.workspace.changes.clear();
+    std::size_t found_end = npos;
+    const RegexGroupDfa::Outcome outcome =
+        dfa->run(subject, begin, end, found_end, caches.workspace.changes);
+    drop_if_given_up(caches.groups, groups_given_up_);
+    return outcome;
 }
 
 bool RegexMatcher::search(const std::string &subject, std::size_t begin, std::size_t end,

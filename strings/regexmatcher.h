@@ -11,7 +11,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,14 +23,13 @@ namespace Qor {
 
 // Matches the byte code of a Regex: the search DFA finds where the match lies, then the group
 // DFA its groups from its start. Patterns whose matches can only begin at the start need no
-// search. Both DFAs are caches shared by the copies of a Regex and locked while in use; a thread
-// that finds one busy, or a cache that was given up, runs the threads directly. The working
-// memory of a search is kept for the next one: searches at once on several threads make their
-// own.
+// search. Both DFAs are caches shared by the copies of a Regex: a search takes a set of them,
+// with its working memory, from those that earlier searches left, or makes its own where
+// searches at once took them all, and leaves it for later ones. A cache given up is dropped
+// from every set, and the searches that would use it run the threads directly.
 class RegexMatcher {
 public:
     RegexMatcher(std::string code, std::uint32_t groups, std::vector<RegexProgram::Piece> pieces);
-    ~RegexMatcher();
 
     RegexMatcher(const RegexMatcher &) = delete;
     RegexMatcher &operator=(const RegexMatcher &) = delete;
@@ -49,13 +50,24 @@ public:
     enum class Engines { automatic, paths_first, no_paths };
     void choose_engines(Engines engines) const;
 
+    // The sets of caches kept for later searches, the bytes their DFAs hold and the bytes of
+    // their working memory; for tests.
+    std::size_t caches_kept() const;
+    std::size_t cache_memory() const;
+    std::size_t working_memory() const;
+    // Runs work while the kept sets are taken, as by searches on other threads; for tests.
+    void while_busy(const std::function<void()> &work) const;
+
 private:
     // Path searches that may give up before the DFA is tried; programs up to this size go to
     // the DFA first.
     static constexpr unsigned hard_search_limit = 4;
     static constexpr std::size_t small_program = 2048;
-    // Working memory beyond this, left by a search of a long subject, is not kept.
-    static constexpr std::size_t kept_memory = std::size_t(16) << 20;
+    // Working memory beyond 1 MiB, and more for long code (which needs more per byte of the
+    // subject), left by a search of a long subject, is freed: the searches of long code gain
+    // most from keeping it.
+    static constexpr std::size_t kept_memory = std::size_t(1) << 20;
+    static constexpr std::size_t kept_memory_per_code_byte = 512;
 
     // What a search works in, each engine's made at its first use.
     struct Workspace {
@@ -65,16 +77,28 @@ private:
         std::vector<std::pair<std::size_t, std::size_t>> spans;
 
         std::size_t memory() const;
+        // Hands all of it back.
+        void free();
     };
-    // The workspace kept, or a new one; and back, kept unless another was kept meanwhile.
-    std::unique_ptr<Workspace> take_workspace() const;
-    void keep_workspace(std::unique_ptr<Workspace> workspace) const;
+    // The DFAs of one search at a time, each made at its first use, and its working memory.
+    struct Caches {
+        std::optional<RegexSearchDfa> search;
+        std::optional<RegexGroupDfa> groups;
+        Workspace workspace;
+    };
+    // A kept set, or a new one; and back, kept while fewer than the machine has threads are.
+    std::unique_ptr<Caches> take_caches() const;
+    void keep_caches(std::unique_ptr<Caches> caches) const;
 
-    // Where the match lies, by the search DFA; too_large where it is busy or given up.
-    RegexSearchDfa::Outcome locate(const std::string &subject, std::size_t &begin,
-                                   std::size_t &end) const;
+    RegMatch match(const std::string &subject, Caches &caches) const;
+    // Where the match lies, by the search DFA; too_large where it was given up.
+    RegexSearchDfa::Outcome locate(const std::string &subject, std::size_t &begin, std::size_t &end,
+                                   Caches &caches) const;
     RegMatch groups(const std::string &subject, std::size_t begin, std::size_t end,
-                    Workspace &workspace) const;
+                    Caches &caches) const;
+    // The groups by the group DFA; too_large where it was given up or outgrew its bound.
+    RegexGroupDfa::Outcome run_group_dfa(const std::string &subject, std::size_t begin,
+                                         std::size_t end, Caches &caches) const;
     // The groups by RegexPathSearch; false when it gave up.
     bool search(const std::string &subject, std::size_t begin, std::size_t end, RegMatch &match,
                 Workspace &workspace) const;
@@ -84,13 +108,15 @@ private:
     RegMatch replay(const std::string &subject, Workspace &workspace) const;
 
     RegexProgram program_;
-    mutable RegexSearchDfa search_;
-    mutable RegexGroupDfa groups_;
+    mutable std::atomic<bool> search_given_up_{false};
+    mutable std::atomic<bool> groups_given_up_{false};
+    mutable std::atomic<std::size_t> cache_limit_{std::size_t(-1)};
     mutable std::atomic<std::size_t> exploration_limit_{std::size_t(-1)};
     // Times the path search gave up; past a few, it is not tried any more.
     mutable std::atomic<unsigned> hard_searches_{0};
     mutable std::atomic<bool> paths_first_{false};
-    mutable std::atomic<Workspace *> kept_{nullptr};
+    mutable std::mutex kept_mutex_;
+    mutable std::vector<std::unique_ptr<Caches>> kept_;
 };
 
 } // namespace Qor

@@ -27,7 +27,7 @@ void RegexSearchDfa::give_up()
     moves_ = {};
     ids_ = {};
     memory_ = 0;
-    given_up_.store(true, std::memory_order_release);
+    given_up_ = true;
 }
 
 std::uint32_t RegexSearchDfa::restart_from(std::uint32_t s)
@@ -51,7 +51,6 @@ std::uint32_t RegexSearchDfa::restart_from(std::uint32_t s)
 RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::size_t &begin,
                                                std::size_t &end)
 {
-    // Another search may have given up since the caller looked.
     if (given_up())
         return Outcome::too_large;
     if (classes_ == 0) {
@@ -210,8 +209,10 @@ std::uint32_t RegexSearchDfa::add_state(std::vector<Pc> kernel, bool initial, bo
     info.dead =
         (no_start || info.match >= 0) &&
         std::all_of(state.closed.begin(), state.closed.end(), [](Pc pc) { return pc == mark; });
-    memory_ += (state.kernel.size() + state.closed.size()) * sizeof(Pc) + classes_ * sizeof(Edge) +
-               sizeof(State);
+    // The kernel is held twice: in the state and as its key.
+    memory_ +=
+        (state.kernel.capacity() + state.kernel.size() + state.closed.capacity()) * sizeof(Pc) +
+        classes_ * sizeof(Edge) + sizeof(State) + 64;
     const auto id = std::uint32_t(states_.size());
     states_.push_back(std::move(state));
     info_.push_back(info);

@@ -4,11 +4,9 @@
 #include "strings/regexprogram.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,27 +19,28 @@ namespace Qor {
 // reaches it. Once a set reaches the end of the pattern, later sets and new starts stop, so the
 // last match seen is the leftmost-longest. The start position of each set is tracked beside
 // the state, changing only where sets begin or drop out, at a cost that grows with the sets
-// that move rather than with all that are live.
+// that move rather than with all that are live. One search at a time: each search that runs at
+// once works in a DFA of its own.
 class RegexSearchDfa {
 public:
     enum class Outcome { none, found, too_large };
-
-    // Guards the cache of a DFA shared by the threads that match one Regex.
-    std::mutex mutex;
 
     explicit RegexSearchDfa(const RegexProgram &program);
 
     // Whether the cache was given up: where it fills again soon after it was emptied, nearly
     // every byte makes a state, and the searches that follow leave the cache alone.
-    bool given_up() const { return given_up_.load(std::memory_order_acquire); }
+    bool given_up() const { return given_up_; }
 
-    // Drops the cache for good; the mutex is held.
+    // Drops the cache for good.
     void give_up();
-    // Bounds the cache to fewer bytes; for tests. The mutex is held.
+    // Bounds the cache to fewer bytes; for tests.
     void limit_memory(std::size_t bytes) { max_memory_ = std::min(max_memory_, bytes); }
 
-    // The match in [begin, end); the mutex is held.
+    // The match in [begin, end).
     Outcome search(const std::string &subject, std::size_t &begin, std::size_t &end);
+
+    // The bytes the cache holds.
+    std::size_t memory() const { return memory_; }
 
 private:
     using Pc = std::uint32_t;
@@ -125,7 +124,7 @@ private:
     std::size_t memory_ = 0;
     std::uint32_t initial_ = 0;
     std::uint32_t idle_ = 0;
-    std::atomic<bool> given_up_{false};
+    bool given_up_ = false;
 
     // Scratch space of one search. The start positions of the live sets are those of starts_
     // from first_set_ on: sets that end first only move first_set_ on.

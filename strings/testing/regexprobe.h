@@ -2,8 +2,10 @@
 #define QOR_STRINGS_TESTING_REGEXPROBE_H_
 
 #include "strings/regex.h"
+#include "strings/regexmatcher.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace Qor {
@@ -14,6 +16,17 @@ public:
     static bool cache_given_up(const Regex &re) { return re.cache_given_up(); }
     // Bounds the caches of re, and its copies', to fewer bytes.
     static void limit_caches(const Regex &re, std::size_t bytes) { re.limit_caches(bytes); }
+
+    // The sets of caches kept for later searches, the bytes their DFAs hold, and the bytes of
+    // the working memory kept with them.
+    static std::size_t caches_kept(const Regex &re) { return re.matcher().caches_kept(); }
+    static std::size_t cache_memory(const Regex &re) { return re.matcher().cache_memory(); }
+    static std::size_t working_memory(const Regex &re) { return re.matcher().working_memory(); }
+    // Runs work while every kept set of caches is taken, as by searches on other threads.
+    static void while_caches_busy(const Regex &re, const std::function<void()> &work)
+    {
+        re.matcher().while_busy(work);
+    }
 
     // The ways a Regex can find groups: after the DFA that finds the match, a path search
     // (first for large programs), the group DFA (first for small ones), or, where neither
