@@ -51,8 +51,6 @@ void Texture1D::Loader::raw_data(const std::string &data)
 void Texture1D::Loader::storage(PixelFormat format, unsigned width)
 {
     get_object().storage(format, width, 0);
-    // At once, so that storage GL cannot allocate fails at this line.
-    get_object().allocate(0);
 }
 
 Texture1D::Texture1D()

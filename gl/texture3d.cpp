@@ -62,8 +62,6 @@ void Texture3D::Loader::storage(PixelFormat format, unsigned width, unsigned hei
                                 unsigned depth)
 {
     get_object().storage(format, width, height, depth, 0);
-    // At once, so that storage GL cannot allocate fails at this line.
-    get_object().allocate(0);
 }
 
 Texture3D::Texture3D()

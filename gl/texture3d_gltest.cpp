@@ -228,19 +228,13 @@ TEST(Texture2DArray, StorageThatGlCannotAllocateIsRefused)
 {
     Texture2DArray array;
     array.storage(RGBA8, 4096, 4096, 2048, 1);
-    // Without storage of fixed size the level is allocated as an image.
-    const char *const operation = "\\(Texture3D::(allocate|image)\\)";
     try {
         array.allocate(0);
         FAIL() << "allocated";
     } catch (const out_of_memory &e) {
-        EXPECT_THAT(std::string("(") + e.what() + ")", testing::MatchesRegex(operation));
+        // Without storage of fixed size the level is allocated as an image.
+        EXPECT_THAT(e.what(), testing::MatchesRegex("Texture3D::(allocate|image)"));
     }
-    // A file's layers come one by one, if at all: its storage is allocated at once.
-    Texture2DArray from_file;
-    Texture2DArray::Loader loader(from_file);
-    EXPECT_THAT(load_text(loader, "wrap CLAMP_TO_EDGE;\nstorage RGBA 4096 4096 2048;\n"),
-                testing::MatchesRegex(std::string("t:2: Qor::GL::out_of_memory ") + operation));
 }
 
 } // namespace

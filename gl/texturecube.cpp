@@ -90,8 +90,6 @@ void TextureCube::Loader::raw_data(TextureCubeFace face, const std::string &data
 void TextureCube::Loader::storage(PixelFormat format, unsigned size)
 {
     get_object().storage(format, size, 0);
-    // At once, so that storage GL cannot allocate fails at this line.
-    get_object().allocate(0);
 }
 
 TextureCube::TextureCube()
