@@ -7,6 +7,7 @@
 #include "gl/extensions/qor_texture1d.h"
 #include "gl/extensions/require.h"
 #include "gl/extensions/unsupported_extension.h"
+#include "gl/out_of_memory.h"
 
 #include <algorithm>
 #include <bit>
@@ -109,7 +110,9 @@ void SizedTexture::allocate(unsigned level)
     if (allocated_ & (1u << level))
         return;
     if (ARB_texture_storage) {
+        clear_gl_errors();
         store_levels();
+        check_allocation(operations().allocate);
         allocated_ |= level_mask(levels_);
         return;
     }
@@ -135,7 +138,13 @@ void SizedTexture::upload_level(GLenum image, unsigned level, PixelFormat format
     }
     if (level >= levels_)
         throw std::invalid_argument(operations().image);
+    // Defining a level again reuses its storage; the level bit of a cube map covers six faces.
+    const bool first = !(allocated_ & (1u << level)) || is_cube_map();
+    if (first)
+        clear_gl_errors();
     define_level(image, level, size, format, type, data);
+    if (first)
+        check_allocation(operations().image);
     allocated_ |= 1u << level;
     if (get_generate_mipmap() == GENERATE_ON_UPLOAD && level == 0) {
         generate_mipmap();

@@ -6,6 +6,7 @@
 #include "gl/extensions/arb_texture_storage.h"
 #include "gl/extensions/invalid_operation.h"
 #include "gl/incompatible_data.h"
+#include "gl/out_of_memory.h"
 #include "gl/pixelstore.h"
 #include "gl/rawdata.h"
 #include "graphics/image.h"
@@ -199,12 +200,14 @@ void Texture2D::allocate(unsigned level)
         const auto levels = static_cast<GLsizei>(levels_);
         const auto width = static_cast<GLsizei>(width_);
         const auto height = static_cast<GLsizei>(height_);
+        clear_gl_errors();
         if (ARB_direct_state_access) {
             glTextureStorage2D(get_id(), levels, get_format(), width, height);
         } else {
             UnitZeroBinding binding(*this);
             glTexStorage2D(GL_TEXTURE_2D, levels, get_format(), width, height);
         }
+        check_allocation("Texture2D::allocate");
         allocated_ |= level_mask(levels_);
         return;
     }
@@ -226,12 +229,18 @@ void Texture2D::image(unsigned level, PixelFormat format, DataType type, const v
     }
 
     create_object();
+    // Defining a level again reuses its storage.
+    const bool first = !is_allocated(level);
+    if (first)
+        clear_gl_errors();
     {
         UnitZeroBinding binding(*this);
         glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(get_format()),
                      static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
                      get_upload_format(format), type, data);
     }
+    if (first)
+        check_allocation("Texture2D::image");
     allocated_ |= std::uint32_t(1) << level;
     if (get_generate_mipmap() == GENERATE_ON_UPLOAD && level == 0) {
         generate_mipmap();

@@ -13,6 +13,7 @@
 #include "gl/extensions/qor_legacy_features.h"
 #include "gl/extensions/utils.h"
 #include "gl/incompatible_data.h"
+#include "gl/out_of_memory.h"
 #include "gl/pixelstore.h"
 #include "gl/resourcemanager.h"
 #include "gl/testing/texturereadback.h"
@@ -156,6 +157,16 @@ TEST_F(Texture2DTest, UploadsBeforeStorageAndBeyondTheLevelsAreRefused)
         EXPECT_THROW(texture.image(level, RGBA, UNSIGNED_BYTE, texel), std::invalid_argument)
             << level;
     EXPECT_FALSE(texture.is_allocated(2));
+}
+
+// GL tells of storage it cannot allocate only through its error flag.
+TEST_F(Texture2DTest, StorageThatGlCannotAllocateIsRefused)
+{
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    Texture2D texture;
+    texture.storage(RGBA32F, static_cast<unsigned>(size), static_cast<unsigned>(size), 1);
+    EXPECT_THROW(texture.allocate(0), out_of_memory);
 }
 
 TEST_F(Texture2DTest, LevelsUploadAndReadBack)

@@ -9,6 +9,8 @@
 #include "gl/pixelstore.h"
 #include "graphics/image.h"
 
+#include <stdexcept>
+
 namespace Qor::GL {
 
 namespace {
@@ -56,6 +58,8 @@ void Texture2DArray::layer_image(unsigned level, unsigned layer, PixelFormat for
 {
     unsigned w, h, d;
     get_level_size(level, w, h, d);
+    if (has_storage() && layer >= d)
+        throw std::invalid_argument("Texture2DArray::layer_image");
     sub_image(level, 0, 0, static_cast<int>(layer), w, h, 1, format, type, data);
 }
 

@@ -21,6 +21,7 @@ public:
     Texture2DArray();
     ~Texture2DArray() override;
 
+    // std::invalid_argument for a layer beyond the array, or a level beyond the chain.
     void layer_image(unsigned level, unsigned layer, PixelFormat format, DataType type,
                      const void *data);
     // The image must have the size of level 0, whatever the level.

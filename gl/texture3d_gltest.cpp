@@ -1,12 +1,16 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "gl/texture3d.h"
 
+#include "datafile/builtinsource.h"
+#include "datafile/collection.h"
 #include "datafile/data_error.h"
 #include "datafile/parser.h"
 #include "gl/extensions/arb_texture_storage.h"
 #include "gl/extensions/invalid_operation.h"
 #include "gl/incompatible_data.h"
+#include "gl/out_of_memory.h"
 #include "gl/testing/textureimages.h"
 #include "gl/texture2darray.h"
 #include "io/memory.h"
@@ -198,6 +202,39 @@ TEST(Texture3D, RawDataLengthIsChecked)
     EXPECT_NE(load_text(short_loader, "storage RGB 2 2 1; raw_data \"ABCDEFGHIJKLM\";")
                   .find("Texture3D::Loader::raw_data"),
               std::string::npos);
+}
+
+// GL refuses a layer beyond the array without a word, leaving the layer empty.
+TEST(Texture2DArray, ExternalImagesBeyondTheLayersAreRefusedAtTheirLine)
+{
+    DataFile::BuiltinSource source;
+    source.add_object("picture.bmp", Testing::bitmap_file, Testing::bitmap_file_size);
+    DataFile::Collection files;
+    files.add_source(source);
+    for (const char *layer : {"2", "4294967295"}) {
+        SCOPED_TRACE(layer);
+        Texture2DArray array;
+        Texture2DArray::Loader loader(array, files);
+        EXPECT_EQ(load_text(loader, std::string("storage RGBA 2 1 2;\n"
+                                                "external_image 1 \"picture.bmp\";\n"
+                                                "external_image ") +
+                                        layer + " \"picture.bmp\";\n"),
+                  "t:3: std::invalid_argument (Texture2DArray::layer_image)");
+    }
+}
+
+// GL tells of storage it cannot allocate only through its error flag.
+TEST(Texture2DArray, StorageThatGlCannotAllocateIsRefused)
+{
+    Texture2DArray array;
+    array.storage(RGBA8, 4096, 4096, 2048, 1);
+    try {
+        array.allocate(0);
+        FAIL() << "allocated";
+    } catch (const out_of_memory &e) {
+        // Without storage of fixed size the level is allocated as an image.
+        EXPECT_THAT(e.what(), testing::MatchesRegex("Texture3D::(allocate|image)"));
+    }
 }
 
 } // namespace

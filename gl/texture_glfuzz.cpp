@@ -1,7 +1,7 @@
 // Texture files of any form and any texture kind (the first byte picks it), loaded with a
 // collection that holds a small bitmap for "external_image": bad data must come out as a
-// data_error that wraps no fault of the code. The textures refuse sizes and settings out of
-// range with std::invalid_argument, which the loaders pass on.
+// data_error that wraps no fault of the code. The textures refuse sizes, layers and settings
+// out of range with std::invalid_argument, which the loaders pass on.
 
 #include "datafile/builtinsource.h"
 #include "datafile/collection.h"
@@ -48,6 +48,7 @@ void load(const std::uint8_t *data, std::size_t size)
                            "std::invalid_argument (Texture3D::storage)",
                            "std::invalid_argument (TextureCube::storage)",
                            "std::invalid_argument (Texture3D::load_image)",
+                           "std::invalid_argument (Texture2DArray::layer_image)",
                            "std::invalid_argument (Texture::set_max_anisotropy)"});
 }
 

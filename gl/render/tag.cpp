@@ -14,13 +14,25 @@ namespace Qor::GL {
 
 namespace {
 
-// The names behind ids. A program has a few pass names; the bound keeps a stream of made-up
-// ones (a fuzzer's) from growing it without end.
+// The names behind ids. A program has a few short pass names; the bounds keep a stream of
+// made-up ones (a fuzzer's), or long ones, from growing it without end.
 struct Names {
     static constexpr std::size_t max_names = 4096;
+    static constexpr std::size_t max_length = 64;
+
+    // The first max_length bytes of a name, and whether there were more.
+    struct Prefix {
+        explicit Prefix(std::string_view name)
+            : bytes(name.substr(0, max_length)),
+              cut(name.size() > max_length)
+        {}
+
+        std::string bytes;
+        bool cut;
+    };
 
     std::mutex mutex;
-    std::unordered_map<std::uint32_t, std::string> by_id;
+    std::unordered_map<std::uint32_t, Prefix> by_id;
 };
 
 // Never destroyed: tags may be made while other statics are destroyed.
@@ -61,8 +73,12 @@ void operator<<(LexicalConverter &conv, const Tag &tag)
     Names &known = names();
     const std::lock_guard lock(known.mutex);
     const auto name = known.by_id.find(tag.id);
-    conv.result(name == known.by_id.end() ? format("0x%08x", tag.id)
-                                          : "\"" + c_escape(name->second, true) + "\"");
+    if (name == known.by_id.end()) {
+        conv.result(format("0x%08x", tag.id));
+        return;
+    }
+    const Names::Prefix &prefix = name->second;
+    conv.result("\"" + c_escape(prefix.bytes, true) + "\"" + (prefix.cut ? "..." : ""));
 }
 
 } // namespace Qor::GL

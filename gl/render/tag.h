@@ -28,8 +28,9 @@ public:
     friend constexpr auto operator<=>(const Tag &, const Tag &) = default;
 };
 
-// The name quoted and escaped, the first one made for the id; an id that no tag of a name was
-// made with shows as a hexadecimal number.
+// The name quoted and escaped, the first one made for the id, its first 64 bytes followed by
+// "..." when it is longer; an id that no tag of a name was made with shows as a hexadecimal
+// number.
 void operator<<(LexicalConverter &conv, const Tag &tag);
 
 } // namespace Qor::GL

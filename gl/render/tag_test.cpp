@@ -53,5 +53,16 @@ TEST(Tag, LookupErrorsShowTheName)
     EXPECT_STREQ(key_error(unnamed).what(), "Qor::GL::Tag(0x00001234)");
 }
 
+// Names are remembered for messages by their first 64 bytes, so that tags made from long names
+// hold no more memory than short ones.
+TEST(Tag, LongNamesShowTheirFirst64Bytes)
+{
+    const std::string prefix(64, 'p');
+    EXPECT_EQ(key_error(Tag(prefix)).what(), "Qor::GL::Tag(\"" + prefix + "\")");
+    const std::string longer = prefix + std::string(1 << 20, 'x');
+    EXPECT_EQ(key_error(Tag(longer)).what(), "Qor::GL::Tag(\"" + prefix + "\"...)");
+    EXPECT_EQ(key_error(Tag(longer.c_str())).what(), "Qor::GL::Tag(\"" + prefix + "\"...)");
+}
+
 } // namespace
 } // namespace Qor::GL

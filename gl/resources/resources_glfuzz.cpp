@@ -70,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                            "std::invalid_argument (Texture2D::storage)",
                            "std::invalid_argument (Texture3D::storage)",
                            "std::invalid_argument (Texture3D::load_image)",
+                           "std::invalid_argument (Texture2DArray::layer_image)",
                            "std::invalid_argument (TextureCube::storage)",
                            "std::invalid_argument (Texture::set_max_anisotropy)",
                            "std::invalid_argument (get_sized_pixelformat)",

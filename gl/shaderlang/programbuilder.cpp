@@ -158,16 +158,25 @@ std::uint64_t type_components(const std::string &type)
 }
 
 // The components that the vertex stage passes on to the next stage.
-std::uint64_t varying_components(const ProgramBuilder::VariableResolution &resolution)
+struct VaryingComponents {
+    std::uint64_t total = 0;
+    // Those of arrays with an element per light.
+    std::uint64_t for_lights = 0;
+};
+
+VaryingComponents varying_components(const ProgramBuilder::VariableResolution &resolution)
 {
-    std::uint64_t components = 0;
+    VaryingComponents components;
     for (const ProgramBuilder::ResolvedVariable *variable : resolution.get_resolved()) {
         const unsigned flags =
             ProgramBuilder::VariableResolution::interface_flags(*variable, ProgramBuilder::VERTEX);
         if (!(flags & 2) || variable->resolved_name.starts_with("gl_"))
             continue;
         const unsigned elements = variable->whole_array ? 1 : std::max(variable->array_size, 1u);
-        components += type_components(variable->definition->type) * elements;
+        const std::uint64_t count = type_components(variable->definition->type) * elements;
+        components.total += count;
+        if (variable->per_light && !variable->whole_array)
+            components.for_lights += count;
     }
     return components;
 }
@@ -472,13 +481,16 @@ void ProgramBuilder::check_limits(const VariableResolution &resolution, bool uni
     if (features_.clipping && features_.max_clip_planes > supported_clip_planes(features_.legacy))
         throw std::out_of_range("ProgramBuilder::add_shaders");
     // Drivers refuse too many varyings only when linking, and some crash on them.
-    const std::uint64_t components = varying_components(resolution);
+    const VaryingComponents components = varying_components(resolution);
     const unsigned limit = varying_component_limit();
-    if (components > limit) {
-        const std::string lights =
-            features_.lighting ? format("with %d lights ", features_.max_lights) : std::string();
-        throw compile_error(format("%sthe shaders need %d varying components, the context has %d",
-                                   lights, components, limit));
+    if (components.total > limit) {
+        const unsigned lights = features_.max_lights;
+        const std::string share =
+            components.for_lights ? format(", %d of them for %d light%s", components.for_lights,
+                                           lights, lights == 1 ? "" : "s")
+                                  : std::string();
+        throw compile_error(format("the shaders need %d varying components%s, the context has %d",
+                                   components.total, share, limit));
     }
 }
 

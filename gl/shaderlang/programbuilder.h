@@ -67,6 +67,8 @@ public:
         bool whole_array = false;
         std::string array_subscript;
         unsigned array_size = 0;
+        // The array has an element per light.
+        bool per_light = false;
         std::vector<ResolvedVariable *> references; // one per identifier of the expression
         std::vector<ResolvedVariable *> referenced_by;
         bool inlined = false;

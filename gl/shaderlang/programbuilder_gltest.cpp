@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -122,17 +123,22 @@ std::string add_shaders_error(const StandardFeatures &features)
     return std::string();
 }
 
-// Vectors computed in the vertex stage, each passed on to the fragment stage.
-StandardFeatures features_with_varyings(bool legacy, unsigned count)
+// Vectors and scalars computed in the vertex stage, each passed on to the fragment stage and
+// added to the colour.
+StandardFeatures features_with_varyings(StandardFeatures features, unsigned vectors,
+                                        unsigned scalars = 0, const char *color = "vec4(0.0)")
 {
-    StandardFeatures features(legacy);
-    std::string sum = "vec4(0.0)";
-    std::string vectors;
-    for (unsigned i = 0; i < count; ++i) {
-        vectors += format("vertex vec4 passed%d = vertex*%d.0;\n", i, i + 1);
+    std::string sum = color;
+    std::string definitions;
+    for (unsigned i = 0; i < vectors; ++i) {
+        definitions += format("vertex vec4 passed%d = vertex*%d.0;\n", i, i + 1);
         sum += format("+passed%d", i);
     }
-    features.custom = format("fragment vec4 frag_color = %s;\n%s", sum, vectors);
+    for (unsigned i = 0; i < scalars; ++i) {
+        definitions += format("vertex float scalar%d = vertex.x*%d.0;\n", i, i + 1);
+        sum += format("+vec4(scalar%d)", i);
+    }
+    features.custom = format("fragment vec4 frag_color = %s;\n%s", sum, definitions);
     return features;
 }
 
@@ -146,7 +152,8 @@ TEST(StandardPrograms, VaryingsMustFitTheContext)
         {"ml", [legacy](unsigned n) { return features_from_letters("ml", legacy, n); }},
         {"tmlypnfse",
          [legacy](unsigned n) { return features_from_letters("tmlypnfse", legacy, n); }},
-        {"custom", [legacy](unsigned n) { return features_with_varyings(legacy, n); }},
+        {"custom",
+         [legacy](unsigned n) { return features_with_varyings(StandardFeatures(legacy), n); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,10 +175,46 @@ TEST(StandardPrograms, VaryingsMustFitTheContext)
             continue;
         }
         const std::string lights =
-            c.features(1).lighting ? format("with %d lights ", refused) : std::string();
-        EXPECT_THAT(error, testing::MatchesRegex(
-                               lights + "the shaders need [0-9]+ varying components, the "
-                                        "context has [0-9]+"));
+            c.features(1).lighting ? format(", [0-9]+ of them for %d lights", refused) : "";
+        EXPECT_THAT(error, testing::MatchesRegex("the shaders need [0-9]+ varying components" +
+                                                 lights + ", the context has [0-9]+"));
+    }
+}
+
+// The boundary is the context's own limit: outputs that fill it exactly link, and one component
+// more is refused.
+TEST(StandardPrograms, VaryingsMayFillTheContextsLimit)
+{
+    const StandardFeatures plain(is_legacy());
+    const std::string error = add_shaders_error(features_with_varyings(plain, 100));
+    unsigned limit = 0;
+    ASSERT_EQ(std::sscanf(error.c_str(),
+                          "the shaders need %*u varying components, the context has %u", &limit),
+              1)
+        << error;
+    EXPECT_TRUE(Program(features_with_varyings(plain, limit / 4, limit % 4)).is_linked());
+    EXPECT_THAT(add_shaders_error(features_with_varyings(plain, limit / 4, limit % 4 + 1)),
+                testing::StartsWith(format("the shaders need %d varying components,", limit + 1)));
+}
+
+// The message names the lights' share of the components apart, also when the lights are not
+// what fills the limit.
+TEST(StandardPrograms, VaryingLimitMessagesCountTheLightsShare)
+{
+    const StandardFeatures lit = features_from_letters("ml", is_legacy(), 1);
+    const struct {
+        const char *color;
+        const char *error;
+    } cases[] = {
+        {"vec4(0.0)", "the shaders need 160 varying components, the context has [0-9]+"},
+        {"incoming_color",
+         "the shaders need 1[0-9][0-9] varying components, [1-9] of them for 1 light, the "
+         "context has [0-9]+"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.color);
+        EXPECT_THAT(add_shaders_error(features_with_varyings(lit, 40, 0, c.color)),
+                    testing::MatchesRegex(c.error));
     }
 }
 

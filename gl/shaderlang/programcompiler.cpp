@@ -154,7 +154,7 @@ void ProgramCompiler::compile(IO::Base &io, const DataFile::Collection *collecti
     // Imports of an earlier compile must be read again.
     source_names.assign(1, name);
     ProgramParser parser;
-    append_module(*parser.parse(io, name, 1));
+    append_module(*parser.parse(io, name, 1), 0);
     process();
 }
 
@@ -163,13 +163,13 @@ void ProgramCompiler::compile(IO::Base &io, const std::string &name)
     compile(io, nullptr, name);
 }
 
-void ProgramCompiler::append_module(Module &parsed)
+void ProgramCompiler::append_module(Module &parsed, unsigned depth)
 {
     // Imports land ahead of the module that imports them.
     NodeGatherer<Import> imports;
     imports.apply(parsed.shared);
-    for (Import *statement : imports.nodes)
-        import(statement->module);
+    for (const Import *statement : imports.nodes)
+        import(*statement, depth + 1);
     NodeRemover(std::set<Node *>(imports.nodes.begin(), imports.nodes.end())).apply(parsed.shared);
 
     append_stage(parsed.shared);
@@ -177,11 +177,17 @@ void ProgramCompiler::append_module(Module &parsed)
         append_stage(stage);
 }
 
-void ProgramCompiler::import(const std::string &name)
+void ProgramCompiler::import(const Import &statement, unsigned depth)
 {
+    const std::string &name = statement.module;
     std::string file_name = name + ".glsl";
     if (std::find(source_names.begin(), source_names.end(), file_name) != source_names.end())
         return;
+    // Each level of a chain of imports takes a level of the stack.
+    if (depth > max_import_depth)
+        throw std::runtime_error(format("%s:%d: import of %s nested deeper than %d modules",
+                                        source_name(static_cast<unsigned>(statement.source)),
+                                        statement.line, name, max_import_depth));
     source_names.push_back(file_name);
     unsigned index = source_names.size();
 
@@ -190,7 +196,7 @@ void ProgramCompiler::import(const std::string &name)
     if (!io)
         throw std::runtime_error(format("module %s not found", name));
     ProgramParser parser;
-    append_module(*parser.parse(*io, file_name, index));
+    append_module(*parser.parse(*io, file_name, index), depth);
 }
 
 void ProgramCompiler::append_stage(const Stage &source)

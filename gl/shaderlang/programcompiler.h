@@ -20,6 +20,9 @@ class Collection;
 }
 
 namespace GL {
+namespace ProgramSyntax {
+class Import;
+}
 
 class Extension;
 class Program;
@@ -99,12 +102,15 @@ public:
     static ProgramSyntax::Stage *get_builtins(ProgramSyntax::StageType type);
 
     static const char builtins_text[];
+    // Imports nested deeper are refused, naming the module.
+    static constexpr unsigned max_import_depth = 256;
 
 private:
     static ProgramSyntax::Module *create_builtins_module();
 
-    void append_module(ProgramSyntax::Module &parsed);
-    void import(const std::string &name);
+    // depth: the imports between the main module and this one.
+    void append_module(ProgramSyntax::Module &parsed, unsigned depth);
+    void import(const ProgramSyntax::Import &statement, unsigned depth);
     void append_stage(const ProgramSyntax::Stage &source);
     // Sets each stage's previous after a stage was inserted.
     void link_stages();

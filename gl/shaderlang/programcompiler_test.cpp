@@ -6,10 +6,12 @@
 #include "gl/shaderlang/shaderlib.h"
 #include "gl/shaderlang/variabledeclaration.h"
 #include "io/memory.h"
+#include "strings/formatter.h"
 #include "strings/utils.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -265,6 +267,35 @@ TEST_F(ProgramCompilerTest, MissingImportNamesTheModule)
         FAIL() << "no error";
     } catch (const std::runtime_error &error) {
         EXPECT_STREQ(error.what(), "module common_lighting not found");
+    }
+}
+
+// Each module of a chain of imports takes a level of the stack: a chain as deep as the limit
+// compiles, and the import one beyond it is refused at its line, naming the module.
+TEST_F(ProgramCompilerTest, ImportChainsEndAtTheDepthLimit)
+{
+    const unsigned limit = ProgramCompiler::max_import_depth;
+    std::deque<std::string> texts;
+    for (unsigned i = 1; i <= limit; ++i) {
+        texts.push_back(format("uniform float u%d;\n", i));
+        add_module(format("imp%d.glsl", i), texts.back().c_str());
+    }
+    for (unsigned i = 1; i < limit; ++i) {
+        texts.push_back(format("import imp%d;\nuniform float u%d;\n", i + 1, i));
+        add_module(format("imp%d.glsl", i), texts.back().c_str());
+    }
+    compile("import imp1;\n");
+    EXPECT_EQ(compiler.get_source_names().size(), limit + 1);
+    EXPECT_EQ(compiler.get_source_names().back(), format("imp%d.glsl", limit));
+
+    texts.push_back(format("uniform float u%d;\nimport imp%d;\n", limit, limit + 1));
+    add_module(format("imp%d.glsl", limit), texts.back().c_str());
+    try {
+        compile("import imp1;\n");
+        FAIL() << "no error";
+    } catch (const std::runtime_error &error) {
+        EXPECT_EQ(error.what(), format("imp%d.glsl:2: import of imp%d nested deeper than %d modules",
+                                       limit, limit + 1, limit));
     }
 }
 

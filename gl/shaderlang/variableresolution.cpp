@@ -66,7 +66,7 @@ ProgramBuilder::VariableResolution::VariableResolution(const ProgramBuilder &bui
     walk_definitions();
     check_nesting();
     for (auto record = records_.rbegin(); record != records_.rend(); ++record)
-        settle_array_size(*record, 0);
+        settle_array_size(*record, nullptr);
     settled_at_.clear();
     decide_inlining();
 }
@@ -269,10 +269,11 @@ void ProgramBuilder::VariableResolution::check_nesting() const
 // An array's size comes from a uniform's type, else from its first sized reference, else from
 // its user; its references are then sized from it.
 void ProgramBuilder::VariableResolution::settle_array_size(ResolvedVariable &variable,
-                                                           unsigned inherited)
+                                                           const ResolvedVariable *user)
 {
     if (variable.array_size || (!variable.whole_array && variable.array_subscript.empty()))
         return;
+    const unsigned inherited = user ? user->array_size : 0;
     if (!inherited) {
         auto [settled, first] = settled_at_.try_emplace(&variable, sizes_found_);
         if (!first && settled->second == sizes_found_)
@@ -282,18 +283,24 @@ void ProgramBuilder::VariableResolution::settle_array_size(ResolvedVariable &var
     if (!variable.array_subscript.empty())
         variable.resolved_name.erase(
             std::min(variable.resolved_name.find('['), variable.resolved_name.size()));
-    if (variable.definition && variable.get_scope() == UNIFORM)
+    if (variable.definition && variable.get_scope() == UNIFORM) {
         variable.array_size = uniform_array_size(variable.array_subscript);
+        variable.per_light = variable.array_subscript == "MAX_LIGHTS";
+    }
     for (auto reference = variable.references.begin();
-         !variable.array_size && reference != variable.references.end(); ++reference)
+         !variable.array_size && reference != variable.references.end(); ++reference) {
         variable.array_size = (*reference)->array_size;
-    if (!variable.array_size)
+        variable.per_light = (*reference)->per_light;
+    }
+    if (!variable.array_size && inherited) {
         variable.array_size = inherited;
+        variable.per_light = user->per_light;
+    }
     if (variable.array_size)
         ++sizes_found_;
     for (ResolvedVariable *reference : variable.references) {
         if (!reference->array_subscript.empty() && !reference->array_size)
-            settle_array_size(*reference, variable.array_size);
+            settle_array_size(*reference, &variable);
     }
 }
 

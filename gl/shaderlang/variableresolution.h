@@ -47,7 +47,8 @@ private:
     void merge(ResolvedVariable &from, ResolvedVariable &into);
     void replace_space(ResolvedVariable &variable, const std::string &space);
     void check_nesting() const;
-    void settle_array_size(ResolvedVariable &variable, unsigned inherited);
+    // user: the array whose size an unsized one takes, null for none.
+    void settle_array_size(ResolvedVariable &variable, const ResolvedVariable *user);
     unsigned uniform_array_size(const std::string &subscript) const;
     void decide_inlining();
 
