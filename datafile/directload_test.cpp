@@ -332,8 +332,8 @@ std::vector<std::string> load_real(const std::string &keyword, const std::string
     TestWriter binary;
     binary.precision(64).define(1, keyword, "f").integer(1).real(value, 64).integer(0);
     std::vector<std::string> results;
-    for (const std::string &data : {format("%s %s;", keyword, text),
-                                    format("{\"%s\": %s}", keyword, text), binary.bytes}) {
+    for (const std::string &data :
+         {format("%s %s;", keyword, text), format("{\"%s\": %s}", keyword, text), binary.bytes}) {
         IO::Memory memory(data.data(), data.size());
         Parser parser(memory, "t");
         Reals reals;

@@ -37,7 +37,7 @@ TEST(VignetteTemplate, RefusesAtTheirLineThePairsTheSettersRefuse)
         const std::string &error;
     };
     const Case cases[] = {
-        {"optical 0.5 0.75;", optical}, {"optical 1 -0.1;", optical},
+        {"optical 0.5 0.75;", optical},  {"optical 1 -0.1;", optical},
         {"optical 3e19 3e19;", optical}, {"optical 1e39 0;", beyond},
         {"natural 0 2;", natural},       {"natural 1 -0.5;", natural},
         {"natural 1e-30 1;", natural},

@@ -50,7 +50,8 @@ TEST(AnimatedObject, PlacementStatementsMultiplyInFileOrder)
 // A number beyond the range of float is refused as it is read.
 TEST(AnimatedObject, PlacementStatementsRefuseWhatLeavesThePlacementNotFinite)
 {
-    const std::string beyond = "Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)";
+    const std::string beyond =
+        "Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)";
     const struct {
         const char *statement;
         std::string error;

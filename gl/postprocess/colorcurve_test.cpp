@@ -90,8 +90,8 @@ TEST(ColorCurveTemplate, ExposureIsCheckedAtItsLine)
         std::string error;
     };
     const std::string refused = "test:2: std::invalid_argument (ColorCurve::set_exposure_adjust)";
-    for (const Case &c : {Case{"127.9", ""}, Case{"-200", ""}, Case{"128", refused},
-                          Case{"200", refused}}) {
+    for (const Case &c :
+         {Case{"127.9", ""}, Case{"-200", ""}, Case{"128", refused}, Case{"200", refused}}) {
         ColorCurve::Template tmpl;
         EXPECT_EQ(Testing::load_error(ColorCurve::Template::Loader(tmpl),
                                       "exposure_adjust 1;\nexposure_adjust " + c.text + ";"),

@@ -339,9 +339,12 @@ TEST(Camera, LoadsCameraFiles)
         {"position 1 2;", "test:1: "},
         {"aspect_ratio 2;\naspect_ratio 1e39;",
          "test:2: Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"},
-        {"depth_clip 0.1 1e39;", "test:1: Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"},
-        {"position 1e39 0 0;", "test:1: Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"},
-        {"orthographic 1e39 1;", "test:1: Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"},
+        {"depth_clip 0.1 1e39;",
+         "test:1: Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"},
+        {"position 1e39 0 0;",
+         "test:1: Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"},
+        {"orthographic 1e39 1;",
+         "test:1: Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"},
     };
     for (const auto &c : refused_files) {
         SCOPED_TRACE(c.text);
