@@ -6,6 +6,7 @@
 #include "datafile/value.h"
 #include "strings/lexical_error.h"
 
+#include <cmath>
 #include <concepts>
 #include <limits>
 #include <string>
@@ -36,6 +37,20 @@ T narrow(long value)
     return static_cast<T>(static_cast<Unsigned>(value));
 }
 
+// The error of a number that its floating-point parameter's type cannot hold.
+lexical_error real_out_of_range(double value, unsigned bits);
+
+// A number beyond the range of T would become an infinity, which no loader can use: a colour,
+// a vertex or a uniform of infinite value draws garbage. NaN never fits.
+template <std::floating_point T>
+T fit(double value)
+{
+    const T result = static_cast<T>(value);
+    if (!std::isfinite(result))
+        throw real_out_of_range(value, sizeof(T) * 8);
+    return result;
+}
+
 } // namespace Detail
 
 // How a loader action's parameter of type T takes its argument: the signature letter it accepts
@@ -61,7 +76,7 @@ requires std::integral<T> &&(!std::same_as<T, bool>)struct ArgumentType<T> {
     }
 };
 
-// Floating point takes 'f', and integers where the signature allowed them.
+// Floating point takes 'f', checked by fit, and integers where the signature allowed them.
 template <std::floating_point T>
 struct ArgumentType<T> {
     static std::string signature() { return "f"; }
@@ -69,13 +84,13 @@ struct ArgumentType<T> {
     {
         if (arg.signature == 'i')
             return static_cast<T>(arg.value.value<long>());
-        return static_cast<T>(arg.value.value<double>());
+        return Detail::fit<T>(arg.value.value<double>());
     }
     static T from(const ArgumentStore &args, unsigned n)
     {
         if (args.info.signature[n] == 'i')
             return static_cast<T>(args.integer(n));
-        return static_cast<T>(args.real(n));
+        return Detail::fit<T>(args.real(n));
     }
 };
 

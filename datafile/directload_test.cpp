@@ -7,6 +7,7 @@
 #include "strings/lexical_error.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,86 @@ TEST(DirectLoadTest, IntegersTakeTheBitPatternsOfTheirWidth)
             binary.replace(0, 4, "t:2:");
         EXPECT_EQ(load_width(c.keyword, c.value), (std::vector<std::string>{c.expected, binary}))
             << c.keyword << " " << c.value;
+    }
+}
+
+// One floating-point parameter of each width.
+struct Reals {
+    float f32 = 0;
+    double f64 = 0;
+
+    class Loader : public ObjectLoader<Reals> {
+    public:
+        explicit Loader(Reals &r)
+            : ObjectLoader<Reals>(r)
+        {
+            add("f32", &Reals::f32);
+            add("f64", &Reals::f64);
+        }
+    };
+};
+
+// Loads "keyword number" in the text, JSON and binary forms, the last with the value in double
+// precision; the number stored, or the error.
+std::vector<std::string> load_real(const std::string &keyword, const std::string &text,
+                                   double value)
+{
+    TestWriter binary;
+    binary.precision(64).define(1, keyword, "f").integer(1).real(value, 64).integer(0);
+    std::vector<std::string> results;
+    for (const std::string &data :
+         {format("%s %s;", keyword, text), format("{\"%s\": %s}", keyword, text), binary.bytes}) {
+        IO::Memory memory(data.data(), data.size());
+        Parser parser(memory, "t");
+        Reals reals;
+        Reals::Loader loader(reals);
+        try {
+            loader.load(parser);
+            results.push_back(format("%g", keyword == "f32" ? double(reals.f32) : reals.f64));
+        } catch (const data_error &e) {
+            results.push_back(e.what());
+        }
+    }
+    return results;
+}
+
+TEST(DirectLoadTest, NumbersMustFitTheirFloatingPointType)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string forty_digits = "1234567890123456789012345678901234567890.0";
+    const struct {
+        const char *keyword;
+        std::string text;
+        double value;
+        std::string expected;
+        // When the binary form, which holds the value and not the text, reads otherwise.
+        std::string binary = "";
+    } cases[] = {
+        {"f32", "3.4e38", 3.4e38, "3.4e+38"},
+        {"f32", "-3.4e38", -3.4e38, "-3.4e+38"},
+        {"f32", "1e-50", 1e-50, "0"},
+        {"f32", "1e39", 1e39,
+         "t:1: Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"},
+        {"f32", "-1e39", -1e39,
+         "t:1: Qor::lexical_error (conversion of '-1e+39' to 32-bit floating-point)"},
+        {"f32", forty_digits, 1.2345678901234568e39,
+         "t:1: Qor::lexical_error (conversion of '1.23457e+39' to 32-bit floating-point)"},
+        {"f64", "1e39", 1e39, "1e+39"},
+        {"f64", "-1e308", -1e308, "-1e+308"},
+        {"f64", "1e400", inf,
+         "t:1: Qor::lexical_error (conversion of '1e400' to 64-bit floating-point)",
+         "t:2: Qor::lexical_error (conversion of 'inf' to 64-bit floating-point)"},
+        {"f32", "-1e400", -inf,
+         "t:1: Qor::lexical_error (conversion of '-1e400' to 64-bit floating-point)",
+         "t:2: Qor::lexical_error (conversion of '-inf' to 32-bit floating-point)"},
+    };
+    for (const auto &c : cases) {
+        std::string binary = c.binary.empty() ? c.expected : c.binary;
+        if (binary.compare(0, 4, "t:1:") == 0)
+            binary.replace(0, 4, "t:2:");
+        EXPECT_EQ(load_real(c.keyword, c.text, c.value),
+                  (std::vector<std::string>{c.expected, c.expected, binary}))
+            << c.keyword << " " << c.text;
     }
 }
 

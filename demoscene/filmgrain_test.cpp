@@ -77,6 +77,16 @@ TEST(FilmGrainTemplate, LoadsItsParameters)
     EXPECT_EQ(tmpl.strength, 0.25f);
 }
 
+// A strength beyond float would turn the picture black.
+TEST(FilmGrainTemplate, ShowPipelineRefusesANumberBeyondFloatAtItsLine)
+{
+    const auto show =
+        DemoScene::Test::load_damaged_show_pipeline("strength 0.12;", "strength 1e39;");
+    EXPECT_EQ(show.error,
+              "code.pip:" + std::to_string(show.line) +
+                  ": Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)");
+}
+
 // The noise that FilmGrain refuses: the error names the film_grain block.
 TEST(FilmGrainTemplate, RefusesEmptyAndOversizedNoiseAtItsBlock)
 {

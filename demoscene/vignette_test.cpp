@@ -30,13 +30,15 @@ TEST(VignetteTemplate, RefusesAtTheirLineThePairsTheSettersRefuse)
 {
     const std::string optical = "test:2: std::invalid_argument (Vignette::set_optical)";
     const std::string natural = "test:2: std::invalid_argument (Vignette::set_natural)";
+    const std::string beyond =
+        "test:2: Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)";
     struct Case {
         const char *statement;
         const std::string &error;
     };
     const Case cases[] = {
-        {"optical 0.5 0.75;", optical}, {"optical 1 -0.1;", optical},
-        {"optical 3e19 3e19;", optical}, {"optical 1e39 0;", optical},
+        {"optical 0.5 0.75;", optical},  {"optical 1 -0.1;", optical},
+        {"optical 3e19 3e19;", optical}, {"optical 1e39 0;", beyond},
         {"natural 0 2;", natural},       {"natural 1 -0.5;", natural},
         {"natural 1e-30 1;", natural},
     };

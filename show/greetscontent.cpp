@@ -11,7 +11,6 @@
 #include "gl/vertexformat.h"
 #include "show/screen.h"
 #include "strings/lexical_error.h"
-#include "strings/lexicalconverter.h"
 #include "strings/regex.h"
 #include "strings/utils.h"
 
@@ -44,11 +43,12 @@ void build_strip(GL::MeshBuilder &builder, const std::vector<LogoPath::Vertex> &
 
 constexpr const char *listing_name = "greets.code";
 
-// The logo of the listing, whose errors name it.
-LogoPath read_logo(const std::string &listing)
+// Reads from the listing: the errors of its numbers name it.
+template <typename Read>
+auto from_listing(Read read)
 {
     try {
-        return LogoPath(LogoPath::extract(listing));
+        return read();
     } catch (const lexical_error &e) {
         throw DataFile::data_error(listing_name, 0, e);
     }
@@ -82,8 +82,9 @@ GreetsContent::GreetsContent(DataFile::Collection &collection)
     walk.tail_start = 99;
     walk.base_duration = 2.0f;
     walk.speedup = 1.0f;
-    build_logo_texts(collection.get<GL::Font>("vga.font"));
-    const LogoPath path = read_logo(code);
+    const GL::Font &font = collection.get<GL::Font>("vga.font");
+    from_listing([&] { build_logo_texts(font); });
+    const LogoPath path = from_listing([&] { return LogoPath(LogoPath::extract(code)); });
     build_path_meshes(path);
     segments = path.get_segments();
 }
@@ -97,8 +98,8 @@ void GreetsContent::build_logo_texts(const GL::Font &font)
         const RegMatch match = text_element.match(line);
         if (match.empty())
             continue;
-        const auto x = lexical_cast<float>(match.group(1).str);
-        const auto y = lexical_cast<float>(match.group(2).str);
+        const float x = LogoPath::coordinate(match.group(1).str);
+        const float y = LogoPath::coordinate(match.group(2).str);
         auto mesh = std::make_unique<GL::Mesh>(text_format());
         build_text(*mesh, font, match.group(3).str,
                    GL::Matrix()

@@ -179,7 +179,13 @@ TEST(GreetsContent, ListingsWithoutALogoOrWithBadOnes)
          {Bad{"<path d=\"M 1.2.3 \"/>",
               "greets.code: Qor::lexical_error (conversion of '1.2.3' to floating-point)"},
           Bad{"<path d=\"`a`\"/>",
-              "greets.code:1: Qor::lexical_error (conversion of 'a' to integer (base-10))"}}) {
+              "greets.code:1: Qor::lexical_error (conversion of 'a' to integer (base-10))"},
+          Bad{"<path d=\"M 1000000000000000000000000000000000000000,0 \"/>",
+              "greets.code: Qor::lexical_error (conversion of "
+              "'1000000000000000000000000000000000000000' to 32-bit floating-point)"},
+          Bad{"<text x=\"1000000000000000000000000000000000000000\" y=\"5\">hi</text>",
+              "greets.code: Qor::lexical_error (conversion of "
+              "'1000000000000000000000000000000000000000' to 32-bit floating-point)"}}) {
         Testing::ContentItems items(bad.listing);
         try {
             GreetsContent greets(items);

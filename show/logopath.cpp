@@ -2,6 +2,8 @@
 
 #include "gl/animation/bezierspline.h"
 #include "show/screen.h"
+#include "strings/formatter.h"
+#include "strings/lexical_error.h"
 #include "strings/lexicalconverter.h"
 
 #include <algorithm>
@@ -32,16 +34,20 @@ bool is_letter(char c)
 // Samples of a curve along the outline.
 constexpr unsigned curve_samples = 16;
 
-float cross(const Vector2 &a, const Vector2 &b)
+// The polygon's geometry in double precision, where the products of any two differences of
+// floats are finite: in float, points far apart would make the ears' tests NaN.
+using Point = LinAl::Vector<double, 2>;
+
+double cross(const Point &a, const Point &b)
 {
     return a.x() * b.y() - a.y() * b.x();
 }
 
 // Zero for a zero vector.
-Vector2 unit(const Vector2 &v)
+Point unit(const Point &v)
 {
-    const float length = LinAl::length(v);
-    return length > 0 ? v * (1 / length) : Vector2();
+    const double length = LinAl::length(v);
+    return length > 0 ? v * (1 / length) : Point();
 }
 
 // Cuts ears off a polygon, the most pointed first. A corner is an ear when it does not turn
@@ -49,7 +55,7 @@ Vector2 unit(const Vector2 &v)
 // that would cut it off.
 class EarClipper {
 public:
-    explicit EarClipper(std::vector<Vector2> polygon)
+    explicit EarClipper(std::vector<Point> polygon)
         : points_(std::move(polygon))
     {
         const unsigned n = size();
@@ -83,7 +89,7 @@ private:
         unsigned c;
         bool open = true;
         bool ear = false;
-        float score = 0;
+        double score = 0;
     };
 
     unsigned size() const { return static_cast<unsigned>(points_.size()); }
@@ -113,9 +119,9 @@ private:
     void evaluate(unsigned i)
     {
         Corner &corner = corners_[i];
-        const Vector2 &a = points_[corner.a];
-        const Vector2 &b = points_[middle(i)];
-        const Vector2 &c = points_[corner.c];
+        const Point &a = points_[corner.a];
+        const Point &b = points_[middle(i)];
+        const Point &c = points_[corner.c];
         corner.ear = cross(c - a, b - a) >= 0 && !diagonal_crossed(corner.a, corner.c);
         corner.score = 1 + LinAl::dot(unit(b - a), unit(c - b));
     }
@@ -134,30 +140,30 @@ private:
     }
 
     // Whether the edge from p to q meets the segment from a to c, ends included.
-    static bool crosses(const Vector2 &a, const Vector2 &c, const Vector2 &p, const Vector2 &q)
+    static bool crosses(const Point &a, const Point &c, const Point &p, const Point &q)
     {
-        const Vector2 diagonal = c - a;
-        const float squared = LinAl::dot(diagonal, diagonal);
+        const Point diagonal = c - a;
+        const double squared = LinAl::dot(diagonal, diagonal);
         // A spike out and back: cutting it off covers nothing.
         if (squared == 0)
             return false;
-        const float side_p = cross(diagonal, p - a);
-        const float side_q = cross(diagonal, q - a);
+        const double side_p = cross(diagonal, p - a);
+        const double side_q = cross(diagonal, q - a);
         if ((side_p > 0 && side_q > 0) || (side_p < 0 && side_q < 0))
             return false;
-        const auto along = [&](const Vector2 &point) {
+        const auto along = [&](const Point &point) {
             return LinAl::dot(point - a, diagonal) / squared;
         };
         if (side_p == side_q) {
             // On the diagonal's line: they meet where their extents overlap.
-            const float tp = along(p), tq = along(q);
+            const double tp = along(p), tq = along(q);
             return std::max(tp, tq) >= 0 && std::min(tp, tq) <= 1;
         }
-        const float t = along(p + (q - p) * (side_p / (side_p - side_q)));
+        const double t = along(p + (q - p) * (side_p / (side_p - side_q)));
         return t >= 0 && t <= 1;
     }
 
-    std::vector<Vector2> points_;
+    std::vector<Point> points_;
     std::vector<Corner> corners_;
 };
 
@@ -199,6 +205,7 @@ private:
     void command(char c)
     {
         token_.clear();
+        number_.clear();
         pending_.x() = 0;
         command_ = c;
         if (c == 'z' || c == 'Z') {
@@ -209,13 +216,15 @@ private:
 
     void first_number()
     {
-        pending_.x() = lexical_cast<float>(token_);
+        pending_.x() = LogoPath::coordinate(token_);
+        number_ = std::move(token_) + ",";
         token_.clear();
     }
 
     void number()
     {
-        const float v = lexical_cast<float>(token_);
+        const float v = LogoPath::coordinate(token_);
+        number_ += token_;
         token_.clear();
         const char lower = static_cast<char>(command_ | 0x20);
         if (lower == 'h') {
@@ -241,10 +250,22 @@ private:
             start_ = current_;
             started_ = true;
         }
+        number_.clear();
+    }
+
+    // A point of the outline: a relative one may leave the range of float, and so may a curve
+    // between finite points. The error names the number that moved there.
+    const Vector2 &within_range(const Vector2 &point) const
+    {
+        if (!LinAl::is_finite(point))
+            throw lexical_error(
+                format("conversion of '%s' to a point beyond the range of float", number_));
+        return point;
     }
 
     void line_to(const Vector2 &point)
     {
+        within_range(point);
         record(distance(current_, point));
         path_.points.push_back(point);
         path_.outline.push_back(vertex(point));
@@ -254,6 +275,7 @@ private:
     // Controls, then every third point the end of a cubic curve from the current point.
     void curve_point(const Vector2 &point)
     {
+        within_range(point);
         if (curve_.empty())
             controls_.assign(1, vertex(current_));
         if (curve_.size() < 2) {
@@ -267,7 +289,8 @@ private:
         float length = 0;
         Vector2 previous = current_;
         for (unsigned i = 1; i <= curve_samples; ++i) {
-            const Vector2 sample = spline.evaluate(static_cast<float>(i) / curve_samples);
+            const Vector2 sample =
+                within_range(spline.evaluate(static_cast<float>(i) / curve_samples));
             path_.points.push_back(sample);
             path_.outline.push_back(vertex(sample));
             length += distance(previous, sample);
@@ -296,6 +319,8 @@ private:
     LogoPath &path_;
     char command_ = 0;
     std::string token_;
+    // The text of the number or pair being read.
+    std::string number_;
     Vector2 pending_;
     Vector2 current_;
     Vector2 start_;
@@ -317,6 +342,14 @@ std::string LogoPath::extract(const std::string &document)
     return document.substr(first, end == std::string::npos ? std::string::npos : end - first);
 }
 
+float LogoPath::coordinate(const std::string &text)
+{
+    const float value = lexical_cast<float>(text);
+    if (!std::isfinite(value))
+        throw lexical_error(format("conversion of '%s' to 32-bit floating-point", text));
+    return value;
+}
+
 LogoPath::LogoPath(const std::string &data)
 {
     Parser(*this).read(data);
@@ -326,12 +359,12 @@ std::vector<unsigned> LogoPath::triangulate() const
 {
     // Coincident neighbours would leave corners without a direction.
     std::vector<unsigned> kept;
-    std::vector<Vector2> polygon;
+    std::vector<Point> polygon;
     for (std::size_t i = 0; i < points.size(); ++i) {
         const Vector2 &previous = points[(i + points.size() - 1) % points.size()];
         if (points[i].x() != previous.x() || points[i].y() != previous.y()) {
             kept.push_back(static_cast<unsigned>(i));
-            polygon.push_back(points[i]);
+            polygon.push_back(Point(points[i].x(), points[i].y()));
         }
     }
     std::vector<unsigned> triangles = EarClipper(std::move(polygon)).clip();

@@ -35,8 +35,13 @@ public:
     // end of the document without one; empty without a path element.
     static std::string extract(const std::string &document);
 
-    // Throws lexical_error for a malformed number or line marker.
+    // Throws lexical_error for a malformed number or line marker, and for a number or a point of
+    // the outline beyond the range of float.
     explicit LogoPath(const std::string &data);
+
+    // A number of the document, as lexical conversion reads it; lexical_error also for one
+    // beyond the range of float, which the conversion would take as an infinity.
+    static float coordinate(const std::string &text);
 
     // One line strip.
     const std::vector<Vertex> &get_outline() const { return outline; }

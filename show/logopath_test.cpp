@@ -146,6 +146,41 @@ TEST(LogoPath, RejectsMalformedNumbersAndMarkers)
     }
 }
 
+// Infinite points would leave the outline and drop the fill.
+TEST(LogoPath, RefusesNumbersAndPointsBeyondTheRangeOfFloat)
+{
+    const std::string big = "3" + std::string(38, '0');
+    const std::string beyond = "1" + std::string(39, '0');
+    const std::string number_error = "conversion of '" + beyond + "' to 32-bit floating-point";
+    const auto point_error = [](const std::string &text) {
+        return "conversion of '" + text + "' to a point beyond the range of float";
+    };
+    struct Case {
+        std::string data;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"M 0," + big + " -" + big + ",0 ", ""},
+        {"M " + beyond + ",0 ", number_error},
+        {"M 0,-" + beyond + " ", "conversion of '-" + beyond + "' to 32-bit floating-point"},
+        {"M 0,0 L 1," + beyond + " ", number_error},
+        {"M " + big + ",0 m " + big + ",5 ", point_error(big + ",5")},
+        {"M 0," + big + " h 1 v " + big + " ", point_error(big)},
+        {"M 1," + big + " c 1,0 1," + big + " 0,1 ", point_error("1," + big)},
+        // Finite controls whose curve is not.
+        {"M -" + big + ",0 C " + big + ",0 -" + big + ",0 " + big + ",0 ", point_error(big + ",0")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.data);
+        try {
+            LogoPath path(c.data);
+            EXPECT_EQ(c.error, "");
+        } catch (const lexical_error &e) {
+            EXPECT_EQ(e.what(), c.error);
+        }
+    }
+}
+
 TEST(LogoPath, ExtractsTheFirstPathsData)
 {
     const struct {
@@ -216,6 +251,10 @@ TEST(LogoPath, CutsPolygonsIntoTrianglesCoveringThemOnce)
         }
         EXPECT_FLOAT_EQ(area, c.area);
     }
+
+    // A square so large that the products of its sides overflow float.
+    const LogoPath far(polygon({{0, 0}, {1e30f, 3e30f}, {4e30f, 2e30f}, {3e30f, -1e30f}}));
+    EXPECT_EQ(far.triangulate().size(), 6u);
 }
 
 } // namespace

@@ -47,27 +47,30 @@ TEST(AnimatedObject, PlacementStatementsMultiplyInFileOrder)
                          scaled);
 }
 
-// A number beyond the range of float reads as infinite.
+// A number beyond the range of float is refused as it is read.
 TEST(AnimatedObject, PlacementStatementsRefuseWhatLeavesThePlacementNotFinite)
 {
+    const std::string beyond =
+        "Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)";
     const struct {
         const char *statement;
-        const char *error;
+        std::string error;
     } cases[] = {
-        {"position 1e39 0 0;", "AnimatedObject::Loader::position"},
-        {"rotation 90 0 0 0;", "AnimatedObject::Loader::rotation"},
-        {"rotation 1e39 0 0 1;", "AnimatedObject::Loader::rotation"},
-        {"scale 1 -1e39 1;", "AnimatedObject::Loader::scale"},
+        {"position 1e39 0 0;", beyond},
+        {"rotation 90 0 0 0;", "std::invalid_argument (AnimatedObject::Loader::rotation)"},
+        {"rotation 1e39 0 0 1;", beyond},
+        {"scale 1 -1e39 1;",
+         "Qor::lexical_error (conversion of '-1e+39' to 32-bit floating-point)"},
         // Finite, but the product is beyond the range of float.
-        {"scale 1e19;", "AnimatedObject::Loader::scale"},
-        {"transform { scale 1e39; };", "Transform::set_scale"},
+        {"scale 1e19;", "std::invalid_argument (AnimatedObject::Loader::scale)"},
+        {"transform { scale 1e39; };", beyond},
     };
     const Object object;
     for (const auto &c : cases) {
         AnimatedObject instance(object);
         EXPECT_EQ(Testing::load_error(AnimatedObject::Loader(instance),
                                       std::string("scale 1e20;\n") + c.statement),
-                  std::string("test:2: std::invalid_argument (") + c.error + ")");
+                  "test:2: " + c.error);
         EXPECT_EQ(instance.get_matrix(), Matrix::scaling(Vector3(1e20f, 1e20f, 1e20f)))
             << c.statement;
     }

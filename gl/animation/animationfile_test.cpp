@@ -237,23 +237,28 @@ TEST_F(AnimationFileTest, ErrorsOfTheCurvesNameTheEndOfTheFile)
     }
 }
 
-// A number beyond the range of float reads as infinite.
+// A number beyond the range of float is refused as it is read.
 TEST_F(AnimationFileTest, NumbersThatAreNotFiniteAreRefusedAtTheirLine)
 {
+    const std::string beyond =
+        "Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)";
+    const std::string below =
+        "Qor::lexical_error (conversion of '-1e+39' to 32-bit floating-point)";
     const struct {
         std::string text;
         std::string error;
     } cases[] = {
-        {"slopes 1e39 1;", "anim:2: std::invalid_argument (Animation::Loader::slopes)"},
-        {"slopes 0 -1e39;", "anim:2: std::invalid_argument (Animation::Loader::slopes)"},
-        {"event \"e\" 1e39;", "anim:2: std::invalid_argument (Animation::Loader::event)"},
-        {"event \"e\" 1 2 -1e39;", "anim:2: std::invalid_argument (Animation::Loader::event)"},
-        {"event \"e\" 1 2 3 1e39;", "anim:2: std::invalid_argument (Animation::Loader::event)"},
-        {"interval 1e39;", "anim:2: std::range_error (TimeDelta::operator*)"},
+        {"slopes 1e39 1;", "anim:2: " + beyond},
+        {"slopes 0 -1e39;", "anim:2: " + below},
+        {"event \"e\" 1e39;", "anim:2: " + beyond},
+        {"event \"e\" 1 2 -1e39;", "anim:2: " + below},
+        {"event \"e\" 1 2 3 1e39;", "anim:2: " + beyond},
+        {"interval 1e39;", "anim:2: " + beyond},
+        // Finite, but too long for a time.
+        {"interval 1e30;", "anim:2: std::range_error (TimeDelta::operator*)"},
         // A running time that would wrap around.
         {"interval 9e12; interval 9e12;", "anim:2: std::range_error (Animation::Loader::interval)"},
-        {"interval 1;\nkeyframe {\n  position 1e39 0 0;\n};",
-         "anim:4: std::invalid_argument (Transform::set_position)"},
+        {"interval 1;\nkeyframe {\n  position 1e39 0 0;\n};", "anim:4: " + beyond},
         {"interval 1;\nkeyframe {\n  rotation 90 0 0 0;\n};",
          "anim:4: std::invalid_argument (Transform::set_rotation)"},
         // Finite slopes so steep that the control keyframes leave the range of float.

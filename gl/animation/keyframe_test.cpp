@@ -90,24 +90,25 @@ TEST_F(KeyFrameTest, TransformStatementsSetTheirComponents)
     EXPECT_THROW(load(keyframe, "transform { scaling 2; };"), DataFile::data_error);
 }
 
-// A number beyond the range of float reads as infinite.
+// A number beyond the range of float is refused as it is read.
 TEST_F(KeyFrameTest, NumbersThatAreNotFiniteAreRefusedAtTheirLine)
 {
+    const std::string beyond =
+        "Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)";
+    const std::string below =
+        "Qor::lexical_error (conversion of '-1e+39' to 32-bit floating-point)";
     const struct {
         const char *text;
-        const char *error;
+        std::string error;
     } cases[] = {
-        {"position 1e39 0 0;", "kf:2: std::invalid_argument (Transform::set_position)"},
+        {"position 1e39 0 0;", "kf:2: " + beyond},
         {"rotation 90 0 0 0;", "kf:2: std::invalid_argument (Transform::set_rotation)"},
-        {"rotation -1e39 0 0 1;", "kf:2: std::invalid_argument (Transform::set_rotation)"},
-        {"scaling 1e39;", "kf:2: std::invalid_argument (Transform::set_scale)"},
-        {"scaling 1 -1e39 1;", "kf:2: std::invalid_argument (Transform::set_scale)"},
-        {"transform {\n  euler_x 1e39;\n};",
-         "kf:3: std::invalid_argument (Transform::Loader::component)"},
-        {"uniforms {\n  uniform \"u\" 1 1e39;\n};",
-         "kf:3: std::invalid_argument (KeyFrame::UniformsLoader::insert)"},
-        {"uniforms {\n  uniform4f \"u\" 1 2 3 -1e39;\n};",
-         "kf:3: std::invalid_argument (KeyFrame::UniformsLoader::insert)"},
+        {"rotation -1e39 0 0 1;", "kf:2: " + below},
+        {"scaling 1e39;", "kf:2: " + beyond},
+        {"scaling 1 -1e39 1;", "kf:2: " + below},
+        {"transform {\n  euler_x 1e39;\n};", "kf:3: " + beyond},
+        {"uniforms {\n  uniform \"u\" 1 1e39;\n};", "kf:3: " + beyond},
+        {"uniforms {\n  uniform4f \"u\" 1 2 3 -1e39;\n};", "kf:3: " + below},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -116,7 +117,7 @@ TEST_F(KeyFrameTest, NumbersThatAreNotFiniteAreRefusedAtTheirLine)
             load(keyframe, std::string("position 1 2 3;\n") + c.text);
             ADD_FAILURE() << "loaded";
         } catch (const DataFile::data_error &e) {
-            EXPECT_STREQ(e.what(), c.error);
+            EXPECT_EQ(e.what(), c.error);
         }
         expect_near(keyframe.get_transform().get_position(), Vector3(1, 2, 3));
         EXPECT_TRUE(keyframe.get_uniforms().empty());

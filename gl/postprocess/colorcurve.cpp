@@ -17,6 +17,15 @@ std::uint8_t to_entry(float v)
     return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
 }
 
+// 2 to the power of e overflows float from 128 on: the picture would turn white. NaN fails too.
+float exposure_of(float e, const char *operation)
+{
+    const float exposure = std::exp2(e);
+    if (!std::isfinite(exposure))
+        throw std::invalid_argument(operation);
+    return exposure;
+}
+
 // NaN fails both.
 void require_brightness_response(float b, const char *operation)
 {
@@ -37,9 +46,15 @@ ColorCurve::Template::Loader::Loader(Template &tmpl)
     : DerivedObjectLoader<Template, PostProcessor::Template::Loader>(tmpl)
 {
     add("brightness_response", &Template::brightness_response);
-    add("exposure_adjust", &Template::exposure_adjust);
+    add("exposure_adjust", &Loader::exposure_adjust);
     add("gamma", &Loader::gamma);
     add("srgb", &Loader::srgb);
+}
+
+void ColorCurve::Template::Loader::exposure_adjust(float e)
+{
+    exposure_of(e, "ColorCurve::set_exposure_adjust");
+    obj->exposure_adjust = e;
 }
 
 void ColorCurve::Template::Loader::gamma(float g)
@@ -82,7 +97,7 @@ ColorCurve::ColorCurve()
 
 void ColorCurve::set_exposure_adjust(float e)
 {
-    shdata_.uniform("exposure", std::exp2(e));
+    shdata_.uniform("exposure", exposure_of(e, "ColorCurve::set_exposure_adjust"));
     exposure_adjust_ = e;
 }
 

@@ -22,13 +22,15 @@ public:
     class Template : public PostProcessor::Template {
     public:
         // "brightness_response", "exposure_adjust" and "gamma" with a number, "srgb" without
-        // arguments; of "gamma" and "srgb" the later one decides.
+        // arguments; of "gamma" and "srgb" the later one decides. An exposure that the effect
+        // would refuse is refused at its line.
         class Loader
             : public DataFile::DerivedObjectLoader<Template, PostProcessor::Template::Loader> {
         public:
             explicit Loader(Template &tmpl);
 
         private:
+            void exposure_adjust(float e);
             void gamma(float g);
             void srgb();
         };
@@ -46,7 +48,8 @@ public:
 
     ColorCurve();
 
-    // In stops: the colour is multiplied by 2 to the power of e.
+    // In stops: the colour is multiplied by 2 to the power of e, which must be a finite float
+    // (e < 128; std::invalid_argument "ColorCurve::set_exposure_adjust").
     void set_exposure_adjust(float e);
     // The exponent b of the response, 0 < b <= 1 (std::invalid_argument
     // "ColorCurve::set_brightness_response"); 1 is linear.

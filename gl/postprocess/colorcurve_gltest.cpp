@@ -148,6 +148,16 @@ TEST(ColorCurveGL, RefusedSettingsKeepThePreviousOnes)
             EXPECT_EQ(std::string(e.what()), "ColorCurve::set_brightness_response");
         }
     }
+    curve.set_exposure_adjust(1);
+    for (float adjust : {128.0f, 200.0f, std::nanf("")}) {
+        try {
+            curve.set_exposure_adjust(adjust);
+            ADD_FAILURE() << "exposure adjust " << adjust << " taken";
+        } catch (const std::invalid_argument &e) {
+            EXPECT_EQ(std::string(e.what()), "ColorCurve::set_exposure_adjust");
+        }
+    }
+    EXPECT_EQ(curve.get_exposure_adjust(), 1.0f);
     EXPECT_EQ(curve.get_curve(), ColorCurve::gamma_curve(2.2f));
     EXPECT_EQ(curve.get_brightness_response(), 0.4f);
     curve.set_inverse_brightness_response(2.0f);

@@ -82,5 +82,24 @@ TEST(ColorCurveTemplate, LaterOfGammaAndSrgbDecides)
     EXPECT_EQ(tmpl.size_divisor, 3u);
 }
 
+// Its power of two must be a finite float, or the picture turns white.
+TEST(ColorCurveTemplate, ExposureIsCheckedAtItsLine)
+{
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const std::string refused = "test:2: std::invalid_argument (ColorCurve::set_exposure_adjust)";
+    for (const Case &c :
+         {Case{"127.9", ""}, Case{"-200", ""}, Case{"128", refused}, Case{"200", refused}}) {
+        ColorCurve::Template tmpl;
+        EXPECT_EQ(Testing::load_error(ColorCurve::Template::Loader(tmpl),
+                                      "exposure_adjust 1;\nexposure_adjust " + c.text + ";"),
+                  c.error)
+            << c.text;
+        EXPECT_EQ(tmpl.exposure_adjust, c.error.empty() ? std::stof(c.text) : 1.0f) << c.text;
+    }
+}
+
 } // namespace
 } // namespace Qor::GL

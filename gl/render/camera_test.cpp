@@ -327,7 +327,7 @@ TEST(Camera, LoadsCameraFiles)
     EXPECT_FLOAT_EQ(camera.get_aspect_ratio(), 16.0f / 9);
     EXPECT_EQ(camera.get_look_direction(), Vector3(1, 0, 0));
 
-    // Numbers beyond the range of floats read as infinities.
+    // Numbers beyond the range of float are refused as they are read.
     const struct {
         const char *text;
         const char *error;
@@ -338,10 +338,13 @@ TEST(Camera, LoadsCameraFiles)
         {"aspect_ratio 0;", "test:1: std::invalid_argument (Matrix::frustum)"},
         {"position 1 2;", "test:1: "},
         {"aspect_ratio 2;\naspect_ratio 1e39;",
-         "test:2: std::invalid_argument (Camera::set_aspect_ratio)"},
-        {"depth_clip 0.1 1e39;", "test:1: std::invalid_argument (Camera::set_depth_clip)"},
-        {"position 1e39 0 0;", "test:1: std::invalid_argument (Camera::set_position)"},
-        {"orthographic 1e39 1;", "test:1: std::invalid_argument (Camera::set_orthographic)"},
+         "test:2: Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"},
+        {"depth_clip 0.1 1e39;",
+         "test:1: Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"},
+        {"position 1e39 0 0;",
+         "test:1: Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"},
+        {"orthographic 1e39 1;",
+         "test:1: Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"},
     };
     for (const auto &c : refused_files) {
         SCOPED_TRACE(c.text);

@@ -215,14 +215,16 @@ TEST(Light, Loader)
         EXPECT_THROW(load(other, text), DataFile::data_error) << text;
     }
 
-    // Numbers beyond the range of floats read as infinities. Fixed-function GL refuses the
-    // other values silently and keeps the old ones.
+    // Numbers beyond the range of float are refused as they are read. Fixed-function GL
+    // refuses the other values silently and keeps the old ones.
     const struct {
         const char *text;
         const char *error;
     } refused[] = {
-        {"position 1e39 0 0 0;", "std::invalid_argument (Light::set_position)"},
-        {"spot_direction 0 -1e39 0;", "std::invalid_argument (Light::set_spot_direction)"},
+        {"position 1e39 0 0 0;",
+         "Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"},
+        {"spot_direction 0 -1e39 0;",
+         "Qor::lexical_error (conversion of '-1e+39' to 32-bit floating-point)"},
         {"spot_exponent 129;", "std::invalid_argument (Light::set_spot_exponent)"},
         {"attenuation 1 -0.5 0;", "std::invalid_argument (Light::Loader::attenuation)"},
         {"attenuation -1 0 0;", "std::invalid_argument (Light::Loader::attenuation)"},

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Qor::GL {
@@ -98,13 +99,16 @@ TEST(Material, ShininessOutsideTheFixedFunctionRangeIsRefusedAtItsLine)
         load(material, std::string("shininess ") + value + ";");
         EXPECT_EQ(material.get_shininess(), std::stof(value));
     }
-    for (const char *value : {"-0.5", "128.5", "1e39"}) {
+    const std::string refused = "std::invalid_argument (Material::Loader::shininess)";
+    for (const auto &[value, error] :
+         {std::pair<std::string, std::string>{"-0.5", refused},
+          {"128.5", refused},
+          {"1e39", "Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"}}) {
         SCOPED_TRACE(value);
         Material material;
         EXPECT_EQ(Testing::load_error(Material::Loader(material),
-                                      std::string("shininess 4;\nshininess ") + value + ";",
-                                      "test.mat"),
-                  "test.mat:2: std::invalid_argument (Material::Loader::shininess)");
+                                      "shininess 4;\nshininess " + value + ";", "test.mat"),
+                  "test.mat:2: " + error);
         EXPECT_EQ(material.get_shininess(), 4);
     }
 }

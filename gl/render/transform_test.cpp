@@ -206,28 +206,32 @@ TEST(Transform, SettersRefuseValuesThatAreNotFiniteAndAnAxisWithoutDirection)
     }
 }
 
-// A number beyond the range of float reads as infinite.
+// A number beyond the range of float is refused as it is read.
 TEST(Transform, LoaderRefusesNumbersThatAreNotFiniteAtTheirLine)
 {
+    const std::string beyond =
+        "Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)";
+    const std::string below =
+        "Qor::lexical_error (conversion of '-1e+39' to 32-bit floating-point)";
     const struct {
         const char *statement;
-        const char *error;
+        std::string error;
     } cases[] = {
-        {"position 1e39 0 0;", "Transform::set_position"},
-        {"euler 0 -1e39 0;", "Transform::set_euler"},
-        {"rotation 90 0 0 0;", "Transform::set_rotation"},
-        {"rotation 1e39 0 0 1;", "Transform::set_rotation"},
-        {"scale 1e39;", "Transform::set_scale"},
-        {"scale 1 1 -1e39;", "Transform::set_scale"},
-        {"position_z 1e39;", "Transform::Loader::component"},
-        {"euler_y -1e39;", "Transform::Loader::component"},
-        {"scale_x 1e39;", "Transform::Loader::component"},
+        {"position 1e39 0 0;", beyond},
+        {"euler 0 -1e39 0;", below},
+        {"rotation 90 0 0 0;", "std::invalid_argument (Transform::set_rotation)"},
+        {"rotation 1e39 0 0 1;", beyond},
+        {"scale 1e39;", beyond},
+        {"scale 1 1 -1e39;", below},
+        {"position_z 1e39;", beyond},
+        {"euler_y -1e39;", below},
+        {"scale_x 1e39;", beyond},
     };
     for (const auto &c : cases) {
         Transform t;
         EXPECT_EQ(Testing::load_error(Transform::Loader(t),
                                       std::string("position 1 2 3;\n") + c.statement),
-                  std::string("test:2: std::invalid_argument (") + c.error + ")");
+                  "test:2: " + c.error);
         EXPECT_EQ(t.get_mask(), static_cast<unsigned>(Transform::POSITION)) << c.statement;
     }
 }
