@@ -31,6 +31,9 @@ std::vector<float> make_gaussian_factors(float radius)
 {
     // Clamped while still a float, so that the conversion cannot overflow.
     const int size = static_cast<int>(std::min(3.0f * radius, float(Bloom::max_half_width)));
+    // One tap: also where the spread below underflows to 0, and exp(0 / 0) would be NaN.
+    if (size == 0)
+        return {1.0f};
     std::vector<float> factors;
     factors.reserve(2 * static_cast<unsigned>(size) + 1);
     const float spread = (radius + radius) * radius;

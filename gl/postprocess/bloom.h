@@ -57,7 +57,7 @@ public:
     void render(Renderer &renderer, const Texture2D &color, const Texture2D &depth) override;
 
     // The weights of the blur's taps from -half width to +half width, adding up to 1, for a
-    // radius that set_radius takes.
+    // radius that set_radius takes; a radius below a third of a texel has the one tap 1.
     static std::vector<float> gaussian_factors(float radius);
 
 private:
