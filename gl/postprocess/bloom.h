@@ -20,11 +20,16 @@ class Bloom : public PostProcessor {
 public:
     class Template : public PostProcessor::Template {
     public:
-        // "strength" and "radius", each with a number.
+        // "strength" and "radius", each with a number, refused at their statements as the
+        // setters refuse them.
         class Loader
             : public DataFile::DerivedObjectLoader<Template, PostProcessor::Template::Loader> {
         public:
             explicit Loader(Template &tmpl);
+
+        private:
+            void strength(float s);
+            void radius(float r);
         };
 
         // Blur pictures of the pipeline's size divided by size_divisor.

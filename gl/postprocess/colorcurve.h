@@ -22,13 +22,15 @@ public:
     class Template : public PostProcessor::Template {
     public:
         // "brightness_response", "exposure_adjust" and "gamma" with a number, "srgb" without
-        // arguments; of "gamma" and "srgb" the later one decides.
+        // arguments; of "gamma" and "srgb" the later one decides. Gamma and brightness response
+        // are refused at their statements as the setters refuse them.
         class Loader
             : public DataFile::DerivedObjectLoader<Template, PostProcessor::Template::Loader> {
         public:
             explicit Loader(Template &tmpl);
 
         private:
+            void brightness_response(float b);
             void gamma(float g);
             void srgb();
         };
