@@ -211,7 +211,9 @@ TEST(DemoResources, UserInterfaceFont)
     EXPECT_THROW(resources.set_ui_font("vga.font", "missing.tech"), key_error);
     // A technique that would draw nothing.
     files.add_object("glow.tech", "pass \"glow\" { shader \"unlit.glsl\"; };");
-    EXPECT_THROW(resources.set_ui_font("vga.font", "glow.tech"), DataFile::data_error);
+    EXPECT_THAT([&] { resources.set_ui_font("vga.font", "glow.tech"); },
+                ThrowsMessage<DataFile::data_error>(
+                    StrEq("glow.tech: Qor::key_error (Qor::GL::Tag(\"\"))")));
     resources.set_ui_font("vga.font", "text.tech");
     EXPECT_EQ(&resources.get_ui_font(), &resources.get<GL::Font>("vga.font"));
     EXPECT_EQ(&resources.get_ui_text_technique(), &resources.get<GL::Technique>("text.tech"));
