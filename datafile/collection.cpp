@@ -4,6 +4,7 @@
 #include "datafile/collectionsource.h"
 #include "io/seekable.h"
 
+#include <memory>
 #include <set>
 
 namespace Qor::DataFile {
@@ -59,6 +60,12 @@ const Variant &Collection::get_var(const std::string &name, const CollectionItem
     if (it == cur->items_.end())
         throw key_error(name);
     return it->second;
+}
+
+void Collection::check_definable(const std::string &name) const
+{
+    if (std::unique_ptr<IO::Seekable>(open_raw(name)))
+        throw key_error(name);
 }
 
 int Collection::get_status(const std::string &name, const CollectionItemTypeBase &type) const

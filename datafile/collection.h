@@ -39,7 +39,9 @@ class Collection : private NonCopyable {
 public:
     // The loader of collection files: each top-level statement names a type keyword and an
     // item name, and its block holds the item's statements. Sees the item types registered
-    // before it was built.
+    // before it was built. A name that a source has a file of is a key_error at its statement,
+    // as a name defined twice is: the item would hide the file, and where the file is asked
+    // for as another type, the lookup would fail as a type mismatch naming neither.
     class Loader : public DataFile::Loader {
     public:
         explicit Loader(Collection &c);
@@ -126,6 +128,8 @@ public:
 
 private:
     bool has(const std::string &name) const { return items_.count(name) > 0; }
+    // key_error with the name when a source has a file of that name.
+    void check_definable(const std::string &name) const;
 
     std::vector<std::unique_ptr<CollectionItemTypeBase>> item_types_;
     std::map<std::string, Variant> items_;
@@ -192,6 +196,7 @@ void Collection::add(const std::string &name, T *item)
 template <typename T>
 void Collection::Loader::item(const std::string &name)
 {
+    coll->check_definable(name);
     std::unique_ptr<T> obj(new T());
     ItemLoader<T> loader(*obj, *coll);
     load_sub(loader);

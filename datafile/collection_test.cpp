@@ -227,6 +227,21 @@ TEST_F(CollectionTest, CollectionFilesDefineManyItems)
               "items:1: Qor::DataFile::unknown_keyword (texture)");
 }
 
+// Defined as another type, a file's name would fail as a type mismatch where the file is asked
+// for, naming neither file; of the same type, one of the two would be lost.
+TEST_F(CollectionTest, CollectionFilesDoNotTakeTheNamesOfFiles)
+{
+    EXPECT_EQ(load_collection_file(resources, "cube \"c.cub\";\ncube \"a.image\";"),
+              "items:2: Qor::key_error (\"a.image\")");
+    EXPECT_EQ(load_collection_file(resources, "material \"b.image\" { color 1; };"),
+              "items:1: Qor::key_error (\"b.image\")");
+    EXPECT_EQ(load_collection_file(resources, "image \"broken.image\" { size 9; };"),
+              "items:1: Qor::key_error (\"broken.image\")");
+    EXPECT_EQ(resources.get<Image>("a.image").size, 1);
+    EXPECT_EQ(resources.get<Image>("b.image").size, 3);
+    EXPECT_EQ(resources.get<Cube>("c.cub").size, 0);
+}
+
 TEST_F(CollectionTest, ItemPointerArgumentsAreLookedUp)
 {
     EXPECT_EQ(load_collection_file(resources, "material \"m\" { texture \"b.image\"; };"), "");

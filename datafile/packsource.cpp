@@ -188,6 +188,9 @@ void PackSource::read_index(Pack &pack, IO::Seekable &io)
         loader.load(parser);
     }
     check_windows(pack, size_of(io));
+    // Such a pack serves nothing: every lookup would fail without naming it.
+    if (pack.files.empty())
+        throw data_error(pack.path, 0, "damaged pack: its index lists no files");
 }
 
 void PackSource::check_windows(const Pack &pack, IO::SeekOffset pack_size)

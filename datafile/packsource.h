@@ -93,8 +93,9 @@ public:
     void add_pack_io(IO::Seekable &io, const std::string &path, const std::string &filter);
     // Reads the index of a pack not seen before (by path, or by io when given), then registers
     // the files whose names the regular expression filter matches (all for an empty filter),
-    // over those of earlier packs. A pack whose index fails to load, or places a file outside
-    // the pack, is forgotten.
+    // over those of earlier packs. A pack whose index fails to load, lists no file (as an empty
+    // pack's does) or places a file outside the pack is forgotten, with a data_error naming it
+    // for the latter two.
     void add_pack(IO::Seekable *io, const std::string &path, const std::string &filter);
 
     bool is_name_available(const CollectionItemTypeBase &type,

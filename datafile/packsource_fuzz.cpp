@@ -1,7 +1,7 @@
 // Pack files from outside: the index is read from the input, then every registered file is
-// opened and read and every listed item loaded. Errors of the index, of a file placed outside
-// the pack and of the items' statements are data_error, and an item that its file does not
-// define key_error; a pack that was taken opens every file.
+// opened and read and every listed item loaded. Errors of the index (also one that lists no
+// file), of a file placed outside the pack and of the items' statements are data_error, and an
+// item that its file does not define key_error; a pack that was taken opens every file.
 
 #include "core/key_error.h"
 #include "datafile/collection.h"

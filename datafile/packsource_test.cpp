@@ -181,6 +181,20 @@ TEST_F(PackSourceTest, PacksCutShortAreRefused)
     EXPECT_EQ(source.list_files().size(), 2u);
 }
 
+// An empty pack, or one whose index lists no file, would fail only at the first lookup.
+TEST_F(PackSourceTest, PacksWithoutFilesAreRefused)
+{
+    const std::string error = "damaged pack: its index lists no files";
+    const std::string path = dir.create("empty.pack", "");
+    EXPECT_EQ(error_of<data_error>([&] { source.add_pack_file(path); }), path + ": " + error);
+    for (const std::string pack : {"", "base_offset 0;\n__end;\nfile \"a.image\";"}) {
+        IO::Memory io(pack.data(), pack.size());
+        EXPECT_EQ(error_of<data_error>([&] { source.add_pack_io(io, "mem"); }), "mem: " + error)
+            << pack;
+    }
+    EXPECT_TRUE(source.list_files().empty());
+}
+
 TEST_F(PackSourceTest, SlicesOutsideThePackAreRefused)
 {
     struct Case {

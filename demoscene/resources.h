@@ -42,7 +42,8 @@ public:
     // file_not_found or FS::not_a_directory with that path when it is no directory.
     void add_directory(const std::string &name);
 
-    // The font and the text technique of the framework's own texts; lookup errors propagate.
+    // The font and the text technique of the framework's own texts, drawn in the default pass,
+    // which the technique must have; lookup errors propagate.
     void set_ui_font(const std::string &font_name, const std::string &technique_name);
     // std::runtime_error "no ui font" or "no ui text technique" before set_ui_font.
     const GL::Font &get_ui_font() const;

@@ -209,6 +209,11 @@ TEST(DemoResources, UserInterfaceFont)
     resources.add_source(data);
     resources.add_source(files);
     EXPECT_THROW(resources.set_ui_font("vga.font", "missing.tech"), key_error);
+    // A technique that would draw nothing.
+    files.add_object("glow.tech", "pass \"glow\" { shader \"unlit.glsl\"; };");
+    EXPECT_THAT([&] { resources.set_ui_font("vga.font", "glow.tech"); },
+                ThrowsMessage<DataFile::data_error>(
+                    StrEq("glow.tech: Qor::key_error (Qor::GL::Tag(\"\"))")));
     resources.set_ui_font("vga.font", "text.tech");
     EXPECT_EQ(&resources.get_ui_font(), &resources.get<GL::Font>("vga.font"));
     EXPECT_EQ(&resources.get_ui_text_technique(), &resources.get<GL::Technique>("text.tech"));

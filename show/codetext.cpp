@@ -7,6 +7,7 @@
 #include "gl/render/font.h"
 #include "gl/render/meshbuilder.h"
 #include "gl/render/primitivebuilder.h"
+#include "gl/render/tag.h"
 #include "gl/render/technique.h"
 #include "gl/vertexarray.h"
 #include "gl/vertexformat.h"
@@ -83,7 +84,7 @@ void split_listing(const std::string &text, Glyphs glyphs, Tag tag, LineBreak li
 CodeText::CodeText(DataFile::Collection &collection)
     : font(&collection.get<GL::Font>("vga.font"))
     , mesh(vertex_format())
-    , object(&mesh, &collection.get<GL::Technique>("code.tech"))
+    , object(&mesh, &GL::Technique::get_with_pass(collection, "code.tech", GL::Tag()))
     , animated(object)
 {}
 

@@ -4,6 +4,7 @@
 #include "gl/matrix.h"
 #include "gl/render/font.h"
 #include "gl/render/renderer.h"
+#include "gl/render/tag.h"
 #include "gl/render/technique.h"
 #include "show/screen.h"
 
@@ -19,7 +20,7 @@ constexpr float row_height = 16;
 
 HelloContent::HelloContent(DataFile::Collection &collection)
     : CodeContent(collection, "hello.code", 1.0f)
-    , text_technique(&collection.get<GL::Technique>("text.tech"))
+    , text_technique(&GL::Technique::get_with_pass(collection, "text.tech", GL::Tag()))
     , hello_mesh(text_format())
     , name_mesh(text_format())
 {

@@ -3,6 +3,7 @@
 #include "datafile/collection.h"
 #include "gl/render/meshbuilder.h"
 #include "gl/render/renderer.h"
+#include "gl/render/tag.h"
 #include "gl/render/technique.h"
 #include "gl/vertexformat.h"
 
@@ -29,8 +30,9 @@ float curve_y(float t)
 
 LissajousContent::LissajousContent(DataFile::Collection &collection)
     : CodeContent(collection, "lissajous.code", 1.0f)
-    , curve_technique(&collection.get<GL::Technique>("lissajous.tech"))
-    , overlay_technique(&collection.get<GL::Technique>("lissajous_overlay.tech"))
+    , curve_technique(&GL::Technique::get_with_pass(collection, "lissajous.tech", GL::Tag()))
+    , overlay_technique(
+          &GL::Technique::get_with_pass(collection, "lissajous_overlay.tech", GL::Tag()))
     , curve_mesh((GL::ATTRIB1, 1, GL::VERTEX2))
     , overlay_mesh(&collection.get<GL::Mesh>("effect2d.mesh"))
 {

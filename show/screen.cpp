@@ -6,6 +6,7 @@
 #include "gl/render/blend.h"
 #include "gl/render/mesh.h"
 #include "gl/render/renderer.h"
+#include "gl/render/tag.h"
 #include "gl/render/technique.h"
 #include "gl/texture2d.h"
 #include "show/codecontent.h"
@@ -17,7 +18,7 @@ Screen::Screen(DataFile::Collection &collection)
     : content_target(width, height, (GL::RenderTargetFormat(GL::OUTPUT_COLOR), GL::RGB))
     , overlay_target(width, height, (GL::RenderTargetFormat(GL::OUTPUT_COLOR), GL::RGBA))
     , mesh(&collection.get<GL::Mesh>("screen.mesh"))
-    , technique(&collection.get<GL::Technique>("screen.tech"))
+    , technique(&GL::Technique::get_with_pass(collection, "screen.tech", GL::Tag()))
 {
     texturing.attach(0, content_target.get_target_texture(GL::OUTPUT_COLOR));
     texturing.attach(1, overlay_target.get_target_texture(GL::OUTPUT_COLOR));

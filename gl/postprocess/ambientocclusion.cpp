@@ -30,12 +30,14 @@ RenderTargetFormat occlusion_format()
     return (RenderTargetFormat(OUTPUT_COLOR), RED);
 }
 
-bool is_valid_sample_count(unsigned n)
+// The setter's rule, which the loader applies too, so that a pipeline file fails at its line.
+void require_sample_count(unsigned n, const char *operation)
 {
-    return n >= 1 && n <= AmbientOcclusion::max_samples;
+    if (n < 1 || n > AmbientOcclusion::max_samples)
+        throw std::out_of_range(operation);
 }
 
-// For a count that is_valid_sample_count takes.
+// For a count that require_sample_count takes.
 std::vector<LinAl::Vector3> make_sample_points(unsigned n)
 {
     Sequence sequence;
@@ -63,7 +65,13 @@ AmbientOcclusion::Template::Loader::Loader(Template &tmpl)
     add("darkness", &Template::darkness);
     add("edge_depth_threshold", &Template::edge_depth_threshold);
     add("occlusion_radius", &Template::occlusion_radius);
-    add("samples", &Template::n_samples);
+    add("samples", &Loader::samples);
+}
+
+void AmbientOcclusion::Template::Loader::samples(unsigned n)
+{
+    require_sample_count(n, "AmbientOcclusion::set_n_samples");
+    obj->n_samples = n;
 }
 
 AmbientOcclusion *AmbientOcclusion::Template::create(unsigned width, unsigned height) const
@@ -121,15 +129,13 @@ AmbientOcclusion::RotationTexels AmbientOcclusion::rotation_texels()
 
 std::vector<LinAl::Vector3> AmbientOcclusion::sample_points(unsigned n)
 {
-    if (!is_valid_sample_count(n))
-        throw std::out_of_range("AmbientOcclusion::sample_points");
+    require_sample_count(n, "AmbientOcclusion::sample_points");
     return make_sample_points(n);
 }
 
 void AmbientOcclusion::set_n_samples(unsigned n)
 {
-    if (!is_valid_sample_count(n))
-        throw std::out_of_range("AmbientOcclusion::set_n_samples");
+    require_sample_count(n, "AmbientOcclusion::set_n_samples");
     std::vector<float> components;
     for (const LinAl::Vector3 &point : make_sample_points(n))
         components.insert(components.end(), point.data(), point.data() + 3);

@@ -27,11 +27,14 @@ public:
     class Template : public PostProcessor::Template {
     public:
         // "darkness", "edge_depth_threshold" and "occlusion_radius" with a number, "samples"
-        // with an integer.
+        // with an integer, refused at its statement as set_n_samples refuses it.
         class Loader
             : public DataFile::DerivedObjectLoader<Template, PostProcessor::Template::Loader> {
         public:
             explicit Loader(Template &tmpl);
+
+        private:
+            void samples(unsigned n);
         };
 
         // An occlusion picture of the pipeline's size divided by size_divisor.

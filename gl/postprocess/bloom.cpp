@@ -19,18 +19,28 @@ RenderTargetFormat blur_format()
     return (RenderTargetFormat(OUTPUT_COLOR), RGB16F);
 }
 
-bool is_valid_radius(float radius)
+// The setters' rules, which the loader applies too, so that a pipeline file fails at its line.
+void require_radius(float radius, const char *operation)
 {
     // Written so that NaN fails.
-    return radius > 0 &&
-           3.0 * radius <= static_cast<double>(std::numeric_limits<int>::max());
+    if (!(radius > 0 && 3.0 * radius <= static_cast<double>(std::numeric_limits<int>::max())))
+        throw std::invalid_argument(operation);
 }
 
-// For a radius that is_valid_radius takes.
+void require_strength(float strength)
+{
+    if (!(strength >= 0 && strength <= 1))
+        throw std::invalid_argument("Bloom::set_strength");
+}
+
+// For a radius that require_radius takes.
 std::vector<float> make_gaussian_factors(float radius)
 {
     // Clamped while still a float, so that the conversion cannot overflow.
     const int size = static_cast<int>(std::min(3.0f * radius, float(Bloom::max_half_width)));
+    // One tap: also where the spread below underflows to 0, and exp(0 / 0) would be NaN.
+    if (size == 0)
+        return {1.0f};
     std::vector<float> factors;
     factors.reserve(2 * static_cast<unsigned>(size) + 1);
     const float spread = (radius + radius) * radius;
@@ -49,8 +59,20 @@ std::vector<float> make_gaussian_factors(float radius)
 Bloom::Template::Loader::Loader(Template &tmpl)
     : DerivedObjectLoader<Template, PostProcessor::Template::Loader>(tmpl)
 {
-    add("strength", &Template::strength);
-    add("radius", &Template::radius);
+    add("strength", &Loader::strength);
+    add("radius", &Loader::radius);
+}
+
+void Bloom::Template::Loader::strength(float s)
+{
+    require_strength(s);
+    obj->strength = s;
+}
+
+void Bloom::Template::Loader::radius(float r)
+{
+    require_radius(r, "Bloom::set_radius");
+    obj->radius = r;
 }
 
 Bloom *Bloom::Template::create(unsigned width, unsigned height) const
@@ -84,15 +106,13 @@ Bloom::~Bloom() = default;
 
 std::vector<float> Bloom::gaussian_factors(float radius)
 {
-    if (!is_valid_radius(radius))
-        throw std::invalid_argument("Bloom::gaussian_factors");
+    require_radius(radius, "Bloom::gaussian_factors");
     return make_gaussian_factors(radius);
 }
 
 void Bloom::set_radius(float radius)
 {
-    if (!is_valid_radius(radius))
-        throw std::invalid_argument("Bloom::set_radius");
+    require_radius(radius, "Bloom::set_radius");
     const std::vector<float> factors = make_gaussian_factors(radius);
     const unsigned count = static_cast<unsigned>(factors.size());
     common_shdata_.uniform("size", static_cast<int>(count / 2));
@@ -102,8 +122,7 @@ void Bloom::set_radius(float radius)
 
 void Bloom::set_strength(float strength)
 {
-    if (!(strength >= 0 && strength <= 1))
-        throw std::invalid_argument("Bloom::set_strength");
+    require_strength(strength);
     common_shdata_.uniform("strength", strength);
     strength_ = strength;
 }

@@ -20,11 +20,16 @@ class Bloom : public PostProcessor {
 public:
     class Template : public PostProcessor::Template {
     public:
-        // "strength" and "radius", each with a number.
+        // "strength" and "radius", each with a number, refused at their statements as the
+        // setters refuse them.
         class Loader
             : public DataFile::DerivedObjectLoader<Template, PostProcessor::Template::Loader> {
         public:
             explicit Loader(Template &tmpl);
+
+        private:
+            void strength(float s);
+            void radius(float r);
         };
 
         // Blur pictures of the pipeline's size divided by size_divisor.
@@ -57,7 +62,7 @@ public:
     void render(Renderer &renderer, const Texture2D &color, const Texture2D &depth) override;
 
     // The weights of the blur's taps from -half width to +half width, adding up to 1, for a
-    // radius that set_radius takes.
+    // radius that set_radius takes; a radius below a third of a texel has the one tap 1.
     static std::vector<float> gaussian_factors(float radius);
 
 private:

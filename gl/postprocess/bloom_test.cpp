@@ -44,6 +44,17 @@ TEST(BloomFactors, DefaultRadiusGivesTheGaussian)
     EXPECT_EQ(Bloom::gaussian_factors(0.3f), std::vector<float>{1.0f});
 }
 
+// Below a third of a texel the blur has one tap, whatever the radius: also where the
+// Gaussian's spread underflows to 0.
+TEST(BloomFactors, RadiiTooSmallToBlurGiveTheIdentity)
+{
+    for (float radius : {0.3f, 1e-20f, 1e-30f, std::numeric_limits<float>::min(),
+                         std::numeric_limits<float>::denorm_min()}) {
+        SCOPED_TRACE(radius);
+        EXPECT_EQ(Bloom::gaussian_factors(radius), std::vector<float>{1.0f});
+    }
+}
+
 TEST(BloomFactors, RefusesRadiiWithoutAHalfWidth)
 {
     for (float radius : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),

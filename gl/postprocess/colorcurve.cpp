@@ -45,10 +45,16 @@ void require_gamma(float g, const char *operation)
 ColorCurve::Template::Loader::Loader(Template &tmpl)
     : DerivedObjectLoader<Template, PostProcessor::Template::Loader>(tmpl)
 {
-    add("brightness_response", &Template::brightness_response);
+    add("brightness_response", &Loader::brightness_response);
     add("exposure_adjust", &Loader::exposure_adjust);
     add("gamma", &Loader::gamma);
     add("srgb", &Loader::srgb);
+}
+
+void ColorCurve::Template::Loader::brightness_response(float b)
+{
+    require_brightness_response(b, "ColorCurve::set_brightness_response");
+    obj->brightness_response = b;
 }
 
 void ColorCurve::Template::Loader::exposure_adjust(float e)
@@ -59,6 +65,7 @@ void ColorCurve::Template::Loader::exposure_adjust(float e)
 
 void ColorCurve::Template::Loader::gamma(float g)
 {
+    require_gamma(g, "ColorCurve::set_gamma");
     obj->gamma = g;
     obj->srgb = false;
 }

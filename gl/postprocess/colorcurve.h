@@ -22,14 +22,15 @@ public:
     class Template : public PostProcessor::Template {
     public:
         // "brightness_response", "exposure_adjust" and "gamma" with a number, "srgb" without
-        // arguments; of "gamma" and "srgb" the later one decides. An exposure that the effect
-        // would refuse is refused at its line.
+        // arguments; of "gamma" and "srgb" the later one decides. Values that the effect would
+        // refuse are refused at their statements as its setters refuse them.
         class Loader
             : public DataFile::DerivedObjectLoader<Template, PostProcessor::Template::Loader> {
         public:
             explicit Loader(Template &tmpl);
 
         private:
+            void brightness_response(float b);
             void exposure_adjust(float e);
             void gamma(float g);
             void srgb();

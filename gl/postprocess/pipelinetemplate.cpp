@@ -8,6 +8,7 @@
 #include "gl/render/loadblock.h"
 
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 namespace Qor::GL {
@@ -136,6 +137,9 @@ void PipelineTemplate::Loader::multisample(unsigned samples)
 
 void PipelineTemplate::Loader::multisample_range(unsigned min, unsigned max)
 {
+    // What no build could give; whether GL has as many as min is known only then.
+    if (min > max || min > max_sample_count)
+        throw std::out_of_range("PipelineTemplate::Loader::multisample");
     obj->min_samples = min;
     obj->max_samples = max;
 }

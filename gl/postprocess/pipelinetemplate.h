@@ -111,10 +111,11 @@ public:
         DataFile::LoadableTypeRegistry<PostProcLoader, PostProcLoader::AddPostProc>;
 
     // "hdr" and "alpha" with a boolean; "multisample" with one sample count (the least and the
-    // most) or two (least, most); "pass" with the tag and the renderable name, and the pass's
-    // statements in its block; "postprocessor" with a slot name and at most one effect
-    // statement in its block; and each effect keyword of the registry, which adds an unnamed
-    // slot. The collection is needed for lighting by name only.
+    // most) or two (least, most), std::out_of_range "PipelineTemplate::Loader::multisample"
+    // for a least above the most or above max_sample_count; "pass" with the tag and the
+    // renderable name, and the pass's statements in its block; "postprocessor" with a slot name
+    // and at most one effect statement in its block; and each effect keyword of the registry,
+    // which adds an unnamed slot. The collection is needed for lighting by name only.
     class Loader : public DataFile::CollectionObjectLoader<PipelineTemplate>,
                    public PostProcLoader {
     public:
@@ -129,6 +130,10 @@ public:
         void pass(const std::string &tag, const std::string &renderable_name);
         void postprocessor(const std::string &slot_name);
     };
+
+    // No GL offers more samples per pixel (32 are the most today), so a pipeline that needs
+    // more could never be built.
+    static constexpr unsigned max_sample_count = 64;
 
     PipelineTemplate();
     ~PipelineTemplate();

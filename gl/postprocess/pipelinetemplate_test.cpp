@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Qor::GL {
@@ -209,6 +210,59 @@ TEST_F(PipelineFiles, Errors)
     // Inline lighting needs no collection.
     load_text(PipelineTemplate::Loader(tmpl), "pass \"\" \"s\" { lighting { }; };");
     EXPECT_TRUE(tmpl.passes.at(0).lighting);
+}
+
+// What the builder or the effects' setters would refuse fails at its statement, in the file.
+TEST_F(PipelineFiles, ValuesThatCannotBeBuiltFailAtTheirLine)
+{
+    const std::string divisor = "std::out_of_range (PostProcessor::Template::Loader::size_divisor)";
+    const std::string radius = "std::invalid_argument (Bloom::set_radius)";
+    const std::string strength = "std::invalid_argument (Bloom::set_strength)";
+    const std::string samples = "std::out_of_range (AmbientOcclusion::set_n_samples)";
+    const std::string gamma = "std::invalid_argument (ColorCurve::set_gamma)";
+    const std::string response = "std::invalid_argument (ColorCurve::set_brightness_response)";
+    const std::string multisample = "std::out_of_range (PipelineTemplate::Loader::multisample)";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"bloom {\n  radius 0;\n};", radius},
+        {"bloom {\n  radius -1;\n};", radius},
+        // Three radii do not fit an int.
+        {"bloom {\n  radius 1e9;\n};", radius},
+        {"bloom {\n  strength -0.01;\n};", strength},
+        {"bloom {\n  strength 1.01;\n};", strength},
+        // No pipeline is that large: the effect's pictures would be empty.
+        {"bloom {\n  size_divisor 65536;\n};", divisor},
+        {"ambient_occlusion {\n  size_divisor 4294967295;\n};", divisor},
+        {"postprocessor \"x\" { bloom {\n  size_divisor -4;\n}; };", divisor},
+        {"ambient_occlusion {\n  samples 0;\n};", samples},
+        {"ambient_occlusion {\n  samples 33;\n};", samples},
+        {"colorcurve {\n  gamma 0.09;\n};", gamma},
+        {"colorcurve {\n  gamma 10.01;\n};", gamma},
+        {"colorcurve {\n  brightness_response 0;\n};", response},
+        {"colorcurve {\n  brightness_response 1.0001;\n};", response},
+        // More samples than the most, or than any GL has.
+        {"hdr true;\nmultisample 8 4;", multisample},
+        {"hdr true;\nmultisample 65;", multisample},
+        {"hdr true;\nmultisample -1;", multisample},
+    };
+    for (const auto &[text, cause] : cases) {
+        PipelineTemplate tmpl;
+        EXPECT_EQ(load_error(PipelineTemplate::Loader(tmpl), "pass \"\" \"s\" { };\n" + text,
+                             "code.pip"),
+                  "code.pip:3: " + cause)
+            << text;
+    }
+
+    // The bounds themselves load; the most samples may be left to GL.
+    PipelineTemplate tmpl;
+    load(tmpl, "bloom { radius 7e8; strength 0; size_divisor 65535; };\n"
+               "bloom { radius 1e-30; strength 1; };\n"
+               "ambient_occlusion { samples 1; }; ambient_occlusion { samples 32; };\n"
+               "colorcurve { gamma 0.1; brightness_response 1; }; colorcurve { gamma 10; };\n"
+               "multisample 64;");
+    EXPECT_EQ(tmpl.postprocessors.size(), 6u);
+    EXPECT_EQ(tmpl.min_samples, 64u);
+    load(tmpl, "multisample 0 4294967295;");
+    EXPECT_EQ(tmpl.max_samples, 4294967295u);
 }
 
 TEST_F(PipelineFiles, EffectSlots)

@@ -21,7 +21,7 @@ PostProcessor::Template::Loader::Loader(Template &tmpl)
 
 void PostProcessor::Template::Loader::size_divisor(unsigned divisor)
 {
-    if (divisor == 0)
+    if (divisor == 0 || divisor > max_size_divisor)
         throw std::out_of_range("PostProcessor::Template::Loader::size_divisor");
     obj->size_divisor = divisor;
 }

@@ -22,8 +22,8 @@ public:
     // Makes the effect once the pipeline's size is known; holds the effect's parameters.
     class Template {
     public:
-        // "size_divisor" with a positive integer (std::out_of_range
-        // "PostProcessor::Template::Loader::size_divisor" for 0). The loader of an effect's
+        // "size_divisor" with an integer from 1 to max_size_divisor (std::out_of_range
+        // "PostProcessor::Template::Loader::size_divisor" otherwise). The loader of an effect's
         // template derives from this one, so every effect block takes it.
         class Loader : public DataFile::ObjectLoader<Template> {
         public:
@@ -45,6 +45,10 @@ public:
         // Effects that keep pictures of their own make them this many times smaller than the
         // pipeline in each direction.
         unsigned size_divisor = 1;
+
+        // No pipeline is 65536 pixels wide or high (no X window and no GL texture is), so a
+        // larger divisor leaves an effect no picture, in any pipeline.
+        static constexpr unsigned max_size_divisor = 65535;
 
     protected:
         // size / size_divisor; std::out_of_range "PostProcessor::Template::create" for a

@@ -1,7 +1,8 @@
 // Effect blocks of pipeline files for bloom, ambient occlusion and the colour curve (the first
 // byte picks the effect), loaded into the effect's template, which then creates the effect for
 // a small pipeline: bad data must come out of the load as a data_error that wraps no fault of
-// the code, and out of create only as the setters' and the textures' documented refusals.
+// the code besides the setters' refusals, and what loads must make its effect unless the size
+// divisor leaves no picture of the small pipeline.
 
 #include "datafile/data_error.h"
 #include "datafile/parser.h"
@@ -22,24 +23,6 @@ namespace {
 using namespace Qor;
 using namespace Qor::GL;
 
-constexpr std::string_view refusals[] = {
-    "Bloom::set_radius",
-    "Bloom::set_strength",
-    "ColorCurve::set_brightness_response",
-    "ColorCurve::set_gamma",
-    "AmbientOcclusion::set_n_samples",
-    // A size divisor beyond the pipeline's size.
-    "Texture2D::storage",
-};
-
-bool is_refusal(const std::exception &e)
-{
-    for (std::string_view refusal : refusals)
-        if (e.what() == refusal)
-            return true;
-    return false;
-}
-
 template <typename T>
 void load_and_create(const std::uint8_t *data, std::size_t size)
 {
@@ -50,13 +33,18 @@ void load_and_create(const std::uint8_t *data, std::size_t size)
         typename T::Template::Loader(tmpl).load(parser);
     } catch (const DataFile::data_error &e) {
         Testing::check_cause(
-            e, {"std::out_of_range (PostProcessor::Template::Loader::size_divisor)"});
+            e, {"std::out_of_range (PostProcessor::Template::Loader::size_divisor)",
+                "std::invalid_argument (Bloom::set_radius)",
+                "std::invalid_argument (Bloom::set_strength)",
+                "std::out_of_range (AmbientOcclusion::set_n_samples)",
+                "std::invalid_argument (ColorCurve::set_brightness_response)",
+                "std::invalid_argument (ColorCurve::set_gamma)"});
         return;
     }
     try {
         std::unique_ptr<PostProcessor> effect(tmpl.create(64, 48));
-    } catch (const std::logic_error &e) {
-        if (!is_refusal(e))
+    } catch (const std::invalid_argument &e) {
+        if (std::string_view(e.what()) != "Texture2D::storage" || tmpl.size_divisor <= 48)
             throw;
     }
 }

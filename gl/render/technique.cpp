@@ -2,6 +2,7 @@
 
 #include "core/key_error.h"
 #include "datafile/collection.h"
+#include "datafile/data_error.h"
 #include "gl/program.h"
 #include "gl/programdata.h"
 #include "gl/render/empty_technique.h"
@@ -155,6 +156,15 @@ void Technique::InheritLoader::uniforms()
 }
 
 // ---- technique ----
+
+const Technique &Technique::get_with_pass(DataFile::Collection &collection,
+                                          const std::string &name, const Tag &tag)
+{
+    const Technique &technique = collection.get<Technique>(name);
+    if (!technique.has_pass(tag))
+        throw DataFile::data_error(name, 0, key_error(tag));
+    return technique;
+}
 
 const RenderPass &Technique::get_pass(const Tag &tag) const
 {

@@ -110,6 +110,20 @@ TEST_F(TechniqueFiles, DataWithoutAPassAreRefusedAtTheirEnd)
     EXPECT_TRUE(load("inherit \"base.tech\";").has_pass(Tag("glow")));
 }
 
+// Taken for a pass it lacks, a technique is refused at once, by its name.
+TEST_F(TechniqueFiles, TakenForAPassTheyMustHave)
+{
+    EXPECT_EQ(&Technique::get_with_pass(collection, "base.tech", Tag("glow")), &item("base.tech"));
+    files.add_object("glow.tech", "pass \"glow\" { };");
+    try {
+        Technique::get_with_pass(collection, "glow.tech", Tag());
+        ADD_FAILURE() << "taken without the pass";
+    } catch (const DataFile::data_error &e) {
+        EXPECT_STREQ(e.what(), "glow.tech: Qor::key_error (Qor::GL::Tag(\"\"))");
+    }
+    EXPECT_THROW(Technique::get_with_pass(collection, "none.tech", Tag()), key_error);
+}
+
 TEST_F(TechniqueFiles, StatementErrors)
 {
     struct Case {

@@ -2,9 +2,13 @@
 // and the listing's animations through the show's collection, the greetings' logo outline, and
 // the sequence loaded with every name the show defines, against the music it is timed to.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "al/sounddecoder.h"
+#include "datafile/builtinsource.h"
+#include "datafile/data_error.h"
+#include "datafile/directorysource.h"
 #include "demoscene/action.h"
 #include "demoscene/demo.h"
 #include "demoscene/fadeoverlay.h"
@@ -34,6 +38,13 @@
 #include "io/file_not_found.h"
 #include "io/seekable.h"
 #include "show/codestage.h"
+#include "show/codetext.h"
+#include "show/fractalcontent.h"
+#include "show/greetscontent.h"
+#include "show/hellocontent.h"
+#include "show/lissajouscontent.h"
+#include "show/pagescontent.h"
+#include "show/screen.h"
 #include "stringcodec/utf8.h"
 #include "strings/regex.h"
 
@@ -44,6 +55,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -465,6 +477,55 @@ TEST_F(ShowData, GreetingsStandInsideTheDocument)
         EXPECT_GE(std::stof(match.group(2).str), 32);
     }
     EXPECT_EQ(greetings, 8u);
+}
+
+// Each technique the show draws, replaced by one without the default pass, is refused with its
+// name where the show takes it as it starts, not when it is first drawn minutes into the show.
+TEST(ShowTechniques, WithoutTheDrawnPassAreRefusedWhereTaken)
+{
+    using Taker = std::function<void(DataFile::Collection &)>;
+    const Taker code_text = [](DataFile::Collection &c) { CodeText text(c); };
+    const Taker screen = [](DataFile::Collection &c) { Screen taker(c); };
+    const Taker hello = [](DataFile::Collection &c) { HelloContent taker(c); };
+    const Taker lissajous = [](DataFile::Collection &c) { LissajousContent taker(c); };
+    const Taker pages = [](DataFile::Collection &c) {
+        LissajousContent figure(c);
+        PagesContent taker(c, figure, 0);
+    };
+    const Taker fractal = [](DataFile::Collection &c) { FractalContent taker(c); };
+    const Taker greets = [](DataFile::Collection &c) { GreetsContent taker(c); };
+    const std::vector<std::pair<std::string, Taker>> cases = {
+        {"code.tech", code_text},
+        {"screen.tech", screen},
+        {"text.tech", hello},
+        {"lissajous.tech", lissajous},
+        {"lissajous_overlay.tech", lissajous},
+        {"page.tech", pages},
+        {"pages_bg.tech", pages},
+        {"fractal_init.tech", fractal},
+        {"fractal_iter.tech", fractal},
+        {"fractal_out.tech", fractal},
+        {"fractal_overlay.tech", fractal},
+        {"logo.tech", greets},
+        {"logo_controls.tech", greets},
+        {"white.tech", greets},
+        {"black.tech", greets},
+        {"dim.tech", greets},
+    };
+    for (const auto &[name, take] : cases) {
+        SCOPED_TRACE(name);
+        DataFile::BuiltinSource replaced;
+        replaced.add_object(name, "pass \"glow\" { };");
+        DataFile::DirectorySource data;
+        data.add_directory(data_dir, false);
+        data.add_directory(data_dir + "/pages", false);
+        DemoScene::Resources resources;
+        resources.add_source(replaced);
+        resources.add_source(data);
+        EXPECT_THAT([&] { take(resources); },
+                    testing::ThrowsMessage<DataFile::data_error>(
+                        testing::StrEq(name + ": Qor::key_error (Qor::GL::Tag(\"\"))")));
+    }
 }
 
 // The contents draw into the screen's 640 x 360 pictures through its camera, origin bottom
