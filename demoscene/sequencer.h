@@ -107,6 +107,8 @@ public:
         void instant(float beat);
         void repeat(float start, float period, unsigned count);
         void segment(float start, float end);
+        // Loads the statement's block as a segment; operation names the statement.
+        void load_segment(float start, float end, const char *operation);
         // Loads the statement's block with base_beat and in_repeat set, then restores them.
         void load_block(float base, bool repeating);
 

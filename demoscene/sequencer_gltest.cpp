@@ -120,7 +120,10 @@ const BadFile bad_files[] = {
      "test:1: std::invalid_argument (Sequencer::add_action)"},
     // A number beyond the range of float reads as infinite: such a segment would never end.
     {"an instant at an infinite beat", "instant 1e39 {\n  probe { name \"a\"; };\n};",
-     "test:1: std::invalid_argument (Sequencer::Loader::segment)"},
+     "test:1: std::invalid_argument (Sequencer::Loader::instant)"},
+    {"an instant beyond the range of float after its base",
+     "base 3e38 {\n  instant 3e38 {\n    probe { name \"a\"; };\n  };\n};",
+     "test:2: std::invalid_argument (Sequencer::Loader::instant)"},
     {"a segment without an end", "segment 0 1e39 {\n  probe { name \"a\"; };\n};",
      "test:1: std::invalid_argument (Sequencer::Loader::segment)"},
     {"an infinite segment in a repeat",
