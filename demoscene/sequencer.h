@@ -152,6 +152,9 @@ public:
     // current one. Before the start, the start runs the whole timeline up to it.
     void seek(float beat);
 
+    // Whether a ranged action was added: without one the timeline ends at its first tick.
+    bool has_ranged_actions() const { return !actions.empty(); }
+
     ActionTypes &get_action_types() { return action_types; }
     const ActionTypes &get_action_types() const { return action_types; }
 
