@@ -170,6 +170,8 @@ TEST(Camera, RefusedValuesChangeNothing)
     const struct {
         const char *setter;
         std::function<void(Camera &)> change;
+        // Before the change, if any.
+        std::function<void(Camera &)> setup = {};
     } cases[] = {
         {"Matrix::frustum", [](Camera &c) { c.set_depth_clip(0, 10); }},
         {"Matrix::frustum", [](Camera &c) { c.set_depth_clip(5, 5); }},
@@ -202,11 +204,23 @@ TEST(Camera, RefusedValuesChangeNothing)
              m(0, 2) = NAN;
              c.set_matrix(m);
          }},
+        // Far out and turned, where the view matrix would overflow: turned, then moved out,
+        // or moved out, then turned.
+        {"Camera::set_position", [](Camera &c) { c.set_position(Vector3(3e38f, 3e38f, 0)); },
+         [](Camera &c) { c.set_look_direction(Vector3(1, 1, 0)); }},
+        {"Camera::set_look_direction", [](Camera &c) { c.set_look_direction(Vector3(1, 1, 0)); },
+         [](Camera &c) { c.set_position(Vector3(2e38f, 2e38f, 0)); }},
+        {"Camera::look_at", [](Camera &c) { c.look_at(Vector3(3e38f, 3e38f, 0)); },
+         [](Camera &c) { c.set_position(Vector3(2e38f, 2e38f, 0)); }},
+        {"Camera::set_up_direction", [](Camera &c) { c.set_up_direction(Vector3(1, 1, 0)); },
+         [](Camera &c) { c.set_position(Vector3(2e38f, 2e38f, 0)); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.setter);
         Camera camera;
         camera.set_aspect_ratio(2);
+        if (c.setup)
+            c.setup(camera);
         const Camera before = camera;
         try {
             c.change(camera);
@@ -218,37 +232,6 @@ TEST(Camera, RefusedValuesChangeNothing)
         camera.set_depth_clip(1, 2);
         camera.set_aspect_ratio(1);
         expect_near(camera.get_projection_matrix(), Matrix::perspective(pi / 4, 1, 1, 2));
-    }
-
-    // Far out and turned, where the view matrix would overflow: turned, then moved out, or
-    // moved out, then turned.
-    const struct {
-        const char *setter;
-        std::function<void(Camera &)> setup;
-        std::function<void(Camera &)> change;
-    } far_cases[] = {
-        {"Camera::set_position", [](Camera &c) { c.set_look_direction(Vector3(1, 1, 0)); },
-         [](Camera &c) { c.set_position(Vector3(3e38f, 3e38f, 0)); }},
-        {"Camera::set_look_direction",
-         [](Camera &c) { c.set_position(Vector3(2e38f, 2e38f, 0)); },
-         [](Camera &c) { c.set_look_direction(Vector3(1, 1, 0)); }},
-        {"Camera::look_at", [](Camera &c) { c.set_position(Vector3(2e38f, 2e38f, 0)); },
-         [](Camera &c) { c.look_at(Vector3(3e38f, 3e38f, 0)); }},
-        {"Camera::set_up_direction", [](Camera &c) { c.set_position(Vector3(2e38f, 2e38f, 0)); },
-         [](Camera &c) { c.set_up_direction(Vector3(1, 1, 0)); }},
-    };
-    for (const auto &c : far_cases) {
-        SCOPED_TRACE(c.setter);
-        Camera far;
-        c.setup(far);
-        const Camera before_far = far;
-        try {
-            c.change(far);
-            ADD_FAILURE() << "accepted";
-        } catch (const std::invalid_argument &e) {
-            EXPECT_STREQ(e.what(), c.setter);
-        }
-        expect_same(far, before_far);
     }
 
     // An orthographic volume may start at 0; a perspective one then cannot.
