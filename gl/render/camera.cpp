@@ -225,8 +225,7 @@ bool Camera::is_frame(const LinAl::Vector3 &look, const LinAl::Vector3 &up)
     return LinAl::length(LinAl::cross(look, up)) > 0;
 }
 
-void Camera::set_frame(const LinAl::Vector3 &look, const LinAl::Vector3 &up,
-                       const char *operation)
+void Camera::set_frame(const LinAl::Vector3 &look, const LinAl::Vector3 &up, const char *operation)
 {
     const LinAl::Vector3 unit_look = unit_or_zero(look, operation);
     const LinAl::Vector3 unit_up = unit_or_zero(up, operation);
