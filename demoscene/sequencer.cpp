@@ -5,6 +5,7 @@
 #include "demoscene/animate.h"
 #include "demoscene/fadeoverlay.h"
 #include "demoscene/stage.h"
+#include "linal/vector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,7 @@ int whole_beat(float beat)
 // A beat of a sequence file, after its base is added.
 float finite_beat(float beat, const char *operation)
 {
-    if (!std::isfinite(beat))
+    if (!LinAl::is_finite(beat))
         throw std::invalid_argument(operation);
     return beat;
 }
@@ -102,7 +103,7 @@ void Sequencer::Loader::define_action(const std::string &name)
 
 void Sequencer::Loader::instant(float beat)
 {
-    segment(beat, beat);
+    load_segment(beat, beat, "Sequencer::Loader::instant");
 }
 
 void Sequencer::Loader::repeat(float start, float period, unsigned count)
@@ -128,7 +129,11 @@ void Sequencer::Loader::repeat(float start, float period, unsigned count)
 
 void Sequencer::Loader::segment(float start, float end)
 {
-    const char *const operation = "Sequencer::Loader::segment";
+    load_segment(start, end, "Sequencer::Loader::segment");
+}
+
+void Sequencer::Loader::load_segment(float start, float end, const char *operation)
+{
     SegmentLoader loader(*obj, *demo, in_repeat ? &repeat_entries : nullptr,
                          finite_beat(start + base_beat, operation),
                          finite_beat(end + base_beat, operation));
@@ -184,7 +189,7 @@ void Sequencer::add_action(Action &action, float start, float end)
     if (started)
         throw std::logic_error("Sequencer::add_action");
     // An end that is never reached would keep the show from finishing.
-    if (!(start >= 0 && start <= end && std::isfinite(end)))
+    if (!(start >= 0 && start <= end && LinAl::is_finite(end)))
         throw std::invalid_argument("Sequencer::add_action");
     // Sorted at the start, which keeps equal starts in the order added.
     actions.push_back(ActionInfo{&action, start, end});
@@ -239,7 +244,7 @@ void Sequencer::tick(Time::TimeDelta dt)
 
 void Sequencer::seek(float beat)
 {
-    if (!(beat >= current_beat) || !std::isfinite(beat))
+    if (!(beat >= current_beat) || !LinAl::is_finite(beat))
         throw std::logic_error("Sequencer::seek");
     if (started)
         update(beat);

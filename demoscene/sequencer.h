@@ -107,6 +107,8 @@ public:
         void instant(float beat);
         void repeat(float start, float period, unsigned count);
         void segment(float start, float end);
+        // Loads the statement's block as a segment; operation names the statement.
+        void load_segment(float start, float end, const char *operation);
         // Loads the statement's block with base_beat and in_repeat set, then restores them.
         void load_block(float base, bool repeating);
 
@@ -149,6 +151,9 @@ public:
     // Moves forward to the beat; std::logic_error "Sequencer::seek" for a beat before the
     // current one. Before the start, the start runs the whole timeline up to it.
     void seek(float beat);
+
+    // Whether a ranged action was added: without one the timeline ends at its first tick.
+    bool has_ranged_actions() const { return !actions.empty(); }
 
     ActionTypes &get_action_types() { return action_types; }
     const ActionTypes &get_action_types() const { return action_types; }

@@ -122,6 +122,9 @@ const BadFile bad_files[] = {
     // end.
     {"an instant at an infinite beat", "instant 1e39 {\n  probe { name \"a\"; };\n};",
      "test:1: Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"},
+    {"an instant beyond the range of float after its base",
+     "base 3e38 {\n  instant 3e38 {\n    probe { name \"a\"; };\n  };\n};",
+     "test:2: std::invalid_argument (Sequencer::Loader::instant)"},
     {"a segment without an end", "segment 0 1e39 {\n  probe { name \"a\"; };\n};",
      "test:1: Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"},
     {"an infinite segment in a repeat",

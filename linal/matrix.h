@@ -91,7 +91,7 @@ template <typename T, unsigned M, unsigned N>
 bool is_finite(const Matrix<T, M, N> &m)
 {
     for (unsigned i = 0; i < M * N; ++i)
-        if (!std::isfinite(m.data()[i]))
+        if (!is_finite(m.data()[i]))
             return false;
     return true;
 }

@@ -2,6 +2,7 @@
 #define QOR_LINAL_VECTOR_H_
 
 #include <cmath>
+#include <concepts>
 #include <cstddef>
 
 namespace Qor::LinAl {
@@ -106,12 +107,20 @@ Vector<T, N> normalize(const Vector<T, N> &v)
     return v / length(v);
 }
 
+// Whether every value is a finite number.
+template <std::floating_point... T>
+    requires(sizeof...(T) >= 1)
+bool is_finite(T... values)
+{
+    return (std::isfinite(values) && ...);
+}
+
 // Whether every component is a finite number.
 template <typename T, unsigned N>
 bool is_finite(const Vector<T, N> &v)
 {
     for (unsigned i = 0; i < N; ++i)
-        if (!std::isfinite(v[i]))
+        if (!is_finite(v[i]))
             return false;
     return true;
 }

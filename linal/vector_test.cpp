@@ -66,6 +66,12 @@ TEST(Vector, Finiteness)
     EXPECT_TRUE(is_finite(Vector3(-3e38f, 0, 3e38f)));
     EXPECT_FALSE(is_finite(Vector3(0, 0, inf)));
     EXPECT_FALSE(is_finite(Vector2(std::numeric_limits<float>::quiet_NaN(), 0)));
+    // Scalars, of either precision, alone or several at once.
+    EXPECT_TRUE(is_finite(3e38f));
+    EXPECT_TRUE(is_finite(1e300, -1e300));
+    EXPECT_FALSE(is_finite(-inf));
+    EXPECT_FALSE(is_finite(1.0f, 2.0f, inf));
+    EXPECT_FALSE(is_finite(std::numeric_limits<double>::quiet_NaN(), 0.0));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "show/glimmerway.h"
 
 #include "core/time.h"
+#include "datafile/data_error.h"
 
 namespace Qor::Show {
 
@@ -11,6 +12,8 @@ constexpr unsigned corrupt_first_cell = 94;
 constexpr unsigned corrupt_cell_count = 24;
 // The pages continue the Lissajous figure this many iterations on.
 constexpr unsigned pages_iteration_offset = 180;
+
+constexpr const char *sequence_name = "glimmerway.seq";
 
 } // namespace
 
@@ -44,7 +47,10 @@ Glimmerway::Glimmerway(Graphics::Window &window, Graphics::GLContext &context,
     sequencer.define_action("clear", clear);
     sequencer.define_action("corrupt", corrupt);
     sequencer.define_action("corrupt2", corrupt2);
-    load_sequence("glimmerway.seq");
+    load_sequence(sequence_name);
+    // The show would end at once, as if it had played.
+    if (!sequencer.has_ranged_actions())
+        throw DataFile::data_error(sequence_name, 0, "no action on the timeline");
 
     // Listing steps on a 60 Hz grid at any tempo: 1/30 beat at 120 beats per minute.
     const float beats_per_minute = static_cast<float>(Time::min / sequencer.get_beat_duration());

@@ -10,7 +10,6 @@
 #include "gl/matrix.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -60,18 +59,11 @@ KeyFrame *interpolated_keyframe(const KeyFrame &a, const KeyFrame &b, float w)
     return result.release();
 }
 
-bool is_finite(float value)
-{
-    return std::isfinite(value);
-}
-
-using LinAl::is_finite;
-
 // An event value read from a file.
 template <typename T>
 Variant event_value(const T &value)
 {
-    if (!is_finite(value))
+    if (!LinAl::is_finite(value))
         throw std::invalid_argument("Animation::Loader::event");
     return value;
 }
@@ -231,7 +223,7 @@ void Animation::add_keyframe(const Time::TimeDelta &time, const KeyFrame *keyfra
     const char *const operation = "Animation::add_keyframe";
     if (keyframes_.back().control)
         throw invalid_operation(operation);
-    if (!std::isfinite(start_slope) || !std::isfinite(end_slope))
+    if (!LinAl::is_finite(start_slope, end_slope))
         throw std::invalid_argument(operation);
     // The control keyframes pass whatever the keyframe passes: same time, no pose, its
     // uniform sizes. So checking the keyframe first leaves nothing behind when it is refused.
@@ -630,7 +622,7 @@ void Animation::Loader::looping(bool on)
 
 void Animation::Loader::slopes(float start, float end)
 {
-    if (!std::isfinite(start) || !std::isfinite(end))
+    if (!LinAl::is_finite(start, end))
         throw std::invalid_argument("Animation::Loader::slopes");
     if (!obj->keyframes_.empty() && obj->keyframes_.back().control)
         throw std::logic_error("can't use both slopes and control keyframes in same segment");

@@ -5,7 +5,6 @@
 #include "gl/matrix.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -17,7 +16,7 @@ bool is_valid(const KeyFrame::AnimatedUniform &value)
 {
     return value.size >= 1 && value.size <= 4 &&
            std::all_of(value.values, value.values + value.size,
-                       [](float v) { return std::isfinite(v); });
+                       [](float v) { return LinAl::is_finite(v); });
 }
 
 } // namespace

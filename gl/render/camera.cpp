@@ -1,11 +1,11 @@
 #include "gl/render/camera.h"
 
 #include "gl/matrixstack.h"
+#include "gl/render/direction.h"
 #include "linal/matrix.h"
 
-#include <algorithm>
 #include <cmath>
-#include <initializer_list>
+#include <concepts>
 #include <numbers>
 #include <stdexcept>
 
@@ -38,10 +38,21 @@ LinAl::Vector4 with_w(const LinAl::Vector3 &v, float w)
     return LinAl::Vector4(v.x(), v.y(), v.z(), w);
 }
 
-void require_finite(std::initializer_list<float> values, const char *operation)
+template <std::floating_point... T>
+void require_finite(const char *operation, T... values)
 {
-    if (!std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); }))
+    if (!LinAl::is_finite(values...))
         throw std::invalid_argument(operation);
+}
+
+// The unit direction of v, also when it is huge; zero when v is too short to tell one by.
+// std::invalid_argument naming the operation when v is not finite (its squared length is then
+// not 0 either).
+LinAl::Vector3 unit_or_zero(const LinAl::Vector3 &v, const char *operation)
+{
+    if (LinAl::dot(v, v) == 0)
+        return LinAl::Vector3();
+    return normalize_direction(v, operation);
 }
 
 } // namespace
@@ -147,7 +158,7 @@ void Camera::set_field_of_view(float angle)
 
 void Camera::set_orthographic(float width, float height)
 {
-    require_finite({width, height}, "Camera::set_orthographic");
+    require_finite("Camera::set_orthographic", width, height);
     Volume v = get_volume();
     v.field_of_view = 0;
     v.ortho_height = height;
@@ -158,7 +169,7 @@ void Camera::set_orthographic(float width, float height)
 
 void Camera::set_aspect_ratio(float ratio)
 {
-    require_finite({ratio}, "Camera::set_aspect_ratio");
+    require_finite("Camera::set_aspect_ratio", ratio);
     Volume v = get_volume();
     v.aspect_ratio = ratio;
     set_volume(v, "Camera::set_aspect_ratio");
@@ -166,7 +177,7 @@ void Camera::set_aspect_ratio(float ratio)
 
 void Camera::set_depth_clip(float near, float far)
 {
-    require_finite({near, far}, "Camera::set_depth_clip");
+    require_finite("Camera::set_depth_clip", near, far);
     Volume v = get_volume();
     v.near_clip = near;
     v.far_clip = far;
@@ -175,7 +186,7 @@ void Camera::set_depth_clip(float near, float far)
 
 void Camera::set_frustum_axis(float x, float y)
 {
-    require_finite({x, y}, "Camera::set_frustum_axis");
+    require_finite("Camera::set_frustum_axis", x, y);
     Volume v = get_volume();
     v.axis_shift_x = x;
     v.axis_shift_y = y;
@@ -184,7 +195,7 @@ void Camera::set_frustum_axis(float x, float y)
 
 void Camera::set_frustum_rotation(float angle)
 {
-    require_finite({angle}, "Camera::set_frustum_rotation");
+    require_finite("Camera::set_frustum_rotation", angle);
     Volume v = get_volume();
     v.image_rotation = angle;
     set_volume(v, "Camera::set_frustum_rotation");
@@ -211,29 +222,32 @@ void Camera::set_position(const LinAl::Vector3 &position)
 
 bool Camera::is_frame(const LinAl::Vector3 &look, const LinAl::Vector3 &up)
 {
-    const float right = LinAl::length(LinAl::cross(LinAl::normalize(look), LinAl::normalize(up)));
-    return std::isfinite(right) && right > 0;
+    return LinAl::length(LinAl::cross(look, up)) > 0;
 }
 
-void Camera::set_frame(const LinAl::Vector3 &look, const LinAl::Vector3 &up)
+void Camera::set_frame(const LinAl::Vector3 &look, const LinAl::Vector3 &up, const char *operation)
 {
-    if (is_frame(look, up))
-        place(position_, LinAl::normalize(look), LinAl::normalize(up));
+    const LinAl::Vector3 unit_look = unit_or_zero(look, operation);
+    const LinAl::Vector3 unit_up = unit_or_zero(up, operation);
+    // Directions that give no frame keep the previous ones.
+    if (is_frame(unit_look, unit_up) && !place(position_, unit_look, unit_up))
+        throw std::invalid_argument(operation);
 }
 
 void Camera::set_look_direction(const LinAl::Vector3 &direction)
 {
-    set_frame(direction, up_direction_);
+    set_frame(direction, up_direction_, "Camera::set_look_direction");
 }
 
 void Camera::look_at(const LinAl::Vector3 &point)
 {
-    set_look_direction(point - position_);
+    // Halved, so that the difference of two finite points cannot overflow.
+    set_frame(point * 0.5f - position_ * 0.5f, up_direction_, "Camera::look_at");
 }
 
 void Camera::set_up_direction(const LinAl::Vector3 &direction)
 {
-    set_frame(look_direction_, direction);
+    set_frame(look_direction_, direction, "Camera::set_up_direction");
 }
 
 void Camera::set_object_matrix(const Matrix &matrix)
@@ -244,14 +258,16 @@ void Camera::set_object_matrix(const Matrix &matrix)
     const LinAl::Vector3 position(column.x(), column.y(), column.z());
     const LinAl::Vector3 look(-back.x(), -back.y(), -back.z());
     const LinAl::Vector3 up_direction(up.x(), up.y(), up.z());
+    const char *const operation = "Camera::set_object_matrix";
     if (!LinAl::is_finite(position))
-        throw std::invalid_argument("Camera::set_object_matrix");
+        throw std::invalid_argument(operation);
+    const LinAl::Vector3 unit_look = unit_or_zero(look, operation);
+    const LinAl::Vector3 unit_up = unit_or_zero(up_direction, operation);
     // Axes that give no frame keep the previous ones.
-    if (is_frame(look, up_direction) &&
-        place(position, LinAl::normalize(look), LinAl::normalize(up_direction)))
+    if (is_frame(unit_look, unit_up) && place(position, unit_look, unit_up))
         return;
     if (!place(position, look_direction_, up_direction_))
-        throw std::invalid_argument("Camera::set_object_matrix");
+        throw std::invalid_argument(operation);
 }
 
 bool Camera::place(const LinAl::Vector3 &position, const LinAl::Vector3 &look,

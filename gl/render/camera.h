@@ -54,11 +54,13 @@ public:
     void copy_projection(const Camera &other);
 
     void set_position(const LinAl::Vector3 &position);
-    // A direction of zero length, or one along the up direction, keeps the previous one.
+    // Directions of any finite length are taken, huge ones too; one too short to normalise, or
+    // one along the other direction, keeps the previous one.
     void set_look_direction(const LinAl::Vector3 &direction);
     void look_at(const LinAl::Vector3 &point);
     void set_up_direction(const LinAl::Vector3 &direction);
-    // Position from column 3, look direction from -column 2, up direction from column 1.
+    // Position from column 3, look direction from -column 2, up direction from column 1, the
+    // directions taken as by the setters above.
     void set_object_matrix(const Matrix &matrix);
     void set_matrix(const Matrix &matrix) override { set_object_matrix(matrix); }
 
@@ -104,10 +106,11 @@ private:
     Volume get_volume() const;
     // Computes the projection of the volume, then takes both; operation names the refusal.
     void set_volume(const Volume &volume, const char *operation);
-    // Whether the look and up directions give a frame.
+    // Whether the look and up directions, each of unit length or zero, give a frame.
     static bool is_frame(const LinAl::Vector3 &look, const LinAl::Vector3 &up);
-    // Takes the directions when they give a frame with finite matrices.
-    void set_frame(const LinAl::Vector3 &look, const LinAl::Vector3 &up);
+    // Takes the directions when they give a frame; std::invalid_argument naming the operation
+    // when one is not finite or the matrices would overflow.
+    void set_frame(const LinAl::Vector3 &look, const LinAl::Vector3 &up, const char *operation);
     // Takes the position and the unit directions with the object and view matrices they give;
     // false, changing nothing, when the view matrix would not be finite.
     bool place(const LinAl::Vector3 &position, const LinAl::Vector3 &look,

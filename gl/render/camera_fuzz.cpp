@@ -27,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                "std::invalid_argument (Camera::set_orthographic)",
                                "std::invalid_argument (Camera::set_aspect_ratio)",
                                "std::invalid_argument (Camera::set_depth_clip)",
-                               "std::invalid_argument (Camera::set_position)"});
+                               "std::invalid_argument (Camera::set_position)",
+                               "std::invalid_argument (Camera::set_look_direction)",
+                               "std::invalid_argument (Camera::set_up_direction)",
+                               "std::invalid_argument (Camera::look_at)"});
     if (!is_finite(camera.get_position()) || !is_finite(camera.get_matrix()) ||
         !is_finite(camera.get_view_matrix()) || !is_finite(camera.get_projection_matrix())) {
         std::fputs("a camera has a position or matrices that are not finite\n", stderr);

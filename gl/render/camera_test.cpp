@@ -170,6 +170,8 @@ TEST(Camera, RefusedValuesChangeNothing)
     const struct {
         const char *setter;
         std::function<void(Camera &)> change;
+        // Before the change, if any.
+        std::function<void(Camera &)> setup = {};
     } cases[] = {
         {"Matrix::frustum", [](Camera &c) { c.set_depth_clip(0, 10); }},
         {"Matrix::frustum", [](Camera &c) { c.set_depth_clip(5, 5); }},
@@ -190,11 +192,35 @@ TEST(Camera, RefusedValuesChangeNothing)
         {"Camera::set_position", [](Camera &c) { c.set_position(Vector3(0, NAN, 0)); }},
         {"Camera::set_object_matrix",
          [](Camera &c) { c.set_matrix(Matrix::translation(Vector3(0, 0, INFINITY))); }},
+        {"Camera::set_look_direction",
+         [](Camera &c) { c.set_look_direction(Vector3(INFINITY, 0, 0)); }},
+        {"Camera::set_look_direction",
+         [](Camera &c) { c.set_look_direction(Vector3(1, NAN, 0)); }},
+        {"Camera::set_up_direction", [](Camera &c) { c.set_up_direction(Vector3(0, 0, NAN)); }},
+        {"Camera::look_at", [](Camera &c) { c.look_at(Vector3(0, -INFINITY, 0)); }},
+        {"Camera::set_object_matrix",
+         [](Camera &c) {
+             Matrix m;
+             m(0, 2) = NAN;
+             c.set_matrix(m);
+         }},
+        // Far out and turned, where the view matrix would overflow: turned, then moved out,
+        // or moved out, then turned.
+        {"Camera::set_position", [](Camera &c) { c.set_position(Vector3(3e38f, 3e38f, 0)); },
+         [](Camera &c) { c.set_look_direction(Vector3(1, 1, 0)); }},
+        {"Camera::set_look_direction", [](Camera &c) { c.set_look_direction(Vector3(1, 1, 0)); },
+         [](Camera &c) { c.set_position(Vector3(2e38f, 2e38f, 0)); }},
+        {"Camera::look_at", [](Camera &c) { c.look_at(Vector3(3e38f, 3e38f, 0)); },
+         [](Camera &c) { c.set_position(Vector3(2e38f, 2e38f, 0)); }},
+        {"Camera::set_up_direction", [](Camera &c) { c.set_up_direction(Vector3(1, 1, 0)); },
+         [](Camera &c) { c.set_position(Vector3(2e38f, 2e38f, 0)); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.setter);
         Camera camera;
         camera.set_aspect_ratio(2);
+        if (c.setup)
+            c.setup(camera);
         const Camera before = camera;
         try {
             c.change(camera);
@@ -207,13 +233,6 @@ TEST(Camera, RefusedValuesChangeNothing)
         camera.set_aspect_ratio(1);
         expect_near(camera.get_projection_matrix(), Matrix::perspective(pi / 4, 1, 1, 2));
     }
-
-    // Far out and turned, where the view matrix would overflow.
-    Camera far;
-    far.set_look_direction(Vector3(1, 1, 0));
-    const Camera before_far = far;
-    EXPECT_THROW(far.set_position(Vector3(3e38f, 3e38f, 0)), std::invalid_argument);
-    expect_same(far, before_far);
 
     // An orthographic volume may start at 0; a perspective one then cannot.
     Camera camera;
@@ -306,6 +325,45 @@ TEST(Camera, DirectionsWithoutAFrameKeepThePreviousOne)
     }
 }
 
+// Huge finite directions are scaled before they are normalised, as a light's are; look_at
+// also where the point and the position lie at opposite ends of the range of floats.
+TEST(Camera, HugeDirectionsAreTaken)
+{
+    const struct {
+        const char *name;
+        std::function<void(Camera &)> change;
+        Vector3 look;
+        Vector3 up;
+    } cases[] = {
+        {"look", [](Camera &c) { c.set_look_direction(Vector3(1e30f, 0, 0)); }, Vector3(1, 0, 0),
+         Vector3(0, 1, 0)},
+        {"look along the largest floats",
+         [](Camera &c) { c.set_look_direction(Vector3(3e38f, -3e38f, 0)); },
+         Vector3(std::sqrt(0.5f), -std::sqrt(0.5f), 0), Vector3(0, 1, 0)},
+        {"up", [](Camera &c) { c.set_up_direction(Vector3(-2e38f, 0, 0)); }, Vector3(0, 0, -1),
+         Vector3(-1, 0, 0)},
+        {"look at the far end",
+         [](Camera &c) {
+             c.set_position(Vector3(-3e38f, 0, 0));
+             c.look_at(Vector3(3e38f, 0, 0));
+         },
+         Vector3(1, 0, 0), Vector3(0, 1, 0)},
+        {"matrix of huge axes",
+         [](Camera &c) { c.set_matrix(Matrix::rotation(pi / 2, Vector3(0, 1, 0)).scale(Vector3(1e30f, 1e30f, 1e30f))); },
+         Vector3(-1, 0, 0), Vector3(0, 1, 0)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Camera camera;
+        c.change(camera);
+        expect_near(camera.get_look_direction(), c.look);
+        expect_near(camera.get_up_direction(), c.up);
+        EXPECT_TRUE(LinAl::is_finite(camera.get_view_matrix()));
+        expect_near(camera.get_view_matrix() * Vector4(c.look.x(), c.look.y(), c.look.z(), 0),
+                    Vector4(0, 0, -1, 0));
+    }
+}
+
 TEST(Camera, LoadsCameraFiles)
 {
     Camera camera;
@@ -326,6 +384,8 @@ TEST(Camera, LoadsCameraFiles)
     EXPECT_EQ(camera.get_orthographic_height(), 9);
     EXPECT_FLOAT_EQ(camera.get_aspect_ratio(), 16.0f / 9);
     EXPECT_EQ(camera.get_look_direction(), Vector3(1, 0, 0));
+    load(camera, "look_direction 0 0 -1e30;");
+    EXPECT_EQ(camera.get_look_direction(), Vector3(0, 0, -1));
 
     // Numbers beyond the range of float are refused as they are read.
     const struct {
@@ -345,6 +405,12 @@ TEST(Camera, LoadsCameraFiles)
          "test:1: Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"},
         {"orthographic 1e39 1;",
          "test:1: Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"},
+        {"look_direction 1e39 0 0;",
+         "test:1: Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"},
+        {"up_direction 0 -1e39 0;",
+         "test:1: Qor::lexical_error (conversion of '-1e+39' to 32-bit floating-point)"},
+        {"look_at 0 0 1e39;",
+         "test:1: Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"},
     };
     for (const auto &c : refused_files) {
         SCOPED_TRACE(c.text);
@@ -355,6 +421,13 @@ TEST(Camera, LoadsCameraFiles)
         EXPECT_TRUE(error.starts_with(c.error)) << error;
         expect_same(refused, before);
     }
+
+    // Turned where the view matrix would overflow.
+    Camera far;
+    EXPECT_EQ(Testing::load_error(Camera::Loader(far), "position 2e38 2e38 0;\n"
+                                                       "look_direction 1 1 0;"),
+              "test:2: std::invalid_argument (Camera::set_look_direction)");
+    EXPECT_EQ(far.get_look_direction(), Vector3(0, 0, -1));
 }
 
 } // namespace

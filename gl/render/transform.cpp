@@ -64,7 +64,7 @@ void Transform::set_euler(const LinAl::Vector3 &angles)
 void Transform::set_rotation(float angle, const LinAl::Vector3 &axis)
 {
     const char *const operation = "Transform::set_rotation";
-    if (!std::isfinite(angle))
+    if (!LinAl::is_finite(angle))
         throw std::invalid_argument(operation);
     euler_ = from_matrix(Matrix::rotation(angle, normalize_direction(axis, operation))).euler_;
     mask_ |= EULER;
@@ -114,7 +114,7 @@ Transform::Loader::Loader(Transform &t)
 template <std::uint32_t Bit>
 void Transform::Loader::component(float value)
 {
-    if (!std::isfinite(value))
+    if (!LinAl::is_finite(value))
         throw std::invalid_argument("Transform::Loader::component");
     constexpr unsigned index = std::countr_zero(Bit);
     constexpr unsigned axis = index % 3;

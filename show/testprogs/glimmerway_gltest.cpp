@@ -3,6 +3,7 @@
 // compares the files byte for byte).
 
 #include "datafile/collectionitemtypebase.h"
+#include "datafile/data_error.h"
 #include "demoscene/fadeoverlay.h"
 #include "demoscene/sequencer.h"
 #include "demoscene/testeffects.h"
@@ -14,10 +15,14 @@
 #include "show/resources.h"
 
 #include <filesystem>
+#include <fstream>
 #include <list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <stdlib.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -39,6 +44,28 @@ public:
 
 private:
     stdfs::path old_cwd;
+};
+
+// A data directory of its own, with the repository's data but for the sequence file.
+class DataWithSequence {
+public:
+    explicit DataWithSequence(const std::string &sequence)
+    {
+        std::string tmpl = (stdfs::temp_directory_path() / "qor_glimmerway_XXXXXX").string();
+        if (!::mkdtemp(tmpl.data()))
+            throw std::runtime_error("no temporary directory");
+        root = tmpl;
+        stdfs::create_directory(root / "data");
+        for (const stdfs::directory_entry &entry :
+             stdfs::directory_iterator(QOR_SOURCE_DIR "/data")) {
+            if (entry.path().filename() != "glimmerway.seq")
+                stdfs::create_symlink(entry.path(), root / "data" / entry.path().filename());
+        }
+        std::ofstream(root / "data" / "glimmerway.seq") << sequence;
+    }
+    ~DataWithSequence() { stdfs::remove_all(root); }
+
+    stdfs::path root;
 };
 
 // The names of each item type, and of the files "page1.png" and "hohdus-2k.mp3" where they
@@ -99,6 +126,27 @@ TEST(Glimmerway, OffersItsThingsAndActionsToSequenceFiles)
                                   "\" { fade { overlay \"fade\"; color 0 0 0 0; }; };";
         EXPECT_THAT(GL::Testing::load_error(DemoScene::Sequencer::Loader(sequencer, show), again),
                     testing::HasSubstr(name));
+    }
+}
+
+// A sequence that puts nothing on the timeline would end the show at once, as if it had played.
+TEST(Glimmerway, RefusesASequenceWithoutActionsOnTheTimeline)
+{
+    DemoScene::Test::register_effects();
+    const GL::Testing::GLWindow &gl = GL::Testing::GLWindow::get_current();
+    for (const char *sequence :
+         {"", "define_action \"dark\" { fade { overlay \"fade\"; color 0 0 0 1; }; };\n"
+              "repeat 0 4 0 { instant 0 { apply \"dark\"; }; };\n"}) {
+        SCOPED_TRACE(sequence);
+        DataWithSequence data(sequence);
+        InDirectory cwd(data.root);
+        Resources resources;
+        try {
+            Glimmerway show(gl.get_window(), gl.get_context(), resources);
+            ADD_FAILURE() << "accepted";
+        } catch (const DataFile::data_error &e) {
+            EXPECT_STREQ(e.what(), "glimmerway.seq: no action on the timeline");
+        }
     }
 }
 
