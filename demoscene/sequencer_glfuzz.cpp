@@ -61,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                "std::invalid_argument (Sequencer::Loader::base)",
                                "std::invalid_argument (Sequencer::Loader::repeat)",
                                "std::invalid_argument (Sequencer::Loader::segment)",
+                               "std::invalid_argument (Sequencer::Loader::instant)",
                                "std::invalid_argument (FadeOverlay::Fade::Loader::color)",
                                "std::logic_error (Nested repeats not allowed)",
                                "std::logic_error (null view)", "std::logic_error (null stage)",

@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                            "std::out_of_range (AmbientOcclusion::set_n_samples)",
                            "std::invalid_argument (ColorCurve::set_brightness_response)",
                            "std::invalid_argument (ColorCurve::set_gamma)",
+                           "std::invalid_argument (ColorCurve::set_exposure_adjust)",
                            "std::invalid_argument (Lighting::set_fog_density)",
                            "std::invalid_argument (Light::set_position)",
                            "std::invalid_argument (Light::set_spot_direction)",

@@ -38,7 +38,8 @@ void load_and_create(const std::uint8_t *data, std::size_t size)
                 "std::invalid_argument (Bloom::set_strength)",
                 "std::out_of_range (AmbientOcclusion::set_n_samples)",
                 "std::invalid_argument (ColorCurve::set_brightness_response)",
-                "std::invalid_argument (ColorCurve::set_gamma)"});
+                "std::invalid_argument (ColorCurve::set_gamma)",
+                "std::invalid_argument (ColorCurve::set_exposure_adjust)"});
         return;
     }
     try {
