@@ -1,9 +1,8 @@
 #include "strings/regexmatcher.h"
 
+#include <algorithm>
 #include <thread>
 #include <utility>
-
-#include <algorithm>
 
 namespace Qor {
 
