@@ -2,9 +2,7 @@
 
 #include "datafile/symbol.h"
 #include "strings/formatter.h"
-#include "strings/lexical_error.h"
 
-#include <cmath>
 #include <stdexcept>
 
 namespace Qor::DataFile {
@@ -31,16 +29,6 @@ std::string Statement::get_signature() const
 
 namespace {
 
-// The lexical conversion takes a number beyond the range of double as an infinity; here it fails
-// as an integer beyond 64 bits does.
-double real_of(const std::string &text)
-{
-    const double value = lexical_cast<double>(text);
-    if (!std::isfinite(value))
-        throw lexical_error(format("conversion of '%s' to 64-bit floating-point", text));
-    return value;
-}
-
 // The text is moved out of the token.
 Value value_of(Token &token)
 {
@@ -49,7 +37,7 @@ Value value_of(Token &token)
         // Base 0 reads the C prefixes: 0x hexadecimal, a leading zero octal.
         return {'i', Variant(lexical_cast<long>(token.text, Fmt().base(0)))};
     case Token::FLOAT:
-        return {'f', Variant(real_of(token.text))};
+        return {'f', Variant(finite_lexical_cast<double>(token.text))};
     case Token::STRING:
         return {'s', Variant(std::move(token.text))};
     case Token::IDENTIFIER:

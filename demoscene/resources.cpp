@@ -8,7 +8,6 @@
 #include "fs/installdirs.h"
 #include "fs/not_a_directory.h"
 #include "gl/render/font.h"
-#include "gl/render/tag.h"
 #include "gl/render/technique.h"
 #include "io/bufferedfile.h"
 #include "io/file_not_found.h"
@@ -110,7 +109,7 @@ void Resources::add_directory(const std::string &name)
 void Resources::set_ui_font(const std::string &font_name, const std::string &technique_name)
 {
     const GL::Font &font = get<GL::Font>(font_name);
-    ui_text_technique = &GL::Technique::get_with_pass(*this, technique_name, GL::Tag());
+    ui_text_technique = &GL::Technique::get_with_pass(*this, technique_name);
     ui_font = &font;
 }
 

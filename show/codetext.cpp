@@ -7,7 +7,6 @@
 #include "gl/render/font.h"
 #include "gl/render/meshbuilder.h"
 #include "gl/render/primitivebuilder.h"
-#include "gl/render/tag.h"
 #include "gl/render/technique.h"
 #include "gl/vertexarray.h"
 #include "gl/vertexformat.h"
@@ -84,7 +83,7 @@ void split_listing(const std::string &text, Glyphs glyphs, Tag tag, LineBreak li
 CodeText::CodeText(DataFile::Collection &collection)
     : font(&collection.get<GL::Font>("vga.font"))
     , mesh(vertex_format())
-    , object(&mesh, &GL::Technique::get_with_pass(collection, "code.tech", GL::Tag()))
+    , object(&mesh, &GL::Technique::get_with_pass(collection, "code.tech"))
     , animated(object)
 {}
 

@@ -24,11 +24,11 @@ std::unique_ptr<GL::RenderTarget> float_target()
 FractalContent::FractalContent(DataFile::Collection &collection)
     : CodeContent(collection, "fractal.code", 0.8f)
     , overlay_mesh(&collection.get<GL::Mesh>("effect2d.mesh"))
-    , init_technique(&GL::Technique::get_with_pass(collection, "fractal_init.tech", GL::Tag()))
-    , iter_technique(&GL::Technique::get_with_pass(collection, "fractal_iter.tech", GL::Tag()))
-    , out_technique(&GL::Technique::get_with_pass(collection, "fractal_out.tech", GL::Tag()))
+    , init_technique(&GL::Technique::get_with_pass(collection, "fractal_init.tech"))
+    , iter_technique(&GL::Technique::get_with_pass(collection, "fractal_iter.tech"))
+    , out_technique(&GL::Technique::get_with_pass(collection, "fractal_out.tech"))
     , overlay_technique(
-          &GL::Technique::get_with_pass(collection, "fractal_overlay.tech", GL::Tag()))
+          &GL::Technique::get_with_pass(collection, "fractal_overlay.tech"))
 {
     walk.preamble_end = 6;
     walk.loop_start = 10;

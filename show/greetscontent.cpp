@@ -64,16 +64,16 @@ constexpr float text_size = 32;
 
 GreetsContent::GreetsContent(DataFile::Collection &collection)
     : CodeContent(collection, listing_name, 0.5f)
-    , text_technique(&GL::Technique::get_with_pass(collection, "text.tech", GL::Tag()))
+    , text_technique(&GL::Technique::get_with_pass(collection, "text.tech"))
     , outline_mesh(line_format())
     , controls_mesh(line_format())
     , fill_mesh((GL::VERTEX2))
-    , logo_technique(&GL::Technique::get_with_pass(collection, "logo.tech", GL::Tag()))
-    , controls_technique(&GL::Technique::get_with_pass(collection, "logo_controls.tech", GL::Tag()))
-    , fill_technique(&GL::Technique::get_with_pass(collection, "white.tech", GL::Tag()))
+    , logo_technique(&GL::Technique::get_with_pass(collection, "logo.tech"))
+    , controls_technique(&GL::Technique::get_with_pass(collection, "logo_controls.tech"))
+    , fill_technique(&GL::Technique::get_with_pass(collection, "white.tech"))
     , overlay_mesh(&collection.get<GL::Mesh>("effect2d.mesh"))
-    , clear_technique(&GL::Technique::get_with_pass(collection, "black.tech", GL::Tag()))
-    , dim_technique(&GL::Technique::get_with_pass(collection, "dim.tech", GL::Tag()))
+    , clear_technique(&GL::Technique::get_with_pass(collection, "black.tech"))
+    , dim_technique(&GL::Technique::get_with_pass(collection, "dim.tech"))
 {
     walk.preamble_end = 9;
     walk.loop_start = 20;

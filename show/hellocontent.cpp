@@ -4,7 +4,6 @@
 #include "gl/matrix.h"
 #include "gl/render/font.h"
 #include "gl/render/renderer.h"
-#include "gl/render/tag.h"
 #include "gl/render/technique.h"
 #include "show/screen.h"
 
@@ -20,7 +19,7 @@ constexpr float row_height = 16;
 
 HelloContent::HelloContent(DataFile::Collection &collection)
     : CodeContent(collection, "hello.code", 1.0f)
-    , text_technique(&GL::Technique::get_with_pass(collection, "text.tech", GL::Tag()))
+    , text_technique(&GL::Technique::get_with_pass(collection, "text.tech"))
     , hello_mesh(text_format())
     , name_mesh(text_format())
 {

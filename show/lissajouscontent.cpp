@@ -30,9 +30,9 @@ float curve_y(float t)
 
 LissajousContent::LissajousContent(DataFile::Collection &collection)
     : CodeContent(collection, "lissajous.code", 1.0f)
-    , curve_technique(&GL::Technique::get_with_pass(collection, "lissajous.tech", GL::Tag()))
+    , curve_technique(&GL::Technique::get_with_pass(collection, "lissajous.tech"))
     , overlay_technique(
-          &GL::Technique::get_with_pass(collection, "lissajous_overlay.tech", GL::Tag()))
+          &GL::Technique::get_with_pass(collection, "lissajous_overlay.tech"))
     , curve_mesh((GL::ATTRIB1, 1, GL::VERTEX2))
     , overlay_mesh(&collection.get<GL::Mesh>("effect2d.mesh"))
 {

@@ -344,10 +344,7 @@ std::string LogoPath::extract(const std::string &document)
 
 float LogoPath::coordinate(const std::string &text)
 {
-    const float value = lexical_cast<float>(text);
-    if (!std::isfinite(value))
-        throw lexical_error(format("conversion of '%s' to 32-bit floating-point", text));
-    return value;
+    return finite_lexical_cast<float>(text);
 }
 
 LogoPath::LogoPath(const std::string &data)

@@ -31,12 +31,12 @@ PagesContent::PagesContent(DataFile::Collection &collection, LissajousContent &l
     , lissajous_content(&lissajous)
     , iteration_offset(offset)
     , page_mesh(&collection.get<GL::Mesh>("page.mesh"))
-    , page_technique(&GL::Technique::get_with_pass(collection, "page.tech", GL::Tag()))
+    , page_technique(&GL::Technique::get_with_pass(collection, "page.tech"))
     , title_mesh(text_format())
     , subtitle_mesh(text_format())
-    , text_technique(&GL::Technique::get_with_pass(collection, "text.tech", GL::Tag()))
+    , text_technique(&GL::Technique::get_with_pass(collection, "text.tech"))
     , overlay_mesh(&collection.get<GL::Mesh>("effect2d.mesh"))
-    , background_technique(&GL::Technique::get_with_pass(collection, "pages_bg.tech", GL::Tag()))
+    , background_technique(&GL::Technique::get_with_pass(collection, "pages_bg.tech"))
 {
     walk.preamble_end = 0;
     walk.loop_start = 10;

@@ -18,7 +18,7 @@ Screen::Screen(DataFile::Collection &collection)
     : content_target(width, height, (GL::RenderTargetFormat(GL::OUTPUT_COLOR), GL::RGB))
     , overlay_target(width, height, (GL::RenderTargetFormat(GL::OUTPUT_COLOR), GL::RGBA))
     , mesh(&collection.get<GL::Mesh>("screen.mesh"))
-    , technique(&GL::Technique::get_with_pass(collection, "screen.tech", GL::Tag()))
+    , technique(&GL::Technique::get_with_pass(collection, "screen.tech"))
 {
     texturing.attach(0, content_target.get_target_texture(GL::OUTPUT_COLOR));
     texturing.attach(1, overlay_target.get_target_texture(GL::OUTPUT_COLOR));

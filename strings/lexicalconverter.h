@@ -181,6 +181,11 @@ R lexical_cast(const V &value, const Fmt &fmt = Fmt())
     }
 }
 
+// lexical_cast<T>(text) for float and double, but lexical_error for a number beyond the range of
+// T ("conversion of '1e39' to 32-bit floating-point"), which lexical_cast reads as an infinity.
+template <std::floating_point T>
+T finite_lexical_cast(std::string_view text);
+
 } // namespace Qor
 
 #endif

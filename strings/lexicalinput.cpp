@@ -6,6 +6,7 @@
 #include "strings/utils.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -339,5 +340,18 @@ void Detail::read_value(std::string_view text, const Fmt &, long double &value)
 {
     value = read_floating_point<long double>(text);
 }
+
+template <std::floating_point T>
+T finite_lexical_cast(std::string_view text)
+{
+    const T value = read_floating_point<T>(text);
+    if (!std::isfinite(value))
+        throw lexical_error(format("conversion of '%s' to %d-bit floating-point",
+                                   std::string(text), sizeof(T) * 8));
+    return value;
+}
+
+template float finite_lexical_cast<float>(std::string_view text);
+template double finite_lexical_cast<double>(std::string_view text);
 
 } // namespace Qor

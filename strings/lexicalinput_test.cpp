@@ -195,6 +195,35 @@ TEST(LexicalInput, HugeExponentsSaturateAtOnce)
     EXPECT_TRUE(std::isfinite(lexical_cast<long double>("1e4000")));
 }
 
+TEST(LexicalInput, FiniteCastsRefuseNumbersBeyondTheirType)
+{
+    EXPECT_EQ(finite_lexical_cast<float>("3.4e38"), 3.4e38f);
+    EXPECT_EQ(finite_lexical_cast<double>("1e39"), 1e39);
+    // Underflow is no error: such a number reads as zero, or as a denormal.
+    EXPECT_EQ(finite_lexical_cast<float>("1e-50"), 0.0f);
+    const struct {
+        const char *text;
+        bool is_float;
+        const char *message;
+    } cases[] = {
+        {"1e39", true, "conversion of '1e39' to 32-bit floating-point"},
+        {"-3.5e38", true, "conversion of '-3.5e38' to 32-bit floating-point"},
+        {"1e400", false, "conversion of '1e400' to 64-bit floating-point"},
+        {"1.2.3", true, "conversion of '1.2.3' to floating-point"},
+    };
+    for (const auto &c : cases) {
+        try {
+            if (c.is_float)
+                finite_lexical_cast<float>(c.text);
+            else
+                finite_lexical_cast<double>(c.text);
+            ADD_FAILURE() << "no error for '" << c.text << "'";
+        } catch (const lexical_error &e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
 TEST(LexicalInput, FloatingPointErrors)
 {
     const struct {

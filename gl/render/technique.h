@@ -57,11 +57,12 @@ public:
 
     using PassMap = std::map<Tag, RenderPass>;
 
-    // The collection's technique of that name for code that draws its pass of the tag: one
-    // without that pass is refused here, where it is taken, with a DataFile::data_error that
-    // names it (of a key_error with the tag), not when the pass is first drawn.
+    // The collection's technique of that name for code that draws its pass of the tag (the
+    // default pass unless told): one without that pass is refused here, where it is taken, with
+    // a DataFile::data_error that names it (of a key_error with the tag), not when the pass is
+    // first drawn.
     static const Technique &get_with_pass(DataFile::Collection &collection,
-                                          const std::string &name, const Tag &tag);
+                                          const std::string &name, const Tag &tag = Tag());
 
     bool has_pass(const Tag &tag) const { return passes_.count(tag) > 0; }
     // key_error for a tag without a pass.
