@@ -369,18 +369,20 @@ TEST(Pipeline, FailedTargetsLeaveTheSettingsAsTheyWere)
         pipeline.render(renderer, Tag());
     }
 
-    // A pipeline without size has no targets to give its effects.
+    // A pipeline wider than GL's textures has no targets to give its effects.
+    GLint widest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &widest);
     std::vector<EffectCall> calls;
     bool owned_deleted = false;
     bool borrowed_deleted = false;
     RecordingEffect borrowed(0, calls, &borrowed_deleted);
-    Pipeline empty(0, 0);
-    EXPECT_THROW(empty.add_postprocessor_owned(new RecordingEffect(1, calls, &owned_deleted)),
+    Pipeline wide(static_cast<unsigned>(widest) + 1, 1);
+    EXPECT_THROW(wide.add_postprocessor_owned(new RecordingEffect(1, calls, &owned_deleted)),
                  std::invalid_argument);
     EXPECT_TRUE(owned_deleted);
-    EXPECT_THROW(empty.add_postprocessor(borrowed), std::invalid_argument);
+    EXPECT_THROW(wide.add_postprocessor(borrowed), std::invalid_argument);
     EXPECT_FALSE(borrowed_deleted);
-    EXPECT_EQ(empty.get_n_postprocessors(), 0u);
+    EXPECT_EQ(wide.get_n_postprocessors(), 0u);
 }
 
 } // namespace

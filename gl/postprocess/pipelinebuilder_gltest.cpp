@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include <GL/gl.h>
+
 namespace Qor::GL {
 namespace {
 
@@ -296,6 +298,59 @@ TEST(PipelineBuilder, PipelineFromAFileDrawsAsTheSameBuiltInCode)
     // the states made a difference.
     const std::set<Testing::Rgba> colors(picture.pixels.begin(), picture.pixels.end());
     EXPECT_GE(colors.size(), 3u);
+}
+
+// Clears the bound framebuffer to one colour in every pass.
+class Flat : public Renderable {
+public:
+    explicit Flat(const Testing::Rgba &color)
+        : color_(color)
+    {}
+
+    void render(Renderer &, const Tag &) const override
+    {
+        glClearColor(color_[0], color_[1], color_[2], color_[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+private:
+    Testing::Rgba color_;
+};
+
+// The smallest windows, a pipeline without a size and divisors beyond the picture: each effect
+// still gets pictures of a texel, and a flat picture comes through the occlusion and the glow
+// as it was.
+TEST(PipelineBuilder, EffectsOfTheSmallestPipelinesKeepATexel)
+{
+    struct Case {
+        unsigned width;
+        unsigned height;
+        unsigned divisor;
+    };
+    const Case cases[] = {{1, 1, 4}, {3, 3, 4},        {7, 2, 4},
+                          {0, 0, 1}, {1280, 720, 721}, {7, 2, 65535}};
+    const Testing::Rgba color = {0.5f, 0.25f, 0.75f, 1};
+    Flat flat(color);
+    for (const Case &c : cases) {
+        const std::string divisor = "size_divisor " + std::to_string(c.divisor) + "; ";
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + ", " + divisor);
+        const std::string text = "hdr true;\npass \"\" \"scene\" { };\nambient_occlusion { " +
+                                 divisor + "darkness 0; };\nbloom { " + divisor +
+                                 "radius 3; strength 1; };";
+        PipelineTemplate tmpl;
+        Testing::load_text(PipelineTemplate::Loader(tmpl), text);
+        PipelineBuilder builder(tmpl);
+        builder.set_renderable("scene", flat);
+        const std::unique_ptr<Pipeline> pipeline = builder.build(c.width, c.height);
+        EXPECT_EQ(pipeline->get_width(), std::max(c.width, 1u));
+        EXPECT_EQ(pipeline->get_height(), std::max(c.height, 1u));
+        ASSERT_EQ(pipeline->get_n_postprocessors(), 2u);
+
+        const Testing::Picture picture = draw(*pipeline);
+        for (const Testing::Rgba &pixel : picture.pixels)
+            for (unsigned i = 0; i < 3; ++i)
+                ASSERT_NEAR(pixel[i], color[i], 1e-3f) << "channel " << i;
+    }
 }
 
 } // namespace
