@@ -178,11 +178,13 @@ TEST(PipelineBuilder, SampleCountWithinWhatGlHas)
     Nothing scene;
     builder.set_renderable("scene", scene);
     Pipeline pipeline(8, 8);
+    const std::string needs = " needs " + std::to_string(most + 1) +
+                              " samples per pixel, the GL context offers " + std::to_string(most);
     try {
         builder.build(pipeline);
         ADD_FAILURE() << "more samples than GL has";
     } catch (const invalid_operation &e) {
-        EXPECT_EQ(std::string(e.what()), "PipelineBuilder::build");
+        EXPECT_EQ(std::string(e.what()), "PipelineBuilder::build: the pipeline template" + needs);
     }
     // Set before the samples were chosen; nothing after.
     EXPECT_TRUE(pipeline.get_hdr());
@@ -190,6 +192,15 @@ TEST(PipelineBuilder, SampleCountWithinWhatGlHas)
     EXPECT_TRUE(pipeline.get_passes().empty());
     EXPECT_EQ(pipeline.get_n_postprocessors(), 0u);
     EXPECT_THROW(builder.build(8, 8), invalid_operation);
+
+    // Named by the file that the user can mend.
+    PipelineBuilder named(demanding, "code.pip");
+    try {
+        named.build(8, 8);
+        ADD_FAILURE() << "more samples than GL has";
+    } catch (const invalid_operation &e) {
+        EXPECT_EQ(std::string(e.what()), "PipelineBuilder::build: code.pip" + needs);
+    }
 }
 
 // Two overlapping quads: for the empty tag an opaque red one at depth 0 over the left, for
