@@ -99,23 +99,6 @@ private:
     std::vector<std::string> &log_;
 };
 
-// Fills the framebuffer it draws into with one colour.
-class Fill : public Renderable {
-public:
-    explicit Fill(const Testing::Rgba &color)
-        : color_(color)
-    {
-    }
-    void render(Renderer &, const Tag &) const override
-    {
-        glClearColor(color_[0], color_[1], color_[2], color_[3]);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-
-private:
-    Testing::Rgba color_;
-};
-
 bool multisample_4_supported()
 {
     return Renderbuffer::get_max_samples() >= 4;
@@ -298,7 +281,7 @@ TEST(Pipeline, MultisampledPictureReachesTheOutputWithoutEffects)
     if (!multisample_4_supported())
         GTEST_SKIP() << "fewer than 4 samples";
     const Testing::Rgba color = {0.25f, 0.5f, 0.75f, 1};
-    Fill fill(color);
+    Testing::Fill fill(color);
     Pipeline pipeline(8, 8);
     pipeline.set_multisample(4);
     pipeline.add_pass(Tag(), fill);
@@ -328,7 +311,7 @@ TEST(Pipeline, BrightWhiteStaysWhiteThroughTheEffects)
 {
     if (!multisample_4_supported())
         GTEST_SKIP() << "fewer than 4 samples";
-    Fill fill({4, 4, 4, 1});
+    Testing::Fill fill({4, 4, 4, 1});
     Camera camera;
     Pipeline pipeline(16, 16, true);
     pipeline.set_multisample(4);

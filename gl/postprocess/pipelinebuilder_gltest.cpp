@@ -23,8 +23,6 @@
 #include <string>
 #include <vector>
 
-#include <GL/gl.h>
-
 namespace Qor::GL {
 namespace {
 
@@ -311,23 +309,6 @@ TEST(PipelineBuilder, PipelineFromAFileDrawsAsTheSameBuiltInCode)
     EXPECT_GE(colors.size(), 3u);
 }
 
-// Clears the bound framebuffer to one colour in every pass.
-class Flat : public Renderable {
-public:
-    explicit Flat(const Testing::Rgba &color)
-        : color_(color)
-    {}
-
-    void render(Renderer &, const Tag &) const override
-    {
-        glClearColor(color_[0], color_[1], color_[2], color_[3]);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-
-private:
-    Testing::Rgba color_;
-};
-
 // The smallest windows, a pipeline without a size and divisors beyond the picture: each effect
 // still gets pictures of a texel, and a flat picture comes through the occlusion and the glow
 // as it was.
@@ -341,7 +322,7 @@ TEST(PipelineBuilder, EffectsOfTheSmallestPipelinesKeepATexel)
     const Case cases[] = {{1, 1, 4}, {3, 3, 4},        {7, 2, 4},
                           {0, 0, 1}, {1280, 720, 721}, {7, 2, 65535}};
     const Testing::Rgba color = {0.5f, 0.25f, 0.75f, 1};
-    Flat flat(color);
+    Testing::Fill fill(color);
     for (const Case &c : cases) {
         const std::string divisor = "size_divisor " + std::to_string(c.divisor) + "; ";
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + ", " + divisor);
@@ -351,7 +332,7 @@ TEST(PipelineBuilder, EffectsOfTheSmallestPipelinesKeepATexel)
         PipelineTemplate tmpl;
         Testing::load_text(PipelineTemplate::Loader(tmpl), text);
         PipelineBuilder builder(tmpl);
-        builder.set_renderable("scene", flat);
+        builder.set_renderable("scene", fill);
         const std::unique_ptr<Pipeline> pipeline = builder.build(c.width, c.height);
         EXPECT_EQ(pipeline->get_width(), std::max(c.width, 1u));
         EXPECT_EQ(pipeline->get_height(), std::max(c.height, 1u));
