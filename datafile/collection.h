@@ -83,8 +83,8 @@ public:
     void set_fallback(Collection *fb);
 
     // The item of class T (or a class derived from it) named name: key_error when no one has
-    // it (naming the places of the sources that have one, such as a pack's path), type_mismatch
-    // when it is stored with a type that cannot give a T.
+    // it (naming the places that the sources tell, such as a pack's path), type_mismatch when
+    // it is stored with a type that cannot give a T.
     template <typename T>
     T &get(const std::string &name)
     {
