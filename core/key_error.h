@@ -36,6 +36,11 @@ public:
     explicit key_error(const Key &key)
         : std::runtime_error(make_what(typeid(Key), key_text(key)))
     {}
+    // The same, saying where the key was looked for: "<key> not in <place>".
+    template <typename Key>
+    key_error(const Key &key, const std::string &place)
+        : std::runtime_error(make_what(typeid(Key), key_text(key)) + " not in " + place)
+    {}
 
     static std::string make_what(const std::type_info &key_type, const std::string &key_text);
 

@@ -46,6 +46,13 @@ TEST(KeyError, StringKeysAreQuotedAndEscaped)
     EXPECT_EQ(message(std::string()), "\"\"");
 }
 
+TEST(KeyError, NamesWhereTheKeyWasLookedFor)
+{
+    EXPECT_STREQ(key_error(std::string("vga.font"), "vilkkuvuus.qdp").what(),
+                 "\"vga.font\" not in vilkkuvuus.qdp");
+    EXPECT_STREQ(key_error(7u, "the table").what(), "unsigned int(7) not in the table");
+}
+
 TEST(KeyError, OtherKeysShowTypeAndText)
 {
     EXPECT_EQ(message(7u), "unsigned int(7)");

@@ -58,8 +58,19 @@ const Variant &Collection::get_var(const std::string &name, const CollectionItem
     }
     auto it = cur->items_.find(name);
     if (it == cur->items_.end())
-        throw key_error(name);
+        throw missing_item(name);
     return it->second;
+}
+
+key_error Collection::missing_item(const std::string &name) const
+{
+    std::string places;
+    for (const CollectionSource *source : sources_) {
+        const std::string place = source->get_place();
+        if (!place.empty())
+            places += (places.empty() ? "" : " or ") + place;
+    }
+    return places.empty() ? key_error(name) : key_error(name, places);
 }
 
 void Collection::check_definable(const std::string &name) const

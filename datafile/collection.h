@@ -83,7 +83,8 @@ public:
     void set_fallback(Collection *fb);
 
     // The item of class T (or a class derived from it) named name: key_error when no one has
-    // it, type_mismatch when it is stored with a type that cannot give a T.
+    // it (naming the places that the sources tell, such as a pack's path), type_mismatch when
+    // it is stored with a type that cannot give a T.
     template <typename T>
     T &get(const std::string &name)
     {
@@ -130,6 +131,8 @@ private:
     bool has(const std::string &name) const { return items_.count(name) > 0; }
     // key_error with the name when a source has a file of that name.
     void check_definable(const std::string &name) const;
+    // For a name that no one has: key_error with the name and the sources' places.
+    key_error missing_item(const std::string &name) const;
 
     std::vector<std::unique_ptr<CollectionItemTypeBase>> item_types_;
     std::map<std::string, Variant> items_;

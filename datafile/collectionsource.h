@@ -30,6 +30,9 @@ public:
                       const std::string &name) const = 0;
     // A new stream over the raw bytes of name, owned by the caller; null for a name it lacks.
     virtual IO::Seekable *open(const std::string &name) const = 0;
+    // Where its items come from, for the error of a name that no source has; empty for a
+    // source that goes without saying.
+    virtual std::string get_place() const { return {}; }
 
 protected:
     // The keys of a name-ordered map whose endings the type accepts.

@@ -242,6 +242,14 @@ IO::Seekable *PackSource::open(const std::string &name) const
     return it == files_.end() ? nullptr : it->second->open().release();
 }
 
+std::string PackSource::get_place() const
+{
+    std::string place;
+    for (const Pack &pack : packs_)
+        place += (place.empty() ? "" : " or ") + pack.path;
+    return place;
+}
+
 std::list<PackSource::FileInfo> PackSource::list_files() const
 {
     std::list<FileInfo> infos;

@@ -104,6 +104,8 @@ public:
     void load(Collection &coll, const CollectionItemTypeBase &type,
               const std::string &name) const override;
     IO::Seekable *open(const std::string &name) const override;
+    // The packs' paths, as in "a.qdp or b.qdp".
+    std::string get_place() const override;
 
     // The registered files in name order.
     std::list<FileInfo> list_files() const;

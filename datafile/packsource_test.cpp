@@ -158,6 +158,15 @@ TEST_F(PackSourceTest, ErrorsNameThePackAndFile)
     resources.add_source(source);
     EXPECT_EQ(error_of<data_error>([&] { resources.get<Image>("a.image"); }),
               path + "/a.image:2: Qor::DataFile::invalid_signature (size e)");
+
+    // A name that no pack has: the lookup names the packs it was looked for in.
+    EXPECT_EQ(error_of<key_error>([&] { resources.get<Image>("b.image"); }),
+              "\"b.image\" not in " + path);
+    const std::string second = make_pack({{"c.image", "size 3;"}});
+    IO::Memory io(second.data(), second.size());
+    source.add_pack_io(io, "mem");
+    EXPECT_EQ(error_of<key_error>([&] { resources.get<Image>("b.image"); }),
+              "\"b.image\" not in " + path + " or mem");
 }
 
 TEST_F(PackSourceTest, PacksCutShortAreRefused)

@@ -11,6 +11,12 @@
 
 namespace Qor::Show {
 
+namespace {
+
+constexpr char pipeline_file[] = "code.pip";
+
+} // namespace
+
 CodeStage::SetContent::SetContent(CodeStage &code_stage, CodeContent *new_content)
     : stage(&code_stage)
     , content(new_content)
@@ -45,7 +51,7 @@ void CodeStage::Step::tick(float beat, float)
 }
 
 CodeStage::CodeStage(DataFile::Collection &collection, DemoScene::FadeOverlay *fade_overlay)
-    : pipeline_template(&collection.get<GL::PipelineTemplate>("code.pip"))
+    : pipeline_template(&collection.get<GL::PipelineTemplate>(pipeline_file))
     , fade(fade_overlay)
     , screen(collection)
     , text(collection)
@@ -69,7 +75,7 @@ void CodeStage::add_actions(DemoScene::Sequencer &sequencer)
 
 void CodeStage::create_pipeline(GL::View &view)
 {
-    GL::PipelineBuilder builder(*pipeline_template);
+    GL::PipelineBuilder builder(*pipeline_template, pipeline_file);
     builder.set_renderable("scene", scene);
     if (fade)
         builder.set_postprocessor("fade", *fade);

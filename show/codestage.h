@@ -70,7 +70,8 @@ public:
     // The action "step".
     void add_actions(DemoScene::Sequencer &sequencer) override;
     // Built from "code.pip", whose passes draw the renderable "scene" (the screen first, then
-    // the listing) and whose effects end with the slot "fade".
+    // the listing) and whose effects end with the slot "fade"; a file without them, or one that
+    // needs more samples than the context offers, fails naming "code.pip".
     void create_pipeline(GL::View &view) override;
 
     // The grid of the steps, in beats; std::invalid_argument "CodeStepper::set_interval" unless

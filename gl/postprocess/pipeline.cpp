@@ -24,8 +24,8 @@ Pipeline::Pass::Pass(const Tag &tag, Renderable *renderable)
 }
 
 Pipeline::Pipeline(unsigned width, unsigned height, bool hdr)
-    : width_(width)
-    , height_(height)
+    : width_(std::max(width, 1u))
+    , height_(std::max(height, 1u))
     , hdr_(hdr)
 {
 }

@@ -59,7 +59,8 @@ public:
         Renderable *renderable_;
     };
 
-    // No target is made before one is needed.
+    // No target is made before one is needed. A side of 0 counts as 1, so that every target
+    // and every effect made for the pipeline's size has a texel.
     Pipeline(unsigned width, unsigned height, bool hdr = false);
     // Of the view's size.
     explicit Pipeline(const View &view);

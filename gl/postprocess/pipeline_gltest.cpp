@@ -99,23 +99,6 @@ private:
     std::vector<std::string> &log_;
 };
 
-// Fills the framebuffer it draws into with one colour.
-class Fill : public Renderable {
-public:
-    explicit Fill(const Testing::Rgba &color)
-        : color_(color)
-    {
-    }
-    void render(Renderer &, const Tag &) const override
-    {
-        glClearColor(color_[0], color_[1], color_[2], color_[3]);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-
-private:
-    Testing::Rgba color_;
-};
-
 bool multisample_4_supported()
 {
     return Renderbuffer::get_max_samples() >= 4;
@@ -298,7 +281,7 @@ TEST(Pipeline, MultisampledPictureReachesTheOutputWithoutEffects)
     if (!multisample_4_supported())
         GTEST_SKIP() << "fewer than 4 samples";
     const Testing::Rgba color = {0.25f, 0.5f, 0.75f, 1};
-    Fill fill(color);
+    Testing::Fill fill(color);
     Pipeline pipeline(8, 8);
     pipeline.set_multisample(4);
     pipeline.add_pass(Tag(), fill);
@@ -328,7 +311,7 @@ TEST(Pipeline, BrightWhiteStaysWhiteThroughTheEffects)
 {
     if (!multisample_4_supported())
         GTEST_SKIP() << "fewer than 4 samples";
-    Fill fill({4, 4, 4, 1});
+    Testing::Fill fill({4, 4, 4, 1});
     Camera camera;
     Pipeline pipeline(16, 16, true);
     pipeline.set_multisample(4);
@@ -369,18 +352,20 @@ TEST(Pipeline, FailedTargetsLeaveTheSettingsAsTheyWere)
         pipeline.render(renderer, Tag());
     }
 
-    // A pipeline without size has no targets to give its effects.
+    // A pipeline wider than GL's textures has no targets to give its effects.
+    GLint widest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &widest);
     std::vector<EffectCall> calls;
     bool owned_deleted = false;
     bool borrowed_deleted = false;
     RecordingEffect borrowed(0, calls, &borrowed_deleted);
-    Pipeline empty(0, 0);
-    EXPECT_THROW(empty.add_postprocessor_owned(new RecordingEffect(1, calls, &owned_deleted)),
+    Pipeline wide(static_cast<unsigned>(widest) + 1, 1);
+    EXPECT_THROW(wide.add_postprocessor_owned(new RecordingEffect(1, calls, &owned_deleted)),
                  std::invalid_argument);
     EXPECT_TRUE(owned_deleted);
-    EXPECT_THROW(empty.add_postprocessor(borrowed), std::invalid_argument);
+    EXPECT_THROW(wide.add_postprocessor(borrowed), std::invalid_argument);
     EXPECT_FALSE(borrowed_deleted);
-    EXPECT_EQ(empty.get_n_postprocessors(), 0u);
+    EXPECT_EQ(wide.get_n_postprocessors(), 0u);
 }
 
 } // namespace

@@ -1,19 +1,22 @@
 #include "gl/postprocess/pipelinebuilder.h"
 
-#include "core/getitem.h"
+#include "core/key_error.h"
 #include "gl/extensions/invalid_operation.h"
 #include "gl/postprocess/pipeline.h"
 #include "gl/postprocess/pipelinetemplate.h"
 #include "gl/render/tag.h"
 #include "gl/render/view.h"
 #include "gl/renderbuffer.h"
+#include "strings/formatter.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Qor::GL {
 
-PipelineBuilder::PipelineBuilder(const PipelineTemplate &tmpl)
+PipelineBuilder::PipelineBuilder(const PipelineTemplate &tmpl, std::string file_name)
     : tmpl_(tmpl)
+    , file_name_(std::move(file_name))
 {
     for (const PipelineTemplate::Pass &pass : tmpl.passes)
         renderables_.emplace(pass.renderable_name, nullptr);
@@ -22,14 +25,25 @@ PipelineBuilder::PipelineBuilder(const PipelineTemplate &tmpl)
             postprocessors_.emplace(slot.slot_name, nullptr);
 }
 
+std::string PipelineBuilder::template_name() const
+{
+    return file_name_.empty() ? "the pipeline template" : file_name_;
+}
+
 void PipelineBuilder::set_renderable(const std::string &name, Renderable &renderable)
 {
-    get_item(renderables_, name) = &renderable;
+    const auto bound = renderables_.find(name);
+    if (bound == renderables_.end())
+        throw key_error(name, "the passes of " + template_name());
+    bound->second = &renderable;
 }
 
 void PipelineBuilder::set_postprocessor(const std::string &name, PostProcessor &postprocessor)
 {
-    get_item(postprocessors_, name) = &postprocessor;
+    const auto bound = postprocessors_.find(name);
+    if (bound == postprocessors_.end())
+        throw key_error(name, "the effect slots of " + template_name());
+    bound->second = &postprocessor;
 }
 
 void PipelineBuilder::build(Pipeline &pipeline) const
@@ -38,7 +52,10 @@ void PipelineBuilder::build(Pipeline &pipeline) const
     pipeline.set_alpha(tmpl_.alpha);
     const unsigned samples = std::min(Renderbuffer::get_max_samples(), tmpl_.max_samples);
     if (tmpl_.min_samples > samples)
-        throw invalid_operation("PipelineBuilder::build");
+        throw invalid_operation(format("PipelineBuilder::build: %s needs %u samples per pixel, "
+                                       "the GL context offers %u",
+                                       template_name(), tmpl_.min_samples,
+                                       Renderbuffer::get_max_samples()));
     pipeline.set_multisample(samples);
 
     for (const PipelineTemplate::Pass &pass : tmpl_.passes) {

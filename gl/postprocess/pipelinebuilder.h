@@ -21,7 +21,8 @@ class View;
 // builder and every pipeline built from it.
 class PipelineBuilder : private NonCopyable {
 public:
-    explicit PipelineBuilder(const PipelineTemplate &tmpl);
+    // The errors name the template by file_name, when one is given.
+    explicit PipelineBuilder(const PipelineTemplate &tmpl, std::string file_name = {});
 
     // Binding a name again replaces the earlier binding. key_error with the name when no pass
     // of the template draws that renderable name.
@@ -30,10 +31,10 @@ public:
     void set_postprocessor(const std::string &name, PostProcessor &postprocessor);
 
     // Sets HDR, alpha and the sample count (the most the template asks for that GL has;
-    // invalid_operation "PipelineBuilder::build" when that is fewer than it needs, and nothing
-    // is added), then adds a pass for every template pass whose renderable is bound, and an
-    // effect for every slot: the bound one, else a new one from the slot's template, owned by
-    // the pipeline.
+    // invalid_operation "PipelineBuilder::build: ..." with the count needed and the count GL
+    // has when that is fewer than it needs, and nothing is added), then adds a pass for every
+    // template pass whose renderable is bound, and an effect for every slot: the bound one,
+    // else a new one from the slot's template, owned by the pipeline.
     void build(Pipeline &pipeline) const;
     // A new pipeline of the size, the view's or the framebuffer's; nothing is left of it when
     // building fails.
@@ -43,8 +44,11 @@ public:
 
 private:
     std::unique_ptr<Pipeline> built(std::unique_ptr<Pipeline> pipeline) const;
+    // The file's name, else "the pipeline template".
+    std::string template_name() const;
 
     const PipelineTemplate &tmpl_;
+    std::string file_name_;
     std::map<std::string, Renderable *> renderables_;
     std::map<std::string, PostProcessor *> postprocessors_;
 };

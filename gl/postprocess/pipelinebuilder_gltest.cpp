@@ -176,11 +176,13 @@ TEST(PipelineBuilder, SampleCountWithinWhatGlHas)
     Nothing scene;
     builder.set_renderable("scene", scene);
     Pipeline pipeline(8, 8);
+    const std::string needs = " needs " + std::to_string(most + 1) +
+                              " samples per pixel, the GL context offers " + std::to_string(most);
     try {
         builder.build(pipeline);
         ADD_FAILURE() << "more samples than GL has";
     } catch (const invalid_operation &e) {
-        EXPECT_EQ(std::string(e.what()), "PipelineBuilder::build");
+        EXPECT_EQ(std::string(e.what()), "PipelineBuilder::build: the pipeline template" + needs);
     }
     // Set before the samples were chosen; nothing after.
     EXPECT_TRUE(pipeline.get_hdr());
@@ -188,6 +190,15 @@ TEST(PipelineBuilder, SampleCountWithinWhatGlHas)
     EXPECT_TRUE(pipeline.get_passes().empty());
     EXPECT_EQ(pipeline.get_n_postprocessors(), 0u);
     EXPECT_THROW(builder.build(8, 8), invalid_operation);
+
+    // Named by the file that the user can mend.
+    PipelineBuilder named(demanding, "code.pip");
+    try {
+        named.build(8, 8);
+        ADD_FAILURE() << "more samples than GL has";
+    } catch (const invalid_operation &e) {
+        EXPECT_EQ(std::string(e.what()), "PipelineBuilder::build: code.pip" + needs);
+    }
 }
 
 // Two overlapping quads: for the empty tag an opaque red one at depth 0 over the left, for
@@ -296,6 +307,42 @@ TEST(PipelineBuilder, PipelineFromAFileDrawsAsTheSameBuiltInCode)
     // the states made a difference.
     const std::set<Testing::Rgba> colors(picture.pixels.begin(), picture.pixels.end());
     EXPECT_GE(colors.size(), 3u);
+}
+
+// The smallest windows, a pipeline without a size and divisors beyond the picture: each effect
+// still gets pictures of a texel, and a flat picture comes through the occlusion and the glow
+// as it was.
+TEST(PipelineBuilder, EffectsOfTheSmallestPipelinesKeepATexel)
+{
+    struct Case {
+        unsigned width;
+        unsigned height;
+        unsigned divisor;
+    };
+    const Case cases[] = {{1, 1, 4}, {3, 3, 4},        {7, 2, 4},
+                          {0, 0, 1}, {1280, 720, 721}, {7, 2, 65535}};
+    const Testing::Rgba color = {0.5f, 0.25f, 0.75f, 1};
+    Testing::Fill fill(color);
+    for (const Case &c : cases) {
+        const std::string divisor = "size_divisor " + std::to_string(c.divisor) + "; ";
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + ", " + divisor);
+        const std::string text = "hdr true;\npass \"\" \"scene\" { };\nambient_occlusion { " +
+                                 divisor + "darkness 0; };\nbloom { " + divisor +
+                                 "radius 3; strength 1; };";
+        PipelineTemplate tmpl;
+        Testing::load_text(PipelineTemplate::Loader(tmpl), text);
+        PipelineBuilder builder(tmpl);
+        builder.set_renderable("scene", fill);
+        const std::unique_ptr<Pipeline> pipeline = builder.build(c.width, c.height);
+        EXPECT_EQ(pipeline->get_width(), std::max(c.width, 1u));
+        EXPECT_EQ(pipeline->get_height(), std::max(c.height, 1u));
+        ASSERT_EQ(pipeline->get_n_postprocessors(), 2u);
+
+        const Testing::Picture picture = draw(*pipeline);
+        for (const Testing::Rgba &pixel : picture.pixels)
+            for (unsigned i = 0; i < 3; ++i)
+                ASSERT_NEAR(pixel[i], color[i], 1e-3f) << "channel " << i;
+    }
 }
 
 } // namespace

@@ -41,11 +41,39 @@ TEST(PipelineBuilder, BindsOnlyTheTemplatesNames)
     // Unnamed slots cannot be bound, not even by the empty name.
     for (const char *name : {"", "scene", "colorcurve", "bloom"})
         EXPECT_THROW(builder.set_postprocessor(name, fade), key_error) << name;
-    try {
-        builder.set_postprocessor("glow", fade);
-        ADD_FAILURE() << "an unknown slot was bound";
-    } catch (const key_error &e) {
-        EXPECT_NE(std::string(e.what()).find("glow"), std::string::npos) << e.what();
+}
+
+// The errors name the template's file when the builder knows it, so that a user knows what
+// to mend.
+TEST(PipelineBuilder, UnknownNamesNameTheTemplate)
+{
+    PipelineTemplate tmpl;
+    Testing::load_text(PipelineTemplate::Loader(tmpl),
+                       "pass \"\" \"scenery\" { };\npostprocessor \"fade\" { };");
+    Nothing scene;
+    NoEffect fade;
+    struct Case {
+        const char *file_name;
+        bool renderable;
+        const char *what;
+    };
+    const Case cases[] = {
+        {"code.pip", true, "\"scene\" not in the passes of code.pip"},
+        {"code.pip", false, "\"glow\" not in the effect slots of code.pip"},
+        {"", true, "\"scene\" not in the passes of the pipeline template"},
+        {"", false, "\"glow\" not in the effect slots of the pipeline template"},
+    };
+    for (const Case &c : cases) {
+        PipelineBuilder builder(tmpl, c.file_name);
+        try {
+            if (c.renderable)
+                builder.set_renderable("scene", scene);
+            else
+                builder.set_postprocessor("glow", fade);
+            ADD_FAILURE() << "bound: " << c.what;
+        } catch (const key_error &e) {
+            EXPECT_EQ(std::string(e.what()), c.what);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "gl/vertexformat.h"
 #include "gl/vertexshader.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -30,7 +31,7 @@ unsigned PostProcessor::Template::divided(unsigned size) const
 {
     if (size_divisor == 0)
         throw std::out_of_range("PostProcessor::Template::create");
-    return size / size_divisor;
+    return std::max(size / size_divisor, 1u);
 }
 
 void PostProcessor::render(const Texture2D &, const Texture2D &) {}

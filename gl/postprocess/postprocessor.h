@@ -43,16 +43,17 @@ public:
         virtual PostProcessor *create(unsigned width, unsigned height) const = 0;
 
         // Effects that keep pictures of their own make them this many times smaller than the
-        // pipeline in each direction.
+        // pipeline in each direction, but never smaller than 1 x 1.
         unsigned size_divisor = 1;
 
         // No pipeline is 65536 pixels wide or high (no X window and no GL texture is), so a
-        // larger divisor leaves an effect no picture, in any pipeline.
+        // larger divisor could only give the 1 x 1 picture that this one gives, in any
+        // pipeline: it is refused as a mistake.
         static constexpr unsigned max_size_divisor = 65535;
 
     protected:
-        // size / size_divisor; std::out_of_range "PostProcessor::Template::create" for a
-        // divisor of 0.
+        // size / size_divisor, at least 1: a divisor beyond the picture still leaves the effect
+        // a texel. std::out_of_range "PostProcessor::Template::create" for a divisor of 0.
         unsigned divided(unsigned size) const;
     };
 

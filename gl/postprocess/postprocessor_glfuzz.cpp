@@ -1,8 +1,8 @@
 // Effect blocks of pipeline files for bloom, ambient occlusion and the colour curve (the first
 // byte picks the effect), loaded into the effect's template, which then creates the effect for
 // a small pipeline: bad data must come out of the load as a data_error that wraps no fault of
-// the code besides the setters' refusals, and what loads must make its effect unless the size
-// divisor leaves no picture of the small pipeline.
+// the code besides the setters' refusals, and what loads must make its effect, also with a
+// size divisor beyond the small pipeline.
 
 #include "datafile/data_error.h"
 #include "datafile/parser.h"
@@ -15,8 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
-#include <string_view>
 
 namespace {
 
@@ -42,12 +40,7 @@ void load_and_create(const std::uint8_t *data, std::size_t size)
                 "std::invalid_argument (ColorCurve::set_exposure_adjust)"});
         return;
     }
-    try {
-        std::unique_ptr<PostProcessor> effect(tmpl.create(64, 48));
-    } catch (const std::invalid_argument &e) {
-        if (std::string_view(e.what()) != "Texture2D::storage" || tmpl.size_divisor <= 48)
-            throw;
-    }
+    std::unique_ptr<PostProcessor> effect(tmpl.create(64, 48));
 }
 
 } // namespace

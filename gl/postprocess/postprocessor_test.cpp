@@ -48,5 +48,32 @@ TYPED_TEST(SizedEffectTemplate, CreateRefusesSizeDivisorOfZero)
     EXPECT_THROW(delete tmpl.create(64, 64), std::out_of_range);
 }
 
+// The size of the pictures that effects keep of their own, for a pipeline's side.
+class DividedSide : public PostProcessor::Template {
+public:
+    PostProcessor *create(unsigned, unsigned) const override { return nullptr; }
+    using Template::divided;
+};
+
+TEST(EffectTemplateSize, DividesThePipelinesSideButLeavesATexel)
+{
+    struct Case {
+        unsigned side;
+        unsigned divisor;
+        unsigned divided;
+    };
+    // Divisors within the picture, beyond it (up to the largest that the loader takes), and
+    // the smallest windows with a pipeline without a size.
+    const Case cases[] = {{1280, 1, 1280}, {1280, 4, 320}, {1281, 2, 640},   {720, 720, 1},
+                          {720, 721, 1},   {1280, 721, 1}, {1280, 65535, 1}, {65535, 65535, 1},
+                          {1, 4, 1},       {2, 4, 1},      {3, 4, 1},        {7, 4, 1},
+                          {0, 1, 1}};
+    DividedSide tmpl;
+    for (const Case &c : cases) {
+        tmpl.size_divisor = c.divisor;
+        EXPECT_EQ(tmpl.divided(c.side), c.divided) << c.side << " / " << c.divisor;
+    }
+}
+
 } // namespace
 } // namespace Qor::GL

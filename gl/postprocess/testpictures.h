@@ -1,9 +1,11 @@
 #ifndef QOR_GL_POSTPROCESS_TESTPICTURES_H_
 #define QOR_GL_POSTPROCESS_TESTPICTURES_H_
 
-// Float pictures for the effects' tests: textures to feed in and framebuffers read back.
+// Float pictures for the effects' tests: textures to feed in, scenes of one colour and
+// framebuffers read back.
 
 #include "gl/framebuffer.h"
+#include "gl/render/renderable.h"
 #include "gl/rendertarget.h"
 #include "gl/texture2d.h"
 
@@ -53,6 +55,23 @@ inline std::unique_ptr<Texture2D> make_texture(const Picture &picture)
     texture->image(0, RGBA, FLOAT, picture.pixels.data());
     return texture;
 }
+
+// Fills the framebuffer it draws into with one colour.
+class Fill : public Renderable {
+public:
+    explicit Fill(const Rgba &color)
+        : color_(color)
+    {}
+
+    void render(Renderer &, const Tag &) const override
+    {
+        glClearColor(color_[0], color_[1], color_[2], color_[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+private:
+    Rgba color_;
+};
 
 // A target that keeps what the effects draw without rounding or clamping.
 inline std::unique_ptr<RenderTarget> make_float_target(unsigned width, unsigned height)

@@ -40,18 +40,27 @@ std::map<float, Shot> shots_of(const std::string &output)
     return shots;
 }
 
-TEST(Glimmerway, PlaysToItsEndWithEachContentWhereTheSequencePutsIt)
+// The whole show from the data directory, in a window of the size, at that many frames per
+// second of show time, with shots at the beats.
+Testing::ChildResult play(const std::string &size, unsigned fps, const char *shots)
 {
-    // The show from the data directory, in a small window, 20 frames per second of show time.
-    const Testing::ChildResult result = Testing::run_in_child([] {
+    std::string window = "-w" + size;
+    std::string frame_rate = "--fps=" + std::to_string(fps);
+    return Testing::run_in_child([&] {
         if (chdir(QOR_SOURCE_DIR) != 0)
             return 201;
-        setenv("QOR_PROBE_SHOTS", "0.1 30 60 111.85 112.05 140 210 290 328.85", 1);
-        char *argv[] = {const_cast<char *>(QOR_SHOW_PROBE), const_cast<char *>("-w320x180"),
-                        const_cast<char *>("--fps=20"), const_cast<char *>("--no-vsync"), nullptr};
+        setenv("QOR_PROBE_SHOTS", shots, 1);
+        char *argv[] = {const_cast<char *>(QOR_SHOW_PROBE), window.data(), frame_rate.data(),
+                        const_cast<char *>("--no-vsync"), nullptr};
         execv(argv[0], argv);
         return 202;
     });
+}
+
+TEST(Glimmerway, PlaysToItsEndWithEachContentWhereTheSequencePutsIt)
+{
+    const Testing::ChildResult result =
+        play("320x180", 20, "0.1 30 60 111.85 112.05 140 210 290 328.85");
     ASSERT_EQ(result.status, 0) << result.err;
 
     const std::map<float, Shot> shots = shots_of(result.out);
@@ -76,6 +85,21 @@ TEST(Glimmerway, PlaysToItsEndWithEachContentWhereTheSequencePutsIt)
     EXPECT_EQ(shots.at(111.85f).iteration, 179u);
     EXPECT_EQ(shots.at(112.05f).content, "pages");
     EXPECT_EQ(shots.at(112.05f).iteration, 0u);
+}
+
+// Windows as small as the option takes, where the glow's pictures, a quarter of the window,
+// would have no texel: the show plays to its end. Few frames suffice.
+TEST(Glimmerway, PlaysToItsEndInTheSmallestWindows)
+{
+    for (const char *size : {"1x1", "3x3", "7x2"}) {
+        SCOPED_TRACE(size);
+        const Testing::ChildResult result = play(size, 5, "30 290");
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::map<float, Shot> shots = shots_of(result.out);
+        ASSERT_EQ(shots.size(), 2u) << result.out;
+        EXPECT_EQ(shots.at(30).content, "hello");
+        EXPECT_EQ(shots.at(290).content, "greets");
+    }
 }
 
 } // namespace

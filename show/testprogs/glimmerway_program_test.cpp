@@ -1,10 +1,14 @@
 // The shipped program as a user starts it, under the test's X server with OpenAL Soft's null
-// device: its help, a usage error, and the errors of a program away from its data. Each
-// message must say what is wrong in its first lines, with the exit code of its kind.
+// device: its help, a usage error, and the errors of a program away from its data or with
+// damaged data. Each message must say what is wrong in its first lines, with the exit code of
+// its kind.
 
 #include "core/testchild.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,6 +66,7 @@ std::vector<std::string> lines_of(const std::string &text)
 }
 
 using testing::ElementsAre;
+using testing::MatchesRegex;
 using testing::StartsWith;
 
 const std::string program = QOR_GLIMMERWAY;
@@ -112,6 +117,56 @@ TEST_F(ScratchDirectory, WithAnotherProgramsDataDirectory)
     EXPECT_THAT(lines_of(result.err),
                 ElementsAre("An uncaught exception occurred.",
                             "  type:   Qor::IO::file_not_found", "  what(): ./data/pages"));
+}
+
+// The show's data with a file changed, from its data directory or from a pack of it: the error
+// names the file to mend, or the pack that lacks an item.
+TEST_F(ScratchDirectory, DamagedDataIsNamed)
+{
+    const stdfs::path data = root / "data";
+    std::ifstream pipeline_file(stdfs::path(QOR_SOURCE_DIR) / "data" / "code.pip");
+    const std::string pipeline((std::istreambuf_iterator<char>(pipeline_file)),
+                               std::istreambuf_iterator<char>());
+    struct Case {
+        std::string file;
+        // Removed when null.
+        std::optional<std::string> content;
+        bool packed;
+        std::string type;
+        std::string what;
+    };
+    const std::vector<Case> cases = {
+        // No GL offers 64 samples, which the file may ask for.
+        {"code.pip", "multisample 64;\n" + pipeline, false, "Qor::GL::invalid_operation",
+         "PipelineBuilder::build: code\\.pip needs 64 samples per pixel, the GL context "
+         "offers [0-9]+"},
+        {"code.pip", "pass \"\" \"scenery\" { };\n", false, "Qor::key_error",
+         "\"scene\" not in the passes of code\\.pip"},
+        {"code.pip", "", true, "Qor::key_error", "\"scene\" not in the passes of code\\.pip"},
+        {"vga.font", std::nullopt, true, "Qor::key_error",
+         "\"vga\\.font\" not in vilkkuvuus\\.qdp"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file + (c.content ? " as \"" + c.content->substr(0, 16) + "\"" : " removed") +
+                     (c.packed ? ", packed" : ""));
+        stdfs::remove_all(data);
+        stdfs::remove(root / "vilkkuvuus.qdp");
+        stdfs::copy(stdfs::path(QOR_SOURCE_DIR) / "data", data, stdfs::copy_options::recursive);
+        if (c.content)
+            std::ofstream(data / c.file, std::ios::trunc) << *c.content;
+        else
+            stdfs::remove(data / c.file);
+        if (c.packed) {
+            ASSERT_EQ(run(QOR_PACK_TOOL, {"data", "vilkkuvuus.qdp"}).status, 0);
+            stdfs::remove_all(data);
+        }
+
+        const Testing::ChildResult result = run(program, {"-w"});
+        EXPECT_EQ(result.status, 124);
+        EXPECT_THAT(lines_of(result.err),
+                    ElementsAre("An uncaught exception occurred.", "  type:   " + c.type,
+                                MatchesRegex("  what\\(\\): " + c.what)));
+    }
 }
 
 } // namespace
