@@ -28,6 +28,7 @@ namespace {
 
 using Options = LauncherBase::Options;
 using testing::HasSubstr;
+using testing::MatchesRegex;
 using testing::StartsWith;
 
 Options parse(std::vector<const char *> args,
@@ -410,6 +411,24 @@ TEST(Launcher, ExitCodesOfErrors)
         EXPECT_THAT(result.err, StartsWith(c.first_line + "\n" + c.then));
         EXPECT_EQ(result.out, "");
     }
+}
+
+// A window of more pixels than GL's largest picture is refused in one line naming its size and
+// GL's limit, windowed or fullscreen; one as long as X takes but narrow plays.
+TEST(Launcher, WindowsOfMorePixelsThanGLDrawsAreRefused)
+{
+    for (const char *mode : {"--windowed", "--fullscreen"}) {
+        SCOPED_TRACE(mode);
+        const Testing::ChildResult result = run_show({mode + std::string("=65535x65535")});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.err.substr(0, result.err.find('\n')),
+                    MatchesRegex("A window of 65535x65535 is larger than OpenGL can draw here: "
+                                 "at most [0-9]+ pixels \\([0-9]+x[0-9]+\\)"));
+        EXPECT_EQ(result.out, "");
+    }
+    const Testing::ChildResult narrow = run_show({"-w65535x8", "--fps=30", "--no-vsync"});
+    EXPECT_EQ(narrow.status, 0) << narrow.err;
+    EXPECT_EQ(narrow.out, effects + "show windowed 65535x8\nfinished\n17 frames\n" + teardown);
 }
 
 } // namespace

@@ -10,12 +10,15 @@
 #include "demoscene/launchprompt.h"
 #include "demoscene/vignette.h"
 #include "gl/postprocess/pipelinetemplate.h"
+#include "gl/rendertarget.h"
 #include "input/key.h"
+#include "strings/formatter.h"
 #include "strings/lexical_error.h"
 #include "strings/lexicalconverter.h"
 #include "strings/regex.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <string_view>
@@ -116,6 +119,20 @@ std::unique_ptr<AL::Device> open_sound_device()
         throw usage_error(
             "No sound device could be opened; --no-music plays the show without sound");
     }
+}
+
+// A window of more pixels than GL's largest picture asks the driver for buffers beyond any that
+// GL promises to hold: Mesa's software renderer draws nothing into one of 18000x18000 and
+// crashes in the first frame of one of 65535x65535. Windows within it play whatever their
+// shape: the pipelines draw pictures that GL takes and stretch them over the window.
+void require_drawable(const Graphics::WindowOptions &window)
+{
+    const std::uint64_t side = GL::RenderTarget::get_max_side();
+    if (std::uint64_t(window.width) * window.height <= side * side)
+        return;
+    throw usage_error(format("A window of %ux%u is larger than OpenGL can draw here: at most %u "
+                             "pixels (%ux%u)",
+                             window.width, window.height, side * side, side, side));
 }
 
 } // namespace
@@ -234,6 +251,10 @@ LauncherBase::LauncherBase(int argc, const char *const *argv)
     , gl_context(window, options.gl_opts)
     , keyboard(window)
 {
+    if (options.start_mode != 1)
+        require_drawable(options.window_opts);
+    if (options.start_mode != 0)
+        require_drawable(options.fullscreen_opts);
     if (!options.no_music) {
         al_device = open_sound_device();
         al_context = std::make_unique<AL::Context>(*al_device);

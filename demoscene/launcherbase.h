@@ -63,8 +63,9 @@ public:
     };
 
     // Opens the display, parses the options, and opens the window, the GL context, the
-    // keyboard and, unless music is disabled, the audio device. No display or no sound device
-    // is a usage_error of one line, since the user can mend either. Registers the effects
+    // keyboard and, unless music is disabled, the audio device. No display, no sound device or
+    // a window of more pixels than GL's largest picture (RenderTarget::get_max_side squared) is
+    // a usage_error of one line, since the user can mend each. Registers the effects
     // "film_grain" and "vignette" for pipeline files: once per process (key_error "film_grain"
     // for a second launcher).
     LauncherBase(int argc, const char *const *argv);

@@ -1,10 +1,12 @@
 #include "gl/rendertarget.h"
 
 #include "core/key_error.h"
+#include "gl/extensions/ext_framebuffer_object.h"
 #include "gl/extensions/invalid_operation.h"
 #include "gl/renderbuffer.h"
 #include "gl/texture2d.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Qor::GL {
@@ -52,6 +54,21 @@ RenderTarget::RenderTarget(unsigned width, unsigned height, unsigned samples,
 }
 
 RenderTarget::~RenderTarget() = default;
+
+unsigned RenderTarget::get_max_side()
+{
+    GLint limits[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limits[0]);
+    // Without framebuffer objects the query would leave an error behind.
+    if (EXT_framebuffer_object)
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &limits[1]);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, &limits[2]);
+    unsigned side = ~0u;
+    for (const GLint limit : limits)
+        if (limit > 0)
+            side = std::min(side, static_cast<unsigned>(limit));
+    return side;
+}
 
 const Texture2D &RenderTarget::get_target_texture(unsigned index) const
 {

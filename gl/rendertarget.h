@@ -23,6 +23,11 @@ public:
                  const RenderTargetFormat &format);
     ~RenderTarget();
 
+    // The longest side of a target that GL draws into whole: the least of its largest texture,
+    // renderbuffer and viewport. Targets beyond its largest texture are refused as their
+    // texture refuses them (std::invalid_argument "Texture2D::storage").
+    static unsigned get_max_side();
+
     Framebuffer &get_framebuffer() { return framebuffer_; }
     const RenderTargetFormat &get_format() const { return format_; }
     unsigned get_width() const { return width_; }

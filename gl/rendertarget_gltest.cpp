@@ -85,6 +85,29 @@ TEST(RenderTarget, FailedConstructionReleasesWhatItMade)
     EXPECT_THROW(RenderTarget(8, 8, Renderbuffer::get_max_samples() + 1, format),
                  std::out_of_range);
     EXPECT_THROW(RenderTarget(8, 0, format), std::invalid_argument);
+    GLint widest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &widest);
+    EXPECT_THROW(RenderTarget(static_cast<unsigned>(widest) + 1, 1, format), std::invalid_argument);
+}
+
+// The longest side of a target is within each of GL's limits, and both ways round GL takes it.
+TEST(RenderTarget, TargetsOfTheLongestSide)
+{
+    const unsigned side = RenderTarget::get_max_side();
+    GLint texture = 0;
+    GLint renderbuffer = 0;
+    GLint viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    for (const GLint limit : {texture, renderbuffer, viewport[0], viewport[1]})
+        EXPECT_LE(side, static_cast<unsigned>(limit));
+    const RenderTargetFormat format = (RenderTargetFormat(OUTPUT_COLOR), RGBA8, OUTPUT_DEPTH);
+    EXPECT_EQ(RenderTarget(side, 1, format).get_width(), side);
+    EXPECT_EQ(RenderTarget(1, side, format).get_height(), side);
+    if (Renderbuffer::get_max_samples() >= 4) {
+        EXPECT_EQ(RenderTarget(side, 1, 4, format).get_width(), side);
+    }
 }
 
 } // namespace

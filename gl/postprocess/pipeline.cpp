@@ -9,6 +9,7 @@
 #include "gl/rendertarget.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
@@ -16,6 +17,17 @@
 #include <GL/gl.h>
 
 namespace Qor::GL {
+
+namespace {
+
+// The side scaled by limit / longer, rounded, but at least 1.
+unsigned scaled_side(unsigned side, unsigned longer, unsigned limit)
+{
+    const std::uint64_t scaled = (std::uint64_t(side) * limit + longer / 2) / longer;
+    return std::max(static_cast<unsigned>(scaled), 1u);
+}
+
+} // namespace
 
 Pipeline::Pass::Pass(const Tag &tag, Renderable *renderable)
     : tag_(tag)
@@ -28,6 +40,13 @@ Pipeline::Pipeline(unsigned width, unsigned height, bool hdr)
     , height_(std::max(height, 1u))
     , hdr_(hdr)
 {
+    const unsigned limit = RenderTarget::get_max_side();
+    const unsigned longer = std::max(width_, height_);
+    if (longer <= limit)
+        return;
+    width_ = scaled_side(width_, longer, limit);
+    height_ = scaled_side(height_, longer, limit);
+    reduced_ = true;
 }
 
 Pipeline::Pipeline(const View &view)
@@ -166,7 +185,9 @@ void Pipeline::create_targets(unsigned level)
     const RenderTargetFormat format = get_target_format();
     if (!target_[0])
         target_[0] = std::make_unique<RenderTarget>(width_, height_, format);
-    if (!target_[1] && postproc_.size() >= 2)
+    // The second target takes what every effect but the last draws, and the last one's as well
+    // when the picture is reduced.
+    if (!target_[1] && postproc_.size() + (reduced_ ? 1 : 0) >= 2)
         target_[1] = std::make_unique<RenderTarget>(width_, height_, format);
     if (!target_ms_ && samples_)
         target_ms_ = std::make_unique<RenderTarget>(width_, height_, samples_, format);
@@ -211,21 +232,20 @@ void Pipeline::render(Renderer &renderer, const Tag &tag) const
     if (target_ms_)
         target_[0]->blit_from(*target_ms_);
     if (postproc_.empty())
-        copy_to(output);
+        copy_to(*target_[0], output);
     else
         run_chain(renderer, output);
 }
 
 // Where an effect would have drawn its full-screen quad: the output's viewport.
-void Pipeline::copy_to(Framebuffer &output) const
+void Pipeline::copy_to(RenderTarget &picture, Framebuffer &output) const
 {
     const int *viewport = output.get_viewport();
     const bool scaled = static_cast<unsigned>(viewport[2]) != width_ ||
                         static_cast<unsigned>(viewport[3]) != height_;
-    output.blit_from(target_[0]->get_framebuffer(), 0, 0, static_cast<int>(width_),
-                     static_cast<int>(height_), viewport[0], viewport[1],
-                     viewport[0] + viewport[2], viewport[1] + viewport[3], GL_COLOR_BUFFER_BIT,
-                     scaled);
+    output.blit_from(picture.get_framebuffer(), 0, 0, static_cast<int>(width_),
+                     static_cast<int>(height_), viewport[0], viewport[1], viewport[0] + viewport[2],
+                     viewport[1] + viewport[3], GL_COLOR_BUFFER_BIT, scaled);
     output.bind();
 }
 
@@ -250,19 +270,23 @@ void Pipeline::draw_passes(Renderer &renderer) const
     }
 }
 
-// Effect i reads target i mod 2 and draws into the other one, the last into the output.
+// Effect i reads target i mod 2 and draws into the other one, the last into the output. A
+// reduced picture may be stretched beyond GL's largest viewport, which only a blit reaches: its
+// last effect draws into a target as well.
 void Pipeline::run_chain(Renderer &renderer, Framebuffer &output) const
 {
     const std::size_t n = postproc_.size();
     for (std::size_t i = 0; i < n; ++i) {
         const RenderTarget &source = *target_[i % 2];
-        if (i + 1 < n)
+        if (i + 1 < n || reduced_)
             target_[1 - i % 2]->get_framebuffer().bind();
         else
             output.bind();
         postproc_[i]->render(renderer, source.get_target_texture(OUTPUT_COLOR),
                              source.get_target_texture(OUTPUT_DEPTH));
     }
+    if (reduced_)
+        copy_to(*target_[n % 2], output);
 }
 
 void Pipeline::render()

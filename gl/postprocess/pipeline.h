@@ -29,7 +29,9 @@ class View;
 // post-processors. With post-processors or multisampling the passes draw into off-screen
 // targets of the pipeline's size, the effects ping-pong between two of them, and the last
 // effect (or, without one, a copy of the resolved picture) goes to the framebuffer that was
-// bound when drawing began. Targets exist only while something needs them.
+// bound when drawing began. Targets exist only while something needs them. A pipeline larger
+// than GL draws into keeps a smaller picture of the same shape and stretches it over the
+// output.
 class Pipeline : public Renderable, private NonCopyable {
 public:
     // One pass: its tag, the states it draws with (borrowed, null for none) and optionally a
@@ -60,7 +62,10 @@ public:
     };
 
     // No target is made before one is needed. A side of 0 counts as 1, so that every target
-    // and every effect made for the pipeline's size has a texel.
+    // and every effect made for the pipeline's size has a texel. When the longer side is beyond
+    // what GL's textures, renderbuffers or viewports take, both sides are scaled down in
+    // proportion until it fits (each still at least 1): that is the pipeline's size, and the
+    // last effect's picture is blitted over the output.
     Pipeline(unsigned width, unsigned height, bool hdr = false);
     // Of the view's size.
     explicit Pipeline(const View &view);
@@ -141,8 +146,8 @@ private:
     std::vector<Slot>::iterator find_slot(const Renderable &renderable);
     void draw_passes(Renderer &renderer) const;
     void run_chain(Renderer &renderer, Framebuffer &output) const;
-    // Without effects: the resolved picture into the output.
-    void copy_to(Framebuffer &output) const;
+    // The picture of the pipeline's size into the output, stretched to its viewport.
+    void copy_to(RenderTarget &picture, Framebuffer &output) const;
 
     std::list<Pass> passes_;
     const Camera *camera_ = nullptr;
@@ -150,6 +155,8 @@ private:
     std::vector<RefPtr<PostProcessor>> postproc_;
     unsigned width_;
     unsigned height_;
+    // Smaller than asked, to fit GL.
+    bool reduced_ = false;
     bool hdr_;
     bool alpha_ = false;
     unsigned samples_ = 0;

@@ -1,6 +1,9 @@
 #include "gl/postprocess/pipeline.h"
 
+#include "gl/extensions/arb_direct_state_access.h"
+#include "gl/extensions/ext_framebuffer_object.h"
 #include "gl/framebuffer.h"
+#include "gl/framebuffer_incomplete.h"
 #include "gl/postprocess/ambientocclusion.h"
 #include "gl/postprocess/bloom.h"
 #include "gl/postprocess/colorcurve.h"
@@ -17,6 +20,7 @@
 #include "gl/render/view.h"
 #include "gl/renderbuffer.h"
 #include "gl/rendertarget.h"
+#include "gl/testing/entrypointswap.h"
 
 #include <gtest/gtest.h>
 
@@ -145,47 +149,52 @@ TEST(Pipeline, TargetsFollowTheChainMultisamplingAndHdr)
     }
 }
 
+// A pipeline reduced to fit GL draws its last effect into a target too, to stretch it over the
+// output.
 TEST(Pipeline, EffectsPingPongIntoTheOutput)
 {
     Framebuffer &output = Framebuffer::system();
     for (unsigned n = 1; n <= 3; ++n) {
-        SCOPED_TRACE(testing::Message() << n << " effects");
-        std::vector<EffectCall> calls;
-        std::vector<std::unique_ptr<RecordingEffect>> effects;
-        Pipeline pipeline(16, 16);
-        for (unsigned i = 0; i < n; ++i) {
-            effects.push_back(std::make_unique<RecordingEffect>(i, calls));
-            pipeline.add_postprocessor(*effects.back());
-        }
-        Lighting lighting;
-        Clipping clipping;
-        Pipeline::Pass &pass = pipeline.add_pass(Tag());
-        pass.set_depth_test(&DepthTest::lequal());
-        pass.set_blend(&Blend::alpha());
-        pass.set_lighting(&lighting);
-        pass.set_clipping(&clipping);
+        for (const bool reduced : {false, true}) {
+            SCOPED_TRACE(testing::Message() << n << " effects, reduced " << reduced);
+            std::vector<EffectCall> calls;
+            std::vector<std::unique_ptr<RecordingEffect>> effects;
+            Pipeline pipeline(reduced ? 2 * RenderTarget::get_max_side() : 16, 16);
+            for (unsigned i = 0; i < n; ++i) {
+                effects.push_back(std::make_unique<RecordingEffect>(i, calls));
+                pipeline.add_postprocessor(*effects.back());
+            }
+            Lighting lighting;
+            Clipping clipping;
+            Pipeline::Pass &pass = pipeline.add_pass(Tag());
+            pass.set_depth_test(&DepthTest::lequal());
+            pass.set_blend(&Blend::alpha());
+            pass.set_lighting(&lighting);
+            pass.set_clipping(&clipping);
 
-        output.bind();
-        Renderer renderer;
-        pipeline.render(renderer, Tag());
-        ASSERT_EQ(calls.size(), n);
-        for (unsigned i = 0; i < n; ++i) {
-            SCOPED_TRACE(i);
-            const RenderTarget &source = *pipeline.get_target(i % 2);
-            const Framebuffer *target =
-                i + 1 < n ? &const_cast<RenderTarget *>(pipeline.get_target(1 - i % 2))
-                                 ->get_framebuffer()
-                          : &output;
-            EXPECT_EQ(calls[i].effect, i);
-            EXPECT_EQ(calls[i].target, target);
-            EXPECT_EQ(calls[i].color, &source.get_target_texture(OUTPUT_COLOR));
-            EXPECT_EQ(calls[i].depth, &source.get_target_texture(OUTPUT_DEPTH));
-            EXPECT_FALSE(calls[i].depth_test);
-            EXPECT_FALSE(calls[i].blend);
-            EXPECT_FALSE(calls[i].lighting);
-            EXPECT_FALSE(calls[i].clipping);
+            output.bind();
+            Renderer renderer;
+            pipeline.render(renderer, Tag());
+            ASSERT_EQ(calls.size(), n);
+            for (unsigned i = 0; i < n; ++i) {
+                SCOPED_TRACE(i);
+                const RenderTarget &source = *pipeline.get_target(i % 2);
+                const Framebuffer *target =
+                    i + 1 < n || reduced
+                        ? &const_cast<RenderTarget *>(pipeline.get_target(1 - i % 2))
+                               ->get_framebuffer()
+                        : &output;
+                EXPECT_EQ(calls[i].effect, i);
+                EXPECT_EQ(calls[i].target, target);
+                EXPECT_EQ(calls[i].color, &source.get_target_texture(OUTPUT_COLOR));
+                EXPECT_EQ(calls[i].depth, &source.get_target_texture(OUTPUT_DEPTH));
+                EXPECT_FALSE(calls[i].depth_test);
+                EXPECT_FALSE(calls[i].blend);
+                EXPECT_FALSE(calls[i].lighting);
+                EXPECT_FALSE(calls[i].clipping);
+            }
+            EXPECT_EQ(Framebuffer::current(), &output);
         }
-        EXPECT_EQ(Framebuffer::current(), &output);
     }
 }
 
@@ -328,6 +337,105 @@ TEST(Pipeline, BrightWhiteStaysWhiteThroughTheEffects)
         ASSERT_EQ(pixel, (Testing::Rgba{1, 1, 1, 1}));
 }
 
+// Pipelines longer than GL's targets keep their shape within them, each side at least 1; those
+// that fit keep their size.
+TEST(Pipeline, PipelinesBeyondGLsTargetsKeepTheirShapeWithinThem)
+{
+    const unsigned side = RenderTarget::get_max_side();
+    struct Case {
+        unsigned width;
+        unsigned height;
+        unsigned fitted_width;
+        unsigned fitted_height;
+    };
+    const Case cases[] = {{side, 1, side, 1},
+                          {1, side, 1, side},
+                          {side, side, side, side},
+                          {side + 1, 2, side, 2},
+                          {2 * side, side, side, side / 2},
+                          {side / 2, 2 * side, side / 4, side},
+                          {4 * side, 3, side, 1},
+                          {4 * side, 1, side, 1},
+                          {1, 4 * side, 1, side},
+                          {65535, 65535, side, side}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        const Pipeline pipeline(c.width, c.height);
+        EXPECT_EQ(pipeline.get_width(), c.fitted_width);
+        EXPECT_EQ(pipeline.get_height(), c.fitted_height);
+    }
+}
+
+// Clears the left half of the framebuffer that it draws into to one colour, the right half to
+// another.
+class Halves : public Renderable {
+public:
+    Halves(const Testing::Rgba &left, const Testing::Rgba &right)
+        : left_(left)
+        , right_(right)
+    {}
+
+    void render(Renderer &, const Tag &) const override
+    {
+        const Framebuffer &target = *Framebuffer::current();
+        const auto width = static_cast<GLsizei>(target.get_width());
+        const auto height = static_cast<GLsizei>(target.get_height());
+        glEnable(GL_SCISSOR_TEST);
+        clear(0, width / 2, height, left_);
+        clear(width / 2, width - width / 2, height, right_);
+        glDisable(GL_SCISSOR_TEST);
+    }
+
+private:
+    static void clear(GLint x, GLsizei width, GLsizei height, const Testing::Rgba &color)
+    {
+        glScissor(x, 0, width, height);
+        glClearColor(color[0], color[1], color[2], color[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    Testing::Rgba left_;
+    Testing::Rgba right_;
+};
+
+// The picture of a pipeline reduced to fit GL comes through each of its effects, each halving
+// it here, and covers the output's viewport.
+TEST(Pipeline, AReducedPictureIsStretchedOverTheOutput)
+{
+    Halves halves({1, 0, 0, 1}, {0, 0, 1, 1});
+    ColorCurve halving[2];
+    for (ColorCurve &curve : halving) {
+        curve.set_exposure_adjust(-1);
+        curve.set_brightness_response(1);
+        curve.set_linear();
+    }
+    for (unsigned n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(testing::Message() << n << " effects");
+        Pipeline pipeline(2 * RenderTarget::get_max_side(), 4);
+        ASSERT_EQ(pipeline.get_height(), 2u);
+        pipeline.add_pass(Tag(), halves);
+        for (unsigned i = 0; i < n; ++i)
+            pipeline.add_postprocessor(halving[i]);
+        const auto output = Testing::make_float_target(8, 4);
+        Framebuffer &framebuffer = output->get_framebuffer();
+        framebuffer.bind();
+        Renderer renderer;
+        pipeline.render(renderer, Tag());
+        EXPECT_EQ(Framebuffer::current(), &framebuffer);
+        const Testing::Picture picture = Testing::read_picture(framebuffer);
+        const float level = 1.0f / static_cast<float>(1u << n);
+        for (unsigned y = 0; y < 4; ++y) {
+            for (unsigned x = 0; x < 8; ++x) {
+                const Testing::Rgba expected =
+                    x < 4 ? Testing::Rgba{level, 0, 0, 1} : Testing::Rgba{0, 0, level, 1};
+                for (unsigned c = 0; c < 3; ++c)
+                    ASSERT_NEAR(picture.at(x, y)[c], expected[c], 2.0f / 255)
+                        << "pixel " << x << ", " << y << " component " << c;
+            }
+        }
+    }
+}
+
 TEST(Pipeline, FailedTargetsLeaveTheSettingsAsTheyWere)
 {
     const unsigned too_many = Renderbuffer::get_max_samples() + 1;
@@ -352,20 +460,23 @@ TEST(Pipeline, FailedTargetsLeaveTheSettingsAsTheyWere)
         pipeline.render(renderer, Tag());
     }
 
-    // A pipeline wider than GL's textures has no targets to give its effects.
-    GLint widest = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &widest);
+    // A pipeline whose targets GL refuses has none to give its effects.
+    Testing::EntryPointSwap named(
+        glCheckNamedFramebufferStatus,
+        +[](GLuint, GLenum) -> GLenum { return GL_FRAMEBUFFER_UNSUPPORTED; });
+    Testing::EntryPointSwap bound(
+        glCheckFramebufferStatus, +[](GLenum) -> GLenum { return GL_FRAMEBUFFER_UNSUPPORTED; });
     std::vector<EffectCall> calls;
     bool owned_deleted = false;
     bool borrowed_deleted = false;
     RecordingEffect borrowed(0, calls, &borrowed_deleted);
-    Pipeline wide(static_cast<unsigned>(widest) + 1, 1);
-    EXPECT_THROW(wide.add_postprocessor_owned(new RecordingEffect(1, calls, &owned_deleted)),
-                 std::invalid_argument);
+    Pipeline refused(8, 8);
+    EXPECT_THROW(refused.add_postprocessor_owned(new RecordingEffect(1, calls, &owned_deleted)),
+                 framebuffer_incomplete);
     EXPECT_TRUE(owned_deleted);
-    EXPECT_THROW(wide.add_postprocessor(borrowed), std::invalid_argument);
+    EXPECT_THROW(refused.add_postprocessor(borrowed), framebuffer_incomplete);
     EXPECT_FALSE(borrowed_deleted);
-    EXPECT_EQ(wide.get_n_postprocessors(), 0u);
+    EXPECT_EQ(refused.get_n_postprocessors(), 0u);
 }
 
 } // namespace

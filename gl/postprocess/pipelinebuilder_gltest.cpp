@@ -13,6 +13,7 @@
 #include "gl/render/renderer.h"
 #include "gl/render/tag.h"
 #include "gl/renderbuffer.h"
+#include "gl/rendertarget.h"
 #include "gl/testing/loadtext.h"
 
 #include <gtest/gtest.h>
@@ -310,17 +311,27 @@ TEST(PipelineBuilder, PipelineFromAFileDrawsAsTheSameBuiltInCode)
 }
 
 // The smallest windows, a pipeline without a size and divisors beyond the picture: each effect
-// still gets pictures of a texel, and a flat picture comes through the occlusion and the glow
-// as it was.
-TEST(PipelineBuilder, EffectsOfTheSmallestPipelinesKeepATexel)
+// still gets pictures of a texel. Windows longer than GL's targets: the effects get pictures of
+// the pipeline's reduced size. A flat picture comes through the occlusion and the glow as it
+// was.
+TEST(PipelineBuilder, EffectsOfTheSmallestAndLongestPipelinesFitGL)
 {
     struct Case {
         unsigned width;
         unsigned height;
         unsigned divisor;
+        unsigned fitted_width;
+        unsigned fitted_height;
     };
-    const Case cases[] = {{1, 1, 4}, {3, 3, 4},        {7, 2, 4},
-                          {0, 0, 1}, {1280, 720, 721}, {7, 2, 65535}};
+    const unsigned side = RenderTarget::get_max_side();
+    const Case cases[] = {{1, 1, 4, 1, 1},
+                          {3, 3, 4, 3, 3},
+                          {7, 2, 4, 7, 2},
+                          {0, 0, 1, 1, 1},
+                          {1280, 720, 721, 1280, 720},
+                          {7, 2, 65535, 7, 2},
+                          {side + 1, 2, 1, side, 2},
+                          {2, 4 * side, 4, 1, side}};
     const Testing::Rgba color = {0.5f, 0.25f, 0.75f, 1};
     Testing::Fill fill(color);
     for (const Case &c : cases) {
@@ -334,8 +345,8 @@ TEST(PipelineBuilder, EffectsOfTheSmallestPipelinesKeepATexel)
         PipelineBuilder builder(tmpl);
         builder.set_renderable("scene", fill);
         const std::unique_ptr<Pipeline> pipeline = builder.build(c.width, c.height);
-        EXPECT_EQ(pipeline->get_width(), std::max(c.width, 1u));
-        EXPECT_EQ(pipeline->get_height(), std::max(c.height, 1u));
+        EXPECT_EQ(pipeline->get_width(), c.fitted_width);
+        EXPECT_EQ(pipeline->get_height(), c.fitted_height);
         ASSERT_EQ(pipeline->get_n_postprocessors(), 2u);
 
         const Testing::Picture picture = draw(*pipeline);

@@ -4,6 +4,11 @@
 
 #include "core/testchild.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -41,8 +46,9 @@ std::map<float, Shot> shots_of(const std::string &output)
 }
 
 // The whole show from the data directory, in a window of the size, at that many frames per
-// second of show time, with shots at the beats.
-Testing::ChildResult play(const std::string &size, unsigned fps, const char *shots)
+// second of show time, with shots at the beats, whose pictures go to shot_dir if one is given.
+Testing::ChildResult play(const std::string &size, unsigned fps, const char *shots,
+                          const std::string &shot_dir = {})
 {
     std::string window = "-w" + size;
     std::string frame_rate = "--fps=" + std::to_string(fps);
@@ -50,6 +56,8 @@ Testing::ChildResult play(const std::string &size, unsigned fps, const char *sho
         if (chdir(QOR_SOURCE_DIR) != 0)
             return 201;
         setenv("QOR_PROBE_SHOTS", shots, 1);
+        if (!shot_dir.empty())
+            setenv("QOR_PROBE_SHOT_DIR", shot_dir.c_str(), 1);
         char *argv[] = {const_cast<char *>(QOR_SHOW_PROBE), window.data(), frame_rate.data(),
                         const_cast<char *>("--no-vsync"), nullptr};
         execv(argv[0], argv);
@@ -100,6 +108,43 @@ TEST(Glimmerway, PlaysToItsEndInTheSmallestWindows)
         EXPECT_EQ(shots.at(30).content, "hello");
         EXPECT_EQ(shots.at(290).content, "greets");
     }
+}
+
+// Windows with one side beyond GL's largest picture (llvmpipe's is 16384) and the other small:
+// the show plays to its end, and the light pages cover the whole window, also where GL's largest
+// viewport does not reach.
+TEST(Glimmerway, PlaysToItsEndInWindowsLongerThanGLsPictures)
+{
+    std::string shot_dir = (std::filesystem::temp_directory_path() / "qor_shots_XXXXXX").string();
+    ASSERT_NE(mkdtemp(shot_dir.data()), nullptr);
+    struct Case {
+        unsigned width;
+        unsigned height;
+    };
+    for (const Case &c : {Case{20000, 8}, Case{8, 20000}}) {
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(size);
+        const Testing::ChildResult result = play(size, 2, "112 290", shot_dir);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::map<float, Shot> shots = shots_of(result.out);
+        ASSERT_EQ(shots.size(), 2u) << result.out;
+        EXPECT_EQ(shots.at(290).content, "greets");
+        ASSERT_EQ(shots.at(112).content, "pages");
+
+        std::ifstream file(shot_dir + "/shot-11200.ppm", std::ios::binary);
+        const std::string shot((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+        const std::string header = "P6\n" + std::to_string(c.width) + " " +
+                                   std::to_string(c.height) + "\n255\n";
+        ASSERT_EQ(shot.size(), header.size() + std::size_t(c.width) * c.height * 3);
+        ASSERT_EQ(shot.compare(0, header.size(), header), 0);
+        const auto dark = std::find_if(shot.begin() + std::ptrdiff_t(header.size()), shot.end(),
+                                       [](char value) { return (unsigned char)value < 64; });
+        const std::size_t pixel = std::size_t(dark - shot.begin()) - header.size();
+        EXPECT_TRUE(dark == shot.end())
+            << "dark pixel " << pixel / 3 % c.width << ", " << pixel / 3 / c.width << " from the top";
+    }
+    std::filesystem::remove_all(shot_dir);
 }
 
 } // namespace
