@@ -36,8 +36,10 @@ Value value_of(Token &token)
     case Token::INTEGER:
         // Base 0 reads the C prefixes: 0x hexadecimal, a leading zero octal.
         return {'i', Variant(lexical_cast<long>(token.text, Fmt().base(0)))};
-    case Token::FLOAT:
-        return {'f', Variant(finite_lexical_cast<double>(token.text))};
+    case Token::FLOAT: {
+        const double value = finite_lexical_cast<double>(token.text);
+        return {'f', Variant(value), std::move(token.text)};
+    }
     case Token::STRING:
         return {'s', Variant(std::move(token.text))};
     case Token::IDENTIFIER:
