@@ -12,9 +12,9 @@ lexical_error integer_out_of_range(long value, unsigned bits)
     return lexical_error(format("conversion of '%s' to %d-bit integer", value, bits));
 }
 
-lexical_error real_out_of_range(double value, const std::string &text, unsigned bits)
+lexical_error real_out_of_range(double value, std::string_view text, unsigned bits)
 {
-    std::string written = text;
+    std::string written(text);
     if (written.empty()) {
         char shortest[32];
         written.assign(shortest,

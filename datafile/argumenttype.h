@@ -10,6 +10,7 @@
 #include <concepts>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -40,12 +41,12 @@ T narrow(long value)
 // The error of a number that its floating-point parameter's type cannot hold, quoting it as
 // written: rounded, as 3.40282e+38 for 3.4028236e38, it would read like a number that fits.
 // Without the text (the binary form's values), the shortest text that reads as the value.
-lexical_error real_out_of_range(double value, const std::string &text, unsigned bits);
+lexical_error real_out_of_range(double value, std::string_view text, unsigned bits);
 
 // A number beyond the range of T would become an infinity, which no loader can use: a colour,
 // a vertex or a uniform of infinite value draws garbage. NaN never fits.
 template <std::floating_point T>
-T fit(double value, const std::string &text)
+T fit(double value, std::string_view text)
 {
     const T result = static_cast<T>(value);
     if (!std::isfinite(result))
@@ -86,13 +87,13 @@ struct ArgumentType<T> {
     {
         if (arg.signature == 'i')
             return static_cast<T>(arg.value.value<long>());
-        return Detail::fit<T>(arg.value.value<double>(), arg.text);
+        return Detail::fit<T>(arg.value.value<double>(), arg.text.get());
     }
     static T from(const ArgumentStore &args, unsigned n)
     {
         if (args.info.signature[n] == 'i')
             return static_cast<T>(args.integer(n));
-        return Detail::fit<T>(args.real(n), std::string());
+        return Detail::fit<T>(args.real(n), std::string_view());
     }
 };
 

@@ -3,6 +3,7 @@
 #include "datafile/symbol.h"
 #include "strings/formatter.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace Qor::DataFile {
@@ -38,7 +39,9 @@ Value value_of(Token &token)
         return {'i', Variant(lexical_cast<long>(token.text, Fmt().base(0)))};
     case Token::FLOAT: {
         const double value = finite_lexical_cast<double>(token.text);
-        return {'f', Variant(value), std::move(token.text)};
+        if (std::isfinite(static_cast<float>(value)))
+            return {'f', Variant(value)};
+        return {'f', Variant(value), Value::Text(std::move(token.text))};
     }
     case Token::STRING:
         return {'s', Variant(std::move(token.text))};
