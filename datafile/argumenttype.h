@@ -10,6 +10,7 @@
 #include <concepts>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -37,17 +38,19 @@ T narrow(long value)
     return static_cast<T>(static_cast<Unsigned>(value));
 }
 
-// The error of a number that its floating-point parameter's type cannot hold.
-lexical_error real_out_of_range(double value, unsigned bits);
+// The error of a number that its floating-point parameter's type cannot hold, quoting it as
+// written: rounded, as 3.40282e+38 for 3.4028236e38, it would read like a number that fits.
+// Without the text (the binary form's values), the shortest text that reads as the value.
+lexical_error real_out_of_range(double value, std::string_view text, unsigned bits);
 
 // A number beyond the range of T would become an infinity, which no loader can use: a colour,
 // a vertex or a uniform of infinite value draws garbage. NaN never fits.
 template <std::floating_point T>
-T fit(double value)
+T fit(double value, std::string_view text)
 {
     const T result = static_cast<T>(value);
     if (!std::isfinite(result))
-        throw real_out_of_range(value, sizeof(T) * 8);
+        throw real_out_of_range(value, text, sizeof(T) * 8);
     return result;
 }
 
@@ -84,13 +87,13 @@ struct ArgumentType<T> {
     {
         if (arg.signature == 'i')
             return static_cast<T>(arg.value.value<long>());
-        return Detail::fit<T>(arg.value.value<double>());
+        return Detail::fit<T>(arg.value.value<double>(), arg.text.get());
     }
     static T from(const ArgumentStore &args, unsigned n)
     {
         if (args.info.signature[n] == 'i')
             return static_cast<T>(args.integer(n));
-        return Detail::fit<T>(args.real(n));
+        return Detail::fit<T>(args.real(n), std::string_view());
     }
 };
 

@@ -31,4 +31,11 @@ data_error::data_error(const std::string &source, unsigned line, const std::exce
     : data_error(source, line, describe(cause))
 {}
 
+data_error::data_error(const std::string &source, unsigned line, unsigned column,
+                       const std::exception &cause)
+    : std::runtime_error(format("%s:%d:%d: %s", source, line, column, describe(cause)))
+    , source_(source)
+    , line_(line)
+{}
+
 } // namespace Qor::DataFile

@@ -15,6 +15,9 @@ public:
     data_error(const std::string &source, unsigned line, const std::string &message);
     // The message names the cause's type and repeats its text: "Type (text)".
     data_error(const std::string &source, unsigned line, const std::exception &cause);
+    // "source:line:column: Type (text)", for a cause placed within its line.
+    data_error(const std::string &source, unsigned line, unsigned column,
+               const std::exception &cause);
 
     const std::string &get_source() const { return source_; }
     unsigned get_line() const { return line_; }

@@ -221,6 +221,14 @@ std::list<std::string> PackSource::get_names(const CollectionItemTypeBase &type)
     return names;
 }
 
+template <typename Load>
+void PackSource::parse_file(const File &file, Load load)
+{
+    std::unique_ptr<IO::Seekable> stream = file.open();
+    Parser parser(*stream, format("%s/%s", file.pack->path, file.name));
+    load(parser);
+}
+
 void PackSource::load(Collection &coll, const CollectionItemTypeBase &type,
                       const std::string &name) const
 {
@@ -228,12 +236,19 @@ void PackSource::load(Collection &coll, const CollectionItemTypeBase &type,
     if (it == objects_.end())
         return;
     const File &file = *it->second->file;
-    std::unique_ptr<IO::Seekable> stream = file.open();
-    Parser parser(*stream, format("%s/%s", file.pack->path, file.name));
-    if (file.collection)
-        Collection::Loader(coll).load(parser);
-    else
-        type.load_item(coll, parser, name);
+    parse_file(file, [&](Parser &parser) {
+        if (file.collection)
+            Collection::Loader(coll).load(parser);
+        else
+            type.load_item(coll, parser, name);
+    });
+}
+
+void PackSource::load_collection_files(Collection &coll) const
+{
+    for (const auto &[name, file] : files_)
+        if (file->collection)
+            parse_file(*file, [&](Parser &parser) { Collection::Loader(coll).load(parser); });
 }
 
 IO::Seekable *PackSource::open(const std::string &name) const

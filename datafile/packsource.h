@@ -107,6 +107,11 @@ public:
     // The packs' paths, as in "a.qdp or b.qdp".
     std::string get_place() const override;
 
+    // Loads every registered collection file whole, in file-name order, as a data directory's
+    // collection files are loaded when it is opened: a damaged item is refused now, whether
+    // or not it is ever asked for. Items already stored are key_errors, so this is done once.
+    void load_collection_files(Collection &coll) const;
+
     // The registered files in name order.
     std::list<FileInfo> list_files() const;
 
@@ -117,6 +122,10 @@ private:
     // data_error naming the first file whose window does not lie within the pack.
     static void check_windows(const Pack &pack, std::int64_t pack_size);
     void register_files(const Pack &pack, const std::string &filter);
+    // Runs load with a parser over the file whose statements read as the pack path, a slash and
+    // the file name.
+    template <typename Load>
+    static void parse_file(const File &file, Load load);
 
     std::list<Pack> packs_;
     std::map<std::string, const File *> files_;

@@ -1,7 +1,8 @@
 // Pack files from outside: the index is read from the input, then every registered file is
-// opened and read and every listed item loaded. Errors of the index (also one that lists no
-// file), of a file placed outside the pack and of the items' statements are data_error, and an
-// item that its file does not define key_error; a pack that was taken opens every file.
+// opened and read, every listed item loaded, and, into a collection of their own, every
+// collection file. Errors of the index (also one that lists no file), of a file placed outside
+// the pack and of the items' statements are data_error, and an item that its file does not
+// define key_error; a pack that was taken opens every file.
 
 #include "core/key_error.h"
 #include "datafile/collection.h"
@@ -67,6 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         } catch (const data_error &) {
         } catch (const Qor::key_error &) {
         }
+    }
+    Collection whole;
+    whole.add_type<Item>().keyword("item").suffix("");
+    whole.add_source(source);
+    try {
+        source.load_collection_files(whole);
+    } catch (const data_error &) {
     }
     return 0;
 }

@@ -95,6 +95,27 @@ TEST_F(PackSourceTest, CollectionFilesLoadWhole)
     EXPECT_NO_THROW(resources.get<Image>("x"));
 }
 
+// As a data directory's are when it is opened: a damaged item is refused before anything asks
+// for it, after the items before it were stored; single item files still wait to be asked for.
+TEST_F(PackSourceTest, CollectionFilesLoadAllAtOnce)
+{
+    std::string pack =
+        make_pack({{"a.coll", "image \"floor\" { size 5; };", "object \"floor\" \"image\";"},
+                   {"b.image", "size 1;"},
+                   {"c.coll", "cube \"wall\" { size 6; };\ncube \"unused\" { size x; };",
+                    "object \"wall\" \"cube\"; object \"unused\" \"cube\";"}});
+    IO::Memory io(pack.data(), pack.size());
+    source.add_pack_io(io, "mem");
+    resources.add_source(source);
+
+    EXPECT_EQ(error_of<data_error>([&] { source.load_collection_files(resources); }),
+              "mem/c.coll:2: Qor::DataFile::invalid_signature (size e)");
+    EXPECT_EQ(resources.get_status("floor", image()), 1);
+    EXPECT_EQ(resources.get_status("wall", cube()), 1);
+    EXPECT_EQ(resources.get_status("unused", cube()), 2);
+    EXPECT_EQ(resources.get_status("b.image", image()), 2);
+}
+
 TEST_F(PackSourceTest, LaterNamesWin)
 {
     // Object names: the file later in name order wins, whatever the index order.

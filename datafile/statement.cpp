@@ -3,6 +3,7 @@
 #include "datafile/symbol.h"
 #include "strings/formatter.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace Qor::DataFile {
@@ -36,8 +37,12 @@ Value value_of(Token &token)
     case Token::INTEGER:
         // Base 0 reads the C prefixes: 0x hexadecimal, a leading zero octal.
         return {'i', Variant(lexical_cast<long>(token.text, Fmt().base(0)))};
-    case Token::FLOAT:
-        return {'f', Variant(finite_lexical_cast<double>(token.text))};
+    case Token::FLOAT: {
+        const double value = finite_lexical_cast<double>(token.text);
+        if (std::isfinite(static_cast<float>(value)))
+            return {'f', Variant(value)};
+        return {'f', Variant(value), Value::Text(std::move(token.text))};
+    }
     case Token::STRING:
         return {'s', Variant(std::move(token.text))};
     case Token::IDENTIFIER:

@@ -36,6 +36,9 @@ TEST(StatementTest, LocationAndErrorTexts)
     EXPECT_EQ(located.get_line(), 7u);
     EXPECT_STREQ(data_error("a.txt", 3, syntax_error(";")).what(),
                  "a.txt:3: Qor::DataFile::syntax_error (at ';')");
+    data_error placed("a.txt", 3, 14, syntax_error(";"));
+    EXPECT_STREQ(placed.what(), "a.txt:3:14: Qor::DataFile::syntax_error (at ';')");
+    EXPECT_EQ(placed.get_line(), 3u);
 }
 
 TEST(StatementTest, ControlFlagFollowsKeyword)
@@ -71,6 +74,17 @@ TEST(StatementTest, OtherTokens)
     Statement symbol = with_token(Token::IDENTIFIER, "True");
     EXPECT_EQ(symbol.get_signature(), "e");
     EXPECT_EQ(symbol.args[0].value.value<Symbol>().name, "True");
+}
+
+// A float parameter's refusal quotes such a number as written, from any copy of the statement.
+TEST(StatementTest, NumbersThatAFloatCannotHoldKeepTheirText)
+{
+    EXPECT_EQ(with_token(Token::FLOAT, "3.4e38").args[0].text.get(), "");
+    const Statement beyond = with_token(Token::FLOAT, "-3.4028236e38");
+    Statement assigned("x");
+    assigned = beyond;
+    for (const Statement &st : {beyond, Statement(beyond), assigned})
+        EXPECT_EQ(st.args[0].text.get(), "-3.4028236e38");
 }
 
 TEST(StatementTest, BadTokensLeaveTheStatementUnchanged)

@@ -84,7 +84,7 @@ TEST(FilmGrainTemplate, ShowPipelineRefusesANumberBeyondFloatAtItsLine)
         DemoScene::Test::load_damaged_show_pipeline("strength 0.12;", "strength 1e39;");
     EXPECT_EQ(show.error,
               "code.pip:" + std::to_string(show.line) +
-                  ": Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)");
+                  ": Qor::lexical_error (conversion of '1e39' to 32-bit floating-point)");
 }
 
 // The noise that FilmGrain refuses: the error names the film_grain block.

@@ -89,6 +89,7 @@ void Resources::open_data(const std::string &pack_name)
     } else {
         pack_source.add_pack_file(find_pack(pack_name));
         add_source(pack_source);
+        pack_source.load_collection_files(*this);
     }
 }
 

@@ -29,7 +29,8 @@ public:
     Resources();
     // The "data" directory when the working directory has one, else the pack: a relative name
     // in the working directory or else in the installation's data directory (FS::sys_data_dir),
-    // file_not_found with the name when it is in neither.
+    // file_not_found with the name when it is in neither. The collection files of either are
+    // loaded at once, so that their damaged items are refused here.
     explicit Resources(const std::string &pack_name);
 
     // A program-wide collection without data, made on first use: where the framework's

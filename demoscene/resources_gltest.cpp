@@ -151,15 +151,24 @@ TEST_F(WorkingDirectory, DataThatIsNotTheShows)
                 ThrowsMessage<FS::not_a_directory>(StrEq("./data")));
 }
 
+// Refused as the data is opened, from the pack as from the directory, though nothing asks for
+// the item.
 TEST_F(WorkingDirectory, MalformedCollectionFile)
 {
-    write_file("data/bad.qdc", "camera \"bad.camera\" {\n  orthographic \"wide\";\n};");
-    try {
-        Resources resources("show.qdp");
-        FAIL() << "loaded";
-    } catch (const DataFile::data_error &e) {
-        EXPECT_TRUE(e.get_source().ends_with("data/bad.qdc")) << e.get_source();
-        EXPECT_EQ(e.get_line(), 2u);
+    const std::string bad = "camera \"bad.camera\" {\n  orthographic \"wide\";\n};";
+    write_file("show.qdp",
+               DataFile::Test::make_pack({{"bad.qdc", bad, "object \"bad.camera\" \"camera\";"}}));
+    for (const char *source : {"show.qdp/bad.qdc", "data/bad.qdc"}) {
+        SCOPED_TRACE(source);
+        if (stdfs::path(source).parent_path() == "data")
+            write_file("data/bad.qdc", bad);
+        try {
+            Resources resources("show.qdp");
+            ADD_FAILURE() << "loaded";
+        } catch (const DataFile::data_error &e) {
+            EXPECT_TRUE(e.get_source().ends_with(source)) << e.get_source();
+            EXPECT_EQ(e.get_line(), 2u);
+        }
     }
 }
 

@@ -31,7 +31,7 @@ TEST(VignetteTemplate, RefusesAtTheirLineThePairsTheSettersRefuse)
     const std::string optical = "test:2: std::invalid_argument (Vignette::set_optical)";
     const std::string natural = "test:2: std::invalid_argument (Vignette::set_natural)";
     const std::string beyond =
-        "test:2: Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)";
+        "test:2: Qor::lexical_error (conversion of '1e39' to 32-bit floating-point)";
     struct Case {
         const char *statement;
         const std::string &error;

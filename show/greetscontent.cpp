@@ -15,7 +15,11 @@
 #include "strings/utils.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
+
+#include <algorithm>
 
 namespace Qor::Show {
 
@@ -43,14 +47,30 @@ void build_strip(GL::MeshBuilder &builder, const std::vector<LogoPath::Vertex> &
 
 constexpr const char *listing_name = "greets.code";
 
-// Reads from the listing: the errors of its numbers name it.
-template <typename Read>
-auto from_listing(Read read)
+// The error of the listing's text at offset, named at its line and column; the column counts
+// characters, as a greeting may hold any letters.
+DataFile::data_error listing_error(const std::string &code, std::size_t offset,
+                                   const lexical_error &cause)
 {
+    const std::string_view before(code.data(), offset);
+    const std::size_t line_break = before.rfind('\n');
+    const std::size_t line_start = line_break == std::string_view::npos ? 0 : line_break + 1;
+    const auto line = 1 + std::count(before.begin(), before.end(), '\n');
+    const auto column = 1 + std::count_if(before.begin() + static_cast<long>(line_start),
+                                          before.end(), [](char c) { return (c & 0xc0) != 0x80; });
+    return DataFile::data_error(listing_name, static_cast<unsigned>(line),
+                                static_cast<unsigned>(column), lexical_error(cause.what()));
+}
+
+// The logo of the listing, whose errors name the listing.
+LogoPath read_logo(const std::string &code)
+{
+    const std::string_view data = LogoPath::extract(code);
     try {
-        return read();
-    } catch (const lexical_error &e) {
-        throw DataFile::data_error(listing_name, 0, e);
+        return LogoPath(data);
+    } catch (const LogoPath::bad_path &e) {
+        throw listing_error(
+            code, static_cast<std::size_t>(data.data() - code.data()) + e.get_offset(), e);
     }
 }
 
@@ -83,8 +103,8 @@ GreetsContent::GreetsContent(DataFile::Collection &collection)
     walk.base_duration = 2.0f;
     walk.speedup = 1.0f;
     const GL::Font &font = collection.get<GL::Font>("vga.font");
-    from_listing([&] { build_logo_texts(font); });
-    const LogoPath path = from_listing([&] { return LogoPath(LogoPath::extract(code)); });
+    build_logo_texts(font);
+    const LogoPath path = read_logo(code);
     build_path_meshes(path);
     segments = path.get_segments();
 }
@@ -94,12 +114,22 @@ GreetsContent::~GreetsContent() = default;
 void GreetsContent::build_logo_texts(const GL::Font &font)
 {
     static const Regex text_element("<text x=\"([0-9]+)\" y=\"([0-9]+)\">([^<]+)</text>");
-    for (const std::string &line : split(code, '\n')) {
+    std::size_t next_line = 0;
+    for (const std::string &line : split_fields(code, '\n')) {
+        const std::size_t line_start = next_line;
+        next_line += line.size() + 1;
         const RegMatch match = text_element.match(line);
         if (match.empty())
             continue;
-        const float x = LogoPath::coordinate(match.group(1).str);
-        const float y = LogoPath::coordinate(match.group(2).str);
+        const auto coordinate = [&](unsigned group) {
+            try {
+                return LogoPath::coordinate(match.group(group).str);
+            } catch (const lexical_error &e) {
+                throw listing_error(code, line_start + match.group(group).begin, e);
+            }
+        };
+        const float x = coordinate(1);
+        const float y = coordinate(2);
         auto mesh = std::make_unique<GL::Mesh>(text_format());
         build_text(*mesh, font, match.group(3).str,
                    GL::Matrix()

@@ -20,8 +20,9 @@ class GreetsContent : public CodeContent {
 public:
     // The listing "greets.code", the font "vga.font", the mesh "effect2d.mesh" and the
     // techniques "text.tech", "logo.tech", "logo_controls.tech", "white.tech", "black.tech"
-    // and "dim.tech". Throws lexical_error for a malformed number or line tag in the path or
-    // a text position that is no number.
+    // and "dim.tech". Throws DataFile::data_error naming the listing, the line and the column
+    // for a malformed number or line tag in the path, a number or point of it beyond the range
+    // of float, or a text position beyond it.
     explicit GreetsContent(DataFile::Collection &collection);
     ~GreetsContent() override;
 

@@ -170,28 +170,43 @@ TEST(GreetsContent, ListingsWithoutALogoOrWithBadOnes)
         for (unsigned line : {20u, 21u})
             EXPECT_EQ(greets.step_duration(0, line), 2) << listing << " " << line;
     }
-    // Errors of the logo's numbers name the listing, those of its tags the line too.
+    // Errors of the logo's numbers and tags name the listing and the line, those of its numbers
+    // the column too (in characters) where the number begins.
+    const std::string beyond = "1" + std::string(39, '0');
+    const std::string big = "3" + std::string(38, '0');
     struct Bad {
-        const char *listing;
-        const char *error;
+        std::string listing;
+        std::string error;
     };
     for (const Bad &bad :
          {Bad{"<path d=\"M 1.2.3 \"/>",
-              "greets.code: Qor::lexical_error (conversion of '1.2.3' to floating-point)"},
+              "greets.code:1:12: Qor::lexical_error (conversion of '1.2.3' to floating-point)"},
           Bad{"<path d=\"`a`\"/>",
               "greets.code:1: Qor::lexical_error (conversion of 'a' to integer (base-10))"},
-          Bad{"<path d=\"M 1000000000000000000000000000000000000000,0 \"/>",
-              "greets.code: Qor::lexical_error (conversion of "
-              "'1000000000000000000000000000000000000000' to 32-bit floating-point)"},
-          Bad{"<text x=\"1000000000000000000000000000000000000000\" y=\"5\">hi</text>",
-              "greets.code: Qor::lexical_error (conversion of "
-              "'1000000000000000000000000000000000000000' to 32-bit floating-point)"}}) {
+          Bad{"<path d=\"M " + beyond + ",0 \"/>",
+              "greets.code:1:12: Qor::lexical_error (conversion of '" + beyond +
+                  "' to 32-bit floating-point)"},
+          Bad{"<svg>\n<path d=\"M 0,0\n     L 5," + beyond + " \"/>",
+              "greets.code:3:10: Qor::lexical_error (conversion of '" + beyond +
+                  "' to 32-bit floating-point)"},
+          Bad{"<path d=\"M 0," + big + "\n  h 1 v " + big + " \"/>",
+              "greets.code:2:9: Qor::lexical_error (conversion of '" + big +
+                  "' to a point beyond the range of float)"},
+          Bad{"<path d=\"M " + big + ",0\n  m " + big + ",5 \"/>",
+              "greets.code:2:5: Qor::lexical_error (conversion of '" + big +
+                  ",5' to a point beyond the range of float)"},
+          Bad{"<text x=\"" + beyond + "\" y=\"5\">hi</text>",
+              "greets.code:1:10: Qor::lexical_error (conversion of '" + beyond +
+                  "' to 32-bit floating-point)"},
+          Bad{"<svg>\n\n  \xc3\xa4 <text x=\"5\" y=\"" + beyond + "\">hi</text>",
+              "greets.code:3:20: Qor::lexical_error (conversion of '" + beyond +
+                  "' to 32-bit floating-point)"}}) {
         Testing::ContentItems items(bad.listing);
         try {
             GreetsContent greets(items);
             ADD_FAILURE() << "taken: " << bad.listing;
         } catch (const DataFile::data_error &e) {
-            EXPECT_STREQ(e.what(), bad.error);
+            EXPECT_EQ(e.what(), bad.error);
         }
     }
 }

@@ -175,9 +175,10 @@ public:
         : path_(path)
     {}
 
-    void read(const std::string &data)
+    void read(std::string_view data)
     {
-        for (const char c : data) {
+        for (position_ = 0; position_ < data.size(); ++position_) {
+            const char c = data[position_];
             if (c == '`')
                 marker();
             else if (is_letter(c))
@@ -187,16 +188,33 @@ public:
             else if (is_space(c)) {
                 if (!token_.empty())
                     number();
-            } else
+            } else {
+                if (token_.empty())
+                    token_start_ = position_;
                 token_ += c;
+            }
         }
     }
 
 private:
+    // Where the token begins, or, for an empty one, the character that ends it.
+    std::size_t token_offset() const { return token_.empty() ? position_ : token_start_; }
+
+    // The conversion's error placed at the token.
+    template <typename Convert>
+    auto convert_token(Convert convert) const
+    {
+        try {
+            return convert(token_);
+        } catch (const lexical_error &e) {
+            throw bad_path(e.what(), token_offset());
+        }
+    }
+
     void marker()
     {
         if (in_marker_) {
-            line_ = lexical_cast<int>(token_);
+            line_ = convert_token([](const std::string &text) { return lexical_cast<int>(text); });
         }
         token_.clear();
         in_marker_ = !in_marker_;
@@ -216,14 +234,17 @@ private:
 
     void first_number()
     {
-        pending_.x() = LogoPath::coordinate(token_);
+        pending_.x() = convert_token(LogoPath::coordinate);
+        number_start_ = token_offset();
         number_ = std::move(token_) + ",";
         token_.clear();
     }
 
     void number()
     {
-        const float v = LogoPath::coordinate(token_);
+        const float v = convert_token(LogoPath::coordinate);
+        if (number_.empty())
+            number_start_ = token_offset();
         number_ += token_;
         token_.clear();
         const char lower = static_cast<char>(command_ | 0x20);
@@ -258,8 +279,9 @@ private:
     const Vector2 &within_range(const Vector2 &point) const
     {
         if (!LinAl::is_finite(point))
-            throw lexical_error(
-                format("conversion of '%s' to a point beyond the range of float", number_));
+            throw bad_path(
+                format("conversion of '%s' to a point beyond the range of float", number_),
+                number_start_);
         return point;
     }
 
@@ -318,9 +340,13 @@ private:
 
     LogoPath &path_;
     char command_ = 0;
+    // The offset in the data of the character being read.
+    std::size_t position_ = 0;
     std::string token_;
+    std::size_t token_start_ = 0;
     // The text of the number or pair being read.
     std::string number_;
+    std::size_t number_start_ = 0;
     Vector2 pending_;
     Vector2 current_;
     Vector2 start_;
@@ -331,15 +357,16 @@ private:
     std::vector<Vertex> controls_;
 };
 
-std::string LogoPath::extract(const std::string &document)
+std::string_view LogoPath::extract(std::string_view document)
 {
-    static const std::string opening = "<path d=\"";
+    static constexpr std::string_view opening = "<path d=\"";
     const std::size_t begin = document.find(opening);
-    if (begin == std::string::npos)
-        return std::string();
+    if (begin == std::string_view::npos)
+        return document.substr(document.size());
     const std::size_t first = begin + opening.size();
     const std::size_t end = document.find('"', first);
-    return document.substr(first, end == std::string::npos ? std::string::npos : end - first);
+    return document.substr(first,
+                           end == std::string_view::npos ? std::string_view::npos : end - first);
 }
 
 float LogoPath::coordinate(const std::string &text)
@@ -347,7 +374,7 @@ float LogoPath::coordinate(const std::string &text)
     return finite_lexical_cast<float>(text);
 }
 
-LogoPath::LogoPath(const std::string &data)
+LogoPath::LogoPath(std::string_view data)
 {
     Parser(*this).read(data);
 }

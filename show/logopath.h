@@ -2,8 +2,11 @@
 #define QOR_SHOW_LOGOPATH_H_
 
 #include "linal/vector.h"
+#include "strings/lexical_error.h"
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Qor::Show {
@@ -31,13 +34,28 @@ public:
         float length;
     };
 
-    // The text of d="..." of the first path element: up to the next double quote, or to the
-    // end of the document without one; empty without a path element.
-    static std::string extract(const std::string &document);
+    // A refusal of the path data: the lexical_error, and the offset in the data of the text at
+    // fault.
+    class bad_path : public lexical_error {
+    public:
+        bad_path(const std::string &message, std::size_t offset)
+            : lexical_error(message)
+            , offset_(offset)
+        {}
+        std::size_t get_offset() const { return offset_; }
 
-    // Throws lexical_error for a malformed number or line marker, and for a number or a point of
-    // the outline beyond the range of float.
-    explicit LogoPath(const std::string &data);
+    private:
+        std::size_t offset_;
+    };
+
+    // The text of d="..." of the first path element: up to the next double quote, or to the
+    // end of the document without one; empty without a path element. A view into the document,
+    // so that positions in it are positions in the document.
+    static std::string_view extract(std::string_view document);
+
+    // Throws bad_path for a malformed number or line marker, and for a number or a point of the
+    // outline beyond the range of float.
+    explicit LogoPath(std::string_view data);
 
     // A number of the document, as lexical conversion reads it; lexical_error also for one
     // beyond the range of float, which the conversion would take as an infinity.

@@ -1,12 +1,10 @@
 #include "show/logopath.h"
 
-#include "strings/lexical_error.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace Qor::Show {
 namespace {
@@ -138,45 +136,58 @@ TEST(LogoPath, TagsVerticesAndSegmentsWithTheirListingLines)
     EXPECT_EQ(path.get_controls().at(0).front().line, 12);
 }
 
+// The error gives where its text begins in the data, or where the empty text ends.
 TEST(LogoPath, RejectsMalformedNumbersAndMarkers)
 {
-    for (const char *data : {"M 1.2.3 ", "M ,5 ", "M 1,- ", "`x`", "`1 `", "`3.5`"}) {
-        SCOPED_TRACE(data);
-        EXPECT_THROW(LogoPath{data}, lexical_error);
+    const struct {
+        const char *data;
+        std::size_t offset;
+    } cases[] = {{"M 1.2.3 ", 2}, {"M ,5 ", 2}, {"M 1,- ", 4},
+                 {"`x`", 2},      {"`1 `", 3},  {"`3.5`", 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.data);
+        try {
+            LogoPath path(c.data);
+            ADD_FAILURE() << "taken";
+        } catch (const LogoPath::bad_path &e) {
+            EXPECT_EQ(e.get_offset(), c.offset);
+        }
     }
 }
 
-// Infinite points would leave the outline and drop the fill.
+// Infinite points would leave the outline and drop the fill. The error quotes the number, or
+// the pair that moved the point, and gives where it begins.
 TEST(LogoPath, RefusesNumbersAndPointsBeyondTheRangeOfFloat)
 {
     const std::string big = "3" + std::string(38, '0');
     const std::string beyond = "1" + std::string(39, '0');
-    const std::string number_error = "conversion of '" + beyond + "' to 32-bit floating-point";
-    const auto point_error = [](const std::string &text) {
-        return "conversion of '" + text + "' to a point beyond the range of float";
-    };
     struct Case {
         std::string data;
-        std::string error;
+        // The text at fault, its last occurrence in the data; empty for none.
+        std::string fault;
+        bool point = false;
     };
     const Case cases[] = {
         {"M 0," + big + " -" + big + ",0 ", ""},
-        {"M " + beyond + ",0 ", number_error},
-        {"M 0,-" + beyond + " ", "conversion of '-" + beyond + "' to 32-bit floating-point"},
-        {"M 0,0 L 1," + beyond + " ", number_error},
-        {"M " + big + ",0 m " + big + ",5 ", point_error(big + ",5")},
-        {"M 0," + big + " h 1 v " + big + " ", point_error(big)},
-        {"M 1," + big + " c 1,0 1," + big + " 0,1 ", point_error("1," + big)},
+        {"M " + beyond + ",0 ", beyond},
+        {"M 0,-" + beyond + " ", "-" + beyond},
+        {"M 0,0 L 1," + beyond + " ", beyond},
+        {"M " + big + ",0 m " + big + ",5 ", big + ",5", true},
+        {"M 0," + big + " h 1 v " + big + " ", big, true},
+        {"M 1," + big + " c 1,0 1," + big + " 0,1 ", "1," + big, true},
         // Finite controls whose curve is not.
-        {"M -" + big + ",0 C " + big + ",0 -" + big + ",0 " + big + ",0 ", point_error(big + ",0")},
+        {"M -" + big + ",0 C " + big + ",0 -" + big + ",0 " + big + ",0 ", big + ",0", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.data);
         try {
             LogoPath path(c.data);
-            EXPECT_EQ(c.error, "");
-        } catch (const lexical_error &e) {
-            EXPECT_EQ(e.what(), c.error);
+            EXPECT_EQ(c.fault, "");
+        } catch (const LogoPath::bad_path &e) {
+            EXPECT_EQ(e.what(), "conversion of '" + c.fault + "' to " +
+                                    (c.point ? "a point beyond the range of float"
+                                             : "32-bit floating-point"));
+            EXPECT_EQ(e.get_offset(), c.data.rfind(c.fault));
         }
     }
 }

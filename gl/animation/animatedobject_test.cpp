@@ -50,8 +50,7 @@ TEST(AnimatedObject, PlacementStatementsMultiplyInFileOrder)
 // A number beyond the range of float is refused as it is read.
 TEST(AnimatedObject, PlacementStatementsRefuseWhatLeavesThePlacementNotFinite)
 {
-    const std::string beyond =
-        "Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)";
+    const std::string beyond = "Qor::lexical_error (conversion of '1e39' to 32-bit floating-point)";
     const struct {
         const char *statement;
         std::string error;
@@ -59,8 +58,7 @@ TEST(AnimatedObject, PlacementStatementsRefuseWhatLeavesThePlacementNotFinite)
         {"position 1e39 0 0;", beyond},
         {"rotation 90 0 0 0;", "std::invalid_argument (AnimatedObject::Loader::rotation)"},
         {"rotation 1e39 0 0 1;", beyond},
-        {"scale 1 -1e39 1;",
-         "Qor::lexical_error (conversion of '-1e+39' to 32-bit floating-point)"},
+        {"scale 1 -1e39 1;", "Qor::lexical_error (conversion of '-1e39' to 32-bit floating-point)"},
         // Finite, but the product is beyond the range of float.
         {"scale 1e19;", "std::invalid_argument (AnimatedObject::Loader::scale)"},
         {"transform { scale 1e39; };", beyond},

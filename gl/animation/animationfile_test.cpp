@@ -240,10 +240,8 @@ TEST_F(AnimationFileTest, ErrorsOfTheCurvesNameTheEndOfTheFile)
 // A number beyond the range of float is refused as it is read.
 TEST_F(AnimationFileTest, NumbersThatAreNotFiniteAreRefusedAtTheirLine)
 {
-    const std::string beyond =
-        "Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)";
-    const std::string below =
-        "Qor::lexical_error (conversion of '-1e+39' to 32-bit floating-point)";
+    const std::string beyond = "Qor::lexical_error (conversion of '1e39' to 32-bit floating-point)";
+    const std::string below = "Qor::lexical_error (conversion of '-1e39' to 32-bit floating-point)";
     const struct {
         std::string text;
         std::string error;

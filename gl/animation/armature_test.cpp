@@ -108,7 +108,7 @@ TEST(Armature, RefusesABasePointThatIsNotFinite)
     Armature armature;
     EXPECT_EQ(Testing::load_error(Armature::Loader(armature),
                                   "link \"root\" {};\nlink \"far\" {\n  base 0 1e39 0;\n};"),
-              "test:3: Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)");
+              "test:3: Qor::lexical_error (conversion of '1e39' to 32-bit floating-point)");
     EXPECT_THROW(armature.get_link("far"), key_error);
     Armature::Link link("l", 0);
     EXPECT_THROW(link.set_base(LinAl::Vector3(0, 0, -std::numeric_limits<float>::infinity())),

@@ -93,10 +93,8 @@ TEST_F(KeyFrameTest, TransformStatementsSetTheirComponents)
 // A number beyond the range of float is refused as it is read.
 TEST_F(KeyFrameTest, NumbersThatAreNotFiniteAreRefusedAtTheirLine)
 {
-    const std::string beyond =
-        "Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)";
-    const std::string below =
-        "Qor::lexical_error (conversion of '-1e+39' to 32-bit floating-point)";
+    const std::string beyond = "Qor::lexical_error (conversion of '1e39' to 32-bit floating-point)";
+    const std::string below = "Qor::lexical_error (conversion of '-1e39' to 32-bit floating-point)";
     const struct {
         const char *text;
         std::string error;

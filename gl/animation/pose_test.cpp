@@ -152,7 +152,7 @@ TEST_F(PoseTest, FileErrors)
          "pose:3: std::invalid_argument (Pose::rotate_link)"},
         // A number beyond the range of float is refused as it is read.
         {"armature \"arm.arma\";\nlink \"child\" {\n  rotation 1e39 0 0 1;\n};",
-         "pose:3: Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"},
+         "pose:3: Qor::lexical_error (conversion of '1e39' to 32-bit floating-point)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

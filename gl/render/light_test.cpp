@@ -222,9 +222,9 @@ TEST(Light, Loader)
         const char *error;
     } refused[] = {
         {"position 1e39 0 0 0;",
-         "Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"},
+         "Qor::lexical_error (conversion of '1e39' to 32-bit floating-point)"},
         {"spot_direction 0 -1e39 0;",
-         "Qor::lexical_error (conversion of '-1e+39' to 32-bit floating-point)"},
+         "Qor::lexical_error (conversion of '-1e39' to 32-bit floating-point)"},
         {"spot_exponent 129;", "std::invalid_argument (Light::set_spot_exponent)"},
         {"attenuation 1 -0.5 0;", "std::invalid_argument (Light::Loader::attenuation)"},
         {"attenuation -1 0 0;", "std::invalid_argument (Light::Loader::attenuation)"},

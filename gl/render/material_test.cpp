@@ -103,7 +103,7 @@ TEST(Material, ShininessOutsideTheFixedFunctionRangeIsRefusedAtItsLine)
     for (const auto &[value, error] :
          {std::pair<std::string, std::string>{"-0.5", refused},
           {"128.5", refused},
-          {"1e39", "Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)"}}) {
+          {"1e39", "Qor::lexical_error (conversion of '1e39' to 32-bit floating-point)"}}) {
         SCOPED_TRACE(value);
         Material material;
         EXPECT_EQ(Testing::load_error(Material::Loader(material),

@@ -209,10 +209,8 @@ TEST(Transform, SettersRefuseValuesThatAreNotFiniteAndAnAxisWithoutDirection)
 // A number beyond the range of float is refused as it is read.
 TEST(Transform, LoaderRefusesNumbersThatAreNotFiniteAtTheirLine)
 {
-    const std::string beyond =
-        "Qor::lexical_error (conversion of '1e+39' to 32-bit floating-point)";
-    const std::string below =
-        "Qor::lexical_error (conversion of '-1e+39' to 32-bit floating-point)";
+    const std::string beyond = "Qor::lexical_error (conversion of '1e39' to 32-bit floating-point)";
+    const std::string below = "Qor::lexical_error (conversion of '-1e39' to 32-bit floating-point)";
     const struct {
         const char *statement;
         std::string error;

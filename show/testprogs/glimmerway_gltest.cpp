@@ -14,15 +14,20 @@
 #include "show/glimmerway.h"
 #include "show/resources.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <list>
+#include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
-#include <string>
-#include <vector>
-
 #include <stdlib.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -46,31 +51,58 @@ private:
     stdfs::path old_cwd;
 };
 
-// A data directory of its own, with the repository's data but for the sequence file.
-class DataWithSequence {
+// A data directory of its own in root, with the repository's data but for the files given: those
+// with a content are written, those without are left out.
+class ShowData {
 public:
-    explicit DataWithSequence(const std::string &sequence)
+    using Change = std::pair<const std::string, std::optional<std::string>>;
+
+    explicit ShowData(std::initializer_list<Change> changes)
     {
+        const std::map<std::string, std::optional<std::string>> changed(changes);
         std::string tmpl = (stdfs::temp_directory_path() / "qor_glimmerway_XXXXXX").string();
         if (!::mkdtemp(tmpl.data()))
             throw std::runtime_error("no temporary directory");
         root = tmpl;
+        // Directories of their own, which the pack tool walks into, as it does not into links.
+        const stdfs::path source = QOR_SOURCE_DIR "/data";
         stdfs::create_directory(root / "data");
-        for (const stdfs::directory_entry &entry :
-             stdfs::directory_iterator(QOR_SOURCE_DIR "/data")) {
-            if (entry.path().filename() != "glimmerway.seq")
-                stdfs::create_symlink(entry.path(), root / "data" / entry.path().filename());
+        for (const stdfs::directory_entry &entry : stdfs::recursive_directory_iterator(source)) {
+            const stdfs::path name = entry.path().lexically_relative(source);
+            if (entry.is_directory())
+                stdfs::create_directories(root / "data" / name);
+            else if (!changed.contains(name.string()))
+                stdfs::create_symlink(entry.path(), root / "data" / name);
         }
-        std::ofstream(root / "data" / "glimmerway.seq") << sequence;
+        for (const auto &[name, content] : changed)
+            if (content)
+                std::ofstream(root / "data" / name) << *content;
     }
-    ~DataWithSequence() { stdfs::remove_all(root); }
+    ~ShowData() { stdfs::remove_all(root); }
+
+    // The pack that the show's build would make of the directory, in root/"pack".
+    stdfs::path pack() const
+    {
+        stdfs::create_directory(root / "pack");
+        const std::string command = std::string(QOR_PACK_TOOL) + " '" + (root / "data").string() +
+                                    "' '" + (root / "pack" / "vilkkuvuus.qdp").string() + "'";
+        if (std::system(command.c_str()) != 0)
+            throw std::runtime_error("not packed: " + command);
+        return root / "pack";
+    }
 
     stdfs::path root;
 };
 
-// The names of each item type, and of the files "page1.png" and "hohdus-2k.mp3" where they
-// exist, that the show's collection serves in that working directory; every item of the show's
-// data (not the built-in shader modules) is loaded.
+std::string repository_file(const std::string &name)
+{
+    std::ifstream in(QOR_SOURCE_DIR "/data/" + name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names of each item type in name order, and of the files "page1.png" and "hohdus-2k.mp3"
+// where they exist, that the show's collection serves in that working directory; every item of
+// the show's data (not the built-in shader modules) is loaded.
 std::vector<std::list<std::string>> load_everything_in(const stdfs::path &directory)
 {
     InDirectory cwd(directory);
@@ -82,6 +114,8 @@ std::vector<std::list<std::string>> load_everything_in(const stdfs::path &direct
     for (std::size_t i = 0; i < types.size(); ++i) {
         listed.emplace_back();
         resources.gather_items(nullptr, &listed.back(), *types[i], true);
+        // Stored items come first, and which are stored depends on the data's files.
+        listed.back().sort();
         for (const std::string &name : listed.back()) {
             if (builtins.get_status(name, *builtin_types[i]) == 0) {
                 EXPECT_NO_THROW(resources.get_var(name, types[i])) << name << " in " << directory;
@@ -102,6 +136,55 @@ TEST(ShowResources, ThePackServesTheItemsOfTheDataDirectory)
     const std::vector<std::list<std::string>> from_dir = load_everything_in(QOR_SOURCE_DIR);
     EXPECT_EQ(from_dir.back(), (std::list<std::string>{"page1.png", "hohdus-2k.mp3"}));
     EXPECT_EQ(load_everything_in(QOR_SHOW_PACK_DIR), from_dir);
+}
+
+// Items of the show defined in a collection file instead of files of their own: its pack serves
+// them too, and the show is built from either.
+TEST(ShowResources, ThePackServesTheItemsOfCollectionFiles)
+{
+    std::string collection;
+    for (const char *name : {"white.tech", "dim.tech"})
+        collection +=
+            "technique \"" + std::string(name) + "\" {\n" + repository_file(name) + "};\n";
+    collection += "camera \"code.camera\" {\n" + repository_file("code.camera") + "};\n";
+    const ShowData data({{"extra.qdc", collection},
+                         {"white.tech", std::nullopt},
+                         {"dim.tech", std::nullopt},
+                         {"code.camera", std::nullopt}});
+    const std::vector<std::list<std::string>> from_dir = load_everything_in(data.root);
+    EXPECT_EQ(from_dir, load_everything_in(QOR_SOURCE_DIR));
+    const stdfs::path pack = data.pack();
+    EXPECT_EQ(load_everything_in(pack), from_dir);
+
+    DemoScene::Test::register_effects();
+    const GL::Testing::GLWindow &gl = GL::Testing::GLWindow::get_current();
+    for (const stdfs::path &directory : {data.root, pack}) {
+        SCOPED_TRACE(directory);
+        InDirectory cwd(directory);
+        Resources resources;
+        EXPECT_NO_THROW(Glimmerway(gl.get_window(), gl.get_context(), resources));
+    }
+}
+
+// A damaged item that the show does not use is refused as the show starts, from the pack as
+// from the directory.
+TEST(ShowResources, DamagedItemsOfCollectionFilesAreRefusedFromThePackToo)
+{
+    const ShowData data(
+        {{"extra.qdc", "camera \"spare.camera\" {\n  orthographic \"wide\";\n};\n"}});
+    for (const stdfs::path &directory : {data.root, data.pack()}) {
+        SCOPED_TRACE(directory);
+        InDirectory cwd(directory);
+        try {
+            Resources resources;
+            ADD_FAILURE() << "accepted";
+        } catch (const DataFile::data_error &e) {
+            EXPECT_TRUE(e.get_source().ends_with("/extra.qdc")) << e.get_source();
+            EXPECT_EQ(e.get_line(), 2u);
+            EXPECT_THAT(e.what(),
+                        testing::EndsWith(": Qor::DataFile::invalid_signature (orthographic s)"));
+        }
+    }
 }
 
 TEST(Glimmerway, OffersItsThingsAndActionsToSequenceFiles)
@@ -138,7 +221,7 @@ TEST(Glimmerway, RefusesASequenceWithoutActionsOnTheTimeline)
          {"", "define_action \"dark\" { fade { overlay \"fade\"; color 0 0 0 1; }; };\n"
               "repeat 0 4 0 { instant 0 { apply \"dark\"; }; };\n"}) {
         SCOPED_TRACE(sequence);
-        DataWithSequence data(sequence);
+        const ShowData data({{"glimmerway.seq", sequence}});
         InDirectory cwd(data.root);
         Resources resources;
         try {

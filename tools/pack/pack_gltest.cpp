@@ -1,6 +1,8 @@
 #include "datafile/collectionitemtypebase.h"
 #include "datafile/directorysource.h"
 #include "datafile/packsource.h"
+#include "gl/render/camera.h"
+#include "gl/render/mesh.h"
 #include "gl/resources/resources.h"
 #include "io/seekable.h"
 #include "io/testdir.h"
@@ -26,16 +28,20 @@ std::string read_all(IO::Seekable *stream)
     return bytes;
 }
 
-int run_tool(const std::string &directory, const std::string &pack)
-{
-    const std::string command =
-        std::string(QOR_PACK_TOOL) + " '" + directory + "' '" + pack + "' 2>/dev/null";
-    return std::system(command.c_str());
-}
-
 class PackTool : public testing::Test {
 protected:
+    // The tool's exit status; what it printed is in errors.
+    int run_tool(const std::string &directory, const std::string &pack)
+    {
+        const std::string command = std::string(QOR_PACK_TOOL) + " '" + directory + "' '" + pack +
+                                    "' 2>'" + dir.path("errors") + "'";
+        const int status = std::system(command.c_str());
+        errors = dir.content("errors");
+        return status;
+    }
+
     IO::TestDir dir;
+    std::string errors;
 };
 
 // Every file of the directory is in the pack byte for byte, under its own name, and every
@@ -100,6 +106,35 @@ TEST_F(PackTool, NamesOutOfTheOrdinaryAndEmptyFilesPackAndReadBack)
     EXPECT_EQ(read_all(source.open("empty")), "");
 }
 
+// The directory's collection files are loaded whole by the show: the index declares their items,
+// each with its type's keyword, so that the pack serves them. One in a subdirectory is a plain
+// file to the show, and so to the pack.
+TEST_F(PackTool, CollectionFilesOfTheDirectoryDeclareTheirItems)
+{
+    std::filesystem::create_directories(dir.path("in/sub"));
+    dir.create("in/set.qdc", "camera \"one.camera\" { orthographic 3 2; };\n"
+                             "mesh \"odd \\\"name\\\"\";\n");
+    dir.create("in/empty.qdc", "");
+    dir.create("in/sub/nested.qdc", "camera \"nested.camera\" { };");
+    dir.create("in/plain.camera", "orthographic 4 2;");
+    ASSERT_EQ(run_tool(dir.path("in"), dir.path("in.qdp")), 0) << errors;
+
+    GL::Resources resources;
+    DataFile::PackSource source;
+    source.add_pack_file(dir.path("in.qdp"));
+    const DataFile::CollectionItemTypeBase &camera = *resources.get_type<GL::Camera>("");
+    EXPECT_EQ(source.get_names(camera), (std::list<std::string>{"one.camera", "plain.camera"}));
+    EXPECT_EQ(source.get_names(*resources.get_type<GL::Mesh>("")),
+              std::list<std::string>{"odd \"name\""});
+    for (const char *plain : {"empty.qdc", "nested.qdc"})
+        EXPECT_TRUE(source.is_name_available(camera, plain)) << plain;
+    EXPECT_FALSE(source.is_name_available(camera, "set.qdc"));
+    EXPECT_EQ(read_all(source.open("set.qdc")), dir.content("in/set.qdc"));
+
+    resources.add_source(source);
+    EXPECT_EQ(resources.get<GL::Camera>("one.camera").get_aspect_ratio(), 1.5f);
+}
+
 TEST_F(PackTool, FailureLeavesNoPackBehind)
 {
     const std::string pack = dir.path("out.qdp");
@@ -112,6 +147,15 @@ TEST_F(PackTool, FailureLeavesNoPackBehind)
     dir.create("twice/a", "1");
     dir.create("twice/sub/a", "2");
     EXPECT_NE(run_tool(dir.path("twice"), pack), 0);
+    EXPECT_FALSE(std::filesystem::exists(pack));
+    // A collection file whose items cannot be told, named at its line.
+    std::filesystem::create_directory(dir.path("bad"));
+    const std::string bad = dir.create("bad/bad.qdc", "camera \"a.camera\";\ncamera 3;\n");
+    EXPECT_NE(run_tool(dir.path("bad"), pack), 0);
+    EXPECT_EQ(errors, "qor-pack: " + bad + ":2: Qor::DataFile::invalid_signature (camera i)\n");
+    dir.create("bad/bad.qdc", "camera \"a.camera\" {\n");
+    EXPECT_NE(run_tool(dir.path("bad"), pack), 0);
+    EXPECT_TRUE(errors.starts_with("qor-pack: " + bad + ":")) << errors;
     EXPECT_FALSE(std::filesystem::exists(pack));
 }
 
