@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -17,6 +19,55 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+
+namespace {
+
+// Allocations fail in a thread once it has allocated a block of this size, while it is not 0,
+// until failing is reset.
+thread_local std::size_t fail_after_size = 0;
+thread_local bool allocations_fail = false;
+
+void *allocate(std::size_t size)
+{
+    if (allocations_fail)
+        throw std::bad_alloc();
+    if (size != 0 && size == fail_after_size)
+        allocations_fail = true;
+    if (void *block = std::malloc(size == 0 ? 1 : size))
+        return block;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void *operator new(std::size_t size)
+{
+    return allocate(size);
+}
+
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    try {
+        return allocate(size);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+void operator delete(void *block) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void *block, std::size_t) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void *block, const std::nothrow_t &) noexcept
+{
+    std::free(block);
+}
 
 namespace {
 
@@ -819,6 +870,48 @@ std::optional<std::string> describe(const std::optional<RegexReference::Groups> 
         text += g.match ? std::to_string(g.begin) + '-' + std::to_string(g.end) : "-";
     }
     return text;
+}
+
+// A long pattern keeps more of a search's working memory: beyond 1 MiB, 512 bytes per byte of
+// its code.
+TEST(Regex, KeepsMoreWorkingMemoryForLongCode)
+{
+    std::string pattern = "(";
+    for (int i = 0; i < 300; ++i)
+        pattern += "([ab])*";
+    pattern += "c)";
+    const std::size_t allowance = (std::size_t(1) << 20) + 512 * code_of(Regex(pattern)).size();
+    const Regex re = Qor::RegexProbe::with(pattern, Engine::paths);
+    const std::string subject = random_ab(17000, 5) + 'c';
+    EXPECT_EQ(re.match(subject).group(0).length, subject.size());
+    EXPECT_GT(Qor::RegexProbe::working_memory(re), std::size_t(1) << 20);
+    EXPECT_LE(Qor::RegexProbe::working_memory(re), allowance);
+    const std::string longer = random_ab(250000, 5) + 'c';
+    EXPECT_EQ(re.match(longer).group(0).length, longer.size());
+    EXPECT_EQ(Qor::RegexProbe::working_memory(re), 0u);
+}
+
+// Once a search has made its result, nothing that follows allocates, so that running out of
+// memory then cannot lose it: not even putting back a set of caches that it made itself
+// because searches at once had taken the kept ones.
+TEST(Regex, KeepsItsResultWhereMemoryRunsOutOnceItIsMade)
+{
+    const std::string pattern = "(a)(b)(c)(d)(e)(f)", subject = "xabcdef";
+    const std::optional<std::string> expected = "1-7 1-2 2-3 3-4 4-5 5-6 6-7";
+    const Regex re(pattern);
+    EXPECT_EQ(describe(re.match(subject), subject), expected);
+    Qor::RegexProbe::while_caches_busy(re, [&] {
+        RegMatch found;
+        fail_after_size = 7 * sizeof(RegMatch::Group);
+        try {
+            found = re.match(subject);
+        } catch (const std::bad_alloc &) {
+        }
+        fail_after_size = 0;
+        allocations_fail = false;
+        EXPECT_EQ(describe(found, subject), expected);
+    });
+    EXPECT_EQ(describe(re.match(subject), subject), expected);
 }
 
 // Where many paths reach the end with different groups, the best groups win, however many

@@ -40,7 +40,11 @@ void drop_if_given_up(std::optional<Dfa> &dfa, std::atomic<bool> &given_up)
 RegexMatcher::RegexMatcher(std::string code, std::uint32_t groups,
                            std::vector<RegexProgram::Piece> pieces)
     : program_(std::move(code), groups, std::move(pieces))
-{}
+{
+    // Room for every set that may be kept, so that putting one back allocates nothing: a
+    // search that has finished cannot fail then.
+    kept_.reserve(std::max(2u, std::thread::hardware_concurrency()));
+}
 
 bool RegexMatcher::given_up() const
 {
@@ -104,7 +108,9 @@ void RegexMatcher::while_busy(const std::function<void()> &work) const
     std::vector<std::unique_ptr<Caches>> taken;
     {
         const std::lock_guard<std::mutex> lock(kept_mutex_);
-        taken.swap(kept_);
+        for (std::unique_ptr<Caches> &caches : kept_)
+            taken.push_back(std::move(caches));
+        kept_.clear();
     }
     work();
     for (std::unique_ptr<Caches> &caches : taken)
@@ -142,11 +148,10 @@ std::unique_ptr<RegexMatcher::Caches> RegexMatcher::take_caches() const
 // More sets than threads at once would only hold memory.
 void RegexMatcher::keep_caches(std::unique_ptr<Caches> caches) const
 {
-    static const std::size_t most = std::max(2u, std::thread::hardware_concurrency());
     if (caches->workspace.memory() > kept_memory + program_.size() * kept_memory_per_code_byte)
         caches->workspace.free();
     const std::lock_guard<std::mutex> lock(kept_mutex_);
-    if (kept_.size() < most)
+    if (kept_.size() < kept_.capacity())
         kept_.push_back(std::move(caches));
 }
 
