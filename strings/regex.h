@@ -25,7 +25,10 @@ class RegexMatcher;
 // that match with a second one; what both need to know of the code is worked out at the first
 // match, so that a Regex that is built and dropped costs little more than its parse. A cache
 // that outgrows its bound is emptied and built again, and given up where that happens too
-// often; subjects as long as one that outgrew the groups' cache by itself go without it.
+// often; subjects as long as one that outgrew the groups' cache by itself go without it. The
+// groups' cache is kept only while it pays: once a quarter full it must serve a quarter of the
+// bytes of each later search, and when full it must have scanned 10 bytes for each state it
+// built since it was last emptied; else the groups are found by following paths instead.
 // One Regex, and its copies, serve several threads at once: each search takes a set of caches
 // that no other search is using, or makes one where all are taken, and leaves it for later
 // searches (as many sets as the machine runs threads). A search's working memory is kept with

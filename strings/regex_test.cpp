@@ -429,6 +429,55 @@ TEST(Regex, LeavesTheGroupsCacheToSubjectsShorterThanOneThatOutgrewIt)
     EXPECT_EQ(describe(re.match(shorter), shorter), shorter_groups);
 }
 
+// Subjects of "^([ab]*)a([ab]{16})$": random bytes, an a and 16 more.
+std::string tail_subject(const std::string &bytes, unsigned seed)
+{
+    return bytes + 'a' + random_ab(16, seed);
+}
+
+std::string tail_groups(const std::string &subject)
+{
+    const std::size_t n = subject.size();
+    return "0-" + std::to_string(n) + " 0-" + std::to_string(n - 17) + ' ' +
+           std::to_string(n - 16) + '-' + std::to_string(n);
+}
+
+// The groups' cache pays where later searches find the states that earlier ones built. Once it
+// is a quarter full, a search that finds states there for fewer than a quarter of its bytes
+// gives it up before it is full. A cache that fills with states found again and again is only
+// emptied, unless it scanned fewer than 10 bytes for each.
+TEST(Regex, GivesTheGroupsCacheUpWhereLaterSearchesKeepBuildingStates)
+{
+    const std::string pattern = "^([ab]*)a([ab]{16})$";
+    const Regex re(pattern);
+    Qor::RegexProbe::limit_caches(re, 1 << 20);
+    const std::string first = tail_subject(random_ab(1000, 1), 2);
+    EXPECT_EQ(describe(re.match(first), first), tail_groups(first));
+    EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
+    const std::string second = tail_subject(random_ab(300, 3), 4);
+    EXPECT_EQ(describe(re.match(second), second), tail_groups(second));
+    EXPECT_TRUE(Qor::RegexProbe::cache_given_up(re));
+
+    // Every subject begins with the same 1000 bytes, then some of its own.
+    const std::string prefix = random_ab(1000, 5);
+    for (const std::size_t own : {10, 60}) {
+        const Regex reused(pattern);
+        Qor::RegexProbe::limit_caches(reused, 1 << 20);
+        bool emptied = false;
+        std::size_t held = 0;
+        for (unsigned i = 0; i < 40; ++i) {
+            const std::string subject = tail_subject(prefix + random_ab(own, 6 + i), 100 + i);
+            EXPECT_EQ(describe(reused.match(subject), subject), tail_groups(subject));
+            if (Qor::RegexProbe::cache_given_up(reused))
+                break;
+            emptied = emptied || Qor::RegexProbe::cache_memory(reused) < held;
+            held = Qor::RegexProbe::cache_memory(reused);
+        }
+        EXPECT_EQ(emptied, own == 10) << own << " bytes of its own";
+        EXPECT_EQ(Qor::RegexProbe::cache_given_up(reused), own == 60) << own << " bytes of its own";
+    }
+}
+
 // Nearly every byte of the subject needs a state of its own, each large: the cache fills
 // again soon after it is emptied, so the search gives it up and falls back to the matcher, as
 // do the searches after it.

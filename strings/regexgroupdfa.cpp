@@ -62,16 +62,28 @@ void RegexGroupDfa::give_up()
 }
 
 // A run that found the cache over half full may only have lacked the room earlier runs took:
-// emptied, the cache serves the next. One that filled it alone would do so again each time.
+// emptied, the cache serves the next, if it paid for its states. One that filled it alone
+// would do so again each time.
 RegexGroupDfa::Outcome RegexGroupDfa::overflow(std::size_t span, std::size_t held)
 {
+    const bool paid = scanned_ >= bytes_per_state * states_.size();
     empty();
     if (held <= max_memory_ / 2) {
         if (too_long_ != std::string::npos)
             give_up();
         too_long_ = span;
+    } else if (!paid) {
+        give_up();
     }
     return Outcome::too_large;
+}
+
+// A cache a quarter full that served fewer than a quarter of the bytes of a run needs more
+// than four times the states it holds, as states met at random show: more than fit.
+bool RegexGroupDfa::outgrows(std::size_t run_bytes, std::size_t run_states) const
+{
+    return run_states >= least_judged_states && 4 * memory() >= max_memory_ &&
+           4 * (run_bytes - run_states) < run_bytes;
 }
 
 void RegexGroupDfa::empty()
@@ -87,6 +99,7 @@ void RegexGroupDfa::empty()
     sets_.clear();
     initial_[0] = initial_[1] = none;
     memory_ = 0;
+    scanned_ = 0;
 }
 
 RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_t begin,
@@ -97,6 +110,7 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
     if (given_up() || span >= too_long_)
         return Outcome::too_large;
     const std::size_t held = memory();
+    const std::size_t states_before = states_.size();
     std::uint32_t &initial = initial_[begin == 0];
     if (initial == none) {
         threads_ = {Thread{0, none, matched_id(RegexGroupSets::empty)}};
@@ -126,14 +140,22 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
             std::size_t(s) * classes_ + class_of[static_cast<unsigned char>(subject[pos])];
         if (next_transition_[edge] == none) {
             add_transition(s, edge - std::size_t(s) * classes_);
-            if (memory() > max_memory_)
+            const std::size_t run_bytes = pos + 1 - begin;
+            if (memory() > max_memory_) {
+                scanned_ += run_bytes;
                 return overflow(span, held);
+            }
+            if (states_before > 0 && outgrows(run_bytes, states_.size() - states_before)) {
+                give_up();
+                return Outcome::too_large;
+            }
         }
         if (next_state_[edge] == none)
             break;
         path_.push_back(next_transition_[edge]);
         s = next_state_[edge];
     }
+    scanned_ += path_.size();
     if (memory() > max_memory_)
         return overflow(span, held);
     if (match == none)

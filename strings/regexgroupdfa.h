@@ -34,8 +34,9 @@ public:
     explicit RegexGroupDfa(const RegexProgram &program);
 
     // Whether the cache was given up: where two runs outgrew its bound by themselves, the
-    // second shorter than the first, subjects need more states than it holds, and searches go
-    // without it.
+    // second shorter than the first, where a run shows that the states it needs will not fit,
+    // or where it filled without paying for its states, subjects need more states than it
+    // holds, and searches go without it.
     bool given_up() const { return given_up_; }
     // Drops the cache for good.
     void give_up();
@@ -58,6 +59,10 @@ private:
     using Set = RegexGroupSets::Set;
     using Step = RegexClosure::Step;
     static constexpr std::uint32_t none = 0xFFFFFFFF;
+    // A cache pays where it scans this many bytes for each state it builds, across runs.
+    static constexpr std::size_t bytes_per_state = 10;
+    // Runs are judged on the states they build once they have built this many.
+    static constexpr std::size_t least_judged_states = 64;
 
     struct Thread {
         std::uint32_t pc;
@@ -119,8 +124,12 @@ private:
     void empty();
     // Empties the cache that outgrew its bound in a run over span bytes from memory held
     // before it. A run that outgrew it by itself sets the span from which runs go without it,
-    // or gives it up where an earlier one did.
+    // or gives it up where an earlier one did; one that found it over half full gives it up
+    // where it scanned fewer than bytes_per_state bytes per state since it was last emptied.
     Outcome overflow(std::size_t span, std::size_t held);
+    // Whether a run that found states of earlier runs, and built run_states in run_bytes so
+    // far, shows that the states it needs will not fit.
+    bool outgrows(std::size_t run_bytes, std::size_t run_states) const;
 
     const RegexProgram &program_;
     const std::size_t classes_;
@@ -142,6 +151,8 @@ private:
     bool given_up_ = false;
     // Runs over spans this long go without the cache.
     std::size_t too_long_ = std::string::npos;
+    // The bytes that runs scanned since the cache was last emptied.
+    std::size_t scanned_ = 0;
 
     // Scratch space of runs and closings.
     std::vector<std::uint32_t> path_;
