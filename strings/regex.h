@@ -29,10 +29,12 @@ class RegexMatcher;
 // groups' cache is kept only while it pays: once a quarter full it must serve a quarter of the
 // bytes of each later search, and when full it must have scanned 10 bytes for each state it
 // built since it was last emptied; else the groups are found by following paths instead.
-// One Regex, and its copies, serve several threads at once: each search takes a set of caches
-// that no other search is using, or makes one where all are taken, and leaves it for later
-// searches (as many sets as the machine runs threads). A search's working memory is kept with
-// its set when small (1 MiB, and 512 bytes per byte of code), and freed when larger. A
+// One Regex, and its copies, serve several threads at once. All their searches share one cache
+// per DFA, which they read without waiting for each other: a state that one search built
+// serves every other, a missing one is built under a lock, and a full cache is replaced by a
+// fresh one while the searches still in the old one finish, so that a pattern's caches keep to
+// one bound however many threads search it. Each search works in memory of its own; two are
+// kept for later searches, each only when small (1 MiB, and 512 bytes per byte of code). A
 // moved-from Regex matches nothing.
 class Regex {
 public:

@@ -22,20 +22,32 @@
 
 namespace {
 
-// Allocations fail in a thread once it has allocated a block of this size, while it is not 0,
-// until failing is reset.
+// Once armed in a thread, allocations there fail, until disarmed: from the one after a block of
+// fail_after_size bytes, or from the one that allocations_left counts down to.
 thread_local std::size_t fail_after_size = 0;
+thread_local std::size_t allocations_left = std::size_t(-1);
 thread_local bool allocations_fail = false;
 
 void *allocate(std::size_t size)
 {
-    if (allocations_fail)
+    if (allocations_fail || allocations_left == 0) {
+        allocations_fail = true;
         throw std::bad_alloc();
+    }
+    if (allocations_left != std::size_t(-1))
+        --allocations_left;
     if (size != 0 && size == fail_after_size)
         allocations_fail = true;
     if (void *block = std::malloc(size == 0 ? 1 : size))
         return block;
     throw std::bad_alloc();
+}
+
+void disarm_allocations()
+{
+    fail_after_size = 0;
+    allocations_left = std::size_t(-1);
+    allocations_fail = false;
 }
 
 } // namespace
@@ -804,9 +816,9 @@ TEST(Regex, SearchesAtOnceWorkInMemoryOfTheirOwn)
     }
 }
 
-// A search that finds every kept set of caches taken makes its own DFAs, which are kept beside
-// the others for later searches.
-TEST(Regex, SearchesAtOnceWorkInCachesOfTheirOwn)
+// A search that finds every kept working memory taken makes its own, which is kept beside the
+// others, and finds in the one cache the states that earlier searches built.
+TEST(Regex, SearchesAtOnceShareOneCache)
 {
     const std::string subject = "  <text x=\"120\" y=\"48\">GREETINGS</text>";
     const std::optional<std::string> expected = "2-39 11-14 19-21 23-32";
@@ -814,42 +826,68 @@ TEST(Regex, SearchesAtOnceWorkInCachesOfTheirOwn)
     EXPECT_EQ(describe(re.match(subject), subject), expected);
     const std::size_t one = Qor::RegexProbe::cache_memory(re);
     EXPECT_GT(one, 0u);
-    Qor::RegexProbe::while_caches_busy(re, [&] {
+    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
+    Qor::RegexProbe::while_workspaces_busy(re, [&] {
         EXPECT_EQ(describe(re.match(subject), subject), expected);
         EXPECT_EQ(Qor::RegexProbe::cache_memory(re), one);
     });
-    EXPECT_EQ(Qor::RegexProbe::caches_kept(re), 2u);
-    EXPECT_EQ(Qor::RegexProbe::cache_memory(re), 2 * one);
+    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 2u);
+    EXPECT_EQ(Qor::RegexProbe::cache_memory(re), one);
 }
 
-// Many threads search one pattern whose small caches fill, are emptied and given up while
-// they do: every search still finds what the threads run alone find.
+// Many threads, more than the working memories kept, search one pattern whose small caches
+// fill, are replaced by fresh ones while other searches still read them, and are given up:
+// every search still finds what the threads run alone find.
 TEST(Regex, ManyThreadsSearchOnePatternWhoseCachesFillAndAreGivenUp)
 {
-    const std::string pattern = "x([ab]*)a([ab]{10})";
-    std::vector<std::string> subjects;
-    std::vector<std::optional<std::string>> expected;
-    for (std::size_t length : {30, 300, 3000, 1000, 100}) {
-        subjects.push_back('x' + random_ab(length, unsigned(length)) + "xab");
-        expected.push_back(
-            describe(Qor::RegexProbe::with(pattern, Engine::threads).match(subjects.back()),
-                     subjects.back()));
+    std::string runs_ended_by_c;
+    for (int i = 0; i < 20; ++i)
+        runs_ended_by_c += "[ab]*c";
+    std::string runs;
+    for (int i = 0; i < 20; ++i)
+        runs += random_ab(100, unsigned(i)) + 'c';
+    const struct {
+        std::string pattern;
+        std::vector<std::string> subjects;
+        std::size_t limit;
+        std::optional<bool> given_up; // where it depends on how the searches fall in time
+    } cases[] = {
+        // The group DFA is emptied, and given up.
+        {"x([ab]*)a([ab]{10})",
+         {'x' + random_ab(30, 30) + "xab", 'x' + random_ab(300, 300) + "xab",
+          'x' + random_ab(3000, 3000) + "xab", 'x' + random_ab(1000, 1000) + "xab",
+          'x' + random_ab(100, 100) + "xab"},
+         64 << 10,
+         true},
+        // The search DFA is replaced again and again, and may be given up.
+        {runs_ended_by_c,
+         {"xx" + runs, runs.substr(0, 1000), 'x' + runs.substr(500)},
+         4 << 10,
+         std::nullopt},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::optional<std::string>> expected;
+        for (const std::string &subject : c.subjects)
+            expected.push_back(describe(
+                Qor::RegexProbe::with(c.pattern, Engine::threads).match(subject), subject));
+        const Regex re(c.pattern);
+        Qor::RegexProbe::limit_caches(re, c.limit);
+        std::vector<int> failures(24);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < failures.size(); ++t)
+            threads.emplace_back([&, t] {
+                for (std::size_t i = 0; i < 3 * c.subjects.size(); ++i) {
+                    const std::size_t s = (i + t) % c.subjects.size();
+                    failures[t] += describe(re.match(c.subjects[s]), c.subjects[s]) != expected[s];
+                }
+            });
+        for (std::thread &thread : threads)
+            thread.join();
+        EXPECT_EQ(failures, std::vector<int>(failures.size())) << c.pattern;
+        if (c.given_up) {
+            EXPECT_EQ(Qor::RegexProbe::cache_given_up(re), *c.given_up) << c.pattern;
+        }
     }
-    const Regex re(pattern);
-    Qor::RegexProbe::limit_caches(re, 64 << 10);
-    std::vector<int> failures(8);
-    std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < failures.size(); ++t)
-        threads.emplace_back([&, t] {
-            for (std::size_t i = 0; i < 3 * subjects.size(); ++i) {
-                const std::size_t s = (i + t) % subjects.size();
-                failures[t] += describe(re.match(subjects[s]), subjects[s]) != expected[s];
-            }
-        });
-    for (std::thread &thread : threads)
-        thread.join();
-    EXPECT_EQ(failures, std::vector<int>(failures.size()));
-    EXPECT_TRUE(Qor::RegexProbe::cache_given_up(re));
 }
 
 // A search's working memory is kept for the next only where it is small: a long subject's is
@@ -860,8 +898,8 @@ TEST(Regex, KeepsOnlyASmallWorkingMemory)
     for (int i = 0; i < 50; ++i)
         pattern += "([ab])*";
     pattern += "c)";
-    const Regex re(pattern);
-    const std::string longer = random_ab(60000, 5) + 'c', shorter = "abc";
+    const Regex re = Qor::RegexProbe::with(pattern, Engine::group_dfa);
+    const std::string longer = random_ab(300000, 5) + 'c', shorter = "abc";
     EXPECT_EQ(re.match(longer).group(0).length, longer.size());
     EXPECT_EQ(Qor::RegexProbe::working_memory(re), 0u);
     EXPECT_EQ(re.match(shorter).group(0).length, 3u);
@@ -926,22 +964,22 @@ std::optional<std::string> describe(const std::optional<RegexReference::Groups> 
 TEST(Regex, KeepsMoreWorkingMemoryForLongCode)
 {
     std::string pattern = "(";
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 200; ++i)
         pattern += "([ab])*";
     pattern += "c)";
     const std::size_t allowance = (std::size_t(1) << 20) + 512 * code_of(Regex(pattern)).size();
-    const Regex re = Qor::RegexProbe::with(pattern, Engine::paths);
-    const std::string subject = random_ab(17000, 5) + 'c';
+    const Regex re = Qor::RegexProbe::with(pattern, Engine::group_dfa);
+    const std::string subject = random_ab(150000, 5) + 'c';
     EXPECT_EQ(re.match(subject).group(0).length, subject.size());
     EXPECT_GT(Qor::RegexProbe::working_memory(re), std::size_t(1) << 20);
     EXPECT_LE(Qor::RegexProbe::working_memory(re), allowance);
-    const std::string longer = random_ab(250000, 5) + 'c';
+    const std::string longer = random_ab(600000, 5) + 'c';
     EXPECT_EQ(re.match(longer).group(0).length, longer.size());
     EXPECT_EQ(Qor::RegexProbe::working_memory(re), 0u);
 }
 
 // Once a search has made its result, nothing that follows allocates, so that running out of
-// memory then cannot lose it: not even putting back a set of caches that it made itself
+// memory then cannot lose it: not even putting back working memory that it made itself
 // because searches at once had taken the kept ones.
 TEST(Regex, KeepsItsResultWhereMemoryRunsOutOnceItIsMade)
 {
@@ -949,18 +987,56 @@ TEST(Regex, KeepsItsResultWhereMemoryRunsOutOnceItIsMade)
     const std::optional<std::string> expected = "1-7 1-2 2-3 3-4 4-5 5-6 6-7";
     const Regex re(pattern);
     EXPECT_EQ(describe(re.match(subject), subject), expected);
-    Qor::RegexProbe::while_caches_busy(re, [&] {
+    Qor::RegexProbe::while_workspaces_busy(re, [&] {
         RegMatch found;
         fail_after_size = 7 * sizeof(RegMatch::Group);
         try {
             found = re.match(subject);
         } catch (const std::bad_alloc &) {
         }
-        fail_after_size = 0;
-        allocations_fail = false;
+        disarm_allocations();
         EXPECT_EQ(describe(found, subject), expected);
     });
     EXPECT_EQ(describe(re.match(subject), subject), expected);
+}
+
+// A search that runs out of memory part way, as it builds states that other searches would
+// share or as it works in memory of its own, leaves the Regex whole: the next search finds the
+// groups.
+TEST(Regex, SearchesThatRunOutOfMemoryLeaveTheRegexWhole)
+{
+    std::string many_groups = "(";
+    for (int i = 0; i < 50; ++i)
+        many_groups += "([ab])*";
+    many_groups += "c)";
+    const std::pair<std::string, std::string> cases[] = {
+        {logo_pattern, "  <text x=\"120\" y=\"48\">GREETINGS</text>"},
+        {"^([ab]*)a([ab]{3})$", "abbaabab"},
+        {many_groups, "xababc"},
+    };
+    for (const auto &[pattern, subject] : cases) {
+        const std::optional<std::string> expected =
+            describe(Qor::RegexProbe::with(pattern, Engine::threads).match(subject), subject);
+        bool finished = false;
+        for (std::size_t allocations = 0; !finished; ++allocations) {
+            const Regex re(pattern);
+            // What the first match works out of the code, whatever the subject, is made first.
+            EXPECT_TRUE(re.match("").empty());
+            RegMatch found;
+            allocations_left = allocations;
+            try {
+                found = re.match(subject);
+                finished = true;
+            } catch (const std::bad_alloc &) {
+            }
+            disarm_allocations();
+            if (finished) {
+                EXPECT_EQ(describe(found, subject), expected) << pattern;
+            }
+            EXPECT_EQ(describe(re.match(subject), subject), expected)
+                << pattern << " after " << allocations << " allocations";
+        }
+    }
 }
 
 // Where many paths reach the end with different groups, the best groups win, however many

@@ -1,0 +1,94 @@
+#ifndef QOR_STRINGS_REGEXSHAREDCACHE_H_
+#define QOR_STRINGS_REGEXSHAREDCACHE_H_
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include <algorithm>
+
+namespace Qor {
+
+// The cache of a lazy DFA that the searches of one pattern share, however many run at once.
+// Searches read a generation of it without a lock: what they find there was published with
+// release stores, and each search holds the generation it reads. Builders add to it under
+// building(). A full generation is replaced by a fresh one while searches in the old one go
+// on, and freed when the last of them ends, so no search waits for a reset; and the memory of
+// a pattern's cache is one generation's bound, briefly two, whatever the number of searches.
+template <typename Generation>
+class RegexSharedCache {
+public:
+    explicit RegexSharedCache(std::size_t bound)
+        : bound_(bound)
+    {}
+
+    RegexSharedCache(const RegexSharedCache &) = delete;
+    RegexSharedCache &operator=(const RegexSharedCache &) = delete;
+
+    // The generation that searches use now, made by make() under building() at the first
+    // search; null once the cache was given up.
+    template <typename Make>
+    std::shared_ptr<Generation> current(Make &&make)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(current_mutex_);
+            if (current_ || given_up())
+                return current_;
+        }
+        const std::lock_guard<std::mutex> lock(building_);
+        if (!current_ && !given_up())
+            publish(make());
+        return current_;
+    }
+
+    // Held while building, and to read current() cheaply.
+    std::mutex &building() { return building_; }
+
+    // Under building(): whether generation is the one searches use now.
+    bool is_current(const Generation *generation) const { return current_.get() == generation; }
+    // Under building(): a fresh generation in place of the current one.
+    void replace(std::shared_ptr<Generation> fresh) { publish(std::move(fresh)); }
+    // Under building(): the current generation, null once given up.
+    const std::shared_ptr<Generation> &building_current() const { return current_; }
+
+    // Drops the cache for good; under building().
+    void give_up()
+    {
+        given_up_.store(true, std::memory_order_release);
+        publish(nullptr);
+    }
+    bool given_up() const { return given_up_.load(std::memory_order_acquire); }
+
+    // The bytes a generation may hold.
+    std::size_t bound() const { return bound_.load(std::memory_order_relaxed); }
+    // Bounds it to fewer bytes; for tests.
+    void limit(std::size_t bytes)
+    {
+        std::size_t now = bound_.load(std::memory_order_relaxed);
+        while (bytes < now && !bound_.compare_exchange_weak(now, bytes, std::memory_order_relaxed))
+            ;
+    }
+
+private:
+    // The generation replaced is freed, where no search holds it, outside the lock that
+    // searches take.
+    void publish(std::shared_ptr<Generation> generation)
+    {
+        std::shared_ptr<Generation> replaced;
+        const std::lock_guard<std::mutex> lock(current_mutex_);
+        replaced = std::exchange(current_, std::move(generation));
+    }
+
+    std::mutex building_;
+    // Guards the copying and the changing of current_, which only builders change.
+    mutable std::mutex current_mutex_;
+    std::shared_ptr<Generation> current_;
+    std::atomic<bool> given_up_{false};
+    std::atomic<std::size_t> bound_;
+};
+
+} // namespace Qor
+
+#endif
