@@ -79,6 +79,14 @@ std::size_t RegexGroupDfa::memory(const Cache &cache) const
     return cache.memory + cache.sets.memory() + closure_.memory();
 }
 
+void RegexGroupDfa::count(Cache &cache)
+{
+    const std::size_t bytes = memory(cache);
+    cache.counted.store(bytes, std::memory_order_relaxed);
+    if (cache_.is_current(&cache))
+        cache_.count(bytes);
+}
+
 // A run that found the cache over half full may only have lacked the room earlier runs took:
 // in a fresh cache, later runs are served, if this one paid for its states. One that filled it
 // alone would do so again each time.
@@ -205,7 +213,7 @@ void RegexGroupDfa::close_for_run(Cache &cache, State &s, bool at_end)
     } else if (!at_end) {
         close(cache, s);
     }
-    cache.counted.store(memory(cache), std::memory_order_relaxed);
+    count(cache);
 }
 
 std::size_t RegexGroupDfa::hash(const std::vector<Thread> &threads, bool initial)
@@ -338,7 +346,7 @@ const RegexGroupDfa::Transition *RegexGroupDfa::add_transition(Cache &cache, Sta
     cache.transitions.push_back(std::move(transition));
     const Transition *published = cache.transitions.back().get();
     s.edges[byte_class].store(published, std::memory_order_release);
-    cache.counted.store(memory(cache), std::memory_order_relaxed);
+    count(cache);
     return published;
 }
 

@@ -65,8 +65,9 @@ public:
     Outcome run(const std::string &subject, std::size_t begin, std::size_t end,
                 std::size_t &found_end, std::vector<Change> &changes, Run &run);
 
-    // The bytes the cache holds.
+    // The bytes the cache holds, and the same as builders last counted them, without a lock.
     std::size_t memory();
+    std::size_t counted_memory() const { return cache_.counted(); }
 
 private:
     using Set = RegexGroupSets::Set;
@@ -161,6 +162,8 @@ private:
 
     // Everything below that builds runs under the cache's lock.
     std::size_t memory(const Cache &cache) const;
+    // Records the bytes that cache holds.
+    void count(Cache &cache);
     State *add_state(Cache &cache, const std::vector<Thread> &threads, bool initial);
     static std::size_t hash(const std::vector<Thread> &threads, bool initial);
     std::uint32_t matched_id(Cache &cache, Set set);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <algorithm>
+
 namespace Qor {
 
 namespace {
@@ -84,9 +86,8 @@ std::size_t RegexMatcher::cache_memory() const
 void RegexMatcher::while_busy(const std::function<void()> &work) const
 {
     std::vector<std::unique_ptr<Workspace>> taken;
-    for (std::atomic<Workspace *> &kept : kept_)
-        if (Workspace *workspace = kept.exchange(nullptr, std::memory_order_acquire))
-            taken.emplace_back(workspace);
+    while (workspaces_kept() > 0)
+        taken.push_back(take_workspace());
     work();
     for (std::unique_ptr<Workspace> &workspace : taken)
         keep_workspace(std::move(workspace));
@@ -94,9 +95,10 @@ void RegexMatcher::while_busy(const std::function<void()> &work) const
 
 std::size_t RegexMatcher::Workspace::memory() const
 {
-    return search.memory() + groups.memory() + (paths ? paths->memory() : 0) +
-           (threads ? threads->memory() : 0) + changes.capacity() * sizeof(RegexGroupDfa::Change) +
-           spans.capacity() * sizeof(spans[0]);
+    return search.memory() + groups.memory() +
+           (paths ? sizeof(RegexPathSearch) + paths->memory() : 0) +
+           (threads ? sizeof(RegexThreadMatcher) + threads->memory() : 0) +
+           changes.capacity() * sizeof(RegexGroupDfa::Change) + spans.capacity() * sizeof(spans[0]);
 }
 
 void RegexMatcher::Workspace::free()
@@ -111,9 +113,14 @@ void RegexMatcher::Workspace::free()
 
 std::unique_ptr<RegexMatcher::Workspace> RegexMatcher::take_workspace() const
 {
-    for (std::atomic<Workspace *> &kept : kept_)
-        if (Workspace *workspace = kept.exchange(nullptr, std::memory_order_acquire))
+    for (std::atomic<Workspace *> &kept : kept_) {
+        if (!kept.load(std::memory_order_relaxed))
+            continue;
+        if (Workspace *workspace = kept.exchange(nullptr, std::memory_order_acquire)) {
+            kept_bytes_.fetch_sub(workspace->kept_bytes, std::memory_order_relaxed);
             return std::unique_ptr<Workspace>(workspace);
+        }
+    }
     return std::make_unique<Workspace>();
 }
 
@@ -121,21 +128,29 @@ void RegexMatcher::keep_workspace(std::unique_ptr<Workspace> workspace) const
 {
     if (workspace->memory() > kept_memory + program_.size() * kept_memory_per_code_byte)
         workspace->free();
-    for (std::atomic<Workspace *> &kept : kept_) {
-        Workspace *empty = nullptr;
-        if (kept.compare_exchange_strong(empty, workspace.get(), std::memory_order_release,
-                                         std::memory_order_relaxed)) {
-            workspace.release();
-            return;
+    const std::size_t bytes = sizeof(Workspace) + workspace->memory();
+    const std::size_t budget =
+        std::max(bytes, search_dfa_.counted_memory() + group_dfa_.counted_memory());
+    if (kept_bytes_.fetch_add(bytes, std::memory_order_relaxed) + bytes <= budget) {
+        workspace->kept_bytes = bytes;
+        for (std::atomic<Workspace *> &kept : kept_) {
+            Workspace *empty = nullptr;
+            if (!kept.load(std::memory_order_relaxed) &&
+                kept.compare_exchange_strong(empty, workspace.get(), std::memory_order_release,
+                                             std::memory_order_relaxed)) {
+                workspace.release();
+                return;
+            }
         }
     }
+    kept_bytes_.fetch_sub(bytes, std::memory_order_relaxed);
 }
 
 RegMatch RegexMatcher::run_threads(const std::string &subject, Workspace &workspace,
                                    std::size_t begin, std::size_t end) const
 {
     if (!workspace.threads)
-        workspace.threads.emplace(program_);
+        workspace.threads = std::make_unique<RegexThreadMatcher>(program_);
     return workspace.threads->run(subject, exploration_limit_, begin, end);
 }
 
@@ -211,7 +226,7 @@ bool RegexMatcher::search(const std::string &subject, std::size_t begin, std::si
         return false;
     const std::size_t span = (end == npos ? subject.size() : end) - begin;
     if (!workspace.paths)
-        workspace.paths.emplace(program_);
+        workspace.paths = std::make_unique<RegexPathSearch>(program_);
     switch (workspace.paths->run(subject, begin, end, 32 * (span + program_.size()) + 1024,
                                  match)) {
     case RegexPathSearch::Outcome::none:

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,8 +26,8 @@ namespace Qor {
 // once, so that a pattern has one budget for its caches however many threads search it, and
 // every search finds the states that others built. A search works in memory of its own: it
 // takes one that earlier searches left, or makes its own, and leaves it for later ones while
-// it is small and fewer than kept_workspaces are kept. A cache given up is dropped, and the
-// searches that would use it find the groups by paths, or run the threads directly.
+// it is small and those kept hold no more than the caches do. A cache given up is dropped, and
+// the searches that would use it find the groups by paths, or run the threads directly.
 class RegexMatcher {
 public:
     RegexMatcher(std::string code, std::uint32_t groups, std::vector<RegexProgram::Piece> pieces);
@@ -72,17 +71,21 @@ private:
     // most from keeping it.
     static constexpr std::size_t kept_memory = std::size_t(1) << 20;
     static constexpr std::size_t kept_memory_per_code_byte = 512;
-    // More would let the memory a pattern keeps grow with the searches that ran at once.
-    static constexpr std::size_t kept_workspaces = 2;
+    // At most, and fewer where they would hold more than the caches do: more would let the
+    // memory a pattern keeps grow with the searches that ran at once, and fewer would make
+    // many searches at once allocate theirs again each time.
+    static constexpr std::size_t kept_workspaces = 8;
 
     // What a search works in, each engine's made at its first use.
     struct Workspace {
         RegexSearchDfa::Run search;
         RegexGroupDfa::Run groups;
-        std::optional<RegexPathSearch> paths;
-        std::optional<RegexThreadMatcher> threads;
+        std::unique_ptr<RegexPathSearch> paths;
+        std::unique_ptr<RegexThreadMatcher> threads;
         std::vector<RegexGroupDfa::Change> changes;
         std::vector<std::pair<std::size_t, std::size_t>> spans;
+        // Its memory when it was kept.
+        std::size_t kept_bytes = 0;
 
         std::size_t memory() const;
         // Hands all of it back.
@@ -115,6 +118,7 @@ private:
     mutable std::atomic<unsigned> hard_searches_{0};
     mutable std::atomic<bool> paths_first_{false};
     mutable std::array<std::atomic<Workspace *>, kept_workspaces> kept_{};
+    mutable std::atomic<std::size_t> kept_bytes_{0};
 };
 
 } // namespace Qor

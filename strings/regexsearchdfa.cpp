@@ -152,9 +152,12 @@ bool RegexSearchDfa::build(std::shared_ptr<Cache> &cache, State *&s, std::size_t
         s = carry(*now, *s);
         cache = now;
     }
-    if (s->edges[byte_class].load(std::memory_order_relaxed) != 0 ||
-        add_edge(*cache, *s, byte_class, c))
+    if (s->edges[byte_class].load(std::memory_order_relaxed) != 0)
         return true;
+    if (add_edge(*cache, *s, byte_class, c)) {
+        cache_.count(cache->memory);
+        return true;
+    }
     const bool thrashing = cache->replaced_one && cache->scanned.load(std::memory_order_relaxed) <
                                                       bytes_per_state * cache->states.size();
     if (!thrashing) {
@@ -162,8 +165,10 @@ bool RegexSearchDfa::build(std::shared_ptr<Cache> &cache, State *&s, std::size_t
         s = carry(*fresh, *s);
         cache_.replace(fresh);
         cache = std::move(fresh);
-        if (add_edge(*cache, *s, byte_class, c))
+        if (add_edge(*cache, *s, byte_class, c)) {
+            cache_.count(cache->memory);
             return true;
+        }
     }
     cache_.give_up();
     return false;

@@ -53,8 +53,9 @@ public:
     // The match in [begin, end).
     Outcome search(const std::string &subject, std::size_t &begin, std::size_t &end, Run &run);
 
-    // The bytes the cache holds.
+    // The bytes the cache holds, and the same as builders last counted them, without a lock.
     std::size_t memory();
+    std::size_t counted_memory() const { return cache_.counted(); }
 
 private:
     using Pc = std::uint32_t;

@@ -61,6 +61,11 @@ public:
     }
     bool given_up() const { return given_up_.load(std::memory_order_acquire); }
 
+    // Under building(): records the bytes that the current generation holds, which counted()
+    // tells without a lock.
+    void count(std::size_t bytes) { counted_.store(bytes, std::memory_order_relaxed); }
+    std::size_t counted() const { return counted_.load(std::memory_order_relaxed); }
+
     // The bytes a generation may hold.
     std::size_t bound() const { return bound_.load(std::memory_order_relaxed); }
     // Bounds it to fewer bytes; for tests.
@@ -79,6 +84,7 @@ private:
         std::shared_ptr<Generation> replaced;
         const std::lock_guard<std::mutex> lock(current_mutex_);
         replaced = std::exchange(current_, std::move(generation));
+        counted_.store(0, std::memory_order_relaxed);
     }
 
     std::mutex building_;
@@ -87,6 +93,7 @@ private:
     std::shared_ptr<Generation> current_;
     std::atomic<bool> given_up_{false};
     std::atomic<std::size_t> bound_;
+    std::atomic<std::size_t> counted_{0};
 };
 
 } // namespace Qor
