@@ -816,23 +816,42 @@ TEST(Regex, SearchesAtOnceWorkInMemoryOfTheirOwn)
     }
 }
 
-// A search that finds every kept working memory taken makes its own, which is kept beside the
-// others, and finds in the one cache the states that earlier searches built.
+// Searches at once share one cache: a search that finds every kept working memory taken makes
+// its own, and finds the states that earlier searches built. However many ran at once, the
+// pattern keeps that cache and working memory no larger than it: at most about twice what one
+// search leaves, where the working memory of a search is small beside the cache (several are
+// kept) and where it is large (only one).
 TEST(Regex, SearchesAtOnceShareOneCache)
 {
-    const std::string subject = "  <text x=\"120\" y=\"48\">GREETINGS</text>";
-    const std::optional<std::string> expected = "2-39 11-14 19-21 23-32";
-    const Regex re(logo_pattern);
-    EXPECT_EQ(describe(re.match(subject), subject), expected);
-    const std::size_t one = Qor::RegexProbe::cache_memory(re);
-    EXPECT_GT(one, 0u);
-    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
-    Qor::RegexProbe::while_workspaces_busy(re, [&] {
-        EXPECT_EQ(describe(re.match(subject), subject), expected);
-        EXPECT_EQ(Qor::RegexProbe::cache_memory(re), one);
-    });
-    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 2u);
-    EXPECT_EQ(Qor::RegexProbe::cache_memory(re), one);
+    const std::string text = "  <text x=\"120\" y=\"48\">";
+    const struct {
+        std::string subject;
+        std::optional<std::string> groups;
+        bool several_kept;
+    } cases[] = {
+        {text + "GREETINGS</text>", "2-39 11-14 19-21 23-32", true},
+        {text + std::string(4000, 'G') + "</text>", "2-4030 11-14 19-21 23-4023", false},
+    };
+    for (const auto &c : cases) {
+        const Regex re(logo_pattern);
+        EXPECT_EQ(describe(re.match(c.subject), c.subject), c.groups);
+        const std::size_t cache = Qor::RegexProbe::cache_memory(re);
+        const std::size_t one = cache + Qor::RegexProbe::working_memory(re);
+        EXPECT_GT(cache, 0u);
+        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
+        std::function<void(int)> at_once = [&](int searches) {
+            Qor::RegexProbe::while_workspaces_busy(re, [&] {
+                EXPECT_EQ(describe(re.match(c.subject), c.subject), c.groups);
+                EXPECT_EQ(Qor::RegexProbe::cache_memory(re), cache);
+                if (searches > 1)
+                    at_once(searches - 1);
+            });
+        };
+        at_once(20);
+        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re) > 1, c.several_kept) << c.subject.size();
+        EXPECT_EQ(Qor::RegexProbe::cache_memory(re), cache);
+        EXPECT_LE(cache + Qor::RegexProbe::working_memory(re), 2 * one) << c.subject.size();
+    }
 }
 
 // Many threads, more than the working memories kept, search one pattern whose small caches
