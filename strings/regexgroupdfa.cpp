@@ -48,6 +48,12 @@ private:
     const std::vector<Set> &matched_;
 };
 
+RegexGroupDfa::Cache::~Cache()
+{
+    for (State *state : states)
+        state->~State();
+}
+
 RegexGroupDfa::RegexGroupDfa(const RegexProgram &program)
     : program_(program)
     , classes_(program.classes())
@@ -146,16 +152,17 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
         if (at_end)
             break;
         const std::size_t byte_class = class_of[static_cast<unsigned char>(subject[pos])];
-        const Transition *transition = s->edges[byte_class].load(std::memory_order_acquire);
+        Edge &edge = s->edges()[byte_class];
+        const Transition *transition = edge.transition.load(std::memory_order_acquire);
         if (!transition) {
-            transition = build(*cache, *s, byte_class, pos + 1 - begin, progress);
-            if (!transition)
+            if (!build(*cache, *s, byte_class, pos + 1 - begin, progress))
                 return Outcome::too_large;
+            transition = edge.transition.load(std::memory_order_acquire);
         }
-        if (!transition->to)
+        if (!edge.to)
             break;
         path.push_back(transition);
-        s = transition->to;
+        s = edge.to;
     }
     cache->scanned.fetch_add(path.size(), std::memory_order_relaxed);
     if (!match)
@@ -165,28 +172,27 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
     return Outcome::found;
 }
 
-const RegexGroupDfa::Transition *RegexGroupDfa::build(Cache &cache, State &s,
-                                                      std::size_t byte_class, std::size_t run_bytes,
-                                                      Progress &progress)
+bool RegexGroupDfa::build(Cache &cache, State &s, std::size_t byte_class, std::size_t run_bytes,
+                          Progress &progress)
 {
     const std::lock_guard<std::mutex> lock(cache_.building());
     if (!cache_.is_current(&cache))
-        return nullptr;
-    if (const Transition *built = s.edges[byte_class].load(std::memory_order_relaxed))
-        return built;
+        return false;
+    if (s.edges()[byte_class].transition.load(std::memory_order_relaxed))
+        return true;
     const std::size_t made = cache.states.size();
-    const Transition *transition = add_transition(cache, s, byte_class);
+    add_transition(cache, s, byte_class);
     progress.built += cache.states.size() - made;
     if (memory(cache) > cache_.bound()) {
         cache.scanned.fetch_add(run_bytes, std::memory_order_relaxed);
         overflow(cache, progress);
-        return nullptr;
+        return false;
     }
     if (progress.found_states && outgrows(cache, run_bytes, progress.built)) {
         cache_.give_up();
-        return nullptr;
+        return false;
     }
-    return transition;
+    return true;
 }
 
 RegexGroupDfa::State *RegexGroupDfa::initial_state(Cache &cache, bool at_start)
@@ -234,14 +240,12 @@ RegexGroupDfa::State *RegexGroupDfa::add_state(Cache &cache, const std::vector<T
     for (auto it = first; it != last; ++it)
         if (it->second->initial == initial && it->second->threads == threads)
             return it->second;
-    auto state = std::make_unique<State>();
-    state->threads.assign(threads.begin(), threads.end());
-    state->initial = initial;
-    state->edges = std::make_unique<std::atomic<const Transition *>[]>(classes_);
-    cache.memory +=
-        bytes(state->threads) + sizeof(State) + 48 + classes_ * sizeof(const Transition *);
-    cache.states.push_back(std::move(state));
-    State *added = cache.states.back().get();
+    // Made empty, it holds nothing to free until it is listed for its destruction.
+    State *added = StateBlock::make(cache.arena, classes_);
+    cache.states.push_back(added);
+    added->threads.assign(threads.begin(), threads.end());
+    added->initial = initial;
+    cache.memory += bytes(added->threads) + sizeof(State) + 48 + classes_ * sizeof(Edge);
     cache.ids.emplace(h, added);
     cache.made.store(cache.states.size(), std::memory_order_relaxed);
     return added;
@@ -321,13 +325,12 @@ const RegexGroupDfa::Match *RegexGroupDfa::add_match(Cache &cache)
 
 // The targets that pass a byte of the class make the next state, in their order; between two
 // kept, the least difference over the targets dropped between them.
-const RegexGroupDfa::Transition *RegexGroupDfa::add_transition(Cache &cache, State &s,
-                                                               std::size_t byte_class)
+void RegexGroupDfa::add_transition(Cache &cache, State &s, std::size_t byte_class)
 {
     close(cache, s);
     const unsigned char c = program_.representative(byte_class);
     threads_.clear();
-    auto transition = std::make_unique<Transition>(Transition{&s, nullptr, {}});
+    origins_.clear();
     std::uint32_t difference = none;
     for (const Target &target : s.targets) {
         const std::size_t after = program_.after(target.test, c);
@@ -335,19 +338,20 @@ const RegexGroupDfa::Transition *RegexGroupDfa::add_transition(Cache &cache, Sta
             if (!threads_.empty())
                 threads_.back().difference = difference;
             threads_.push_back({std::uint32_t(after), none, target.matched});
-            transition->origins.push_back({target.source, target.steps});
+            origins_.push_back({target.source, target.steps});
             difference = none;
         }
         difference = std::min(difference, target.difference);
     }
-    transition->to = threads_.empty() ? nullptr : add_state(cache, threads_, false);
-    transition->origins.shrink_to_fit();
-    cache.memory += sizeof(Transition) + bytes(transition->origins) + 16;
-    cache.transitions.push_back(std::move(transition));
-    const Transition *published = cache.transitions.back().get();
-    s.edges[byte_class].store(published, std::memory_order_release);
+    State *to = threads_.empty() ? nullptr : add_state(cache, threads_, false);
+    Transition *transition = TransitionBlock::make(cache.arena, origins_.size());
+    transition->steps = s.steps.data();
+    std::copy(origins_.begin(), origins_.end(), TransitionBlock::elements(transition));
+    cache.memory += sizeof(Transition) + origins_.size() * sizeof(Origin);
+    Edge &edge = s.edges()[byte_class];
+    edge.to = to;
+    edge.transition.store(transition, std::memory_order_release);
     count(cache);
-    return published;
 }
 
 // The changes along path, of a run from begin that ends in match at end.
@@ -361,13 +365,10 @@ void RegexGroupDfa::follow(std::size_t begin, std::size_t end, const Match &matc
         changes.push_back({end, *i});
     std::uint32_t thread = match.source;
     for (std::size_t i = path.size(); i-- > 0;) {
-        const Transition &t = *path[i];
-        const Origin &origin = t.origins[thread];
-        if (origin.steps != none) {
-            const std::vector<Step> &steps = t.from->steps;
-            for (std::uint32_t step = origin.steps; step != none; step = steps[step].before)
-                changes.push_back({begin + i, steps[step].change});
-        }
+        const Origin &origin = TransitionBlock::elements(path[i])[thread];
+        const Step *steps = path[i]->steps;
+        for (std::uint32_t step = origin.steps; step != none; step = steps[step].before)
+            changes.push_back({begin + i, steps[step].change});
         thread = origin.source;
     }
     std::reverse(changes.begin() + std::ptrdiff_t(first), changes.end());

@@ -1,6 +1,7 @@
 #ifndef QOR_STRINGS_REGEXGROUPDFA_H_
 #define QOR_STRINGS_REGEXGROUPDFA_H_
 
+#include "strings/regexblock.h"
 #include "strings/regexclosure.h"
 #include "strings/regexgroupsets.h"
 #include "strings/regexprogram.h"
@@ -105,40 +106,54 @@ private:
         std::vector<std::uint32_t> changes;
     };
 
-    // What runs read of a state is published by closed, end_closed and its edges; the rest
-    // only builders use.
+    struct State;
+    // The transition on a byte class, published by transition, and the state it leads to,
+    // null where no thread is left.
+    struct Edge {
+        std::atomic<const Transition *> transition{nullptr};
+        State *to = nullptr;
+    };
+
+    // What runs read of a state is published by closed, end_closed and its edges, which follow
+    // it in its block, one per byte class; the rest only builders use.
     struct State {
-        std::vector<Thread> threads;
-        bool initial = false; // at the start of the subject
         std::atomic<bool> closed{false};
         std::atomic<bool> end_closed{false};
+        bool initial = false; // at the start of the subject
         const Match *match = nullptr;
         const Match *end_match = nullptr; // the same at the end of the subject
-        std::vector<Target> targets;
         std::vector<Step> steps;
-        // Per byte class, the transition; null until built.
-        std::unique_ptr<std::atomic<const Transition *>[]> edges;
+        std::vector<Thread> threads;
+        std::vector<Target> targets;
+
+        Edge *edges() { return RegexBlock<State, Edge>::elements(this); }
     };
 
 public:
+    // The walks of a transition, its origins following it in its block, one per thread of the
+    // state it leads to; steps are those of the state it comes from.
     struct Transition {
-        const State *from;
-        State *to;                   // null where no thread is left
-        std::vector<Origin> origins; // one per thread of to
+        const Step *steps = nullptr;
     };
 
 private:
-    // One generation of the cache.
+    using StateBlock = RegexBlock<State, Edge>;
+    using TransitionBlock = RegexBlock<Transition, Origin>;
+
+    // One generation of the cache. Its states and transitions lie in its arena.
     struct Cache {
         explicit Cache(std::uint32_t groups)
             : sets(groups, true)
         {}
+        Cache(const Cache &) = delete;
+        Cache &operator=(const Cache &) = delete;
+        ~Cache();
 
         RegexGroupSets sets;
         std::vector<Set> matched;
         std::unordered_map<Set, std::uint32_t> matched_ids;
-        std::vector<std::unique_ptr<State>> states;
-        std::vector<std::unique_ptr<Transition>> transitions;
+        RegexArena arena;
+        std::vector<State *> states;
         std::vector<std::unique_ptr<Match>> matches;
         std::unordered_multimap<std::size_t, State *> ids;
         std::atomic<State *> initial[2] = {nullptr, nullptr};
@@ -169,15 +184,15 @@ private:
     std::uint32_t matched_id(Cache &cache, Set set);
     void close(Cache &cache, State &s);
     const Match *add_match(Cache &cache);
-    const Transition *add_transition(Cache &cache, State &s, std::size_t byte_class);
+    void add_transition(Cache &cache, State &s, std::size_t byte_class);
     // The state a run begins in, at the start of the subject or not.
     State *initial_state(Cache &cache, bool at_start);
     // Closes state s for a run that needs its match, at the end of the subject or not.
     void close_for_run(Cache &cache, State &s, bool at_end);
-    // Builds the transition that a run over bytes [begin, pos] found missing; null where the
-    // run goes without the cache: it was replaced, or outgrew its bound, or does not pay.
-    const Transition *build(Cache &cache, State &s, std::size_t byte_class, std::size_t run_bytes,
-                            Progress &progress);
+    // Builds the transition that a run over run_bytes found missing; false where the run goes
+    // without the cache: it was replaced, or outgrew its bound, or does not pay.
+    bool build(Cache &cache, State &s, std::size_t byte_class, std::size_t run_bytes,
+               Progress &progress);
     // Replaces the cache that outgrew its bound in a run. A run that outgrew it by itself sets
     // the span from which runs go without it, or gives it up where an earlier one did; one
     // that found it over half full gives it up where it scanned fewer than bytes_per_state
@@ -200,6 +215,7 @@ private:
     std::vector<std::uint32_t> renumbered_;
     std::vector<std::uint32_t> chain_;
     std::vector<Thread> threads_;
+    std::vector<Origin> origins_;
 };
 
 } // namespace Qor

@@ -22,6 +22,12 @@ RegexSearchDfa::RegexSearchDfa(const RegexProgram &program)
     , cache_((std::size_t(8) << 20) + program.size() * 1024)
 {}
 
+RegexSearchDfa::Cache::~Cache()
+{
+    for (State *state : states)
+        state->~State();
+}
+
 RegexSearchDfa::Edge RegexSearchDfa::Edge::of(std::uint64_t word)
 {
     static_assert(alignof(State) >= 8 && alignof(Move) >= 8, "the low bits of a word are free");
@@ -122,13 +128,13 @@ RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::
             continue;
         const unsigned char c = subject[pos];
         const std::size_t byte_class = class_of[c];
-        std::uint64_t word = s->edges[byte_class].load(std::memory_order_acquire);
+        std::uint64_t word = s->edges()[byte_class].load(std::memory_order_acquire);
         if (word == 0) {
             std::size_t unreported = pos - reported;
             reported = pos;
             if (!build(cache, s, byte_class, c, unreported))
                 return Outcome::too_large;
-            word = s->edges[byte_class].load(std::memory_order_acquire);
+            word = s->edges()[byte_class].load(std::memory_order_acquire);
         }
         const Edge edge = Edge::of(word);
         move(edge, pos, run);
@@ -152,7 +158,7 @@ bool RegexSearchDfa::build(std::shared_ptr<Cache> &cache, State *&s, std::size_t
         s = carry(*now, *s);
         cache = now;
     }
-    if (s->edges[byte_class].load(std::memory_order_relaxed) != 0)
+    if (s->edges()[byte_class].load(std::memory_order_relaxed) != 0)
         return true;
     if (add_edge(*cache, *s, byte_class, c)) {
         cache_.count(cache->memory);
@@ -183,7 +189,7 @@ std::size_t RegexSearchDfa::follow_plain_edges(const std::string &subject, std::
     State *state = s;
     for (; pos < size; ++pos) {
         const std::uint64_t word =
-            state->edges[class_of[bytes[pos]]].load(std::memory_order_acquire);
+            state->edges()[class_of[bytes[pos]]].load(std::memory_order_acquire);
         // Most are plain and change no start position: bit 0 alone is set.
         if ((word & 7) == 1) {
             state = reinterpret_cast<State *>(std::uintptr_t(word - 1));
@@ -266,7 +272,9 @@ std::int32_t RegexSearchDfa::close(const std::vector<Pc> &kernel, bool initial, 
 RegexSearchDfa::State *RegexSearchDfa::add_state(Cache &cache, std::vector<Pc> kernel, bool initial,
                                                  bool no_start)
 {
-    auto state = std::make_unique<State>();
+    // Made empty, it holds nothing to free until it is listed for its destruction.
+    State *state = StateBlock::make(cache.arena, classes_);
+    cache.states.push_back(state);
     state->kernel = std::move(kernel);
     state->initial = initial;
     state->no_start = no_start;
@@ -274,13 +282,11 @@ RegexSearchDfa::State *RegexSearchDfa::add_state(Cache &cache, std::vector<Pc> k
     state->info.dead =
         (no_start || state->info.match >= 0) &&
         std::all_of(state->closed.begin(), state->closed.end(), [](Pc pc) { return pc == mark; });
-    state->edges = std::make_unique<std::atomic<std::uint64_t>[]>(classes_);
     // The kernel is held twice: in the state and as its key.
     cache.memory +=
         (state->kernel.capacity() + state->kernel.size() + state->closed.capacity()) * sizeof(Pc) +
         classes_ * sizeof(std::uint64_t) + sizeof(State) + 64;
-    cache.states.push_back(std::move(state));
-    return cache.states.back().get();
+    return state;
 }
 
 std::int32_t RegexSearchDfa::end_match(State &s)
@@ -336,7 +342,7 @@ bool RegexSearchDfa::add_edge(Cache &cache, State &s, std::size_t byte_class, un
     }
     set_change(cache, edge, origins, kernel_sets(s));
     edge.plain = edge.next->info.match < 0 && !edge.next->info.dead && edge.next != cache.idle;
-    s.edges[byte_class].store(edge.word(), std::memory_order_release);
+    s.edges()[byte_class].store(edge.word(), std::memory_order_release);
     return true;
 }
 

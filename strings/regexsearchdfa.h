@@ -1,6 +1,7 @@
 #ifndef QOR_STRINGS_REGEXSEARCHDFA_H_
 #define QOR_STRINGS_REGEXSEARCHDFA_H_
 
+#include "strings/regexblock.h"
 #include "strings/regexprogram.h"
 #include "strings/regexsharedcache.h"
 
@@ -105,19 +106,31 @@ private:
         std::uint64_t word() const;
     };
 
+    // Its edges follow a state in its block, one word per byte class.
     struct State {
-        std::vector<Pc> kernel; // sets of positions reached by consuming the last byte
-        bool initial;           // at the start of the subject
-        bool no_start;          // a match was seen: no thread starts any more
-        std::vector<Pc> closed; // the sets run on to their byte tests, start set included
         Info info;
         std::atomic<std::int32_t> end_match{-2}; // the set that matches at the end; -2 unknown
-        std::unique_ptr<std::atomic<std::uint64_t>[]> edges; // per byte class
-    };
+        bool initial = false;                    // at the start of the subject
+        bool no_start = false;                   // a match was seen: no thread starts any more
+        std::vector<Pc> kernel; // sets of positions reached by consuming the last byte
+        std::vector<Pc> closed; // the sets run on to their byte tests, start set included
 
-    // One generation of the cache.
+        std::atomic<std::uint64_t> *edges()
+        {
+            return RegexBlock<State, std::atomic<std::uint64_t>>::elements(this);
+        }
+    };
+    using StateBlock = RegexBlock<State, std::atomic<std::uint64_t>>;
+
+    // One generation of the cache. Its states lie in its arena.
     struct Cache {
-        std::vector<std::unique_ptr<State>> states;
+        Cache() = default;
+        Cache(const Cache &) = delete;
+        Cache &operator=(const Cache &) = delete;
+        ~Cache();
+
+        RegexArena arena;
+        std::vector<State *> states;
         std::vector<std::unique_ptr<Move>> moves;
         std::unordered_map<std::string, State *> ids;
         std::size_t memory = 0;
