@@ -465,10 +465,17 @@ TEST(Regex, GivesTheGroupsCacheUpWhereLaterSearchesKeepBuildingStates)
     Qor::RegexProbe::limit_caches(re, 1 << 20);
     const std::string first = tail_subject(random_ab(1000, 1), 2);
     EXPECT_EQ(describe(re.match(first), first), tail_groups(first));
+    // A search in working memory of its own, so that two kept for later searches hold the
+    // cache when a later search gives it up.
+    Qor::RegexProbe::while_workspaces_busy(
+        re, [&] { EXPECT_EQ(describe(re.match(first), first), tail_groups(first)); });
+    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 2u);
     EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
     const std::string second = tail_subject(random_ab(300, 3), 4);
     EXPECT_EQ(describe(re.match(second), second), tail_groups(second));
     EXPECT_TRUE(Qor::RegexProbe::cache_given_up(re));
+    // Nothing of it is kept, by the working memories kept for later searches either.
+    EXPECT_EQ(Qor::RegexProbe::cache_memory(re), 0u);
 
     // Every subject begins with the same 1000 bytes, then some of its own.
     const std::string prefix = random_ab(1000, 5);

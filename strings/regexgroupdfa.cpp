@@ -80,6 +80,13 @@ std::size_t RegexGroupDfa::memory()
     return cache ? memory(*cache) : 0;
 }
 
+std::size_t RegexGroupDfa::memory(const Run &run)
+{
+    const std::lock_guard<std::mutex> lock(cache_.building());
+    const Cache *cache = run.cache.generation.get();
+    return cache && !cache_.is_current(cache) ? memory(*cache) : 0;
+}
+
 std::size_t RegexGroupDfa::memory(const Cache &cache) const
 {
     return cache.memory + cache.sets.memory() + closure_.memory();
@@ -98,8 +105,7 @@ void RegexGroupDfa::count(Cache &cache)
 // alone would do so again each time.
 void RegexGroupDfa::overflow(Cache &cache, const Progress &progress)
 {
-    const bool paid =
-        cache.scanned.load(std::memory_order_relaxed) >= bytes_per_state * cache.states.size();
+    const bool paid = cache.scanned >= bytes_per_state * cache.states.size();
     if (progress.held <= cache_.bound() / 2) {
         if (too_long_.exchange(progress.span, std::memory_order_relaxed) != std::string::npos)
             return cache_.give_up();
@@ -124,8 +130,8 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
     const std::size_t span = (end == std::string::npos ? subject.size() : end) - begin;
     if (span >= too_long_.load(std::memory_order_relaxed))
         return Outcome::too_large;
-    const std::shared_ptr<Cache> cache =
-        cache_.current([this] { return std::make_shared<Cache>(program_.groups()); });
+    Cache *cache =
+        cache_.take(run.cache, [this] { return std::make_shared<Cache>(program_.groups()); });
     if (!cache)
         return Outcome::too_large;
     Progress progress{span, cache->counted.load(std::memory_order_relaxed),
@@ -155,7 +161,7 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
         Edge &edge = s->edges()[byte_class];
         const Transition *transition = edge.transition.load(std::memory_order_acquire);
         if (!transition) {
-            if (!build(*cache, *s, byte_class, pos + 1 - begin, progress))
+            if (!build(*cache, *s, byte_class, pos + 1 - begin, progress, run))
                 return Outcome::too_large;
             transition = edge.transition.load(std::memory_order_acquire);
         }
@@ -164,7 +170,7 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
         path.push_back(transition);
         s = edge.to;
     }
-    cache->scanned.fetch_add(path.size(), std::memory_order_relaxed);
+    run.unreported += path.size();
     if (!match)
         return Outcome::none;
     path.resize(matched_steps);
@@ -173,9 +179,10 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
 }
 
 bool RegexGroupDfa::build(Cache &cache, State &s, std::size_t byte_class, std::size_t run_bytes,
-                          Progress &progress)
+                          Progress &progress, Run &run)
 {
     const std::lock_guard<std::mutex> lock(cache_.building());
+    cache.scanned += std::exchange(run.unreported, 0);
     if (!cache_.is_current(&cache))
         return false;
     if (s.edges()[byte_class].transition.load(std::memory_order_relaxed))
@@ -184,7 +191,7 @@ bool RegexGroupDfa::build(Cache &cache, State &s, std::size_t byte_class, std::s
     add_transition(cache, s, byte_class);
     progress.built += cache.states.size() - made;
     if (memory(cache) > cache_.bound()) {
-        cache.scanned.fetch_add(run_bytes, std::memory_order_relaxed);
+        cache.scanned += run_bytes;
         overflow(cache, progress);
         return false;
     }

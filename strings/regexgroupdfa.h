@@ -28,6 +28,8 @@ namespace Qor {
 // RegexSharedCache): a run finds transitions and closures without a lock and builds a missing
 // one under it. A run that finds the cache full, or replaced, goes without it.
 class RegexGroupDfa {
+    struct Cache;
+
 public:
     enum class Outcome { none, found, too_large };
 
@@ -38,9 +40,13 @@ public:
     };
 
     struct Transition;
-    // What one run works in: the transitions it took.
+    // What one run works in: the transitions it took. Kept for later runs with the generation
+    // of the cache that it last read, and the bytes scanned there that the cache was not told
+    // of yet.
     struct Run {
         std::vector<const Transition *> path;
+        RegexSharedCache<Cache>::Hold cache;
+        std::size_t unreported = 0;
 
         std::size_t memory() const { return path.capacity() * sizeof(path[0]); }
     };
@@ -66,9 +72,16 @@ public:
     Outcome run(const std::string &subject, std::size_t begin, std::size_t end,
                 std::size_t &found_end, std::vector<Change> &changes, Run &run);
 
-    // The bytes the cache holds, and the same as builders last counted them, without a lock.
+    // The bytes the cache holds, and those of the generation that run holds where no search
+    // uses it any more; and the same as builders last counted them, without a lock.
     std::size_t memory();
+    std::size_t memory(const Run &run);
     std::size_t counted_memory() const { return cache_.counted(); }
+    // Whether run holds a generation of the cache that runs no longer use, and letting it go.
+    bool stale(const Run &run) const { return cache_.stale(run.cache); }
+    static void let_go(Run &run) { run.cache = {}; }
+    // The number of the generation in use.
+    std::uint64_t generation() const { return cache_.number(); }
 
 private:
     using Set = RegexGroupSets::Set;
@@ -160,9 +173,10 @@ private:
         // The bytes held beside sets, and all of them as builders last counted.
         std::size_t memory = 0;
         std::atomic<std::size_t> counted{0};
-        // The states made, and the bytes that runs scanned since the cache was made.
+        // The states made, and the bytes that runs scanned since the cache was made as they
+        // told it when they built.
         std::atomic<std::size_t> made{0};
-        std::atomic<std::size_t> scanned{0};
+        std::size_t scanned = 0;
     };
 
     // What a run has done so far, for judging whether the cache pays.
@@ -192,7 +206,7 @@ private:
     // Builds the transition that a run over run_bytes found missing; false where the run goes
     // without the cache: it was replaced, or outgrew its bound, or does not pay.
     bool build(Cache &cache, State &s, std::size_t byte_class, std::size_t run_bytes,
-               Progress &progress);
+               Progress &progress, Run &run);
     // Replaces the cache that outgrew its bound in a run. A run that outgrew it by itself sets
     // the span from which runs go without it, or gives it up where an earlier one did; one
     // that found it over half full gives it up where it scanned fewer than bytes_per_state

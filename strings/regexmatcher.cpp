@@ -28,8 +28,8 @@ RegexMatcher::RegexMatcher(std::string code, std::uint32_t groups,
 
 RegexMatcher::~RegexMatcher()
 {
-    for (std::atomic<Workspace *> &kept : kept_)
-        delete kept.load(std::memory_order_acquire);
+    for (Kept &kept : kept_)
+        delete kept.workspace.load(std::memory_order_acquire);
 }
 
 bool RegexMatcher::given_up() const
@@ -41,6 +41,7 @@ void RegexMatcher::give_up() const
 {
     search_dfa_.give_up();
     group_dfa_.give_up();
+    let_go_of_replaced_caches();
 }
 
 void RegexMatcher::limit_exploration(std::size_t walks) const
@@ -63,24 +64,28 @@ void RegexMatcher::choose_engines(Engines engines) const
 
 std::size_t RegexMatcher::workspaces_kept() const
 {
-    std::size_t kept = 0;
-    for (const std::atomic<Workspace *> &workspace : kept_)
-        kept += workspace.load(std::memory_order_acquire) != nullptr;
-    return kept;
+    std::size_t workspaces = 0;
+    for (const Kept &kept : kept_)
+        workspaces += kept.workspace.load(std::memory_order_acquire) != nullptr;
+    return workspaces;
 }
 
 std::size_t RegexMatcher::working_memory() const
 {
     std::size_t bytes = 0;
-    for (const std::atomic<Workspace *> &kept : kept_)
-        if (const Workspace *workspace = kept.load(std::memory_order_acquire))
+    for (const Kept &kept : kept_)
+        if (const Workspace *workspace = kept.workspace.load(std::memory_order_acquire))
             bytes += workspace->memory();
     return bytes;
 }
 
 std::size_t RegexMatcher::cache_memory() const
 {
-    return search_dfa_.memory() + group_dfa_.memory();
+    std::size_t bytes = search_dfa_.memory() + group_dfa_.memory();
+    for (const Kept &kept : kept_)
+        if (const Workspace *workspace = kept.workspace.load(std::memory_order_acquire))
+            bytes += search_dfa_.memory(workspace->search) + group_dfa_.memory(workspace->groups);
+    return bytes;
 }
 
 void RegexMatcher::while_busy(const std::function<void()> &work) const
@@ -113,37 +118,66 @@ void RegexMatcher::Workspace::free()
 
 std::unique_ptr<RegexMatcher::Workspace> RegexMatcher::take_workspace() const
 {
-    for (std::atomic<Workspace *> &kept : kept_) {
-        if (!kept.load(std::memory_order_relaxed))
-            continue;
-        if (Workspace *workspace = kept.exchange(nullptr, std::memory_order_acquire)) {
-            kept_bytes_.fetch_sub(workspace->kept_bytes, std::memory_order_relaxed);
-            return std::unique_ptr<Workspace>(workspace);
-        }
-    }
+    for (Kept &kept : kept_)
+        if (kept.workspace.load(std::memory_order_relaxed))
+            if (Workspace *workspace = kept.workspace.exchange(nullptr, std::memory_order_acquire))
+                return std::unique_ptr<Workspace>(workspace);
     return std::make_unique<Workspace>();
 }
 
 void RegexMatcher::keep_workspace(std::unique_ptr<Workspace> workspace) const
 {
+    let_go_of_replaced_caches(*workspace);
     if (workspace->memory() > kept_memory + program_.size() * kept_memory_per_code_byte)
         workspace->free();
     const std::size_t bytes = sizeof(Workspace) + workspace->memory();
-    const std::size_t budget =
-        std::max(bytes, search_dfa_.counted_memory() + group_dfa_.counted_memory());
-    if (kept_bytes_.fetch_add(bytes, std::memory_order_relaxed) + bytes <= budget) {
-        workspace->kept_bytes = bytes;
-        for (std::atomic<Workspace *> &kept : kept_) {
-            Workspace *empty = nullptr;
-            if (!kept.load(std::memory_order_relaxed) &&
-                kept.compare_exchange_strong(empty, workspace.get(), std::memory_order_release,
-                                             std::memory_order_relaxed)) {
-                workspace.release();
-                return;
-            }
+    std::size_t held = bytes;
+    for (const Kept &kept : kept_)
+        if (kept.workspace.load(std::memory_order_relaxed))
+            held += kept.bytes.load(std::memory_order_relaxed);
+    if (held > std::max(bytes, search_dfa_.counted_memory() + group_dfa_.counted_memory()))
+        return;
+    for (Kept &kept : kept_) {
+        Workspace *empty = nullptr;
+        if (!kept.workspace.load(std::memory_order_relaxed) &&
+            kept.workspace.compare_exchange_strong(
+                empty, workspace.get(), std::memory_order_release, std::memory_order_relaxed)) {
+            kept.bytes.store(bytes, std::memory_order_relaxed);
+            workspace.release();
+            return;
         }
     }
-    kept_bytes_.fetch_sub(bytes, std::memory_order_relaxed);
+}
+
+void RegexMatcher::let_go_of_replaced_caches(Workspace &workspace) const
+{
+    if (search_dfa_.stale(workspace.search))
+        RegexSearchDfa::let_go(workspace.search);
+    if (group_dfa_.stale(workspace.groups))
+        RegexGroupDfa::let_go(workspace.groups);
+}
+
+void RegexMatcher::let_go_of_replaced_caches() const
+{
+    const std::uint64_t search = search_dfa_.generation(), groups = group_dfa_.generation();
+    if (search_generation_.load(std::memory_order_relaxed) == search &&
+        groups_generation_.load(std::memory_order_relaxed) == groups)
+        return;
+    search_generation_.store(search, std::memory_order_relaxed);
+    groups_generation_.store(groups, std::memory_order_relaxed);
+    for (Kept &kept : kept_) {
+        if (!kept.workspace.load(std::memory_order_relaxed))
+            continue;
+        std::unique_ptr<Workspace> workspace(
+            kept.workspace.exchange(nullptr, std::memory_order_acquire));
+        if (!workspace)
+            continue;
+        let_go_of_replaced_caches(*workspace);
+        Workspace *empty = nullptr;
+        if (kept.workspace.compare_exchange_strong(
+                empty, workspace.get(), std::memory_order_release, std::memory_order_relaxed))
+            workspace.release();
+    }
 }
 
 RegMatch RegexMatcher::run_threads(const std::string &subject, Workspace &workspace,
@@ -160,6 +194,7 @@ RegMatch RegexMatcher::match(const std::string &subject) const
         return {};
     std::unique_ptr<Workspace> workspace = take_workspace();
     RegMatch found = match(subject, *workspace);
+    let_go_of_replaced_caches();
     keep_workspace(std::move(workspace));
     return found;
 }

@@ -26,8 +26,10 @@ namespace Qor {
 // once, so that a pattern has one budget for its caches however many threads search it, and
 // every search finds the states that others built. A search works in memory of its own: it
 // takes one that earlier searches left, or makes its own, and leaves it for later ones while
-// it is small and those kept hold no more than the caches do. A cache given up is dropped, and
-// the searches that would use it find the groups by paths, or run the threads directly.
+// it is small and those kept hold no more than the caches do. Kept working memory holds the
+// generations of the caches that its search read, so that the next search finds them without
+// a lock, and lets go of them once they are replaced. A cache given up is dropped, and the
+// searches that would use it find the groups by paths, or run the threads directly.
 class RegexMatcher {
 public:
     RegexMatcher(std::string code, std::uint32_t groups, std::vector<RegexProgram::Piece> pieces);
@@ -53,7 +55,7 @@ public:
     void choose_engines(Engines engines) const;
 
     // The working memories kept for later searches and their bytes, and the bytes the caches
-    // hold; for tests.
+    // hold, generations that they hold and no search uses included; for tests.
     std::size_t workspaces_kept() const;
     std::size_t working_memory() const;
     std::size_t cache_memory() const;
@@ -84,8 +86,6 @@ private:
         std::unique_ptr<RegexThreadMatcher> threads;
         std::vector<RegexGroupDfa::Change> changes;
         std::vector<std::pair<std::size_t, std::size_t>> spans;
-        // Its memory when it was kept.
-        std::size_t kept_bytes = 0;
 
         std::size_t memory() const;
         // Hands all of it back.
@@ -95,6 +95,11 @@ private:
     // that has made its result cannot fail.
     std::unique_ptr<Workspace> take_workspace() const;
     void keep_workspace(std::unique_ptr<Workspace> workspace) const;
+    // Lets go of the generations of the caches that workspace holds and no search uses.
+    void let_go_of_replaced_caches(Workspace &workspace) const;
+    // The same for the kept workspaces, where a cache was replaced or given up since they
+    // were last looked at.
+    void let_go_of_replaced_caches() const;
 
     RegMatch match(const std::string &subject, Workspace &workspace) const;
     RegMatch groups(const std::string &subject, std::size_t begin, std::size_t end,
@@ -117,8 +122,16 @@ private:
     // Times the path search gave up; past a few, it is not tried any more.
     mutable std::atomic<unsigned> hard_searches_{0};
     mutable std::atomic<bool> paths_first_{false};
-    mutable std::array<std::atomic<Workspace *>, kept_workspaces> kept_{};
-    mutable std::atomic<std::size_t> kept_bytes_{0};
+    // A kept workspace and its bytes when it was kept, which other searches read without
+    // taking it.
+    struct Kept {
+        std::atomic<Workspace *> workspace{nullptr};
+        std::atomic<std::size_t> bytes{0};
+    };
+    mutable std::array<Kept, kept_workspaces> kept_;
+    // The generations of the caches when the kept workspaces were last looked at.
+    mutable std::atomic<std::uint64_t> search_generation_{0};
+    mutable std::atomic<std::uint64_t> groups_generation_{0};
 };
 
 } // namespace Qor

@@ -64,6 +64,13 @@ std::size_t RegexSearchDfa::memory()
     return cache ? cache->memory : 0;
 }
 
+std::size_t RegexSearchDfa::memory(const Run &run)
+{
+    const std::lock_guard<std::mutex> lock(cache_.building());
+    const Cache *cache = run.cache.generation.get();
+    return cache && !cache_.is_current(cache) ? cache->memory : 0;
+}
+
 std::shared_ptr<RegexSearchDfa::Cache> RegexSearchDfa::make_cache(bool replaced_one)
 {
     auto cache = std::make_shared<Cache>();
@@ -89,7 +96,7 @@ RegexSearchDfa::State *RegexSearchDfa::carry(Cache &cache, const State &s)
 RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::size_t &begin,
                                                std::size_t &end, Run &run)
 {
-    std::shared_ptr<Cache> cache = cache_.current([this] { return make_cache(false); });
+    const Cache *cache = cache_.take(run.cache, [this] { return make_cache(false); });
     if (!cache)
         return Outcome::too_large;
     const std::size_t size = subject.size();
@@ -103,7 +110,7 @@ RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::
     run.starts.clear();
     run.first_set = 0;
     State *s = cache->initial;
-    std::size_t pos = 0, reported = 0;
+    std::size_t pos = 0, counted = 0;
     for (;;) {
         if (pos == size) {
             const std::int32_t set = end_match(*s);
@@ -130,10 +137,11 @@ RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::
         const std::size_t byte_class = class_of[c];
         std::uint64_t word = s->edges()[byte_class].load(std::memory_order_acquire);
         if (word == 0) {
-            std::size_t unreported = pos - reported;
-            reported = pos;
-            if (!build(cache, s, byte_class, c, unreported))
+            run.unreported += pos - counted;
+            counted = pos;
+            if (!build(run, s, byte_class, c))
                 return Outcome::too_large;
+            cache = run.cache.generation.get();
             word = s->edges()[byte_class].load(std::memory_order_acquire);
         }
         const Edge edge = Edge::of(word);
@@ -141,21 +149,25 @@ RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::
         s = edge.next;
         ++pos;
     }
-    cache->scanned.fetch_add(pos - reported, std::memory_order_relaxed);
+    run.unreported += pos - counted;
     return found ? Outcome::found : Outcome::none;
 }
 
-bool RegexSearchDfa::build(std::shared_ptr<Cache> &cache, State *&s, std::size_t byte_class,
-                           unsigned char c, std::size_t &unreported)
+bool RegexSearchDfa::build(Run &run, State *&s, std::size_t byte_class, unsigned char c)
 {
+    // The generation let go, where this was its last hold, is freed once the lock is let go.
+    std::shared_ptr<Cache> released;
     const std::lock_guard<std::mutex> lock(cache_.building());
-    cache->scanned.fetch_add(std::exchange(unreported, 0), std::memory_order_relaxed);
-    if (!cache_.is_current(cache.get())) {
+    Cache *cache = run.cache.generation.get();
+    cache->scanned += std::exchange(run.unreported, 0);
+    if (!cache_.is_current(cache)) {
         // Replaced since this search took it: go on in the one that searches use now.
-        const std::shared_ptr<Cache> &now = cache_.building_current();
+        Cache *now = cache_.building_current().get();
         if (!now)
             return false;
         s = carry(*now, *s);
+        released = std::move(run.cache.generation);
+        cache_.hold_current(run.cache);
         cache = now;
     }
     if (s->edges()[byte_class].load(std::memory_order_relaxed) != 0)
@@ -164,13 +176,15 @@ bool RegexSearchDfa::build(std::shared_ptr<Cache> &cache, State *&s, std::size_t
         cache_.count(cache->memory);
         return true;
     }
-    const bool thrashing = cache->replaced_one && cache->scanned.load(std::memory_order_relaxed) <
-                                                      bytes_per_state * cache->states.size();
+    const bool thrashing =
+        cache->replaced_one && cache->scanned < bytes_per_state * cache->states.size();
     if (!thrashing) {
         std::shared_ptr<Cache> fresh = make_cache(true);
         s = carry(*fresh, *s);
-        cache_.replace(fresh);
-        cache = std::move(fresh);
+        cache_.replace(std::move(fresh));
+        released = std::move(run.cache.generation);
+        cache_.hold_current(run.cache);
+        cache = run.cache.generation.get();
         if (add_edge(*cache, *s, byte_class, c)) {
             cache_.count(cache->memory);
             return true;

@@ -28,14 +28,20 @@ namespace Qor {
 // RegexSharedCache): a search finds transitions without a lock and builds a missing one under
 // it. A search that finds the cache full goes on in a fresh one from the state at hand.
 class RegexSearchDfa {
+    struct Cache;
+
 public:
     enum class Outcome { none, found, too_large };
 
     // What one search works in: the start positions of the live sets are those of starts from
-    // first_set on, since sets that end first only move first_set on.
+    // first_set on, since sets that end first only move first_set on. Kept for later searches
+    // with the generation of the cache that it last read, and the bytes searched there that the
+    // cache was not told of yet.
     struct Run {
         std::vector<std::size_t> starts;
         std::size_t first_set = 0;
+        RegexSharedCache<Cache>::Hold cache;
+        std::size_t unreported = 0;
 
         std::size_t memory() const { return starts.capacity() * sizeof(std::size_t); }
     };
@@ -54,9 +60,17 @@ public:
     // The match in [begin, end).
     Outcome search(const std::string &subject, std::size_t &begin, std::size_t &end, Run &run);
 
-    // The bytes the cache holds, and the same as builders last counted them, without a lock.
+    // The bytes the cache holds, and those of the generation that run holds where no search
+    // uses it any more; and the same as builders last counted them, without a lock.
     std::size_t memory();
+    std::size_t memory(const Run &run);
     std::size_t counted_memory() const { return cache_.counted(); }
+    // Whether run holds a generation of the cache that searches no longer use, and letting it
+    // go.
+    bool stale(const Run &run) const { return cache_.stale(run.cache); }
+    static void let_go(Run &run) { run.cache = {}; }
+    // The number of the generation in use.
+    std::uint64_t generation() const { return cache_.number(); }
 
 private:
     using Pc = std::uint32_t;
@@ -136,9 +150,10 @@ private:
         std::size_t memory = 0;
         State *initial = nullptr;
         State *idle = nullptr;
-        // Made in place of a full one, and the bytes searched in it as searches reported them.
+        // Made in place of a full one, and the bytes searched in it as searches told it when
+        // they built.
         bool replaced_one = false;
-        std::atomic<std::size_t> scanned{0};
+        std::size_t scanned = 0;
     };
 
     // Everything below that builds runs under the cache's lock.
@@ -153,11 +168,10 @@ private:
     // Builds the transition of state s on byte c of class byte_class; false when the cache is
     // full.
     bool add_edge(Cache &cache, State &s, std::size_t byte_class, unsigned char c);
-    // Builds the transition that a search in cache found missing, in a fresh cache where
-    // that one is full or was replaced; false where the cache is given up. unreported counts
-    // the bytes searched that cache was not told of.
-    bool build(std::shared_ptr<Cache> &cache, State *&s, std::size_t byte_class, unsigned char c,
-               std::size_t &unreported);
+    // Builds the transition that a run found missing in the generation it holds, in a fresh
+    // one where that is full or was replaced, which the run then holds; false where the cache
+    // is given up.
+    bool build(Run &run, State *&s, std::size_t byte_class, unsigned char c);
     static std::size_t kernel_sets(const State &state);
     // How the sets of a state with the given number go on, from the set each comes from,
     // earliest first; the set numbered sets begins at the byte.

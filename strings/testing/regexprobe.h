@@ -17,8 +17,8 @@ public:
     // Bounds the caches of re, and its copies', to fewer bytes.
     static void limit_caches(const Regex &re, std::size_t bytes) { re.limit_caches(bytes); }
 
-    // The bytes the caches of re hold, the working memories kept for later searches, and
-    // their bytes.
+    // The bytes the caches of re hold, generations that searches no longer use included, the
+    // working memories kept for later searches, and their bytes.
     static std::size_t cache_memory(const Regex &re) { return re.matcher().cache_memory(); }
     static std::size_t workspaces_kept(const Regex &re) { return re.matcher().workspaces_kept(); }
     static std::size_t working_memory(const Regex &re) { return re.matcher().working_memory(); }
