@@ -499,8 +499,8 @@ struct ThreadedTimes {
 // One Regex searched by several threads at once, then one RE2 by as many, in turn, after a
 // round in which every thread makes one search at the same time. Each thread searches for
 // about 20 ms of one thread's search time, so that starting the threads costs little beside.
-// The heap our Regex holds after its first search and once the threads are done, and the most
-// allocated while the first round ran, are reported.
+// The heap our Regex holds after its first search and after that round, and the most allocated
+// while the round ran, are reported.
 void BM_OneRegexManyThreads(benchmark::State &state)
 {
     const Shape s = threaded_shape(int(state.range(0)));
@@ -517,6 +517,7 @@ void BM_OneRegexManyThreads(benchmark::State &state)
     };
     state.counters["qor_peak_MiB"] =
         peak_mib_while([&] { warm_up.run(threads, 1, qor_search); }) - before;
+    state.counters["qor_held_MiB"] = allocated_mib() - before;
 #ifdef QOR_HAVE_RE2
     const RE2 re2(s.pattern, longest_match());
     if (re2_groups(re2, s.subject).front().size() != whole)
@@ -533,7 +534,6 @@ void BM_OneRegexManyThreads(benchmark::State &state)
         re2_times.run(threads, searches_each, re2_search);
 #endif
     }
-    state.counters["qor_held_MiB"] = allocated_mib() - before;
     state.counters["qor_cpu_ms"] = qor_times.cpu / qor_times.searches * 1e3;
     state.counters["qor_per_s"] = qor_times.searches / qor_times.wall;
 #ifdef QOR_HAVE_RE2
