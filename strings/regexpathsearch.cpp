@@ -365,8 +365,9 @@ bool RegexPathSearch::visit(At at)
 void RegexPathSearch::keep_live_visits(const At &now)
 {
     live_.clear();
+    const Branch *latest = pending_.empty() ? nullptr : &first_in_state(pending_.back().state);
     for (const At &at : seen_)
-        if (at.search == search_ && may_recur(at, now))
+        if (at.search == search_ && may_recur(at, now, latest))
             live_.push_back(at);
     std::size_t size = 256;
     while (size < 4 * (live_.size() + 1))
@@ -382,16 +383,21 @@ void RegexPathSearch::keep_live_visits(const At &now)
 
 // The branches not tried yet stand in the order of their states and positions, and none is in
 // a later state than the thread followed.
-bool RegexPathSearch::may_recur(const At &visit, const At &now) const
+bool RegexPathSearch::may_recur(const At &visit, const At &now, const Branch *latest) const
 {
     if (visit.state == now.state && visit.pos >= now.pos)
         return true;
-    if (pending_.empty() || visit.state > pending_.back().state)
+    if (!latest || visit.state > latest->state)
         return false;
-    const auto branch =
-        std::lower_bound(pending_.begin(), pending_.end(), visit.state,
-                         [](const Branch &b, std::uint64_t state) { return b.state < state; });
-    return branch != pending_.end() && branch->state == visit.state && branch->pos <= visit.pos;
+    const Branch &branch = visit.state == latest->state ? *latest : first_in_state(visit.state);
+    return branch.state == visit.state && branch.pos <= visit.pos;
+}
+
+// The earliest branch not tried yet in the given state or a later one; there is one.
+const RegexPathSearch::Branch &RegexPathSearch::first_in_state(std::uint64_t state) const
+{
+    return *std::lower_bound(pending_.begin(), pending_.end(), state,
+                             [](const Branch &b, std::uint64_t state) { return b.state < state; });
 }
 
 } // namespace Qor

@@ -71,7 +71,9 @@ private:
     void forget_visits();
     // Makes room for the visit now, keeping only those that threads to come may make again.
     void keep_live_visits(const At &now);
-    bool may_recur(const At &visit, const At &now) const;
+    // latest: the earliest branch not tried yet in the latest state of any; null for none.
+    bool may_recur(const At &visit, const At &now, const Branch *latest) const;
+    const Branch &first_in_state(std::uint64_t state) const;
 
     struct Undo {
         std::uint32_t group;
