@@ -33,9 +33,9 @@ class RegexMatcher;
 // per DFA, which they read without waiting for each other: a state that one search built
 // serves every other, a missing one is built under a lock, and a full cache is replaced by a
 // fresh one while the searches still in the old one finish, so that a pattern's caches keep to
-// one bound however many threads search it. Each search works in memory of its own; two are
-// kept for later searches, each only when small (1 MiB, and 512 bytes per byte of code). A
-// moved-from Regex matches nothing.
+// one bound however many threads search it. Each search works in memory of its own; up to
+// eight are kept for later searches, while together they hold no more than the caches, each
+// only when small (1 MiB, and 512 bytes per byte of code). A moved-from Regex matches nothing.
 class Regex {
 public:
     enum Instruction : std::uint8_t {
