@@ -72,16 +72,11 @@ public:
     Outcome run(const std::string &subject, std::size_t begin, std::size_t end,
                 std::size_t &found_end, std::vector<Change> &changes, Run &run);
 
-    // The bytes the cache holds, and those of the generation that run holds where no search
-    // uses it any more; and the same as builders last counted them, without a lock.
+    // The bytes the cache holds, and those of the generation that run holds where no run uses
+    // it any more.
     std::size_t memory();
     std::size_t memory(const Run &run);
-    std::size_t counted_memory() const { return cache_.counted(); }
-    // Whether run holds a generation of the cache that runs no longer use, and letting it go.
-    bool stale(const Run &run) const { return cache_.stale(run.cache); }
-    static void let_go(Run &run) { run.cache = {}; }
-    // The number of the generation in use.
-    std::uint64_t generation() const { return cache_.number(); }
+    const RegexSharedCache<Cache> &cache() const { return cache_; }
 
 private:
     using Set = RegexGroupSets::Set;

@@ -135,7 +135,7 @@ void RegexMatcher::keep_workspace(std::unique_ptr<Workspace> workspace) const
     for (const Kept &kept : kept_)
         if (kept.workspace.load(std::memory_order_relaxed))
             held += kept.bytes.load(std::memory_order_relaxed);
-    if (held > std::max(bytes, search_dfa_.counted_memory() + group_dfa_.counted_memory()))
+    if (held > std::max(bytes, search_dfa_.cache().counted() + group_dfa_.cache().counted()))
         return;
     for (Kept &kept : kept_) {
         Workspace *empty = nullptr;
@@ -151,15 +151,16 @@ void RegexMatcher::keep_workspace(std::unique_ptr<Workspace> workspace) const
 
 void RegexMatcher::let_go_of_replaced_caches(Workspace &workspace) const
 {
-    if (search_dfa_.stale(workspace.search))
-        RegexSearchDfa::let_go(workspace.search);
-    if (group_dfa_.stale(workspace.groups))
-        RegexGroupDfa::let_go(workspace.groups);
+    if (search_dfa_.cache().stale(workspace.search.cache))
+        workspace.search.cache = {};
+    if (group_dfa_.cache().stale(workspace.groups.cache))
+        workspace.groups.cache = {};
 }
 
 void RegexMatcher::let_go_of_replaced_caches() const
 {
-    const std::uint64_t search = search_dfa_.generation(), groups = group_dfa_.generation();
+    const std::uint64_t search = search_dfa_.cache().number();
+    const std::uint64_t groups = group_dfa_.cache().number();
     if (search_generation_.load(std::memory_order_relaxed) == search &&
         groups_generation_.load(std::memory_order_relaxed) == groups)
         return;

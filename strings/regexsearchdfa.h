@@ -61,16 +61,10 @@ public:
     Outcome search(const std::string &subject, std::size_t &begin, std::size_t &end, Run &run);
 
     // The bytes the cache holds, and those of the generation that run holds where no search
-    // uses it any more; and the same as builders last counted them, without a lock.
+    // uses it any more.
     std::size_t memory();
     std::size_t memory(const Run &run);
-    std::size_t counted_memory() const { return cache_.counted(); }
-    // Whether run holds a generation of the cache that searches no longer use, and letting it
-    // go.
-    bool stale(const Run &run) const { return cache_.stale(run.cache); }
-    static void let_go(Run &run) { run.cache = {}; }
-    // The number of the generation in use.
-    std::uint64_t generation() const { return cache_.number(); }
+    const RegexSharedCache<Cache> &cache() const { return cache_; }
 
 private:
     using Pc = std::uint32_t;
