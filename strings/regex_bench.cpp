@@ -352,53 +352,72 @@ std::vector<std::string> mixed_lengths(int tail)
 
 // One pattern searched in the subjects of mixed_lengths, a fresh Regex each round, so that the
 // round pays for what the caches learn: by the engine's own choice, by the path search alone
-// and by the group DFA alone (the threads where it gives up), beside RE2 and std::regex, in
-// turn. The time of a round, in milliseconds.
+// and by the group DFA alone (the threads where it gives up), beside RE2 and std::regex (in
+// its POSIX extended and its ECMAScript grammar), in turn. The time of a round, in
+// milliseconds.
 void BM_MixedLengthsAlternating(benchmark::State &state)
 {
     using Qor::RegexProbe;
     const int tail = int(state.range(0));
     const std::string pattern = "^([ab]*)a([ab]{" + std::to_string(tail) + "})$";
     const std::vector<std::string> subjects = mixed_lengths(tail);
+    const std::regex std_re(pattern, std::regex::extended);
     const std::regex ecma_re(pattern, std::regex::ECMAScript);
     const Qor::Regex checked(pattern);
     for (const std::string &subject : subjects) {
         std::vector<std::string> texts;
         for (const Qor::RegMatch::Group &group : checked.match(subject))
             texts.push_back(group.str);
-        if (std_groups(ecma_re, subject) != texts)
+        if (std_groups(std_re, subject) != texts || std_groups(ecma_re, subject) != texts)
             state.SkipWithError("std::regex finds other groups");
     }
     const RegexProbe::Engine engines[] = {RegexProbe::Engine::automatic, RegexProbe::Engine::paths,
                                           RegexProbe::Engine::group_dfa};
-    double qor_time[3] = {}, ecma_time = 0.0;
-#ifdef QOR_HAVE_RE2
-    double re2_time = 0.0;
-#endif
-    for (auto _ : state) {
+    struct Times {
+        double qor[3] = {};
+        double re2 = 0.0;
+        double std = 0.0;
+        double ecma = 0.0;
+    };
+    auto round = [&](Times &times) {
         for (int e = 0; e < 3; ++e)
-            qor_time[e] += seconds_of([&] {
+            times.qor[e] += seconds_of([&] {
                 const Qor::Regex qor = RegexProbe::with(pattern, engines[e]);
                 for (const std::string &subject : subjects)
                     benchmark::DoNotOptimize(qor.match(subject));
             });
 #ifdef QOR_HAVE_RE2
-        re2_time += seconds_of([&] {
+        times.re2 += seconds_of([&] {
             const RE2 re2(pattern, longest_match());
             for (const std::string &subject : subjects)
                 benchmark::DoNotOptimize(re2_groups(re2, subject));
         });
 #endif
-        ecma_time += seconds_of([&] {
+        times.std += seconds_of([&] {
+            for (const std::string &subject : subjects)
+                benchmark::DoNotOptimize(std_groups(std_re, subject));
+        });
+        times.ecma += seconds_of([&] {
             for (const std::string &subject : subjects)
                 benchmark::DoNotOptimize(std_groups(ecma_re, subject));
         });
-    }
+    };
+    // A round that is not timed first, so that what the process does only once falls on none.
+    Times untimed, times;
+    round(untimed);
+    for (auto _ : state)
+        round(times);
+    const double *qor_time = times.qor;
+    const double std_time = times.std, ecma_time = times.ecma;
+#ifdef QOR_HAVE_RE2
+    const double re2_time = times.re2;
+#endif
     const double scale = 1e3 / static_cast<double>(state.iterations());
     state.counters["qor_ms"] = qor_time[0] * scale;
     state.counters["paths_ms"] = qor_time[1] * scale;
     state.counters["dfa_ms"] = qor_time[2] * scale;
     state.counters["qor/cheaper"] = qor_time[0] / std::min(qor_time[1], qor_time[2]);
+    state.counters["std_ms"] = std_time * scale;
     state.counters["ecma_ms"] = ecma_time * scale;
 #ifdef QOR_HAVE_RE2
     state.counters["re2_ms"] = re2_time * scale;
