@@ -368,32 +368,33 @@ std::size_t RegexSearchDfa::kernel_sets(const State &state)
 void RegexSearchDfa::set_change(Cache &cache, Edge &edge, const std::vector<std::int32_t> &origins,
                                 std::size_t sets)
 {
-    Move change;
-    change.next = edge.next;
-    change.begins = !origins.empty() && std::size_t(origins.back()) == sets;
-    change.kept = std::uint32_t(origins.size() - change.begins);
-    if (change.kept == 0) {
-        edge.change = change.begins ? Change::restart : Change::clear;
+    const bool begins = !origins.empty() && std::size_t(origins.back()) == sets;
+    const auto kept = std::uint32_t(origins.size() - begins);
+    if (kept == 0) {
+        edge.change = begins ? Change::restart : Change::clear;
         return;
     }
-    if (change.kept == sets && !change.begins)
+    if (kept == sets && !begins)
         return; // every set goes on
-    change.dropped = std::uint32_t(origins[0]);
-    for (std::uint32_t to = 0; to < change.kept; ++to) {
-        const std::uint32_t from = std::uint32_t(origins[to]) - change.dropped;
+    const auto dropped = std::uint32_t(origins[0]);
+    shifts_.clear();
+    for (std::uint32_t to = 0; to < kept; ++to) {
+        const std::uint32_t from = std::uint32_t(origins[to]) - dropped;
         if (from == to)
             continue;
         // Once a set has ended, every set after it moves: shifts follow on from each other.
-        Shift *last = change.shifts.empty() ? nullptr : &change.shifts.back();
+        Shift *last = shifts_.empty() ? nullptr : &shifts_.back();
         if (last && last->from + last->length == from)
             ++last->length;
         else
-            change.shifts.push_back({from, to, 1});
+            shifts_.push_back({from, to, 1});
     }
-    cache.memory += sizeof(Move) + change.shifts.size() * sizeof(Shift) + 16;
-    cache.moves.push_back(std::make_unique<Move>(std::move(change)));
+    Move *move = MoveBlock::make(cache.arena, shifts_.size());
+    *move = {edge.next, dropped, kept, std::uint32_t(shifts_.size()), begins};
+    std::copy(shifts_.begin(), shifts_.end(), MoveBlock::elements(move));
+    cache.memory += sizeof(Move) + shifts_.size() * sizeof(Shift);
     edge.change = Change::general;
-    edge.move = cache.moves.back().get();
+    edge.move = move;
 }
 
 void RegexSearchDfa::move(const Edge &edge, std::size_t pos, Run &run)
@@ -420,8 +421,9 @@ void RegexSearchDfa::move_sets(const Move &change, std::size_t pos, Run &run)
     std::vector<std::size_t> &starts = run.starts;
     run.first_set += change.dropped;
     std::size_t *const first = starts.data() + run.first_set;
-    for (const Shift &shift : change.shifts)
-        std::copy_n(first + shift.from, shift.length, first + shift.to);
+    const Shift *shifts = MoveBlock::elements(&change);
+    for (std::uint32_t i = 0; i < change.shifts; ++i)
+        std::copy_n(first + shifts[i].from, shifts[i].length, first + shifts[i].to);
     starts.resize(run.first_set + change.kept);
     if (change.begins)
         starts.push_back(pos);

@@ -92,14 +92,15 @@ private:
     // A general change, and the state it leads to: the first dropped sets end; of those after
     // them, kept go on, in shifts moved up over those that end between, and the rest end; a
     // set begins at the byte if begins. A set that begins where every set goes on, as at each
-    // byte that can begin a match, moves none.
+    // byte that can begin a match, moves none. The shifts follow it in its block.
     struct Move {
         State *next = nullptr;
         std::uint32_t dropped = 0;
         std::uint32_t kept = 0;
+        std::uint32_t shifts = 0;
         bool begins = false;
-        std::vector<Shift> shifts;
     };
+    using MoveBlock = RegexBlock<Move, Shift>;
     // An edge as published in one word, 0 until built: the next state, or for a general
     // change the Move that leads there, its change in bits 1 and 2, and in bit 0 whether it
     // is plain: built, and to a state that neither matches, ends the search nor idles, so
@@ -139,7 +140,6 @@ private:
 
         RegexArena arena;
         std::vector<State *> states;
-        std::vector<std::unique_ptr<Move>> moves;
         std::unordered_map<std::string, State *> ids;
         std::size_t memory = 0;
         State *initial = nullptr;
@@ -183,6 +183,7 @@ private:
     RegexSharedCache<Cache> cache_;
 
     // Scratch space of the builders.
+    std::vector<Shift> shifts_;
     std::vector<bool> seen_;
     std::vector<Pc> stack_;
     std::vector<Pc> scratch_;
