@@ -389,7 +389,7 @@ void RegexSearchDfa::set_change(Cache &cache, Edge &edge, const std::vector<std:
         else
             shifts_.push_back({from, to, 1});
     }
-    Move *move = MoveBlock::make(cache.arena, shifts_.size());
+    Move *move = MoveBlock::make(cache.move_arena, shifts_.size());
     *move = {edge.next, dropped, kept, std::uint32_t(shifts_.size()), begins};
     std::copy(shifts_.begin(), shifts_.end(), MoveBlock::elements(move));
     cache.memory += sizeof(Move) + shifts_.size() * sizeof(Shift);

@@ -131,7 +131,9 @@ private:
     };
     using StateBlock = RegexBlock<State, std::atomic<std::uint64_t>>;
 
-    // One generation of the cache. Its states lie in its arena.
+    // One generation of the cache. Its states lie in one arena, and the changes of start
+    // positions that its edges make in another: among the states, they made searches on
+    // eight threads at once take twice the time.
     struct Cache {
         Cache() = default;
         Cache(const Cache &) = delete;
@@ -139,6 +141,7 @@ private:
         ~Cache();
 
         RegexArena arena;
+        RegexArena move_arena;
         std::vector<State *> states;
         std::unordered_map<std::string, State *> ids;
         std::size_t memory = 0;
