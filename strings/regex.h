@@ -25,12 +25,17 @@ class RegexMatcher;
 // that match with a second one; what both need to know of the code is worked out at the first
 // match, so that a Regex that is built and dropped costs little more than its parse. A cache
 // that outgrows its bound is emptied and built again, and given up where that happens too
-// often; subjects as long as one that outgrew the groups' cache by itself go without it.
-// One Regex, and its copies, serve several threads at once: each search takes a set of caches
-// that no other search is using, or makes one where all are taken, and leaves it for later
-// searches (as many sets as the machine runs threads). A search's working memory is kept with
-// its set when small (1 MiB, and 512 bytes per byte of code), and freed when larger. A
-// moved-from Regex matches nothing.
+// often; subjects as long as one that outgrew the groups' cache by itself go without it. The
+// groups' cache is kept only while it pays: once a quarter full it must serve a quarter of the
+// bytes of each later search, and when full it must have scanned 10 bytes for each state it
+// built since it was last emptied; else the groups are found by following paths instead.
+// One Regex, and its copies, serve several threads at once. All their searches share one cache
+// per DFA, which they read without waiting for each other: a state that one search built
+// serves every other, a missing one is built under a lock, and a full cache is replaced by a
+// fresh one while the searches still in the old one finish, so that a pattern's caches keep to
+// one bound however many threads search it. Each search works in memory of its own; up to
+// eight are kept for later searches, while together they hold no more than the caches, each
+// only when small (1 MiB, and 512 bytes per byte of code). A moved-from Regex matches nothing.
 class Regex {
 public:
     enum Instruction : std::uint8_t {

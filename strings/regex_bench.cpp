@@ -1,13 +1,16 @@
 #include "strings/regex.h"
+#include "strings/testing/regexprobe.h"
 
 // libstdc++'s <regex> sets off a false warning when built with the sanitizers.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <latch>
 #include <malloc.h>
 #include <memory>
 #include <random>
@@ -329,6 +332,100 @@ void BM_WarmCacheAlternating(benchmark::State &state)
     state.SetLabel(pairs ? "100 KB and 21 bytes in turn" : "20,000 bytes");
 }
 
+// 150 subjects of 1,000 to 20,000 random a's and b's, each ending in an a and tail more.
+std::vector<std::string> mixed_lengths(int tail)
+{
+    std::mt19937 random(99);
+    auto letters = [&random](std::size_t n) {
+        std::string text;
+        for (std::size_t i = 0; i < n; ++i)
+            text += random() % 2 ? 'a' : 'b';
+        return text;
+    };
+    std::vector<std::string> subjects;
+    for (int i = 0; i < 150; ++i) {
+        const std::size_t length = 1000 + random() % 19001;
+        subjects.push_back(letters(length) + 'a' + letters(std::size_t(tail)));
+    }
+    return subjects;
+}
+
+// One pattern searched in the subjects of mixed_lengths, a fresh Regex each round, so that the
+// round pays for what the caches learn: by the engine's own choice, by the path search alone
+// and by the group DFA alone (the threads where it gives up), beside RE2 and std::regex (in
+// its POSIX extended and its ECMAScript grammar), in turn. The time of a round, in
+// milliseconds.
+void BM_MixedLengthsAlternating(benchmark::State &state)
+{
+    using Qor::RegexProbe;
+    const int tail = int(state.range(0));
+    const std::string pattern = "^([ab]*)a([ab]{" + std::to_string(tail) + "})$";
+    const std::vector<std::string> subjects = mixed_lengths(tail);
+    const std::regex std_re(pattern, std::regex::extended);
+    const std::regex ecma_re(pattern, std::regex::ECMAScript);
+    const Qor::Regex checked(pattern);
+    for (const std::string &subject : subjects) {
+        std::vector<std::string> texts;
+        for (const Qor::RegMatch::Group &group : checked.match(subject))
+            texts.push_back(group.str);
+        if (std_groups(std_re, subject) != texts || std_groups(ecma_re, subject) != texts)
+            state.SkipWithError("std::regex finds other groups");
+    }
+    const RegexProbe::Engine engines[] = {RegexProbe::Engine::automatic, RegexProbe::Engine::paths,
+                                          RegexProbe::Engine::group_dfa};
+    struct Times {
+        double qor[3] = {};
+        double re2 = 0.0;
+        double std = 0.0;
+        double ecma = 0.0;
+    };
+    auto round = [&](Times &times) {
+        for (int e = 0; e < 3; ++e)
+            times.qor[e] += seconds_of([&] {
+                const Qor::Regex qor = RegexProbe::with(pattern, engines[e]);
+                for (const std::string &subject : subjects)
+                    benchmark::DoNotOptimize(qor.match(subject));
+            });
+#ifdef QOR_HAVE_RE2
+        times.re2 += seconds_of([&] {
+            const RE2 re2(pattern, longest_match());
+            for (const std::string &subject : subjects)
+                benchmark::DoNotOptimize(re2_groups(re2, subject));
+        });
+#endif
+        times.std += seconds_of([&] {
+            for (const std::string &subject : subjects)
+                benchmark::DoNotOptimize(std_groups(std_re, subject));
+        });
+        times.ecma += seconds_of([&] {
+            for (const std::string &subject : subjects)
+                benchmark::DoNotOptimize(std_groups(ecma_re, subject));
+        });
+    };
+    // A round that is not timed first, so that what the process does only once falls on none.
+    Times untimed, times;
+    round(untimed);
+    for (auto _ : state)
+        round(times);
+    const double *qor_time = times.qor;
+    const double std_time = times.std, ecma_time = times.ecma;
+#ifdef QOR_HAVE_RE2
+    const double re2_time = times.re2;
+#endif
+    const double scale = 1e3 / static_cast<double>(state.iterations());
+    state.counters["qor_ms"] = qor_time[0] * scale;
+    state.counters["paths_ms"] = qor_time[1] * scale;
+    state.counters["dfa_ms"] = qor_time[2] * scale;
+    state.counters["qor/cheaper"] = qor_time[0] / std::min(qor_time[1], qor_time[2]);
+    state.counters["std_ms"] = std_time * scale;
+    state.counters["ecma_ms"] = ecma_time * scale;
+#ifdef QOR_HAVE_RE2
+    state.counters["re2_ms"] = re2_time * scale;
+    state.counters["qor/re2"] = qor_time[0] / re2_time;
+#endif
+    state.SetLabel("tail of " + std::to_string(tail));
+}
+
 // 1 MB of lower-case words and blanks with one address at its end.
 std::string words_with_address()
 {
@@ -342,12 +439,24 @@ std::string words_with_address()
     return text + "demo@party.org";
 }
 
-// The address in words, the chained groups, and 249 groups nested around "(a|b)*c" (as deep
-// as nesting goes) on the chained groups' subject, whose first run it matches.
+// "(([ab])*([ab])*...c)" with 50 repetitions, on 100 KB of a's and b's ended by a c.
+std::string repeated_groups()
+{
+    std::string pattern = "(";
+    for (int i = 0; i < 50; ++i)
+        pattern += "([ab])*";
+    return pattern + "c)";
+}
+
+// The address in words, the chained groups, 249 groups nested around "(a|b)*c" (as deep as
+// nesting goes) on the chained groups' subject, whose first run it matches, and 51 groups on
+// 100 KB.
 Shape threaded_shape(int form)
 {
     if (form == 0)
         return {"address", "[a-z]+@[a-z]+\\.(com|org)", words_with_address(), false};
+    if (form == 3)
+        return {"51 groups", repeated_groups(), random_ab(102399, 7) + 'c', false};
     Shape chain = chained(1000, 102400);
     if (form == 1)
         return chain;
@@ -361,6 +470,23 @@ double allocated_mib()
     return static_cast<double>(info.uordblks + info.hblkhd) / double(1 << 20);
 }
 
+// The most heap allocated while work runs, sampled on another thread.
+double peak_mib_while(const std::function<void()> &work)
+{
+    std::atomic<bool> done{false};
+    double peak = allocated_mib();
+    std::thread sampler([&] {
+        while (!done) {
+            peak = std::max(peak, allocated_mib());
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    work();
+    done = true;
+    sampler.join();
+    return std::max(peak, allocated_mib());
+}
+
 // What several threads doing the same searches at once measured: the CPU time of a search on
 // each thread's clock, and the searches of all threads per second of the wall clock.
 struct ThreadedTimes {
@@ -372,9 +498,11 @@ struct ThreadedTimes {
     {
         std::vector<double> cpu_of(std::size_t(threads), 0.0);
         std::vector<std::thread> running;
+        std::latch started(threads);
         const auto start = std::chrono::steady_clock::now();
         for (int t = 0; t < threads; ++t)
             running.emplace_back([&, t] {
+                started.arrive_and_wait();
                 for (int i = 0; i < searches_each; ++i)
                     cpu_of[std::size_t(t)] += seconds_of(search);
             });
@@ -388,9 +516,10 @@ struct ThreadedTimes {
 };
 
 // One Regex searched by several threads at once, then one RE2 by as many, in turn, after a
-// round that lets each thread's first search build what it keeps (whose memory, held by our
-// Regex once the threads are done, is reported). Each thread searches for about 20 ms of one
-// thread's search time, so that starting the threads costs little beside.
+// round in which every thread makes one search at the same time. Each thread searches for
+// about 20 ms of one thread's search time, so that starting the threads costs little beside.
+// The heap our Regex holds after its first search and after that round, and the most allocated
+// while the round ran, are reported.
 void BM_OneRegexManyThreads(benchmark::State &state)
 {
     const Shape s = threaded_shape(int(state.range(0)));
@@ -398,13 +527,15 @@ void BM_OneRegexManyThreads(benchmark::State &state)
     const double before = allocated_mib();
     const Qor::Regex qor(s.pattern);
     const std::size_t whole = qor.match(s.subject).group(0).length;
+    state.counters["qor_held_one_MiB"] = allocated_mib() - before;
     const double one = seconds_of([&] { benchmark::DoNotOptimize(qor.match(s.subject)); });
     const int searches_each = std::clamp(int(0.02 / one), 4, 1000);
     ThreadedTimes qor_times, warm_up;
     auto qor_search = [&] {
         benchmark::DoNotOptimize(qor.match(s.subject));
     };
-    warm_up.run(threads, 1, qor_search);
+    state.counters["qor_peak_MiB"] =
+        peak_mib_while([&] { warm_up.run(threads, 1, qor_search); }) - before;
     state.counters["qor_held_MiB"] = allocated_mib() - before;
 #ifdef QOR_HAVE_RE2
     const RE2 re2(s.pattern, longest_match());
@@ -430,15 +561,6 @@ void BM_OneRegexManyThreads(benchmark::State &state)
     state.counters["qor/re2"] = qor_times.cpu / re2_times.cpu;
 #endif
     state.SetLabel(s.name);
-}
-
-// "(([ab])*([ab])*...c)" with 50 repetitions, on 100 KB of a's and b's ended by a c.
-std::string repeated_groups()
-{
-    std::string pattern = "(";
-    for (int i = 0; i < 50; ++i)
-        pattern += "([ab])*";
-    return pattern + "c)";
 }
 
 // The memory patterns hold after one search each: one of 51 groups, twenty of them, and the
@@ -533,9 +655,18 @@ BENCHMARK(BM_ManyGroupsAlternating)
     ->Unit(benchmark::kMillisecond);
 // One subject again and again, or a long and a short one in turn.
 BENCHMARK(BM_WarmCacheAlternating)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-// Shape (address, chained, nested), threads.
+// The tail's length.
+BENCHMARK(BM_MixedLengthsAlternating)
+    ->Arg(10)
+    ->Arg(15)
+    ->Arg(16)
+    ->Arg(18)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+// Shape (address, chained, nested, 51 groups), threads.
 BENCHMARK(BM_OneRegexManyThreads)
-    ->ArgsProduct({{0, 1, 2}, {1, 8}})
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 8, 16, 32, 64}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 // One pattern of 51 groups, twenty of them, the chained 1000 groups.

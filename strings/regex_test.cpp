@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -17,6 +19,67 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+
+namespace {
+
+// Once armed in a thread, allocations there fail, until disarmed: from the one after a block of
+// fail_after_size bytes, or from the one that allocations_left counts down to.
+thread_local std::size_t fail_after_size = 0;
+thread_local std::size_t allocations_left = std::size_t(-1);
+thread_local bool allocations_fail = false;
+
+void *allocate(std::size_t size)
+{
+    if (allocations_fail || allocations_left == 0) {
+        allocations_fail = true;
+        throw std::bad_alloc();
+    }
+    if (allocations_left != std::size_t(-1))
+        --allocations_left;
+    if (size != 0 && size == fail_after_size)
+        allocations_fail = true;
+    if (void *block = std::malloc(size == 0 ? 1 : size))
+        return block;
+    throw std::bad_alloc();
+}
+
+void disarm_allocations()
+{
+    fail_after_size = 0;
+    allocations_left = std::size_t(-1);
+    allocations_fail = false;
+}
+
+} // namespace
+
+void *operator new(std::size_t size)
+{
+    return allocate(size);
+}
+
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    try {
+        return allocate(size);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+void operator delete(void *block) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void *block, std::size_t) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void *block, const std::nothrow_t &) noexcept
+{
+    std::free(block);
+}
 
 namespace {
 
@@ -378,6 +441,62 @@ TEST(Regex, LeavesTheGroupsCacheToSubjectsShorterThanOneThatOutgrewIt)
     EXPECT_EQ(describe(re.match(shorter), shorter), shorter_groups);
 }
 
+// Subjects of "^([ab]*)a([ab]{16})$": random bytes, an a and 16 more.
+std::string tail_subject(const std::string &bytes, unsigned seed)
+{
+    return bytes + 'a' + random_ab(16, seed);
+}
+
+std::string tail_groups(const std::string &subject)
+{
+    const std::size_t n = subject.size();
+    return "0-" + std::to_string(n) + " 0-" + std::to_string(n - 17) + ' ' +
+           std::to_string(n - 16) + '-' + std::to_string(n);
+}
+
+// The groups' cache pays where later searches find the states that earlier ones built. Once it
+// is a quarter full, a search that finds states there for fewer than a quarter of its bytes
+// gives it up before it is full. A cache that fills with states found again and again is only
+// emptied, unless it scanned fewer than 10 bytes for each.
+TEST(Regex, GivesTheGroupsCacheUpWhereLaterSearchesKeepBuildingStates)
+{
+    const std::string pattern = "^([ab]*)a([ab]{16})$";
+    const Regex re(pattern);
+    Qor::RegexProbe::limit_caches(re, 1 << 20);
+    const std::string first = tail_subject(random_ab(1000, 1), 2);
+    EXPECT_EQ(describe(re.match(first), first), tail_groups(first));
+    // A search in working memory of its own, so that two kept for later searches hold the
+    // cache when a later search gives it up.
+    Qor::RegexProbe::while_workspaces_busy(
+        re, [&] { EXPECT_EQ(describe(re.match(first), first), tail_groups(first)); });
+    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 2u);
+    EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
+    const std::string second = tail_subject(random_ab(300, 3), 4);
+    EXPECT_EQ(describe(re.match(second), second), tail_groups(second));
+    EXPECT_TRUE(Qor::RegexProbe::cache_given_up(re));
+    // Nothing of it is kept, by the working memories kept for later searches either.
+    EXPECT_EQ(Qor::RegexProbe::cache_memory(re), 0u);
+
+    // Every subject begins with the same 1000 bytes, then some of its own.
+    const std::string prefix = random_ab(1000, 5);
+    for (const std::size_t own : {10, 60}) {
+        const Regex reused(pattern);
+        Qor::RegexProbe::limit_caches(reused, 1 << 20);
+        bool emptied = false;
+        std::size_t held = 0;
+        for (unsigned i = 0; i < 40; ++i) {
+            const std::string subject = tail_subject(prefix + random_ab(own, 6 + i), 100 + i);
+            EXPECT_EQ(describe(reused.match(subject), subject), tail_groups(subject));
+            if (Qor::RegexProbe::cache_given_up(reused))
+                break;
+            emptied = emptied || Qor::RegexProbe::cache_memory(reused) < held;
+            held = Qor::RegexProbe::cache_memory(reused);
+        }
+        EXPECT_EQ(emptied, own == 10) << own << " bytes of its own";
+        EXPECT_EQ(Qor::RegexProbe::cache_given_up(reused), own == 60) << own << " bytes of its own";
+    }
+}
+
 // Nearly every byte of the subject needs a state of its own, each large: the cache fills
 // again soon after it is emptied, so the search gives it up and falls back to the matcher, as
 // do the searches after it.
@@ -704,52 +823,97 @@ TEST(Regex, SearchesAtOnceWorkInMemoryOfTheirOwn)
     }
 }
 
-// A search that finds every kept set of caches taken makes its own DFAs, which are kept beside
-// the others for later searches.
-TEST(Regex, SearchesAtOnceWorkInCachesOfTheirOwn)
+// Searches at once share one cache: a search that finds every kept working memory taken makes
+// its own, and finds the states that earlier searches built. However many ran at once, the
+// pattern keeps that cache and working memory no larger than it: at most about twice what one
+// search leaves, where the working memory of a search is small beside the cache (several are
+// kept) and where it is large (only one).
+TEST(Regex, SearchesAtOnceShareOneCache)
 {
-    const std::string subject = "  <text x=\"120\" y=\"48\">GREETINGS</text>";
-    const std::optional<std::string> expected = "2-39 11-14 19-21 23-32";
-    const Regex re(logo_pattern);
-    EXPECT_EQ(describe(re.match(subject), subject), expected);
-    const std::size_t one = Qor::RegexProbe::cache_memory(re);
-    EXPECT_GT(one, 0u);
-    Qor::RegexProbe::while_caches_busy(re, [&] {
-        EXPECT_EQ(describe(re.match(subject), subject), expected);
-        EXPECT_EQ(Qor::RegexProbe::cache_memory(re), one);
-    });
-    EXPECT_EQ(Qor::RegexProbe::caches_kept(re), 2u);
-    EXPECT_EQ(Qor::RegexProbe::cache_memory(re), 2 * one);
+    const std::string text = "  <text x=\"120\" y=\"48\">";
+    const struct {
+        std::string subject;
+        std::optional<std::string> groups;
+        bool several_kept;
+    } cases[] = {
+        {text + "GREETINGS</text>", "2-39 11-14 19-21 23-32", true},
+        {text + std::string(4000, 'G') + "</text>", "2-4030 11-14 19-21 23-4023", false},
+    };
+    for (const auto &c : cases) {
+        const Regex re(logo_pattern);
+        EXPECT_EQ(describe(re.match(c.subject), c.subject), c.groups);
+        const std::size_t cache = Qor::RegexProbe::cache_memory(re);
+        const std::size_t one = cache + Qor::RegexProbe::working_memory(re);
+        EXPECT_GT(cache, 0u);
+        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
+        std::function<void(int)> at_once = [&](int searches) {
+            Qor::RegexProbe::while_workspaces_busy(re, [&] {
+                EXPECT_EQ(describe(re.match(c.subject), c.subject), c.groups);
+                EXPECT_EQ(Qor::RegexProbe::cache_memory(re), cache);
+                if (searches > 1)
+                    at_once(searches - 1);
+            });
+        };
+        at_once(20);
+        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re) > 1, c.several_kept) << c.subject.size();
+        EXPECT_EQ(Qor::RegexProbe::cache_memory(re), cache);
+        EXPECT_LE(cache + Qor::RegexProbe::working_memory(re), 2 * one) << c.subject.size();
+    }
 }
 
-// Many threads search one pattern whose small caches fill, are emptied and given up while
-// they do: every search still finds what the threads run alone find.
+// Many threads, more than the working memories kept, search one pattern whose small caches
+// fill, are replaced by fresh ones while other searches still read them, and are given up:
+// every search still finds what the threads run alone find.
 TEST(Regex, ManyThreadsSearchOnePatternWhoseCachesFillAndAreGivenUp)
 {
-    const std::string pattern = "x([ab]*)a([ab]{10})";
-    std::vector<std::string> subjects;
-    std::vector<std::optional<std::string>> expected;
-    for (std::size_t length : {30, 300, 3000, 1000, 100}) {
-        subjects.push_back('x' + random_ab(length, unsigned(length)) + "xab");
-        expected.push_back(
-            describe(Qor::RegexProbe::with(pattern, Engine::threads).match(subjects.back()),
-                     subjects.back()));
+    std::string runs_ended_by_c;
+    for (int i = 0; i < 20; ++i)
+        runs_ended_by_c += "[ab]*c";
+    std::string runs;
+    for (int i = 0; i < 20; ++i)
+        runs += random_ab(100, unsigned(i)) + 'c';
+    const struct {
+        std::string pattern;
+        std::vector<std::string> subjects;
+        std::size_t limit;
+        std::optional<bool> given_up; // where it depends on how the searches fall in time
+    } cases[] = {
+        // The group DFA is emptied, and given up.
+        {"x([ab]*)a([ab]{10})",
+         {'x' + random_ab(30, 30) + "xab", 'x' + random_ab(300, 300) + "xab",
+          'x' + random_ab(3000, 3000) + "xab", 'x' + random_ab(1000, 1000) + "xab",
+          'x' + random_ab(100, 100) + "xab"},
+         64 << 10,
+         true},
+        // The search DFA is replaced again and again, and may be given up.
+        {runs_ended_by_c,
+         {"xx" + runs, runs.substr(0, 1000), 'x' + runs.substr(500)},
+         4 << 10,
+         std::nullopt},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::optional<std::string>> expected;
+        for (const std::string &subject : c.subjects)
+            expected.push_back(describe(
+                Qor::RegexProbe::with(c.pattern, Engine::threads).match(subject), subject));
+        const Regex re(c.pattern);
+        Qor::RegexProbe::limit_caches(re, c.limit);
+        std::vector<int> failures(24);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < failures.size(); ++t)
+            threads.emplace_back([&, t] {
+                for (std::size_t i = 0; i < 3 * c.subjects.size(); ++i) {
+                    const std::size_t s = (i + t) % c.subjects.size();
+                    failures[t] += describe(re.match(c.subjects[s]), c.subjects[s]) != expected[s];
+                }
+            });
+        for (std::thread &thread : threads)
+            thread.join();
+        EXPECT_EQ(failures, std::vector<int>(failures.size())) << c.pattern;
+        if (c.given_up) {
+            EXPECT_EQ(Qor::RegexProbe::cache_given_up(re), *c.given_up) << c.pattern;
+        }
     }
-    const Regex re(pattern);
-    Qor::RegexProbe::limit_caches(re, 64 << 10);
-    std::vector<int> failures(8);
-    std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < failures.size(); ++t)
-        threads.emplace_back([&, t] {
-            for (std::size_t i = 0; i < 3 * subjects.size(); ++i) {
-                const std::size_t s = (i + t) % subjects.size();
-                failures[t] += describe(re.match(subjects[s]), subjects[s]) != expected[s];
-            }
-        });
-    for (std::thread &thread : threads)
-        thread.join();
-    EXPECT_EQ(failures, std::vector<int>(failures.size()));
-    EXPECT_TRUE(Qor::RegexProbe::cache_given_up(re));
 }
 
 // A search's working memory is kept for the next only where it is small: a long subject's is
@@ -760,8 +924,8 @@ TEST(Regex, KeepsOnlyASmallWorkingMemory)
     for (int i = 0; i < 50; ++i)
         pattern += "([ab])*";
     pattern += "c)";
-    const Regex re(pattern);
-    const std::string longer = random_ab(60000, 5) + 'c', shorter = "abc";
+    const Regex re = Qor::RegexProbe::with(pattern, Engine::group_dfa);
+    const std::string longer = random_ab(300000, 5) + 'c', shorter = "abc";
     EXPECT_EQ(re.match(longer).group(0).length, longer.size());
     EXPECT_EQ(Qor::RegexProbe::working_memory(re), 0u);
     EXPECT_EQ(re.match(shorter).group(0).length, 3u);
@@ -819,6 +983,86 @@ std::optional<std::string> describe(const std::optional<RegexReference::Groups> 
         text += g.match ? std::to_string(g.begin) + '-' + std::to_string(g.end) : "-";
     }
     return text;
+}
+
+// A long pattern keeps more of a search's working memory: beyond 1 MiB, 512 bytes per byte of
+// its code.
+TEST(Regex, KeepsMoreWorkingMemoryForLongCode)
+{
+    std::string pattern = "(";
+    for (int i = 0; i < 200; ++i)
+        pattern += "([ab])*";
+    pattern += "c)";
+    const std::size_t allowance = (std::size_t(1) << 20) + 512 * code_of(Regex(pattern)).size();
+    const Regex re = Qor::RegexProbe::with(pattern, Engine::group_dfa);
+    const std::string subject = random_ab(150000, 5) + 'c';
+    EXPECT_EQ(re.match(subject).group(0).length, subject.size());
+    EXPECT_GT(Qor::RegexProbe::working_memory(re), std::size_t(1) << 20);
+    EXPECT_LE(Qor::RegexProbe::working_memory(re), allowance);
+    const std::string longer = random_ab(600000, 5) + 'c';
+    EXPECT_EQ(re.match(longer).group(0).length, longer.size());
+    EXPECT_EQ(Qor::RegexProbe::working_memory(re), 0u);
+}
+
+// Once a search has made its result, nothing that follows allocates, so that running out of
+// memory then cannot lose it: not even putting back working memory that it made itself
+// because searches at once had taken the kept ones.
+TEST(Regex, KeepsItsResultWhereMemoryRunsOutOnceItIsMade)
+{
+    const std::string pattern = "(a)(b)(c)(d)(e)(f)", subject = "xabcdef";
+    const std::optional<std::string> expected = "1-7 1-2 2-3 3-4 4-5 5-6 6-7";
+    const Regex re(pattern);
+    EXPECT_EQ(describe(re.match(subject), subject), expected);
+    Qor::RegexProbe::while_workspaces_busy(re, [&] {
+        RegMatch found;
+        fail_after_size = 7 * sizeof(RegMatch::Group);
+        try {
+            found = re.match(subject);
+        } catch (const std::bad_alloc &) {
+        }
+        disarm_allocations();
+        EXPECT_EQ(describe(found, subject), expected);
+    });
+    EXPECT_EQ(describe(re.match(subject), subject), expected);
+}
+
+// A search that runs out of memory part way, as it builds states that other searches would
+// share or as it works in memory of its own, leaves the Regex whole: the next search finds the
+// groups.
+TEST(Regex, SearchesThatRunOutOfMemoryLeaveTheRegexWhole)
+{
+    std::string many_groups = "(";
+    for (int i = 0; i < 50; ++i)
+        many_groups += "([ab])*";
+    many_groups += "c)";
+    const std::pair<std::string, std::string> cases[] = {
+        {logo_pattern, "  <text x=\"120\" y=\"48\">GREETINGS</text>"},
+        {"^([ab]*)a([ab]{3})$", "abbaabab"},
+        {many_groups, "xababc"},
+    };
+    for (const auto &[pattern, subject] : cases) {
+        const std::optional<std::string> expected =
+            describe(Qor::RegexProbe::with(pattern, Engine::threads).match(subject), subject);
+        bool finished = false;
+        for (std::size_t allocations = 0; !finished; ++allocations) {
+            const Regex re(pattern);
+            // What the first match works out of the code, whatever the subject, is made first.
+            EXPECT_TRUE(re.match("").empty());
+            RegMatch found;
+            allocations_left = allocations;
+            try {
+                found = re.match(subject);
+                finished = true;
+            } catch (const std::bad_alloc &) {
+            }
+            disarm_allocations();
+            if (finished) {
+                EXPECT_EQ(describe(found, subject), expected) << pattern;
+            }
+            EXPECT_EQ(describe(re.match(subject), subject), expected)
+                << pattern << " after " << allocations << " allocations";
+        }
+    }
 }
 
 // Where many paths reach the end with different groups, the best groups win, however many

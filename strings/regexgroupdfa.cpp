@@ -2,6 +2,7 @@
 
 #include "strings/regex.h"
 
+#include <mutex>
 #include <utility>
 
 #include <algorithm>
@@ -47,100 +48,185 @@ private:
     const std::vector<Set> &matched_;
 };
 
+RegexGroupDfa::Cache::~Cache()
+{
+    for (State *state : states)
+        state->~State();
+}
+
 RegexGroupDfa::RegexGroupDfa(const RegexProgram &program)
     : program_(program)
     , classes_(program.classes())
-    , max_memory_(memory_bound(program))
+    , cache_(memory_bound(program))
     , closure_(program)
-    , sets_(program.groups(), true)
 {}
 
 void RegexGroupDfa::give_up()
 {
-    empty();
-    given_up_ = true;
+    const std::lock_guard<std::mutex> lock(cache_.building());
+    cache_.give_up();
+}
+
+void RegexGroupDfa::limit_exploration(std::size_t walks)
+{
+    const std::lock_guard<std::mutex> lock(cache_.building());
+    closure_.limit_exploration(walks);
+}
+
+std::size_t RegexGroupDfa::memory()
+{
+    const std::lock_guard<std::mutex> lock(cache_.building());
+    const std::shared_ptr<Cache> &cache = cache_.building_current();
+    return cache ? memory(*cache) : 0;
+}
+
+std::size_t RegexGroupDfa::memory(const Run &run)
+{
+    const std::lock_guard<std::mutex> lock(cache_.building());
+    const Cache *cache = run.cache.generation.get();
+    return cache && !cache_.is_current(cache) ? memory(*cache) : 0;
+}
+
+std::size_t RegexGroupDfa::memory(const Cache &cache) const
+{
+    return cache.memory + cache.sets.memory() + closure_.memory();
+}
+
+void RegexGroupDfa::count(Cache &cache)
+{
+    const std::size_t bytes = memory(cache);
+    cache.counted.store(bytes, std::memory_order_relaxed);
+    if (cache_.is_current(&cache))
+        cache_.count(bytes);
 }
 
 // A run that found the cache over half full may only have lacked the room earlier runs took:
-// emptied, the cache serves the next. One that filled it alone would do so again each time.
-RegexGroupDfa::Outcome RegexGroupDfa::overflow(std::size_t span, std::size_t held)
+// in a fresh cache, later runs are served, if this one paid for its states. One that filled it
+// alone would do so again each time.
+void RegexGroupDfa::overflow(Cache &cache, const Progress &progress)
 {
-    empty();
-    if (held <= max_memory_ / 2) {
-        if (too_long_ != std::string::npos)
-            give_up();
-        too_long_ = span;
+    const bool paid = cache.scanned >= bytes_per_state * cache.states.size();
+    if (progress.held <= cache_.bound() / 2) {
+        if (too_long_.exchange(progress.span, std::memory_order_relaxed) != std::string::npos)
+            return cache_.give_up();
+    } else if (!paid) {
+        return cache_.give_up();
     }
-    return Outcome::too_large;
+    cache_.replace(std::make_shared<Cache>(program_.groups()));
 }
 
-void RegexGroupDfa::empty()
+// A cache a quarter full that served fewer than a quarter of the bytes of a run needs more
+// than four times the states it holds, as states met at random show: more than fit.
+bool RegexGroupDfa::outgrows(const Cache &cache, std::size_t run_bytes, std::size_t states) const
 {
-    states_ = {};
-    next_state_ = {};
-    next_transition_ = {};
-    transitions_ = {};
-    matches_ = {};
-    ids_ = {};
-    matched_ = {};
-    matched_ids_ = {};
-    sets_.clear();
-    initial_[0] = initial_[1] = none;
-    memory_ = 0;
+    return states >= least_judged_states && 4 * memory(cache) >= cache_.bound() &&
+           4 * (run_bytes - states) < run_bytes;
 }
 
 RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_t begin,
                                           std::size_t end, std::size_t &found_end,
-                                          std::vector<Change> &changes)
+                                          std::vector<Change> &changes, Run &run)
 {
     const std::size_t span = (end == std::string::npos ? subject.size() : end) - begin;
-    if (given_up() || span >= too_long_)
+    if (span >= too_long_.load(std::memory_order_relaxed))
         return Outcome::too_large;
-    const std::size_t held = memory();
-    std::uint32_t &initial = initial_[begin == 0];
-    if (initial == none) {
-        threads_ = {Thread{0, none, matched_id(RegexGroupSets::empty)}};
-        initial = add_state(threads_, begin == 0);
-    }
+    Cache *cache =
+        cache_.take(run.cache, [this] { return std::make_shared<Cache>(program_.groups()); });
+    if (!cache)
+        return Outcome::too_large;
+    Progress progress{span, cache->counted.load(std::memory_order_relaxed),
+                      cache->made.load(std::memory_order_relaxed) > 0};
     const auto &class_of = program_.class_of();
-    path_.clear();
-    std::uint32_t s = initial;
-    std::uint32_t match = none;
+    std::vector<const Transition *> &path = run.path;
+    path.clear();
+    State *s = initial_state(*cache, begin == 0);
+    const Match *match = nullptr;
     std::size_t matched_steps = 0;
     for (std::size_t pos = begin;; ++pos) {
         const bool at_end = pos == subject.size();
         if (end == std::string::npos || pos == end) {
-            close(s);
-            const std::uint32_t here = at_end ? end_match(s) : states_[s].match;
-            if (here != none) {
+            if (!(at_end ? s->end_closed : s->closed).load(std::memory_order_acquire))
+                close_for_run(*cache, *s, at_end);
+            if (const Match *here = at_end ? s->end_match : s->match) {
                 match = here;
                 found_end = pos;
-                matched_steps = path_.size();
+                matched_steps = path.size();
             }
             if (pos == end)
                 break;
         }
         if (at_end)
             break;
-        const std::size_t edge =
-            std::size_t(s) * classes_ + class_of[static_cast<unsigned char>(subject[pos])];
-        if (next_transition_[edge] == none) {
-            add_transition(s, edge - std::size_t(s) * classes_);
-            if (memory() > max_memory_)
-                return overflow(span, held);
+        const std::size_t byte_class = class_of[static_cast<unsigned char>(subject[pos])];
+        Edge &edge = s->edges()[byte_class];
+        const Transition *transition = edge.transition.load(std::memory_order_acquire);
+        if (!transition) {
+            if (!build(*cache, *s, byte_class, pos + 1 - begin, progress, run))
+                return Outcome::too_large;
+            transition = edge.transition.load(std::memory_order_acquire);
         }
-        if (next_state_[edge] == none)
+        if (!edge.to)
             break;
-        path_.push_back(next_transition_[edge]);
-        s = next_state_[edge];
+        path.push_back(transition);
+        s = edge.to;
     }
-    if (memory() > max_memory_)
-        return overflow(span, held);
-    if (match == none)
+    run.unreported += path.size();
+    if (!match)
         return Outcome::none;
-    path_.resize(matched_steps);
-    follow(begin, found_end, match, changes);
+    path.resize(matched_steps);
+    follow(begin, found_end, *match, path, changes);
     return Outcome::found;
+}
+
+bool RegexGroupDfa::build(Cache &cache, State &s, std::size_t byte_class, std::size_t run_bytes,
+                          Progress &progress, Run &run)
+{
+    const std::lock_guard<std::mutex> lock(cache_.building());
+    cache.scanned += std::exchange(run.unreported, 0);
+    if (!cache_.is_current(&cache))
+        return false;
+    if (s.edges()[byte_class].transition.load(std::memory_order_relaxed))
+        return true;
+    const std::size_t made = cache.states.size();
+    add_transition(cache, s, byte_class);
+    progress.built += cache.states.size() - made;
+    if (memory(cache) > cache_.bound()) {
+        cache.scanned += run_bytes;
+        overflow(cache, progress);
+        return false;
+    }
+    if (progress.found_states && outgrows(cache, run_bytes, progress.built)) {
+        cache_.give_up();
+        return false;
+    }
+    return true;
+}
+
+RegexGroupDfa::State *RegexGroupDfa::initial_state(Cache &cache, bool at_start)
+{
+    std::atomic<State *> &initial = cache.initial[at_start];
+    if (State *s = initial.load(std::memory_order_acquire))
+        return s;
+    const std::lock_guard<std::mutex> lock(cache_.building());
+    if (!initial.load(std::memory_order_relaxed)) {
+        threads_ = {Thread{0, none, matched_id(cache, RegexGroupSets::empty)}};
+        initial.store(add_state(cache, threads_, at_start), std::memory_order_release);
+    }
+    return initial.load(std::memory_order_relaxed);
+}
+
+void RegexGroupDfa::close_for_run(Cache &cache, State &s, bool at_end)
+{
+    const std::lock_guard<std::mutex> lock(cache_.building());
+    if (at_end && !s.end_closed.load(std::memory_order_relaxed)) {
+        const Sources sources(s.threads, cache.sets, cache.matched);
+        closure_.run(sources, {s.initial, true});
+        s.end_match = add_match(cache);
+        s.end_closed.store(true, std::memory_order_release);
+    } else if (!at_end) {
+        close(cache, s);
+    }
+    count(cache);
 }
 
 std::size_t RegexGroupDfa::hash(const std::vector<Thread> &threads, bool initial)
@@ -153,42 +239,45 @@ std::size_t RegexGroupDfa::hash(const std::vector<Thread> &threads, bool initial
     return std::size_t(h);
 }
 
-std::uint32_t RegexGroupDfa::add_state(const std::vector<Thread> &threads, bool initial)
+RegexGroupDfa::State *RegexGroupDfa::add_state(Cache &cache, const std::vector<Thread> &threads,
+                                               bool initial)
 {
     const std::size_t h = hash(threads, initial);
-    const auto [first, last] = ids_.equal_range(h);
+    const auto [first, last] = cache.ids.equal_range(h);
     for (auto it = first; it != last; ++it)
-        if (states_[it->second].initial == initial && states_[it->second].threads == threads)
+        if (it->second->initial == initial && it->second->threads == threads)
             return it->second;
-    const auto id = std::uint32_t(states_.size());
-    ids_.emplace(h, id);
-    State state;
-    state.threads.assign(threads.begin(), threads.end());
-    state.initial = initial;
-    memory_ += bytes(state.threads) + sizeof(State) + 48 + classes_ * 2 * sizeof(std::uint32_t);
-    states_.push_back(std::move(state));
-    next_state_.resize(next_state_.size() + classes_, none);
-    next_transition_.resize(next_transition_.size() + classes_, none);
+    // Made empty, it holds nothing to free until it is listed for its destruction.
+    State *added = StateBlock::make(cache.arena, classes_);
+    cache.states.push_back(added);
+    added->threads.assign(threads.begin(), threads.end());
+    added->initial = initial;
+    cache.memory += bytes(added->threads) + sizeof(State) + 48 + classes_ * sizeof(Edge);
+    cache.ids.emplace(h, added);
+    cache.made.store(cache.states.size(), std::memory_order_relaxed);
+    return added;
+}
+
+// The set is added before its id, so that running out of memory between leaves no id without
+// its set.
+std::uint32_t RegexGroupDfa::matched_id(Cache &cache, Set set)
+{
+    if (const auto it = cache.matched_ids.find(set); it != cache.matched_ids.end())
+        return it->second;
+    const auto id = std::uint32_t(cache.matched.size());
+    cache.matched.push_back(set);
+    cache.matched_ids.emplace(set, id);
+    cache.memory += sizeof(Set) + 32;
     return id;
 }
 
-std::uint32_t RegexGroupDfa::matched_id(Set set)
-{
-    const auto [it, added] = matched_ids_.try_emplace(set, std::uint32_t(matched_.size()));
-    if (added) {
-        matched_.push_back(set);
-        memory_ += sizeof(Set) + 32;
-    }
-    return it->second;
-}
-
 // Runs the closure of state s once, keeping its targets in order and its match.
-void RegexGroupDfa::close(std::uint32_t s)
+void RegexGroupDfa::close(Cache &cache, State &s)
 {
-    if (states_[s].closed)
+    if (s.closed.load(std::memory_order_relaxed))
         return;
-    const Sources sources(states_[s].threads, sets_, matched_);
-    closure_.run(sources, {states_[s].initial, false});
+    const Sources sources(s.threads, cache.sets, cache.matched);
+    closure_.run(sources, {s.initial, false});
 
     // Keep only the steps that the targets' walks take, renumbered.
     const auto &steps = closure_.steps();
@@ -211,100 +300,82 @@ void RegexGroupDfa::close(std::uint32_t s)
     Set last_set = RegexGroupSets::empty;
     std::uint32_t last_id = none;
     for (const RegexClosure::Candidate &c : closure_.tests()) {
-        const Set source_set = matched_[states_[s].threads[c.source].matched];
+        const Set source_set = cache.matched[s.threads[c.source].matched];
         // Neighbours often share their sets: unite and look up only where they change.
         const Set set = c.ended == RegexGroupSets::empty
                             ? source_set
-                            : sets_.unite(source_set, closure_.sets(), c.ended);
+                            : cache.sets.unite(source_set, closure_.sets(), c.ended);
         if (last_id == none || set != last_set) {
-            last_id = matched_id(set);
+            last_id = matched_id(cache, set);
             last_set = set;
         }
         targets.push_back({c.test, c.source, keep(c.steps), c.difference, last_id});
     }
-    const std::uint32_t match = add_match(closure_);
-    State &state = states_[s];
-    state.targets = std::move(targets);
-    state.steps = std::move(kept);
-    state.match = match;
-    state.closed = true;
-    memory_ += bytes(state.targets) + bytes(state.steps);
+    s.match = add_match(cache);
+    s.targets = std::move(targets);
+    s.steps = std::move(kept);
+    cache.memory += bytes(s.targets) + bytes(s.steps);
+    s.closed.store(true, std::memory_order_release);
 }
 
-std::uint32_t RegexGroupDfa::add_match(const RegexClosure &closure)
+const RegexGroupDfa::Match *RegexGroupDfa::add_match(Cache &cache)
 {
-    const RegexClosure::Candidate *m = closure.match();
+    const RegexClosure::Candidate *m = closure_.match();
     if (!m)
-        return none;
-    Match match{m->source, {}};
-    closure.changes(m->steps, match.changes);
-    memory_ += sizeof(Match) + bytes(match.changes);
-    matches_.push_back(std::move(match));
-    return std::uint32_t(matches_.size() - 1);
-}
-
-std::uint32_t RegexGroupDfa::end_match(std::uint32_t s)
-{
-    if (!states_[s].end_closed) {
-        const Sources sources(states_[s].threads, sets_, matched_);
-        closure_.run(sources, {states_[s].initial, true});
-        const std::uint32_t match = add_match(closure_);
-        states_[s].end_match = match;
-        states_[s].end_closed = true;
-    }
-    return states_[s].end_match;
+        return nullptr;
+    auto match = std::make_unique<Match>(Match{m->source, {}});
+    closure_.changes(m->steps, match->changes);
+    cache.memory += sizeof(Match) + bytes(match->changes);
+    cache.matches.push_back(std::move(match));
+    return cache.matches.back().get();
 }
 
 // The targets that pass a byte of the class make the next state, in their order; between two
 // kept, the least difference over the targets dropped between them.
-void RegexGroupDfa::add_transition(std::uint32_t s, std::size_t byte_class)
+void RegexGroupDfa::add_transition(Cache &cache, State &s, std::size_t byte_class)
 {
-    close(s);
+    close(cache, s);
     const unsigned char c = program_.representative(byte_class);
     threads_.clear();
-    Transition transition{s, {}};
-    {
-        const State &state = states_[s];
-        std::uint32_t difference = none;
-        for (const Target &target : state.targets) {
-            const std::size_t after = program_.after(target.test, c);
-            if (after != RegexProgram::npos) {
-                if (!threads_.empty())
-                    threads_.back().difference = difference;
-                threads_.push_back({std::uint32_t(after), none, target.matched});
-                transition.origins.push_back({target.source, target.steps});
-                difference = none;
-            }
-            difference = std::min(difference, target.difference);
+    origins_.clear();
+    std::uint32_t difference = none;
+    for (const Target &target : s.targets) {
+        const std::size_t after = program_.after(target.test, c);
+        if (after != RegexProgram::npos) {
+            if (!threads_.empty())
+                threads_.back().difference = difference;
+            threads_.push_back({std::uint32_t(after), none, target.matched});
+            origins_.push_back({target.source, target.steps});
+            difference = none;
         }
+        difference = std::min(difference, target.difference);
     }
-    const std::uint32_t to = threads_.empty() ? none : add_state(threads_, false);
-    transition.origins.shrink_to_fit();
-    memory_ += sizeof(Transition) + bytes(transition.origins);
-    transitions_.push_back(std::move(transition));
-    const std::size_t edge = std::size_t(s) * classes_ + byte_class;
-    next_state_[edge] = to;
-    next_transition_[edge] = std::uint32_t(transitions_.size() - 1);
+    State *to = threads_.empty() ? nullptr : add_state(cache, threads_, false);
+    Transition *transition = TransitionBlock::make(cache.arena, origins_.size());
+    transition->steps = s.steps.data();
+    std::copy(origins_.begin(), origins_.end(), TransitionBlock::elements(transition));
+    cache.memory += sizeof(Transition) + origins_.size() * sizeof(Origin);
+    Edge &edge = s.edges()[byte_class];
+    edge.to = to;
+    edge.transition.store(transition, std::memory_order_release);
+    count(cache);
 }
 
-// The changes along the path of this run that ends in match at end.
-void RegexGroupDfa::follow(std::size_t begin, std::size_t end, std::uint32_t match,
-                           std::vector<Change> &changes) const
+// The changes along path, of a run from begin that ends in match at end.
+void RegexGroupDfa::follow(std::size_t begin, std::size_t end, const Match &match,
+                           const std::vector<const Transition *> &path,
+                           std::vector<Change> &changes)
 {
     // Collected backwards, then turned around.
     const std::size_t first = changes.size();
-    const Match &m = matches_[match];
-    for (auto i = m.changes.rbegin(); i != m.changes.rend(); ++i)
+    for (auto i = match.changes.rbegin(); i != match.changes.rend(); ++i)
         changes.push_back({end, *i});
-    std::uint32_t thread = m.source;
-    for (std::size_t i = path_.size(); i-- > 0;) {
-        const Transition &t = transitions_[path_[i]];
-        const Origin &origin = t.origins[thread];
-        if (origin.steps != none) {
-            const std::vector<Step> &steps = states_[t.from].steps;
-            for (std::uint32_t step = origin.steps; step != none; step = steps[step].before)
-                changes.push_back({begin + i, steps[step].change});
-        }
+    std::uint32_t thread = match.source;
+    for (std::size_t i = path.size(); i-- > 0;) {
+        const Origin &origin = TransitionBlock::elements(path[i])[thread];
+        const Step *steps = path[i]->steps;
+        for (std::uint32_t step = origin.steps; step != none; step = steps[step].before)
+            changes.push_back({begin + i, steps[step].change});
         thread = origin.source;
     }
     std::reverse(changes.begin() + std::ptrdiff_t(first), changes.end());

@@ -1,13 +1,16 @@
 #ifndef QOR_STRINGS_REGEXGROUPDFA_H_
 #define QOR_STRINGS_REGEXGROUPDFA_H_
 
+#include "strings/regexblock.h"
 #include "strings/regexclosure.h"
 #include "strings/regexgroupsets.h"
 #include "strings/regexprogram.h"
+#include "strings/regexsharedcache.h"
 
-#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,8 +23,13 @@ namespace Qor {
 // next. Offsets are not part of it: a transition records, for each thread it makes, the thread
 // it came from and the groups the walk began and ended. A run keeps the transitions it takes
 // and follows them back from the match, so that only the winning path's changes are applied.
-// One run at a time: each search that runs at once works in a DFA of its own.
+//
+// Runs may go at once, each with a Run of its own, in one cache of states (see
+// RegexSharedCache): a run finds transitions and closures without a lock and builds a missing
+// one under it. A run that finds the cache full, or replaced, goes without it.
 class RegexGroupDfa {
+    struct Cache;
+
 public:
     enum class Outcome { none, found, too_large };
 
@@ -31,38 +39,58 @@ public:
         std::uint32_t change;
     };
 
+    struct Transition;
+    // What one run works in: the transitions it took. Kept for later runs with the generation
+    // of the cache that it last read, and the bytes scanned there that the cache was not told
+    // of yet.
+    struct Run {
+        std::vector<const Transition *> path;
+        RegexSharedCache<Cache>::Hold cache;
+        std::size_t unreported = 0;
+
+        std::size_t memory() const { return path.capacity() * sizeof(path[0]); }
+    };
+
     explicit RegexGroupDfa(const RegexProgram &program);
 
     // Whether the cache was given up: where two runs outgrew its bound by themselves, the
-    // second shorter than the first, subjects need more states than it holds, and searches go
-    // without it.
-    bool given_up() const { return given_up_; }
+    // second shorter than the first, where a run shows that the states it needs will not fit,
+    // or where it filled without paying for its states, subjects need more states than it
+    // holds, and searches go without it.
+    bool given_up() const { return cache_.given_up(); }
     // Drops the cache for good.
     void give_up();
     // Bounds the cache to fewer bytes; for tests.
-    void limit_memory(std::size_t bytes) { max_memory_ = std::min(max_memory_, bytes); }
+    void limit_memory(std::size_t bytes) { cache_.limit(bytes); }
 
     // See RegexClosure::limit_exploration.
-    void limit_exploration(std::size_t walks) { closure_.limit_exploration(walks); }
+    void limit_exploration(std::size_t walks);
 
     // The changes of the best match that begins at begin, in order: the one that ends at end,
     // or with end npos the longest, whose end found_end receives. too_large, the cache left as
     // it was, where the span is as long as one that outgrew the cache by itself.
     Outcome run(const std::string &subject, std::size_t begin, std::size_t end,
-                std::size_t &found_end, std::vector<Change> &changes);
+                std::size_t &found_end, std::vector<Change> &changes, Run &run);
 
-    // The bytes the cache holds.
-    std::size_t memory() const { return memory_ + sets_.memory() + closure_.memory(); }
+    // The bytes the cache holds, and those of the generation that run holds where no run uses
+    // it any more.
+    std::size_t memory();
+    std::size_t memory(const Run &run);
+    const RegexSharedCache<Cache> &cache() const { return cache_; }
 
 private:
     using Set = RegexGroupSets::Set;
     using Step = RegexClosure::Step;
     static constexpr std::uint32_t none = 0xFFFFFFFF;
+    // A cache pays where it scans this many bytes for each state it builds, across runs.
+    static constexpr std::size_t bytes_per_state = 10;
+    // Runs are judged on the states they build once they have built this many.
+    static constexpr std::size_t least_judged_states = 64;
 
     struct Thread {
         std::uint32_t pc;
         std::uint32_t difference;
-        std::uint32_t matched; // an index into matched_
+        std::uint32_t matched; // an index into the cache's matched
         bool operator==(const Thread &) const = default;
     };
 
@@ -86,68 +114,117 @@ private:
         std::vector<std::uint32_t> changes;
     };
 
-    struct State {
-        std::vector<Thread> threads;
-        bool initial = false; // at the start of the subject
-        bool closed = false;
-        bool end_closed = false;
-        std::uint32_t match = none;     // into matches_
-        std::uint32_t end_match = none; // the same at the end of the subject
-        std::vector<Target> targets;
-        std::vector<Step> steps;
+    struct State;
+    // The transition on a byte class, published by transition, and the state it leads to,
+    // null where no thread is left.
+    struct Edge {
+        std::atomic<const Transition *> transition{nullptr};
+        State *to = nullptr;
     };
 
+    // What runs read of a state is published by closed, end_closed and its edges, which follow
+    // it in its block, one per byte class; the rest only builders use.
+    struct State {
+        std::atomic<bool> closed{false};
+        std::atomic<bool> end_closed{false};
+        bool initial = false; // at the start of the subject
+        const Match *match = nullptr;
+        const Match *end_match = nullptr; // the same at the end of the subject
+        std::vector<Step> steps;
+        std::vector<Thread> threads;
+        std::vector<Target> targets;
+
+        Edge *edges() { return RegexBlock<State, Edge>::elements(this); }
+    };
+
+public:
+    // The walks of a transition, its origins following it in its block, one per thread of the
+    // state it leads to; steps are those of the state it comes from.
     struct Transition {
-        std::uint32_t from;
-        std::vector<Origin> origins; // one per thread of the state it leads to
+        const Step *steps = nullptr;
+    };
+
+private:
+    using StateBlock = RegexBlock<State, Edge>;
+    using TransitionBlock = RegexBlock<Transition, Origin>;
+
+    // One generation of the cache. Its states and transitions lie in its arena.
+    struct Cache {
+        explicit Cache(std::uint32_t groups)
+            : sets(groups, true)
+        {}
+        Cache(const Cache &) = delete;
+        Cache &operator=(const Cache &) = delete;
+        ~Cache();
+
+        RegexGroupSets sets;
+        std::vector<Set> matched;
+        std::unordered_map<Set, std::uint32_t> matched_ids;
+        RegexArena arena;
+        std::vector<State *> states;
+        std::vector<std::unique_ptr<Match>> matches;
+        std::unordered_multimap<std::size_t, State *> ids;
+        std::atomic<State *> initial[2] = {nullptr, nullptr};
+        // The bytes held beside sets, and all of them as builders last counted.
+        std::size_t memory = 0;
+        std::atomic<std::size_t> counted{0};
+        // The states made, and the bytes that runs scanned since the cache was made as they
+        // told it when they built.
+        std::atomic<std::size_t> made{0};
+        std::size_t scanned = 0;
+    };
+
+    // What a run has done so far, for judging whether the cache pays.
+    struct Progress {
+        std::size_t span;
+        std::size_t held;  // the bytes the cache held when the run began
+        bool found_states; // the cache held states when the run began
+        std::size_t built = 0;
     };
 
     class Sources;
 
-    std::uint32_t add_state(const std::vector<Thread> &threads, bool initial);
+    // Everything below that builds runs under the cache's lock.
+    std::size_t memory(const Cache &cache) const;
+    // Records the bytes that cache holds.
+    void count(Cache &cache);
+    State *add_state(Cache &cache, const std::vector<Thread> &threads, bool initial);
     static std::size_t hash(const std::vector<Thread> &threads, bool initial);
-    std::uint32_t matched_id(Set set);
-    void close(std::uint32_t s);
-    std::uint32_t end_match(std::uint32_t s);
-    std::uint32_t add_match(const RegexClosure &closure);
-    // The state after s on a byte of the class, or none when no thread is left.
-    std::uint32_t next(std::uint32_t s, std::size_t byte_class);
-    void add_transition(std::uint32_t s, std::size_t byte_class);
-    void follow(std::size_t begin, std::size_t end, std::uint32_t match,
-                std::vector<Change> &changes) const;
-    // Forgets every state.
-    void empty();
-    // Empties the cache that outgrew its bound in a run over span bytes from memory held
-    // before it. A run that outgrew it by itself sets the span from which runs go without it,
-    // or gives it up where an earlier one did.
-    Outcome overflow(std::size_t span, std::size_t held);
+    std::uint32_t matched_id(Cache &cache, Set set);
+    void close(Cache &cache, State &s);
+    const Match *add_match(Cache &cache);
+    void add_transition(Cache &cache, State &s, std::size_t byte_class);
+    // The state a run begins in, at the start of the subject or not.
+    State *initial_state(Cache &cache, bool at_start);
+    // Closes state s for a run that needs its match, at the end of the subject or not.
+    void close_for_run(Cache &cache, State &s, bool at_end);
+    // Builds the transition that a run over run_bytes found missing; false where the run goes
+    // without the cache: it was replaced, or outgrew its bound, or does not pay.
+    bool build(Cache &cache, State &s, std::size_t byte_class, std::size_t run_bytes,
+               Progress &progress, Run &run);
+    // Replaces the cache that outgrew its bound in a run. A run that outgrew it by itself sets
+    // the span from which runs go without it, or gives it up where an earlier one did; one
+    // that found it over half full gives it up where it scanned fewer than bytes_per_state
+    // bytes per state since it was made.
+    void overflow(Cache &cache, const Progress &progress);
+    // Whether a run that found states of earlier runs, and built states in run_bytes so far,
+    // shows that the states it needs will not fit.
+    bool outgrows(const Cache &cache, std::size_t run_bytes, std::size_t states) const;
+    static void follow(std::size_t begin, std::size_t end, const Match &match,
+                       const std::vector<const Transition *> &path, std::vector<Change> &changes);
 
     const RegexProgram &program_;
     const std::size_t classes_;
-    std::size_t max_memory_;
-    RegexClosure closure_;
-    RegexGroupSets sets_;
-    std::vector<Set> matched_;
-    std::unordered_map<Set, std::uint32_t> matched_ids_;
-
-    std::vector<State> states_;
-    // Per state and byte class: the next state, and the transition to it (none until built).
-    std::vector<std::uint32_t> next_state_;
-    std::vector<std::uint32_t> next_transition_;
-    std::vector<Transition> transitions_;
-    std::vector<Match> matches_;
-    std::unordered_multimap<std::size_t, std::uint32_t> ids_;
-    std::uint32_t initial_[2] = {none, none};
-    std::size_t memory_ = 0;
-    bool given_up_ = false;
+    RegexSharedCache<Cache> cache_;
     // Runs over spans this long go without the cache.
-    std::size_t too_long_ = std::string::npos;
+    std::atomic<std::size_t> too_long_{std::string::npos};
 
-    // Scratch space of runs and closings.
-    std::vector<std::uint32_t> path_;
+    // Scratch space of the builders.
+    RegexClosure closure_;
     std::vector<std::uint32_t> renumbered_;
     std::vector<std::uint32_t> chain_;
     std::vector<Thread> threads_;
+    std::vector<Origin> origins_;
 };
 
 } // namespace Qor

@@ -1,8 +1,8 @@
 #include "strings/regexmatcher.h"
 
-#include <algorithm>
-#include <thread>
 #include <utility>
+
+#include <algorithm>
 
 namespace Qor {
 
@@ -10,29 +10,11 @@ namespace {
 
 constexpr std::size_t npos = std::string::npos;
 
-// The DFA of a set of caches, made at its first use and bounded; null, and dropped, once the
-// cache was given up.
-template <typename Dfa>
-Dfa *usable(std::optional<Dfa> &dfa, bool given_up, const RegexProgram &program, std::size_t bytes)
+// Hands back the memory of v; assigning {} would only empty it.
+template <typename T>
+void release(std::vector<T> &v)
 {
-    if (given_up) {
-        dfa.reset();
-        return nullptr;
-    }
-    if (!dfa)
-        dfa.emplace(program);
-    dfa->limit_memory(bytes);
-    return &*dfa;
-}
-
-// Drops a DFA that gave up its cache, and tells the searches with other sets.
-template <typename Dfa>
-void drop_if_given_up(std::optional<Dfa> &dfa, std::atomic<bool> &given_up)
-{
-    if (dfa->given_up()) {
-        given_up = true;
-        dfa.reset();
-    }
+    std::vector<T>().swap(v);
 }
 
 } // namespace
@@ -40,32 +22,38 @@ void drop_if_given_up(std::optional<Dfa> &dfa, std::atomic<bool> &given_up)
 RegexMatcher::RegexMatcher(std::string code, std::uint32_t groups,
                            std::vector<RegexProgram::Piece> pieces)
     : program_(std::move(code), groups, std::move(pieces))
+    , search_dfa_(program_)
+    , group_dfa_(program_)
 {}
+
+RegexMatcher::~RegexMatcher()
+{
+    for (Kept &kept : kept_)
+        delete kept.workspace.load(std::memory_order_acquire);
+}
 
 bool RegexMatcher::given_up() const
 {
-    return search_given_up_ || groups_given_up_;
+    return search_dfa_.given_up() || group_dfa_.given_up();
 }
 
 void RegexMatcher::give_up() const
 {
-    search_given_up_ = true;
-    groups_given_up_ = true;
-    const std::lock_guard<std::mutex> lock(kept_mutex_);
-    for (const std::unique_ptr<Caches> &caches : kept_) {
-        caches->search.reset();
-        caches->groups.reset();
-    }
+    search_dfa_.give_up();
+    group_dfa_.give_up();
+    let_go_of_replaced_caches();
 }
 
 void RegexMatcher::limit_exploration(std::size_t walks) const
 {
     exploration_limit_ = walks;
+    group_dfa_.limit_exploration(walks);
 }
 
 void RegexMatcher::limit_caches(std::size_t bytes) const
 {
-    cache_limit_ = bytes;
+    search_dfa_.limit_memory(bytes);
+    group_dfa_.limit_memory(bytes);
 }
 
 void RegexMatcher::choose_engines(Engines engines) const
@@ -74,118 +62,151 @@ void RegexMatcher::choose_engines(Engines engines) const
     hard_searches_ = engines == Engines::no_paths ? hard_search_limit : 0;
 }
 
-std::size_t RegexMatcher::caches_kept() const
+std::size_t RegexMatcher::workspaces_kept() const
 {
-    const std::lock_guard<std::mutex> lock(kept_mutex_);
-    return kept_.size();
-}
-
-std::size_t RegexMatcher::cache_memory() const
-{
-    const std::lock_guard<std::mutex> lock(kept_mutex_);
-    std::size_t bytes = 0;
-    for (const std::unique_ptr<Caches> &caches : kept_)
-        bytes += (caches->search ? caches->search->memory() : 0) +
-                 (caches->groups ? caches->groups->memory() : 0);
-    return bytes;
+    std::size_t workspaces = 0;
+    for (const Kept &kept : kept_)
+        workspaces += kept.workspace.load(std::memory_order_acquire) != nullptr;
+    return workspaces;
 }
 
 std::size_t RegexMatcher::working_memory() const
 {
-    const std::lock_guard<std::mutex> lock(kept_mutex_);
     std::size_t bytes = 0;
-    for (const std::unique_ptr<Caches> &caches : kept_)
-        bytes += caches->workspace.memory();
+    for (const Kept &kept : kept_)
+        if (const Workspace *workspace = kept.workspace.load(std::memory_order_acquire))
+            bytes += workspace->memory();
+    return bytes;
+}
+
+std::size_t RegexMatcher::cache_memory() const
+{
+    std::size_t bytes = search_dfa_.memory() + group_dfa_.memory();
+    for (const Kept &kept : kept_)
+        if (const Workspace *workspace = kept.workspace.load(std::memory_order_acquire))
+            bytes += search_dfa_.memory(workspace->search) + group_dfa_.memory(workspace->groups);
     return bytes;
 }
 
 void RegexMatcher::while_busy(const std::function<void()> &work) const
 {
-    std::vector<std::unique_ptr<Caches>> taken;
-    {
-        const std::lock_guard<std::mutex> lock(kept_mutex_);
-        taken.swap(kept_);
-    }
+    std::vector<std::unique_ptr<Workspace>> taken;
+    while (workspaces_kept() > 0)
+        taken.push_back(take_workspace());
     work();
-    for (std::unique_ptr<Caches> &caches : taken)
-        keep_caches(std::move(caches));
+    for (std::unique_ptr<Workspace> &workspace : taken)
+        keep_workspace(std::move(workspace));
 }
 
 std::size_t RegexMatcher::Workspace::memory() const
 {
-    return (paths ? paths->memory() : 0) + (threads ? threads->memory() : 0) +
-           changes.capacity() * sizeof(RegexGroupDfa::Change) +
-           spans.capacity() * sizeof(spans[0]);
+    return search.memory() + groups.memory() +
+           (paths ? sizeof(RegexPathSearch) + paths->memory() : 0) +
+           (threads ? sizeof(RegexThreadMatcher) + threads->memory() : 0) +
+           changes.capacity() * sizeof(RegexGroupDfa::Change) + spans.capacity() * sizeof(spans[0]);
 }
 
 void RegexMatcher::Workspace::free()
 {
+    release(search.starts);
+    release(groups.path);
     paths.reset();
     threads.reset();
-    changes = {};
-    spans = {};
+    release(changes);
+    release(spans);
 }
 
-std::unique_ptr<RegexMatcher::Caches> RegexMatcher::take_caches() const
+std::unique_ptr<RegexMatcher::Workspace> RegexMatcher::take_workspace() const
 {
-    {
-        const std::lock_guard<std::mutex> lock(kept_mutex_);
-        if (!kept_.empty()) {
-            std::unique_ptr<Caches> caches = std::move(kept_.back());
-            kept_.pop_back();
-            return caches;
+    for (Kept &kept : kept_)
+        if (kept.workspace.load(std::memory_order_relaxed))
+            if (Workspace *workspace = kept.workspace.exchange(nullptr, std::memory_order_acquire))
+                return std::unique_ptr<Workspace>(workspace);
+    return std::make_unique<Workspace>();
+}
+
+void RegexMatcher::keep_workspace(std::unique_ptr<Workspace> workspace) const
+{
+    let_go_of_replaced_caches(*workspace);
+    if (workspace->memory() > kept_memory + program_.size() * kept_memory_per_code_byte)
+        workspace->free();
+    const std::size_t bytes = sizeof(Workspace) + workspace->memory();
+    std::size_t held = bytes;
+    for (const Kept &kept : kept_)
+        if (kept.workspace.load(std::memory_order_relaxed))
+            held += kept.bytes.load(std::memory_order_relaxed);
+    if (held > std::max(bytes, search_dfa_.cache().counted() + group_dfa_.cache().counted()))
+        return;
+    for (Kept &kept : kept_) {
+        Workspace *empty = nullptr;
+        if (!kept.workspace.load(std::memory_order_relaxed) &&
+            kept.workspace.compare_exchange_strong(
+                empty, workspace.get(), std::memory_order_release, std::memory_order_relaxed)) {
+            kept.bytes.store(bytes, std::memory_order_relaxed);
+            workspace.release();
+            return;
         }
     }
-    return std::make_unique<Caches>();
 }
 
-// More sets than threads at once would only hold memory.
-void RegexMatcher::keep_caches(std::unique_ptr<Caches> caches) const
+void RegexMatcher::let_go_of_replaced_caches(Workspace &workspace) const
 {
-    static const std::size_t most = std::max(2u, std::thread::hardware_concurrency());
-    if (caches->workspace.memory() > kept_memory + program_.size() * kept_memory_per_code_byte)
-        caches->workspace.free();
-    const std::lock_guard<std::mutex> lock(kept_mutex_);
-    if (kept_.size() < most)
-        kept_.push_back(std::move(caches));
+    if (search_dfa_.cache().stale(workspace.search.cache))
+        workspace.search.cache = {};
+    if (group_dfa_.cache().stale(workspace.groups.cache))
+        workspace.groups.cache = {};
+}
+
+void RegexMatcher::let_go_of_replaced_caches() const
+{
+    const std::uint64_t search = search_dfa_.cache().number();
+    const std::uint64_t groups = group_dfa_.cache().number();
+    if (search_generation_.load(std::memory_order_relaxed) == search &&
+        groups_generation_.load(std::memory_order_relaxed) == groups)
+        return;
+    search_generation_.store(search, std::memory_order_relaxed);
+    groups_generation_.store(groups, std::memory_order_relaxed);
+    for (Kept &kept : kept_) {
+        if (!kept.workspace.load(std::memory_order_relaxed))
+            continue;
+        std::unique_ptr<Workspace> workspace(
+            kept.workspace.exchange(nullptr, std::memory_order_acquire));
+        if (!workspace)
+            continue;
+        let_go_of_replaced_caches(*workspace);
+        Workspace *empty = nullptr;
+        if (kept.workspace.compare_exchange_strong(
+                empty, workspace.get(), std::memory_order_release, std::memory_order_relaxed))
+            workspace.release();
+    }
 }
 
 RegMatch RegexMatcher::run_threads(const std::string &subject, Workspace &workspace,
                                    std::size_t begin, std::size_t end) const
 {
     if (!workspace.threads)
-        workspace.threads.emplace(program_);
+        workspace.threads = std::make_unique<RegexThreadMatcher>(program_);
     return workspace.threads->run(subject, exploration_limit_, begin, end);
-}
-
-RegexSearchDfa::Outcome RegexMatcher::locate(const std::string &subject, std::size_t &begin,
-                                             std::size_t &end, Caches &caches) const
-{
-    RegexSearchDfa *dfa = usable(caches.search, search_given_up_, program_, cache_limit_);
-    if (!dfa)
-        return RegexSearchDfa::Outcome::too_large;
-    const RegexSearchDfa::Outcome outcome = dfa->search(subject, begin, end);
-    drop_if_given_up(caches.search, search_given_up_);
-    return outcome;
 }
 
 RegMatch RegexMatcher::match(const std::string &subject) const
 {
     if (subject.empty())
         return {};
-    std::unique_ptr<Caches> caches = take_caches();
-    RegMatch found = match(subject, *caches);
-    keep_caches(std::move(caches));
+    std::unique_ptr<Workspace> workspace = take_workspace();
+    RegMatch found = match(subject, *workspace);
+    let_go_of_replaced_caches();
+    keep_workspace(std::move(workspace));
     return found;
 }
 
-RegMatch RegexMatcher::match(const std::string &subject, Caches &caches) const
+RegMatch RegexMatcher::match(const std::string &subject, Workspace &workspace) const
 {
     std::size_t begin = 0, end = npos;
     bool located = true;
     // Where every match begins at the start, the group DFA finds its end too.
     if (program_.groups() == 1 || !(program_.anchored() || program_.matches_empty_at_start())) {
-        switch (locate(subject, begin, end, caches)) {
+        switch (search_dfa_.search(subject, begin, end, workspace.search)) {
         case RegexSearchDfa::Outcome::none:
             return {};
         case RegexSearchDfa::Outcome::too_large:
@@ -200,21 +221,20 @@ RegMatch RegexMatcher::match(const std::string &subject, Caches &caches) const
             break;
         }
     }
-    return located ? groups(subject, begin, end, caches) : run_threads(subject, caches.workspace);
+    return located ? groups(subject, begin, end, workspace) : run_threads(subject, workspace);
 }
 
 // The group DFA is fast once built, and builds quickly for small programs; for large ones a
 // path search, whose cost grows with the subject and the code alone, comes first. Each falls
 // back on the other, and the thread matcher on both.
 RegMatch RegexMatcher::groups(const std::string &subject, std::size_t begin, std::size_t end,
-                              Caches &caches) const
+                              Workspace &workspace) const
 {
     RegMatch match;
-    Workspace &workspace = caches.workspace;
     const bool large = program_.size() > small_program || paths_first_;
     if (large && search(subject, begin, end, match, workspace))
         return match;
-    switch (run_group_dfa(subject, begin, end, caches)) {
+    switch (run_group_dfa(subject, begin, end, workspace)) {
     case RegexGroupDfa::Outcome::none:
         return {};
     case RegexGroupDfa::Outcome::found:
@@ -228,18 +248,11 @@ RegMatch RegexMatcher::groups(const std::string &subject, std::size_t begin, std
 }
 
 RegexGroupDfa::Outcome RegexMatcher::run_group_dfa(const std::string &subject, std::size_t begin,
-                                                   std::size_t end, Caches &caches) const
+                                                   std::size_t end, Workspace &workspace) const
 {
-    RegexGroupDfa *dfa = usable(caches.groups, groups_given_up_, program_, cache_limit_);
-    if (!dfa)
-        return RegexGroupDfa::Outcome::too_large;
-    dfa->limit_exploration(exploration_limit_);
-    caches.workspace.changes.clear();
+    workspace.changes.clear();
     std::size_t found_end = npos;
-    const RegexGroupDfa::Outcome outcome =
-        dfa->run(subject, begin, end, found_end, caches.workspace.changes);
-    drop_if_given_up(caches.groups, groups_given_up_);
-    return outcome;
+    return group_dfa_.run(subject, begin, end, found_end, workspace.changes, workspace.groups);
 }
 
 bool RegexMatcher::search(const std::string &subject, std::size_t begin, std::size_t end,
@@ -249,7 +262,7 @@ bool RegexMatcher::search(const std::string &subject, std::size_t begin, std::si
         return false;
     const std::size_t span = (end == npos ? subject.size() : end) - begin;
     if (!workspace.paths)
-        workspace.paths.emplace(program_);
+        workspace.paths = std::make_unique<RegexPathSearch>(program_);
     switch (workspace.paths->run(subject, begin, end, 32 * (span + program_.size()) + 1024,
                                  match)) {
     case RegexPathSearch::Outcome::none:

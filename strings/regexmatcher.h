@@ -8,13 +8,12 @@
 #include "strings/regexthreadmatcher.h"
 #include "strings/regmatch.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,13 +22,18 @@ namespace Qor {
 
 // Matches the byte code of a Regex: the search DFA finds where the match lies, then the group
 // DFA its groups from its start. Patterns whose matches can only begin at the start need no
-// search. Both DFAs are caches shared by the copies of a Regex: a search takes a set of them,
-// with its working memory, from those that earlier searches left, or makes its own where
-// searches at once took them all, and leaves it for later ones. A cache given up is dropped
-// from every set, and the searches that would use it run the threads directly.
+// search. Each DFA is one cache shared by the copies of a Regex and by all their searches at
+// once, so that a pattern has one budget for its caches however many threads search it, and
+// every search finds the states that others built. A search works in memory of its own: it
+// takes one that earlier searches left, or makes its own, and leaves it for later ones while
+// it is small and those kept hold no more than the caches do. Kept working memory holds the
+// generations of the caches that its search read, so that the next search finds them without
+// a lock, and lets go of them once they are replaced. A cache given up is dropped, and the
+// searches that would use it find the groups by paths, or run the threads directly.
 class RegexMatcher {
 public:
     RegexMatcher(std::string code, std::uint32_t groups, std::vector<RegexProgram::Piece> pieces);
+    ~RegexMatcher();
 
     RegexMatcher(const RegexMatcher &) = delete;
     RegexMatcher &operator=(const RegexMatcher &) = delete;
@@ -50,12 +54,13 @@ public:
     enum class Engines { automatic, paths_first, no_paths };
     void choose_engines(Engines engines) const;
 
-    // The sets of caches kept for later searches, the bytes their DFAs hold and the bytes of
-    // their working memory; for tests.
-    std::size_t caches_kept() const;
-    std::size_t cache_memory() const;
+    // The working memories kept for later searches and their bytes, and the bytes the caches
+    // hold, generations that they hold and no search uses included; for tests.
+    std::size_t workspaces_kept() const;
     std::size_t working_memory() const;
-    // Runs work while the kept sets are taken, as by searches on other threads; for tests.
+    std::size_t cache_memory() const;
+    // Runs work while the kept working memories are taken, as by searches on other threads;
+    // for tests.
     void while_busy(const std::function<void()> &work) const;
 
 private:
@@ -68,11 +73,17 @@ private:
     // most from keeping it.
     static constexpr std::size_t kept_memory = std::size_t(1) << 20;
     static constexpr std::size_t kept_memory_per_code_byte = 512;
+    // At most, and fewer where they would hold more than the caches do: more would let the
+    // memory a pattern keeps grow with the searches that ran at once, and fewer would make
+    // many searches at once allocate theirs again each time.
+    static constexpr std::size_t kept_workspaces = 8;
 
     // What a search works in, each engine's made at its first use.
     struct Workspace {
-        std::optional<RegexPathSearch> paths;
-        std::optional<RegexThreadMatcher> threads;
+        RegexSearchDfa::Run search;
+        RegexGroupDfa::Run groups;
+        std::unique_ptr<RegexPathSearch> paths;
+        std::unique_ptr<RegexThreadMatcher> threads;
         std::vector<RegexGroupDfa::Change> changes;
         std::vector<std::pair<std::size_t, std::size_t>> spans;
 
@@ -80,25 +91,22 @@ private:
         // Hands all of it back.
         void free();
     };
-    // The DFAs of one search at a time, each made at its first use, and its working memory.
-    struct Caches {
-        std::optional<RegexSearchDfa> search;
-        std::optional<RegexGroupDfa> groups;
-        Workspace workspace;
-    };
-    // A kept set, or a new one; and back, kept while fewer than the machine has threads are.
-    std::unique_ptr<Caches> take_caches() const;
-    void keep_caches(std::unique_ptr<Caches> caches) const;
+    // A kept workspace, or a new one; and back, which allocates nothing, so that a search
+    // that has made its result cannot fail.
+    std::unique_ptr<Workspace> take_workspace() const;
+    void keep_workspace(std::unique_ptr<Workspace> workspace) const;
+    // Lets go of the generations of the caches that workspace holds and no search uses.
+    void let_go_of_replaced_caches(Workspace &workspace) const;
+    // The same for the kept workspaces, where a cache was replaced or given up since they
+    // were last looked at.
+    void let_go_of_replaced_caches() const;
 
-    RegMatch match(const std::string &subject, Caches &caches) const;
-    // Where the match lies, by the search DFA; too_large where it was given up.
-    RegexSearchDfa::Outcome locate(const std::string &subject, std::size_t &begin, std::size_t &end,
-                                   Caches &caches) const;
+    RegMatch match(const std::string &subject, Workspace &workspace) const;
     RegMatch groups(const std::string &subject, std::size_t begin, std::size_t end,
-                    Caches &caches) const;
+                    Workspace &workspace) const;
     // The groups by the group DFA; too_large where it was given up or outgrew its bound.
     RegexGroupDfa::Outcome run_group_dfa(const std::string &subject, std::size_t begin,
-                                         std::size_t end, Caches &caches) const;
+                                         std::size_t end, Workspace &workspace) const;
     // The groups by RegexPathSearch; false when it gave up.
     bool search(const std::string &subject, std::size_t begin, std::size_t end, RegMatch &match,
                 Workspace &workspace) const;
@@ -108,15 +116,22 @@ private:
     RegMatch replay(const std::string &subject, Workspace &workspace) const;
 
     RegexProgram program_;
-    mutable std::atomic<bool> search_given_up_{false};
-    mutable std::atomic<bool> groups_given_up_{false};
-    mutable std::atomic<std::size_t> cache_limit_{std::size_t(-1)};
+    mutable RegexSearchDfa search_dfa_;
+    mutable RegexGroupDfa group_dfa_;
     mutable std::atomic<std::size_t> exploration_limit_{std::size_t(-1)};
     // Times the path search gave up; past a few, it is not tried any more.
     mutable std::atomic<unsigned> hard_searches_{0};
     mutable std::atomic<bool> paths_first_{false};
-    mutable std::mutex kept_mutex_;
-    mutable std::vector<std::unique_ptr<Caches>> kept_;
+    // A kept workspace and its bytes when it was kept, which other searches read without
+    // taking it.
+    struct Kept {
+        std::atomic<Workspace *> workspace{nullptr};
+        std::atomic<std::size_t> bytes{0};
+    };
+    mutable std::array<Kept, kept_workspaces> kept_;
+    // The generations of the caches when the kept workspaces were last looked at.
+    mutable std::atomic<std::uint64_t> search_generation_{0};
+    mutable std::atomic<std::uint64_t> groups_generation_{0};
 };
 
 } // namespace Qor

@@ -15,8 +15,8 @@ RegexPathSearch::RegexPathSearch(const RegexProgram &program)
 
 std::size_t RegexPathSearch::memory() const
 {
-    return (slots_.capacity() + best_.capacity()) * sizeof(Slot) +
-           undo_.capacity() * sizeof(Undo) + seen_.capacity() * sizeof(At) +
+    return (slots_.capacity() + best_.capacity()) * sizeof(Slot) + undo_.capacity() * sizeof(Undo) +
+           (seen_.capacity() + live_.capacity()) * sizeof(At) +
            pending_.capacity() * sizeof(Branch) + differ_.memory() + unmatched_.memory();
 }
 
@@ -342,14 +342,8 @@ void RegexPathSearch::forget_visits()
 bool RegexPathSearch::visit(At at)
 {
     at.search = search_;
-    if (2 * (visits_ + 1) > seen_.size()) {
-        std::vector<At> old(std::max<std::size_t>(64, 2 * seen_.size()), At{none, 0, 0, 0});
-        std::swap(old, seen_);
-        visits_ = 0;
-        for (const At &a : old)
-            if (a.search == search_)
-                visit(a);
-    }
+    if (2 * (visits_ + 1) > seen_.size())
+        keep_live_visits(at);
     const std::size_t mask = seen_.size() - 1;
     std::size_t slot = std::size_t((at.state * 0x9E3779B97F4A7C15ull) ^
                                    (std::uint64_t(at.pos) * 0xC2B2AE3D27D4EB4Full) ^ at.pc);
@@ -362,6 +356,48 @@ bool RegexPathSearch::visit(At at)
         if (seen_[slot] == at)
             return false;
     }
+}
+
+// Every change of the groups makes a new state, so a visit can only be made again by a thread
+// in the state of the one followed now, at or after its position, or in that of a branch not
+// tried yet, at or after the branch's. The table keeps those, in a quarter of its room: the
+// rest would make its size grow with the subject.
+void RegexPathSearch::keep_live_visits(const At &now)
+{
+    live_.clear();
+    const Branch *latest = pending_.empty() ? nullptr : &first_in_state(pending_.back().state);
+    for (const At &at : seen_)
+        if (at.search == search_ && may_recur(at, now, latest))
+            live_.push_back(at);
+    std::size_t size = 256;
+    while (size < 4 * (live_.size() + 1))
+        size *= 2;
+    if (size == seen_.size())
+        std::fill(seen_.begin(), seen_.end(), At{none, 0, 0, 0});
+    else
+        seen_.assign(size, At{none, 0, 0, 0});
+    visits_ = 0;
+    for (const At &at : live_)
+        visit(at);
+}
+
+// The branches not tried yet stand in the order of their states and positions, and none is in
+// a later state than the thread followed.
+bool RegexPathSearch::may_recur(const At &visit, const At &now, const Branch *latest) const
+{
+    if (visit.state == now.state && visit.pos >= now.pos)
+        return true;
+    if (!latest || visit.state > latest->state)
+        return false;
+    const Branch &branch = visit.state == latest->state ? *latest : first_in_state(visit.state);
+    return branch.state == visit.state && branch.pos <= visit.pos;
+}
+
+// The earliest branch not tried yet in the given state or a later one; there is one.
+const RegexPathSearch::Branch &RegexPathSearch::first_in_state(std::uint64_t state) const
+{
+    return *std::lower_bound(pending_.begin(), pending_.end(), state,
+                             [](const Branch &b, std::uint64_t state) { return b.state < state; });
 }
 
 } // namespace Qor

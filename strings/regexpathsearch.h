@@ -19,9 +19,10 @@ namespace Qor {
 // branch's changes to the groups before trying the next. A branch is dropped only when even
 // the best groups it could still reach do not beat the best match found (each group beginning
 // as early and ending as late as the code ahead allows), or when the same thread stood at the
-// same instruction and position before. Ordinary matches take a few steps per byte; where the
-// steps exceed a limit the search gives up and the DFAs take over. One search runs at a time;
-// the memory of one is kept for the next.
+// same instruction and position before; of those visits, only the ones that a thread to come
+// may make again are kept, so that the memory of a search need not grow with its subject.
+// Ordinary matches take a few steps per byte; where the steps exceed a limit the search gives
+// up and the DFAs take over. One search runs at a time; the memory of one is kept for the next.
 class RegexPathSearch {
 public:
     enum class Outcome { none, found, too_hard };
@@ -68,6 +69,11 @@ private:
     // Records a visit in this search; false when there was one before.
     bool visit(At at);
     void forget_visits();
+    // Makes room for the visit now, keeping only those that threads to come may make again.
+    void keep_live_visits(const At &now);
+    // latest: the earliest branch not tried yet in the latest state of any; null for none.
+    bool may_recur(const At &visit, const At &now, const Branch *latest) const;
+    const Branch &first_in_state(std::uint64_t state) const;
 
     struct Undo {
         std::uint32_t group;
@@ -120,10 +126,12 @@ private:
     // a state seen there before has nothing new to try.
     std::uint64_t state_ = 0;
     std::uint64_t next_state_ = 1;
-    // An open hash table of the visits of this search, whose number marks its entries.
+    // An open hash table of the visits of this search, whose number marks its entries, and
+    // room for those kept when it fills.
     std::vector<At> seen_;
     std::uint32_t search_ = 0;
     std::size_t visits_ = 0;
+    std::vector<At> live_;
     std::vector<Branch> pending_;
 
     bool found_ = false;

@@ -2,6 +2,8 @@
 
 #include "strings/regex.h"
 
+#include <cstdint>
+#include <mutex>
 #include <utility>
 
 #include <algorithm>
@@ -16,125 +18,205 @@ constexpr std::size_t npos = std::string::npos;
 
 RegexSearchDfa::RegexSearchDfa(const RegexProgram &program)
     : program_(program)
-    , max_memory_((std::size_t(8) << 20) + program.size() * 1024)
+    , classes_(program.classes())
+    , cache_((std::size_t(8) << 20) + program.size() * 1024)
 {}
+
+RegexSearchDfa::Cache::~Cache()
+{
+    for (State *state : states)
+        state->~State();
+}
+
+RegexSearchDfa::Edge RegexSearchDfa::Edge::of(std::uint64_t word)
+{
+    static_assert(alignof(State) >= 8 && alignof(Move) >= 8, "the low bits of a word are free");
+    Edge edge;
+    edge.plain = word & 1;
+    edge.change = Change(word >> 1 & 3);
+    const auto pointer = std::uintptr_t(word & ~std::uint64_t(7));
+    if (edge.change == Change::general) {
+        edge.move = reinterpret_cast<const Move *>(pointer);
+        edge.next = edge.move->next;
+    } else {
+        edge.next = reinterpret_cast<State *>(pointer);
+    }
+    return edge;
+}
+
+std::uint64_t RegexSearchDfa::Edge::word() const
+{
+    const void *pointer = change == Change::general ? static_cast<const void *>(move) : next;
+    return std::uint64_t(reinterpret_cast<std::uintptr_t>(pointer)) | std::uint64_t(change) << 1 |
+           std::uint64_t(plain);
+}
 
 void RegexSearchDfa::give_up()
 {
-    states_ = {};
-    info_ = {};
-    edges_ = {};
-    moves_ = {};
-    ids_ = {};
-    memory_ = 0;
-    given_up_ = true;
+    const std::lock_guard<std::mutex> lock(cache_.building());
+    cache_.give_up();
 }
 
-std::uint32_t RegexSearchDfa::restart_from(std::uint32_t s)
+std::size_t RegexSearchDfa::memory()
 {
-    State kept = std::move(states_[s]);
-    states_.clear();
-    info_.clear();
-    edges_.clear();
-    moves_.clear();
-    ids_.clear();
-    memory_ = 0;
-    const bool initial = s == initial_, idle = s == idle_;
-    add_fixed_states();
-    if (initial || idle)
-        return initial ? initial_ : idle_;
-    const std::uint32_t id = add_state(kept.kernel, false, kept.no_start);
-    ids_.emplace(key_of(kept.kernel, kept.no_start), id);
-    return id;
+    const std::lock_guard<std::mutex> lock(cache_.building());
+    const std::shared_ptr<Cache> &cache = cache_.building_current();
+    return cache ? cache->memory : 0;
+}
+
+std::size_t RegexSearchDfa::memory(const Run &run)
+{
+    const std::lock_guard<std::mutex> lock(cache_.building());
+    const Cache *cache = run.cache.generation.get();
+    return cache && !cache_.is_current(cache) ? cache->memory : 0;
+}
+
+std::shared_ptr<RegexSearchDfa::Cache> RegexSearchDfa::make_cache(bool replaced_one)
+{
+    auto cache = std::make_shared<Cache>();
+    cache->replaced_one = replaced_one;
+    cache->initial = add_state(*cache, {}, true, false);
+    cache->idle = add_state(*cache, {}, false, false);
+    cache->ids.emplace(key_of({}, false), cache->idle);
+    return cache;
+}
+
+RegexSearchDfa::State *RegexSearchDfa::carry(Cache &cache, const State &s)
+{
+    if (s.initial)
+        return cache.initial;
+    std::string key = key_of(s.kernel, s.no_start);
+    if (const auto it = cache.ids.find(key); it != cache.ids.end())
+        return it->second;
+    State *state = add_state(cache, s.kernel, false, s.no_start);
+    cache.ids.emplace(std::move(key), state);
+    return state;
 }
 
 RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::size_t &begin,
-                                               std::size_t &end)
+                                               std::size_t &end, Run &run)
 {
-    if (given_up())
+    const Cache *cache = cache_.take(run.cache, [this] { return make_cache(false); });
+    if (!cache)
         return Outcome::too_large;
-    if (classes_ == 0) {
-        classes_ = program_.classes();
-        add_fixed_states();
-    }
     const std::size_t size = subject.size();
     const auto &class_of = program_.class_of();
     bool found = false;
     auto record = [&](std::uint32_t set, std::size_t pos) {
-        begin = first_set_ + set < starts_.size() ? starts_[first_set_ + set] : pos;
+        begin = run.first_set + set < run.starts.size() ? run.starts[run.first_set + set] : pos;
         end = pos;
         found = true;
     };
-    starts_.clear();
-    first_set_ = 0;
-    std::uint32_t s = initial_;
-    std::size_t emptied_at = npos;
-    for (std::size_t pos = 0;;) {
+    run.starts.clear();
+    run.first_set = 0;
+    State *s = cache->initial;
+    std::size_t pos = 0, counted = 0;
+    for (;;) {
         if (pos == size) {
-            const std::int32_t set = end_match(s);
+            const std::int32_t set = end_match(*s);
             if (set >= 0)
                 record(std::uint32_t(set), pos);
             break;
         }
-        if (s == idle_) {
+        if (s == cache->idle) {
             pos = program_.next_start(subject, pos);
-            if (pos == npos)
+            if (pos == npos) {
+                pos = size;
                 break;
+            }
         }
-        const Info info = info_[s];
+        const Info info = s->info;
         if (info.match >= 0)
             record(std::uint32_t(info.match), pos);
         if (info.dead)
             break;
-        pos = follow_plain_edges(subject, pos, s);
+        pos = follow_plain_edges(subject, pos, s, run);
         if (pos == size)
             continue;
         const unsigned char c = subject[pos];
-        std::size_t edge = std::size_t(s) * classes_ + class_of[c];
-        if (edges_[edge].next < 0 && !add_edge(s, edge, c)) {
-            const bool thrashing =
-                emptied_at != npos && pos - emptied_at < bytes_per_state * states_.size();
-            if (!thrashing) {
-                emptied_at = pos;
-                s = restart_from(s);
-                edge = std::size_t(s) * classes_ + class_of[c];
-            }
-            if (thrashing || !add_edge(s, edge, c)) {
-                give_up();
+        const std::size_t byte_class = class_of[c];
+        std::uint64_t word = s->edges()[byte_class].load(std::memory_order_acquire);
+        if (word == 0) {
+            run.unreported += pos - counted;
+            counted = pos;
+            if (!build(run, s, byte_class, c))
                 return Outcome::too_large;
-            }
+            cache = run.cache.generation.get();
+            word = s->edges()[byte_class].load(std::memory_order_acquire);
         }
-        move(edges_[edge], pos);
-        s = std::uint32_t(edges_[edge].next);
+        const Edge edge = Edge::of(word);
+        move(edge, pos, run);
+        s = edge.next;
         ++pos;
     }
+    run.unreported += pos - counted;
     return found ? Outcome::found : Outcome::none;
 }
 
-std::size_t RegexSearchDfa::follow_plain_edges(const std::string &subject, std::size_t pos,
-                                               std::uint32_t &s)
+bool RegexSearchDfa::build(Run &run, State *&s, std::size_t byte_class, unsigned char c)
 {
-    const Edge *edges = edges_.data();
+    // The generation let go, where this was its last hold, is freed once the lock is let go.
+    std::shared_ptr<Cache> released;
+    const std::lock_guard<std::mutex> lock(cache_.building());
+    Cache *cache = run.cache.generation.get();
+    cache->scanned += std::exchange(run.unreported, 0);
+    if (!cache_.is_current(cache)) {
+        // Replaced since this search took it: go on in the one that searches use now.
+        Cache *now = cache_.building_current().get();
+        if (!now)
+            return false;
+        s = carry(*now, *s);
+        released = std::move(run.cache.generation);
+        cache_.hold_current(run.cache);
+        cache = now;
+    }
+    if (s->edges()[byte_class].load(std::memory_order_relaxed) != 0)
+        return true;
+    if (add_edge(*cache, *s, byte_class, c)) {
+        cache_.count(cache->memory);
+        return true;
+    }
+    const bool thrashing =
+        cache->replaced_one && cache->scanned < bytes_per_state * cache->states.size();
+    if (!thrashing) {
+        std::shared_ptr<Cache> fresh = make_cache(true);
+        s = carry(*fresh, *s);
+        cache_.replace(std::move(fresh));
+        released = std::move(run.cache.generation);
+        cache_.hold_current(run.cache);
+        cache = run.cache.generation.get();
+        if (add_edge(*cache, *s, byte_class, c)) {
+            cache_.count(cache->memory);
+            return true;
+        }
+    }
+    cache_.give_up();
+    return false;
+}
+
+std::size_t RegexSearchDfa::follow_plain_edges(const std::string &subject, std::size_t pos,
+                                               State *&s, Run &run) const
+{
     const unsigned char *class_of = program_.class_of().data();
     const auto *bytes = reinterpret_cast<const unsigned char *>(subject.data());
-    const std::size_t classes = classes_, size = subject.size();
-    std::uint32_t state = s;
+    const std::size_t size = subject.size();
+    State *state = s;
     for (; pos < size; ++pos) {
-        const Edge &edge = edges[std::size_t(state) * classes + class_of[bytes[pos]]];
-        if (!edge.plain)
+        const std::uint64_t word =
+            state->edges()[class_of[bytes[pos]]].load(std::memory_order_acquire);
+        // Most are plain and change no start position: bit 0 alone is set.
+        if ((word & 7) == 1) {
+            state = reinterpret_cast<State *>(std::uintptr_t(word - 1));
+            continue;
+        }
+        if (!(word & 1))
             break;
-        move(edge, pos);
-        state = std::uint32_t(edge.next);
+        const Edge edge = Edge::of(word);
+        move(edge, pos, run);
+        state = edge.next;
     }
     s = state;
     return pos;
-}
-
-void RegexSearchDfa::add_fixed_states()
-{
-    initial_ = add_state({}, true, false);
-    idle_ = add_state({}, false, false);
-    ids_.emplace(key_of({}, false), idle_);
 }
 
 std::string RegexSearchDfa::key_of(const std::vector<Pc> &kernel, bool no_start)
@@ -201,45 +283,51 @@ std::int32_t RegexSearchDfa::close(const std::vector<Pc> &kernel, bool initial, 
     return -1;
 }
 
-std::uint32_t RegexSearchDfa::add_state(std::vector<Pc> kernel, bool initial, bool no_start)
+RegexSearchDfa::State *RegexSearchDfa::add_state(Cache &cache, std::vector<Pc> kernel, bool initial,
+                                                 bool no_start)
 {
-    State state{std::move(kernel), initial, no_start, {}};
-    Info info;
-    info.match = close(state.kernel, initial, no_start, false, state.closed);
-    info.dead =
-        (no_start || info.match >= 0) &&
-        std::all_of(state.closed.begin(), state.closed.end(), [](Pc pc) { return pc == mark; });
+    // Made empty, it holds nothing to free until it is listed for its destruction.
+    State *state = StateBlock::make(cache.arena, classes_);
+    cache.states.push_back(state);
+    state->kernel = std::move(kernel);
+    state->initial = initial;
+    state->no_start = no_start;
+    state->info.match = close(state->kernel, initial, no_start, false, state->closed);
+    state->info.dead =
+        (no_start || state->info.match >= 0) &&
+        std::all_of(state->closed.begin(), state->closed.end(), [](Pc pc) { return pc == mark; });
     // The kernel is held twice: in the state and as its key.
-    memory_ +=
-        (state.kernel.capacity() + state.kernel.size() + state.closed.capacity()) * sizeof(Pc) +
-        classes_ * sizeof(Edge) + sizeof(State) + 64;
-    const auto id = std::uint32_t(states_.size());
-    states_.push_back(std::move(state));
-    info_.push_back(info);
-    edges_.resize(edges_.size() + classes_);
-    return id;
+    cache.memory +=
+        (state->kernel.capacity() + state->kernel.size() + state->closed.capacity()) * sizeof(Pc) +
+        classes_ * sizeof(std::uint64_t) + sizeof(State) + 64;
+    return state;
 }
 
-std::int32_t RegexSearchDfa::end_match(std::uint32_t s)
+std::int32_t RegexSearchDfa::end_match(State &s)
 {
-    State &state = states_[s];
-    if (state.end_match == -2)
-        state.end_match = close(state.kernel, state.initial, true, true, scratch_);
-    return state.end_match;
+    std::int32_t set = s.end_match.load(std::memory_order_acquire);
+    if (set != -2)
+        return set;
+    const std::lock_guard<std::mutex> lock(cache_.building());
+    set = s.end_match.load(std::memory_order_relaxed);
+    if (set == -2) {
+        set = close(s.kernel, s.initial, true, true, scratch_);
+        s.end_match.store(set, std::memory_order_release);
+    }
+    return set;
 }
 
-// Fills the transition of state s on byte c, which stands for its class; false when the
-// cache has grown too large.
-bool RegexSearchDfa::add_edge(std::uint32_t s, std::size_t edge, unsigned char c)
+// Builds and publishes the transition of state s on byte c, which stands for its class; false
+// when the cache has grown too large.
+bool RegexSearchDfa::add_edge(Cache &cache, State &s, std::size_t byte_class, unsigned char c)
 {
-    const State &state = states_[s];
-    const bool no_start = state.no_start || info_[s].match >= 0;
+    const bool no_start = s.no_start || s.info.match >= 0;
     std::vector<Pc> kernel;
     std::vector<std::int32_t> origins;
     seen_.assign(program_.size(), false);
     std::int32_t set = 0;
     std::size_t set_begin = 0;
-    for (Pc pc : state.closed) {
+    for (Pc pc : s.closed) {
         if (pc == mark) {
             if (kernel.size() > set_begin) {
                 std::sort(kernel.begin() + std::ptrdiff_t(set_begin), kernel.end());
@@ -256,16 +344,19 @@ bool RegexSearchDfa::add_edge(std::uint32_t s, std::size_t edge, unsigned char c
             kernel.push_back(Pc(next));
         }
     }
-    auto [it, added] = ids_.try_emplace(key_of(kernel, no_start), 0);
-    if (added) {
-        if (memory_ > max_memory_)
+    std::string key = key_of(kernel, no_start);
+    Edge edge;
+    if (const auto it = cache.ids.find(key); it != cache.ids.end()) {
+        edge.next = it->second;
+    } else {
+        if (cache.memory > cache_.bound())
             return false;
-        it->second = add_state(std::move(kernel), false, no_start);
+        edge.next = add_state(cache, std::move(kernel), false, no_start);
+        cache.ids.emplace(std::move(key), edge.next);
     }
-    const std::uint32_t next = it->second;
-    edges_[edge].next = std::int32_t(next);
-    set_change(edges_[edge], origins, kernel_sets(states_[s]));
-    edges_[edge].plain = info_[next].match < 0 && !info_[next].dead && next != idle_;
+    set_change(cache, edge, origins, kernel_sets(s));
+    edge.plain = edge.next->info.match < 0 && !edge.next->info.dead && edge.next != cache.idle;
+    s.edges()[byte_class].store(edge.word(), std::memory_order_release);
     return true;
 }
 
@@ -274,69 +365,73 @@ std::size_t RegexSearchDfa::kernel_sets(const State &state)
     return std::size_t(std::count(state.kernel.begin(), state.kernel.end(), mark));
 }
 
-void RegexSearchDfa::set_change(Edge &edge, const std::vector<std::int32_t> &origins,
+void RegexSearchDfa::set_change(Cache &cache, Edge &edge, const std::vector<std::int32_t> &origins,
                                 std::size_t sets)
 {
-    Move change;
-    change.begins = !origins.empty() && std::size_t(origins.back()) == sets;
-    change.kept = std::uint32_t(origins.size() - change.begins);
-    if (change.kept == 0) {
-        edge.change = change.begins ? Change::restart : Change::clear;
+    const bool begins = !origins.empty() && std::size_t(origins.back()) == sets;
+    const auto kept = std::uint32_t(origins.size() - begins);
+    if (kept == 0) {
+        edge.change = begins ? Change::restart : Change::clear;
         return;
     }
-    if (change.kept == sets && !change.begins)
+    if (kept == sets && !begins)
         return; // every set goes on
-    change.dropped = std::uint32_t(origins[0]);
-    for (std::uint32_t to = 0; to < change.kept; ++to) {
-        const std::uint32_t from = std::uint32_t(origins[to]) - change.dropped;
+    const auto dropped = std::uint32_t(origins[0]);
+    shifts_.clear();
+    for (std::uint32_t to = 0; to < kept; ++to) {
+        const std::uint32_t from = std::uint32_t(origins[to]) - dropped;
         if (from == to)
             continue;
-        // Once a set has ended, every set after it moves: runs follow on from each other.
-        Run *last = change.runs.empty() ? nullptr : &change.runs.back();
+        // Once a set has ended, every set after it moves: shifts follow on from each other.
+        Shift *last = shifts_.empty() ? nullptr : &shifts_.back();
         if (last && last->from + last->length == from)
             ++last->length;
         else
-            change.runs.push_back({from, to, 1});
+            shifts_.push_back({from, to, 1});
     }
+    Move *move = MoveBlock::make(cache.move_arena, shifts_.size());
+    *move = {edge.next, dropped, kept, std::uint32_t(shifts_.size()), begins};
+    std::copy(shifts_.begin(), shifts_.end(), MoveBlock::elements(move));
+    cache.memory += sizeof(Move) + shifts_.size() * sizeof(Shift);
     edge.change = Change::general;
-    edge.moves = std::int32_t(moves_.size());
-    memory_ += sizeof(Move) + change.runs.size() * sizeof(Run);
-    moves_.push_back(std::move(change));
+    edge.move = move;
 }
 
-void RegexSearchDfa::move(const Edge &edge, std::size_t pos)
+void RegexSearchDfa::move(const Edge &edge, std::size_t pos, Run &run)
 {
     switch (edge.change) {
     case Change::none:
         return;
     case Change::clear:
-        starts_.clear();
-        first_set_ = 0;
+        run.starts.clear();
+        run.first_set = 0;
         return;
     case Change::restart:
-        starts_.assign(1, pos);
-        first_set_ = 0;
+        run.starts.assign(1, pos);
+        run.first_set = 0;
         return;
     case Change::general:
-        move_sets(moves_[std::size_t(edge.moves)], pos);
+        move_sets(*edge.move, pos, run);
         return;
     }
 }
 
-void RegexSearchDfa::move_sets(const Move &change, std::size_t pos)
+void RegexSearchDfa::move_sets(const Move &change, std::size_t pos, Run &run)
 {
-    first_set_ += change.dropped;
-    std::size_t *const first = starts_.data() + first_set_;
-    for (const Run &run : change.runs)
-        std::copy_n(first + run.from, run.length, first + run.to);
-    starts_.resize(first_set_ + change.kept);
+    std::vector<std::size_t> &starts = run.starts;
+    run.first_set += change.dropped;
+    std::size_t *const first = starts.data() + run.first_set;
+    const Shift *shifts = MoveBlock::elements(&change);
+    for (std::uint32_t i = 0; i < change.shifts; ++i)
+        std::copy_n(first + shifts[i].from, shifts[i].length, first + shifts[i].to);
+    starts.resize(run.first_set + change.kept);
     if (change.begins)
-        starts_.push_back(pos);
-    // The ended sets before first_set_ go once they outnumber the live ones, so that each
+        starts.push_back(pos);
+    // The ended sets before first_set go once they outnumber the live ones, so that each
     // costs one copy at most.
-    if (2 * first_set_ > starts_.size()) {
-        starts_.erase(starts_.begin(), starts_.begin() + std::ptrdiff_t(first_set_));
-        first_set_ = 0;
+    if (2 * run.first_set > starts.size()) {
+        starts.erase(starts.begin(), starts.begin() + std::ptrdiff_t(run.first_set));
+        run.first_set = 0;
     }
 }
 

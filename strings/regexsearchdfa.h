@@ -1,12 +1,15 @@
 #ifndef QOR_STRINGS_REGEXSEARCHDFA_H_
 #define QOR_STRINGS_REGEXSEARCHDFA_H_
 
+#include "strings/regexblock.h"
 #include "strings/regexprogram.h"
+#include "strings/regexsharedcache.h"
 
-#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -19,35 +22,56 @@ namespace Qor {
 // reaches it. Once a set reaches the end of the pattern, later sets and new starts stop, so the
 // last match seen is the leftmost-longest. The start position of each set is tracked beside
 // the state, changing only where sets begin or drop out, at a cost that grows with the sets
-// that move rather than with all that are live. One search at a time: each search that runs at
-// once works in a DFA of its own.
+// that move rather than with all that are live.
+//
+// Searches may run at once, each with a Run of its own, in one cache of states (see
+// RegexSharedCache): a search finds transitions without a lock and builds a missing one under
+// it. A search that finds the cache full goes on in a fresh one from the state at hand.
 class RegexSearchDfa {
+    struct Cache;
+
 public:
     enum class Outcome { none, found, too_large };
 
+    // What one search works in: the start positions of the live sets are those of starts from
+    // first_set on, since sets that end first only move first_set on. Kept for later searches
+    // with the generation of the cache that it last read, and the bytes searched there that the
+    // cache was not told of yet.
+    struct Run {
+        std::vector<std::size_t> starts;
+        std::size_t first_set = 0;
+        RegexSharedCache<Cache>::Hold cache;
+        std::size_t unreported = 0;
+
+        std::size_t memory() const { return starts.capacity() * sizeof(std::size_t); }
+    };
+
     explicit RegexSearchDfa(const RegexProgram &program);
 
-    // Whether the cache was given up: where it fills again soon after it was emptied, nearly
+    // Whether the cache was given up: where it fills again soon after it was replaced, nearly
     // every byte makes a state, and the searches that follow leave the cache alone.
-    bool given_up() const { return given_up_; }
+    bool given_up() const { return cache_.given_up(); }
 
     // Drops the cache for good.
     void give_up();
     // Bounds the cache to fewer bytes; for tests.
-    void limit_memory(std::size_t bytes) { max_memory_ = std::min(max_memory_, bytes); }
+    void limit_memory(std::size_t bytes) { cache_.limit(bytes); }
 
     // The match in [begin, end).
-    Outcome search(const std::string &subject, std::size_t &begin, std::size_t &end);
+    Outcome search(const std::string &subject, std::size_t &begin, std::size_t &end, Run &run);
 
-    // The bytes the cache holds.
-    std::size_t memory() const { return memory_; }
+    // The bytes the cache holds, and those of the generation that run holds where no search
+    // uses it any more.
+    std::size_t memory();
+    std::size_t memory(const Run &run);
+    const RegexSharedCache<Cache> &cache() const { return cache_; }
 
 private:
     using Pc = std::uint32_t;
     // Separates the sets of a state.
     static constexpr Pc mark = std::numeric_limits<Pc>::max();
-    // A full cache is emptied and built again from the state at hand, unless fewer bytes than
-    // this many per state were searched since it was last emptied.
+    // A full cache is replaced by a fresh one, built from the state at hand, unless fewer
+    // bytes than this many per state were searched in it since it replaced another.
     static constexpr std::size_t bytes_per_state = 10;
 
     struct Info {
@@ -55,81 +79,114 @@ private:
         bool dead = false;       // no thread left and none to start
     };
 
-    struct State {
-        std::vector<Pc> kernel;      // sets of positions reached by consuming the last byte
-        bool initial;                // at the start of the subject
-        bool no_start;               // a match was seen: no thread starts any more
-        std::vector<Pc> closed;      // the sets run on to their byte tests, start set included
-        std::int32_t end_match = -2; // the set that matches at the end; -2 not computed
-    };
-
     // How an edge changes the sets' start positions: not at all, every set ends (clear),
-    // every set ends and one begins (restart), or as moves_[moves] says (general).
+    // every set ends and one begins (restart), or as its Move says (general).
     enum class Change : std::uint8_t { none, clear, restart, general };
     // length sets that go on, moved up from set from to set to over sets that ended.
-    struct Run {
+    struct Shift {
         std::uint32_t from;
         std::uint32_t to;
         std::uint32_t length;
     };
-    // A general change: the first dropped sets end; of those after them, kept go on, in runs
-    // moved up over those that end between, and the rest end; a set begins at the byte if
-    // begins. A set that begins where every set goes on, as at each byte that can begin a
-    // match, moves none.
+    struct State;
+    // A general change, and the state it leads to: the first dropped sets end; of those after
+    // them, kept go on, in shifts moved up over those that end between, and the rest end; a
+    // set begins at the byte if begins. A set that begins where every set goes on, as at each
+    // byte that can begin a match, moves none. The shifts follow it in its block.
     struct Move {
+        State *next = nullptr;
         std::uint32_t dropped = 0;
         std::uint32_t kept = 0;
+        std::uint32_t shifts = 0;
         bool begins = false;
-        std::vector<Run> runs;
     };
-    // The next state, -1 until built, and the change. A plain edge is built and leads to a
-    // state that neither matches, ends the search nor idles, so most bytes take it in a tight
-    // loop.
+    using MoveBlock = RegexBlock<Move, Shift>;
+    // An edge as published in one word, 0 until built: the next state, or for a general
+    // change the Move that leads there, its change in bits 1 and 2, and in bit 0 whether it
+    // is plain: built, and to a state that neither matches, ends the search nor idles, so
+    // that most bytes take it in a tight loop.
     struct Edge {
-        std::int32_t next = -1;
-        std::int32_t moves = -1;
+        State *next = nullptr;
+        const Move *move = nullptr;
         Change change = Change::none;
         bool plain = false;
+
+        static Edge of(std::uint64_t word);
+        std::uint64_t word() const;
     };
 
-    void add_fixed_states();
-    // Empties the cache but for the fixed states and s, whose number it returns.
-    std::uint32_t restart_from(std::uint32_t s);
+    // Its edges follow a state in its block, one word per byte class.
+    struct State {
+        Info info;
+        std::atomic<std::int32_t> end_match{-2}; // the set that matches at the end; -2 unknown
+        bool initial = false;                    // at the start of the subject
+        bool no_start = false;                   // a match was seen: no thread starts any more
+        std::vector<Pc> kernel; // sets of positions reached by consuming the last byte
+        std::vector<Pc> closed; // the sets run on to their byte tests, start set included
+
+        std::atomic<std::uint64_t> *edges()
+        {
+            return RegexBlock<State, std::atomic<std::uint64_t>>::elements(this);
+        }
+    };
+    using StateBlock = RegexBlock<State, std::atomic<std::uint64_t>>;
+
+    // One generation of the cache. Its states lie in one arena, and the changes of start
+    // positions that its edges make in another: among the states, they made searches on
+    // eight threads at once take twice the time.
+    struct Cache {
+        Cache() = default;
+        Cache(const Cache &) = delete;
+        Cache &operator=(const Cache &) = delete;
+        ~Cache();
+
+        RegexArena arena;
+        RegexArena move_arena;
+        std::vector<State *> states;
+        std::unordered_map<std::string, State *> ids;
+        std::size_t memory = 0;
+        State *initial = nullptr;
+        State *idle = nullptr;
+        // Made in place of a full one, and the bytes searched in it as searches told it when
+        // they built.
+        bool replaced_one = false;
+        std::size_t scanned = 0;
+    };
+
+    // Everything below that builds runs under the cache's lock.
+    std::shared_ptr<Cache> make_cache(bool replaced_one);
     static std::string key_of(const std::vector<Pc> &kernel, bool no_start);
     std::int32_t close(const std::vector<Pc> &kernel, bool initial, bool no_start, bool at_end,
                        std::vector<Pc> &closed);
-    std::uint32_t add_state(std::vector<Pc> kernel, bool initial, bool no_start);
-    std::int32_t end_match(std::uint32_t s);
-    bool add_edge(std::uint32_t s, std::size_t edge, unsigned char c);
+    State *add_state(Cache &cache, std::vector<Pc> kernel, bool initial, bool no_start);
+    // The state with the kernel of s in cache.
+    State *carry(Cache &cache, const State &s);
+    std::int32_t end_match(State &s);
+    // Builds the transition of state s on byte c of class byte_class; false when the cache is
+    // full.
+    bool add_edge(Cache &cache, State &s, std::size_t byte_class, unsigned char c);
+    // Builds the transition that a run found missing in the generation it holds, in a fresh
+    // one where that is full or was replaced, which the run then holds; false where the cache
+    // is given up.
+    bool build(Run &run, State *&s, std::size_t byte_class, unsigned char c);
     static std::size_t kernel_sets(const State &state);
     // How the sets of a state with the given number go on, from the set each comes from,
     // earliest first; the set numbered sets begins at the byte.
-    void set_change(Edge &edge, const std::vector<std::int32_t> &origins, std::size_t sets);
-    void move(const Edge &edge, std::size_t pos);
-    void move_sets(const Move &change, std::size_t pos);
+    void set_change(Cache &cache, Edge &edge, const std::vector<std::int32_t> &origins,
+                    std::size_t sets);
+
+    static void move(const Edge &edge, std::size_t pos, Run &run);
+    static void move_sets(const Move &change, std::size_t pos, Run &run);
     // Takes plain edges from state s at pos on; returns where it stopped, s the state there.
-    std::size_t follow_plain_edges(const std::string &subject, std::size_t pos, std::uint32_t &s);
+    std::size_t follow_plain_edges(const std::string &subject, std::size_t pos, State *&s,
+                                   Run &run) const;
 
     const RegexProgram &program_;
-    // The bound of the cache: the states of long patterns hold many positions.
-    std::size_t max_memory_;
-    std::size_t classes_ = 0;
+    const std::size_t classes_;
+    RegexSharedCache<Cache> cache_;
 
-    std::vector<State> states_;
-    std::vector<Info> info_;
-    // Per state and byte class.
-    std::vector<Edge> edges_;
-    std::vector<Move> moves_;
-    std::unordered_map<std::string, std::uint32_t> ids_;
-    std::size_t memory_ = 0;
-    std::uint32_t initial_ = 0;
-    std::uint32_t idle_ = 0;
-    bool given_up_ = false;
-
-    // Scratch space of one search. The start positions of the live sets are those of starts_
-    // from first_set_ on: sets that end first only move first_set_ on.
-    std::vector<std::size_t> starts_;
-    std::size_t first_set_ = 0;
+    // Scratch space of the builders.
+    std::vector<Shift> shifts_;
     std::vector<bool> seen_;
     std::vector<Pc> stack_;
     std::vector<Pc> scratch_;

@@ -17,13 +17,13 @@ public:
     // Bounds the caches of re, and its copies', to fewer bytes.
     static void limit_caches(const Regex &re, std::size_t bytes) { re.limit_caches(bytes); }
 
-    // The sets of caches kept for later searches, the bytes their DFAs hold, and the bytes of
-    // the working memory kept with them.
-    static std::size_t caches_kept(const Regex &re) { return re.matcher().caches_kept(); }
+    // The bytes the caches of re hold, generations that searches no longer use included, the
+    // working memories kept for later searches, and their bytes.
     static std::size_t cache_memory(const Regex &re) { return re.matcher().cache_memory(); }
+    static std::size_t workspaces_kept(const Regex &re) { return re.matcher().workspaces_kept(); }
     static std::size_t working_memory(const Regex &re) { return re.matcher().working_memory(); }
-    // Runs work while every kept set of caches is taken, as by searches on other threads.
-    static void while_caches_busy(const Regex &re, const std::function<void()> &work)
+    // Runs work while every kept working memory is taken, as by searches on other threads.
+    static void while_workspaces_busy(const Regex &re, const std::function<void()> &work)
     {
         re.matcher().while_busy(work);
     }
