@@ -7,6 +7,10 @@
 
 set(QOR_DISPLAY_STATE ${CMAKE_BINARY_DIR}/xvfb)
 
+# A test's time limit only catches hangs: on a busy machine the sanitizer builds run many times
+# slower than alone (the thread-sanitized string tests take about a minute on an idle machine).
+set(QOR_TEST_TIMEOUT 1500)
+
 if(QOR_TESTS OR QOR_FUZZ)
     # One Xvfb serves all tests labelled "display" in a ctest run.
     add_test(NAME xvfb_start COMMAND ${PROJECT_SOURCE_DIR}/cmake/xvfb-start ${QOR_DISPLAY_STATE})
@@ -78,7 +82,8 @@ endfunction()
 function(qor_add_test test_name binary)
     cmake_parse_arguments(ARG "" "FOCUS" "ARGS;LABELS" ${ARGN})
     add_test(NAME ${test_name} COMMAND ${binary} ${ARG_ARGS})
-    set_tests_properties(${test_name} PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null" TIMEOUT 300)
+    set_tests_properties(${test_name} PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null"
+                         TIMEOUT ${QOR_TEST_TIMEOUT})
     set_property(TEST ${test_name} PROPERTY LABELS ${ARG_LABELS})
     if("display" IN_LIST ARG_LABELS)
         set_tests_properties(${test_name} PROPERTIES FIXTURES_REQUIRED x11_display)
@@ -155,7 +160,7 @@ function(qor_fuzz_target name)
     add_test(NAME ${name}
              COMMAND ${command} $<TARGET_FILE:${name}>
                      ${CMAKE_BINARY_DIR}/fuzz/brief/${name} "${ARG_SEEDS}" "${ARG_DICT}")
-    set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+    set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT ${QOR_TEST_TIMEOUT})
     if(ARG_GL)
         set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED x11_display)
     endif()
