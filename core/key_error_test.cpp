@@ -102,6 +102,12 @@ TEST(KeyError, GetItemFindsOrNamesTheKey)
         },
         key_error);
     EXPECT_THROW(get_item(numbers, 5), key_error);
+    try {
+        get_item(numbers, 5, "the numbers");
+        ADD_FAILURE() << "found";
+    } catch (const key_error &e) {
+        EXPECT_STREQ(e.what(), "int(5) not in the numbers");
+    }
 }
 
 } // namespace

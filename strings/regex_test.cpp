@@ -28,7 +28,7 @@ thread_local std::size_t fail_after_size = 0;
 thread_local std::size_t allocations_left = std::size_t(-1);
 thread_local bool allocations_fail = false;
 
-void *allocate(std::size_t size)
+void *allocate(std::size_t size, std::size_t align = alignof(std::max_align_t))
 {
     if (allocations_fail || allocations_left == 0) {
         allocations_fail = true;
@@ -38,7 +38,8 @@ void *allocate(std::size_t size)
         --allocations_left;
     if (size != 0 && size == fail_after_size)
         allocations_fail = true;
-    if (void *block = std::malloc(size == 0 ? 1 : size))
+    const std::size_t rounded = (std::max<std::size_t>(size, 1) + align - 1) / align * align;
+    if (void *block = std::aligned_alloc(align, rounded))
         return block;
     throw std::bad_alloc();
 }
@@ -77,6 +78,37 @@ void operator delete(void *block, std::size_t) noexcept
 }
 
 void operator delete(void *block, const std::nothrow_t &) noexcept
+{
+    std::free(block);
+}
+
+// The DFAs' states lie in chunks aligned to cache lines.
+void *operator new(std::size_t size, std::align_val_t align)
+{
+    return allocate(size, static_cast<std::size_t>(align));
+}
+
+void *operator new[](std::size_t size, std::align_val_t align)
+{
+    return allocate(size, static_cast<std::size_t>(align));
+}
+
+void operator delete(void *block, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void *block, std::size_t, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+
+void operator delete[](void *block, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+
+void operator delete[](void *block, std::size_t, std::align_val_t) noexcept
 {
     std::free(block);
 }
@@ -392,6 +424,15 @@ std::string random_ab(std::size_t length, unsigned seed)
     for (std::size_t i = 0; i < length; ++i)
         subject += "ab"[random() % 2];
     return subject;
+}
+
+// "(([ab])*([ab])*...c)": a group around repetitions of a group, as many as given.
+std::string repeated_groups(int repetitions)
+{
+    std::string pattern = "(";
+    for (int i = 0; i < repetitions; ++i)
+        pattern += "([ab])*";
+    return pattern + "c)";
 }
 
 // A groups' cache that one subject filled beyond half its bound serves the next search as it
@@ -920,10 +961,7 @@ TEST(Regex, ManyThreadsSearchOnePatternWhoseCachesFillAndAreGivenUp)
 // freed when the search ends.
 TEST(Regex, KeepsOnlyASmallWorkingMemory)
 {
-    std::string pattern = "(";
-    for (int i = 0; i < 50; ++i)
-        pattern += "([ab])*";
-    pattern += "c)";
+    const std::string pattern = repeated_groups(50);
     const Regex re = Qor::RegexProbe::with(pattern, Engine::group_dfa);
     const std::string longer = random_ab(300000, 5) + 'c', shorter = "abc";
     EXPECT_EQ(re.match(longer).group(0).length, longer.size());
@@ -989,10 +1027,7 @@ std::optional<std::string> describe(const std::optional<RegexReference::Groups> 
 // its code.
 TEST(Regex, KeepsMoreWorkingMemoryForLongCode)
 {
-    std::string pattern = "(";
-    for (int i = 0; i < 200; ++i)
-        pattern += "([ab])*";
-    pattern += "c)";
+    const std::string pattern = repeated_groups(200);
     const std::size_t allowance = (std::size_t(1) << 20) + 512 * code_of(Regex(pattern)).size();
     const Regex re = Qor::RegexProbe::with(pattern, Engine::group_dfa);
     const std::string subject = random_ab(150000, 5) + 'c';
@@ -1031,10 +1066,7 @@ TEST(Regex, KeepsItsResultWhereMemoryRunsOutOnceItIsMade)
 // groups.
 TEST(Regex, SearchesThatRunOutOfMemoryLeaveTheRegexWhole)
 {
-    std::string many_groups = "(";
-    for (int i = 0; i < 50; ++i)
-        many_groups += "([ab])*";
-    many_groups += "c)";
+    const std::string many_groups = repeated_groups(50);
     const std::pair<std::string, std::string> cases[] = {
         {logo_pattern, "  <text x=\"120\" y=\"48\">GREETINGS</text>"},
         {"^([ab]*)a([ab]{3})$", "abbaabab"},

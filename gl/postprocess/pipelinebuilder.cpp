@@ -1,6 +1,6 @@
 #include "gl/postprocess/pipelinebuilder.h"
 
-#include "core/key_error.h"
+#include "core/getitem.h"
 #include "gl/extensions/invalid_operation.h"
 #include "gl/postprocess/pipeline.h"
 #include "gl/postprocess/pipelinetemplate.h"
@@ -32,18 +32,12 @@ std::string PipelineBuilder::template_name() const
 
 void PipelineBuilder::set_renderable(const std::string &name, Renderable &renderable)
 {
-    const auto bound = renderables_.find(name);
-    if (bound == renderables_.end())
-        throw key_error(name, "the passes of " + template_name());
-    bound->second = &renderable;
+    get_item(renderables_, name, "the passes of " + template_name()) = &renderable;
 }
 
 void PipelineBuilder::set_postprocessor(const std::string &name, PostProcessor &postprocessor)
 {
-    const auto bound = postprocessors_.find(name);
-    if (bound == postprocessors_.end())
-        throw key_error(name, "the effect slots of " + template_name());
-    bound->second = &postprocessor;
+    get_item(postprocessors_, name, "the effect slots of " + template_name()) = &postprocessor;
 }
 
 void PipelineBuilder::build(Pipeline &pipeline) const
