@@ -11,11 +11,11 @@
 #include "io/memory.h"
 #include "strings/lexical_error.h"
 #include "strings/lexicalconverter.h"
+#include "strings/testing/fuzzcheck.h"
+#include "strings/utils.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -119,10 +119,8 @@ void check(const data_error &e)
         return;
     for (const char *fault : {"std::logic_error", "std::out_of_range", "std::length_error",
                               "std::invalid_argument", "std::domain_error", "std::bad_"}) {
-        if (cause.rfind(fault, 0) == 0) {
-            std::fprintf(stderr, "fault reported as a data error: %s\n", message.c_str());
-            std::abort();
-        }
+        if (cause.rfind(fault, 0) == 0)
+            Qor::fuzz_fail("fault reported as a data error: %s", message.c_str());
     }
 }
 
@@ -137,8 +135,9 @@ void check(const Statement &st)
         case 'b': arg.value.value<bool>(); break;
         case 'e': arg.value.value<Symbol>(); break;
         default:
-            std::fprintf(stderr, "argument of signature %d\n", arg.signature);
-            std::abort();
+            Qor::fuzz_fail("%s: argument %td of \"%s\" has the signature %d",
+                           st.get_location().c_str(), &arg - st.args.data(),
+                           Qor::c_escape(st.keyword).c_str(), arg.signature);
         }
     }
     for (const Statement &sub : st.sub)

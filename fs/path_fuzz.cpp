@@ -4,11 +4,11 @@
 
 #include "fs/path.h"
 #include "fs/pathutils.h"
+#include "strings/testing/fuzzcheck.h"
+#include "strings/utils.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -17,10 +17,8 @@ using Qor::FS::Path;
 
 void check(bool ok, const char *what, const Path &path)
 {
-    if (!ok) {
-        std::fprintf(stderr, "%s: \"%s\"\n", what, path.str().c_str());
-        std::abort();
-    }
+    if (!ok)
+        Qor::fuzz_fail("%s: \"%s\"", what, Qor::c_escape(path.str()).c_str());
 }
 
 void check_path(const Path &path)

@@ -9,22 +9,15 @@
 #include "gl/batch.h"
 #include "gl/buffer.h"
 #include "io/memory.h"
+#include "strings/testing/fuzzcheck.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
 using namespace Qor;
-
-void fail(const std::string &message)
-{
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::abort();
-}
 
 void check(const DataFile::data_error &e)
 {
@@ -37,7 +30,7 @@ void check(const DataFile::data_error &e)
     for (const char *fault : {"std::out_of_range (Batch::", "std::invalid_argument (Batch::",
                               "Qor::GL::invalid_operation", "std::length_error"}) {
         if (cause.rfind(fault, 0) == 0)
-            fail("fault reported as a data error: " + message);
+            Qor::fuzz_fail("fault reported as a data error: %s", message.c_str());
     }
 }
 
@@ -49,11 +42,13 @@ unsigned limit(GL::DataType type)
 void check(const GL::Batch &batch)
 {
     if (batch.get_max_index() > limit(batch.get_index_type()))
-        fail("index type too narrow");
+        Qor::fuzz_fail("index %u in indices of %u bytes", batch.get_max_index(),
+                       GL::get_type_size(batch.get_index_type()));
     for (unsigned i = 0; i < batch.size(); ++i) {
         const unsigned index = batch.get_index(i);
         if (index < batch.get_min_index() || index > batch.get_max_index())
-            fail("index outside the recorded range");
+            Qor::fuzz_fail("index %u of %u is %u, outside the recorded range %u-%u", i,
+                           batch.size(), index, batch.get_min_index(), batch.get_max_index());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "io/memory.h"
 #include "strings/lexical_error.h"
 #include "strings/lexicalconverter.h"
+#include "strings/testing/fuzzcheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const DataFile::data_error &) {
     }
     if (array.get_data_size() != array.size() * array.get_stride() * sizeof(float))
-        __builtin_trap();
+        fuzz_fail("%u bytes of data in %u vertices of %u floats", array.get_data_size(),
+                  array.size(), array.get_stride());
     if (array.get_data_size() == 0)
         return 0;
     Buffer buffer(ARRAY_BUFFER);

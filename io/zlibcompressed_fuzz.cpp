@@ -4,11 +4,11 @@
 #include "io/memory.h"
 #include "io/zlib_error.h"
 #include "io/zlibcompressed.h"
+#include "strings/testing/fuzzcheck.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -20,8 +20,8 @@ namespace {
 std::optional<std::string> reference(const uint8_t *data, size_t size)
 {
     z_stream z{};
-    if (inflateInit(&z) != Z_OK)
-        std::abort();
+    if (const int r = inflateInit(&z); r != Z_OK)
+        Qor::fuzz_fail("zlib's inflateInit: %d", r);
     z.next_in = const_cast<Bytef *>(data);
     z.avail_in = static_cast<uInt>(size);
     std::string out;
@@ -57,16 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             out.append(buffer, got);
         }
     } catch (const Qor::IO::zlib_error &) {
-        if (expected) {
-            std::fprintf(stderr, "complete stream refused\n");
-            std::abort();
-        }
+        if (expected)
+            Qor::fuzz_fail("a complete stream of %zu bytes refused after %zu", expected->size(),
+                           out.size());
         return 0;
     }
-    if (!expected || out != *expected) {
-        std::fprintf(stderr, "read %zu bytes, zlib %s\n", out.size(),
-                     expected ? "differs" : "finds no end");
-        std::abort();
+    if (!expected)
+        Qor::fuzz_fail("read %zu bytes of a stream in which zlib finds no end", out.size());
+    if (out != *expected) {
+        const auto differ =
+            std::mismatch(out.begin(), out.end(), expected->begin(), expected->end()).first;
+        Qor::fuzz_fail("read %zu bytes, zlib %zu, which differ from byte %td on", out.size(),
+                       expected->size(), differ - out.begin());
     }
     return 0;
 }

@@ -10,11 +10,10 @@
 #include "show/testitems.h"
 #include "stringcodec/invalid_sequence.h"
 #include "strings/lexical_error.h"
+#include "strings/testing/fuzzcheck.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -40,11 +39,9 @@ bool passes_check(const std::string &listing)
 
 void expect_check(bool checked, bool laid_out)
 {
-    if (checked != laid_out) {
-        std::fprintf(stderr, "the check %s a listing that the layout %s\n",
-                     checked ? "takes" : "refuses", laid_out ? "takes" : "refuses");
-        std::abort();
-    }
+    if (checked != laid_out)
+        fuzz_fail("the check %s a listing that the layout %s", checked ? "takes" : "refuses",
+                  laid_out ? "takes" : "refuses");
 }
 
 } // namespace

@@ -4,10 +4,10 @@
 // or a bad access is a finding.
 
 #include "show/logopath.h"
+#include "strings/testing/fuzzcheck.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,13 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const Qor::Show::LogoPath path(path_data);
         const std::vector<unsigned> triangles = path.triangulate();
         if (triangles.size() % 3 != 0)
-            std::abort();
+            Qor::fuzz_fail("%zu triangle indices, which are no whole triangles", triangles.size());
         for (unsigned index : triangles)
             if (index >= path.get_points().size())
-                std::abort();
+                Qor::fuzz_fail("a triangle index %u, beyond the %zu points", index,
+                               path.get_points().size());
     } catch (const Qor::Show::LogoPath::bad_path &e) {
         if (e.get_offset() > path_data.size())
-            std::abort();
+            Qor::fuzz_fail("refused at offset %zu, beyond the %zu bytes of path data: %s",
+                           e.get_offset(), path_data.size(), e.what());
     }
     return 0;
 }

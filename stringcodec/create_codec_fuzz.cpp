@@ -2,11 +2,11 @@
 // must be refused with one of the two documented errors; a codec that is made must encode and
 // decode.
 #include "stringcodec/create_codec.h"
+#include "strings/testing/fuzzcheck.h"
+#include "strings/utils.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -20,14 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         codec = create_codec(name);
     } catch (const std::invalid_argument &e) {
         const std::string what = e.what();
-        if (what != "invalid error mode" && what != "unknown string codec") {
-            std::fprintf(stderr, "undocumented error: %s\n", what.c_str());
-            std::abort();
-        }
+        if (what != "invalid error mode" && what != "unknown string codec")
+            Qor::fuzz_fail("\"%s\" refused with an undocumented error: %s",
+                           Qor::c_escape(name).c_str(), what.c_str());
         return 0;
     }
     if (!codec)
-        std::abort();
+        Qor::fuzz_fail("no codec for \"%s\", and no error", Qor::c_escape(name).c_str());
     codec->create_encoder(IGNORE_ERRORS)->encode_string(ustring{unichar('A'), unichar(0x20AC)});
     codec->create_decoder(IGNORE_ERRORS)->decode_string("A\x80\xE2\x82\xAC");
     return 0;

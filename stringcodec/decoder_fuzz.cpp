@@ -1,6 +1,7 @@
 // Decodes the input after its first byte, which picks the codec and the error mode.
 #include "stringcodec/create_codec.h"
 #include "stringcodec/invalid_sequence.h"
+#include "strings/testing/fuzzcheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         create_codec(std::string(codec_names[codec]) + mode_suffixes[mode])->create_decoder();
     try {
         decoder->decode_string(input);
-    } catch (const invalid_sequence &) {
+    } catch (const invalid_sequence &e) {
         if (decoder->error_mode() != THROW_ON_ERROR)
-            __builtin_trap(); // the lenient modes never throw
+            Qor::fuzz_fail("%s%s, a lenient mode, threw: %s", codec_names[codec],
+                           mode_suffixes[mode], e.what());
     }
     return 0;
 }

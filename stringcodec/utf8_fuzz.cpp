@@ -2,6 +2,7 @@
 // and decodes to the same code points.
 #include "stringcodec/invalid_sequence.h"
 #include "stringcodec/utf8.h"
+#include "strings/testing/fuzzcheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,12 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (ErrorMode mode : {IGNORE_ERRORS, TRANSLITERATE}) {
         const ustring decoded = Utf8::Decoder(mode).decode_string(input);
         const std::string encoded = Utf8::Encoder(THROW_ON_ERROR).encode_string(decoded);
+        const char *mode_name = mode == IGNORE_ERRORS ? "IGNORE_ERRORS" : "TRANSLITERATE";
         if (valid && encoded != input)
-            __builtin_trap();
+            Qor::fuzz_fail("valid UTF-8 of %zu bytes, decoded with %s, encodes to other bytes",
+                           input.size(), mode_name);
         if (Utf8::Decoder(THROW_ON_ERROR).decode_string(encoded) != decoded)
-            __builtin_trap();
+            Qor::fuzz_fail("%zu code points decoded with %s decode to others once encoded",
+                           decoded.size(), mode_name);
     }
     if (Utf8().detect(input) != valid)
-        __builtin_trap();
+        Qor::fuzz_fail("Utf8::detect takes %zu bytes of %s UTF-8 for %s", input.size(),
+                       valid ? "valid" : "invalid", valid ? "other text" : "UTF-8");
     return 0;
 }

@@ -6,11 +6,11 @@
 #include "strings/format_error.h"
 #include "strings/lexical_error.h"
 #include "strings/lexicalconverter.h"
+#include "strings/testing/fuzzcheck.h"
+#include "strings/utils.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <type_traits>
 
@@ -29,10 +29,9 @@ void read(const std::string &text, const Qor::Fmt &fmt)
     }
     std::string written = Qor::lexical_cast<std::string>(value);
     if constexpr (std::is_integral_v<T>) {
-        if (Qor::lexical_cast<T>(written) != value) {
-            std::fprintf(stderr, "'%s' does not read back\n", written.c_str());
-            std::abort();
-        }
+        if (Qor::lexical_cast<T>(written) != value)
+            Qor::fuzz_fail("\"%s\", read from \"%s\", does not read back as itself",
+                           written.c_str(), Qor::c_escape(text).c_str());
     }
 }
 

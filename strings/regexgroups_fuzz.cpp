@@ -3,14 +3,13 @@
 // more paths than the reference will try are skipped.
 
 #include "strings/regex.h"
+#include "strings/testing/fuzzcheck.h"
 #include "strings/testing/regexpatternmaker.h"
 #include "strings/testing/regexprobe.h"
 #include "strings/testing/regexreference.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -62,11 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (Engine engine : {Engine::automatic, Engine::paths, Engine::group_dfa, Engine::deciding_dfa,
                           Engine::threads, Engine::small_caches}) {
         const std::string got = describe(Qor::RegexProbe::with(pattern, engine).match(subject));
-        if (got != expected) {
-            std::fprintf(stderr, "'%s' on '%s' with engine %d: %s, not %s\n", pattern.c_str(),
-                         subject.c_str(), int(engine), got.c_str(), expected.c_str());
-            std::abort();
-        }
+        if (got != expected)
+            Qor::fuzz_fail("'%s' on '%s' with engine %d: %s, not %s", pattern.c_str(),
+                           subject.c_str(), int(engine), got.c_str(), expected.c_str());
     }
     return 0;
 }

@@ -6,12 +6,14 @@
 #include "gl/animation/animationeventobserver.h"
 #include "gl/animation/fuzzitems.h"
 #include "gl/matrix.h"
+#include "strings/testing/fuzzcheck.h"
+#include "strings/utils.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -30,8 +32,11 @@ void evaluate(const GL::Animation &animation)
                 GL::KeyFrame::AnimatedUniform value(0);
                 animation.get_curves()[i]->apply(time, value);
                 const unsigned index = i - transforms;
-                if (animation.get_uniform_index(animation.get_uniform_name(index)) != index)
-                    std::abort();
+                const std::string &name = animation.get_uniform_name(index);
+                const unsigned found = animation.get_uniform_index(name);
+                if (found != index)
+                    fuzz_fail("uniform %u, \"%s\", is found at %u", index, c_escape(name).c_str(),
+                              found);
             }
         }
     }
@@ -54,7 +59,7 @@ void play(const GL::Animation &animation)
         iterator.dispatch_events(observer);
         try {
             iterator.get_pose_matrix(0);
-            std::abort();
+            fuzz_fail("the iterator gave pose matrix 0, though poses are not played");
         } catch (const std::logic_error &) {
         }
     }

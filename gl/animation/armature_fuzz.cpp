@@ -6,10 +6,10 @@
 #include "gl/animation/armature.h"
 #include "gl/animation/fuzzitems.h"
 #include "gl/animation/pose.h"
+#include "strings/testing/fuzzcheck.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         if (const GL::Armature::Link *parent = link->get_parent()) {
             if (parent->get_index() > armature.get_max_link_index())
-                std::abort();
+                fuzz_fail("the parent of link %u has the index %u, beyond the largest, %u", i,
+                          parent->get_index(), armature.get_max_link_index());
             armature.get_link(parent->get_name());
         }
         pose.rotate_link(i, 0.5f, LinAl::Vector3(0, 0, 1));

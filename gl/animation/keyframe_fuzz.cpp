@@ -6,10 +6,11 @@
 #include "gl/animation/fuzzitems.h"
 #include "gl/animation/keyframe.h"
 #include "gl/animation/pose.h"
+#include "strings/testing/fuzzcheck.h"
+#include "strings/utils.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     keyframe.get_transform().to_matrix();
     for (const auto &[name, value] : keyframe.get_uniforms())
         if (value.size < 1 || value.size > 4)
-            std::abort();
+            fuzz_fail("uniform \"%s\" has %u values", c_escape(name).c_str(), value.size);
     if (const GL::Pose *pose = keyframe.get_pose(); pose && pose->get_armature()) {
         for (unsigned i = 0; i <= pose->get_armature()->get_max_link_index(); ++i)
             pose->get_link_matrix(i);

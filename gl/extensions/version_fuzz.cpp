@@ -3,6 +3,7 @@
 // is read again the same from its two numbers.
 #include "gl/extensions/version.h"
 #include "strings/lexical_error.h"
+#include "strings/testing/fuzzcheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const Version version(text.substr(0, text.find(' ')));
         const Version again(std::to_string(version.major) + "." + std::to_string(version.minor));
         if (again.major != version.major || again.minor != version.minor)
-            __builtin_trap();
+            Qor::fuzz_fail("version %u.%u reads again as %u.%u", version.major, version.minor,
+                           again.major, again.minor);
     } catch (const Qor::lexical_error &) {
     }
     return 0;

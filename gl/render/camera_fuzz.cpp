@@ -3,11 +3,10 @@
 
 #include "gl/render/camera.h"
 #include "gl/testing/fuzzloading.h"
+#include "strings/testing/fuzzcheck.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -31,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                "std::invalid_argument (Camera::set_look_direction)",
                                "std::invalid_argument (Camera::set_up_direction)",
                                "std::invalid_argument (Camera::look_at)"});
-    if (!is_finite(camera.get_position()) || !is_finite(camera.get_matrix()) ||
-        !is_finite(camera.get_view_matrix()) || !is_finite(camera.get_projection_matrix())) {
-        std::fputs("a camera has a position or matrices that are not finite\n", stderr);
-        std::abort();
-    }
+    fuzz_check(is_finite(camera.get_position()), "the camera's position is not finite");
+    fuzz_check(is_finite(camera.get_matrix()), "the camera's matrix is not finite");
+    fuzz_check(is_finite(camera.get_view_matrix()), "the camera's view matrix is not finite");
+    fuzz_check(is_finite(camera.get_projection_matrix()),
+               "the camera's projection matrix is not finite");
     return 0;
 }

@@ -11,11 +11,10 @@
 #include "gl/render/lighting.h"
 #include "gl/render/lightunit.h"
 #include "gl/testing/fuzzloading.h"
+#include "strings/testing/fuzzcheck.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <stdlib.h>
 
 namespace {
@@ -37,10 +36,8 @@ void check(const GL::Lighting &lighting)
     for (unsigned i = 0; i < lighting.get_n_lights(); ++i) {
         const GL::Light *light = lighting.get_attached_light(i);
         if (light && LinAl::is_finite(light->get_position()) &&
-            !LinAl::is_finite(light->get_matrix())) {
-            std::fputs("a light at a finite position has a placement that is not finite\n", stderr);
-            std::abort();
-        }
+            !LinAl::is_finite(light->get_matrix()))
+            fuzz_fail("light %u, at a finite position, has a placement that is not finite", i);
     }
 }
 

@@ -9,11 +9,10 @@
 #include "gl/testing/fuzzloading.h"
 #include "gl/uniformscalar.h"
 #include "gl/uniformvector.h"
+#include "strings/testing/fuzzcheck.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <stdlib.h>
 
@@ -31,20 +30,16 @@ const GL::Program &program()
     return program;
 }
 
-[[noreturn]] void differs(const char *name)
-{
-    std::fprintf(stderr, "uniform differs from the material: %s\n", name);
-    std::abort();
-}
-
 // Bitwise, so that NaN matches itself.
 void check(const GL::Material &material, const char *name, const GL::Color &c)
 {
     const float rgba[4] = {c.r, c.g, c.b, c.a};
     const auto &stored = dynamic_cast<const GL::UniformVector<float, 4> &>(
         material.get_shader_data().get_uniform(name));
-    if (std::memcmp(stored.get_value(), rgba, sizeof rgba) != 0)
-        differs(name);
+    const float *value = stored.get_value();
+    if (std::memcmp(value, rgba, sizeof rgba) != 0)
+        fuzz_fail("uniform %s is %g %g %g %g, the material's color %g %g %g %g", name, value[0],
+                  value[1], value[2], value[3], rgba[0], rgba[1], rgba[2], rgba[3]);
 }
 
 void check(const GL::Material &material, const char *name, float value)
@@ -53,7 +48,7 @@ void check(const GL::Material &material, const char *name, float value)
                              material.get_shader_data().get_uniform(name))
                              .get_value();
     if (std::memcmp(&stored, &value, sizeof value) != 0)
-        differs(name);
+        fuzz_fail("uniform %s is %g, the material's value %g", name, stored, value);
 }
 
 } // namespace

@@ -7,11 +7,10 @@
 #include "gl/render/renderer.h"
 #include "gl/testing/fuzzloading.h"
 #include "gl/testing/testshaders.h"
+#include "strings/testing/fuzzcheck.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -28,11 +27,9 @@ void check_indices(const Mesh &mesh)
 {
     for (unsigned i = 0; i < mesh.get_n_batches(); ++i) {
         const Batch &batch = mesh.get_batch(i);
-        if (batch.size() && batch.get_max_index() >= mesh.get_n_vertices()) {
-            std::fprintf(stderr, "batch %u indexes vertex %u of %u\n", i, batch.get_max_index(),
-                         mesh.get_n_vertices());
-            std::abort();
-        }
+        if (batch.size() && batch.get_max_index() >= mesh.get_n_vertices())
+            fuzz_fail("batch %u indexes vertex %u of %u", i, batch.get_max_index(),
+                      mesh.get_n_vertices());
     }
 }
 

@@ -17,12 +17,11 @@
 #include "gl/testing/loadtext.h"
 #include "gl/testing/testshaders.h"
 #include "linal/not_invertible.h"
+#include "strings/testing/fuzzcheck.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <stdlib.h>
 
 namespace {
@@ -113,10 +112,9 @@ void check_sphere(const Object &object)
             const LinAl::Vector3 point(p[0], p[1], flat ? 0.0f : p[2]);
             const float distance = length(point - sphere.center);
             // Far beyond float rounding; points too large to measure are left out.
-            if (std::isfinite(distance) && distance > sphere.radius * 1.001f + 1e-3f) {
-                std::fprintf(stderr, "vertex %u of level %u lies outside the sphere\n", i, level);
-                std::abort();
-            }
+            if (std::isfinite(distance) && distance > sphere.radius * 1.001f + 1e-3f)
+                fuzz_fail("vertex %u of level %u lies %g from the center of a sphere of radius %g",
+                          i, level, distance, sphere.radius);
         }
     }
 }

@@ -1,6 +1,7 @@
 // Driver logs, which the compiler rewrites line by line so that positions name module files:
 // every line of the log gives one line of the result, whatever its numbers.
 #include "gl/shaderlang/programcompiler.h"
+#include "strings/testing/fuzzcheck.h"
 #include "strings/utils.h"
 
 #include <algorithm>
@@ -13,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string log(reinterpret_cast<const char *>(data), size);
     const Qor::GL::ProgramCompiler compiler;
     const std::string rewritten = compiler.rewrite_log(log);
-    const auto lines = std::count(rewritten.begin(), rewritten.end(), '\n');
-    if (static_cast<std::size_t>(lines) != Qor::split(log, '\n').size())
-        __builtin_trap();
+    const auto lines =
+        static_cast<std::size_t>(std::count(rewritten.begin(), rewritten.end(), '\n'));
+    const std::size_t log_lines = Qor::split(log, '\n').size();
+    if (lines != log_lines)
+        Qor::fuzz_fail("a log of %zu lines rewritten in %zu", log_lines, lines);
     return 0;
 }

@@ -6,11 +6,10 @@
 #include "datafile/data_error.h"
 #include "datafile/parser.h"
 #include "io/memory.h"
+#include "strings/testing/fuzzcheck.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -21,7 +20,7 @@ namespace Qor::GL::Testing {
 inline constexpr std::string_view parser_logic_errors[] = {
     "std::invalid_argument (c_unescape)", "std::invalid_argument (JsonParser::unescape)"};
 
-// Aborts when the cause of e ("source:line: cause" or "source: cause") is a logic error (or an
+// Fails when the cause of e ("source:line: cause" or "source: cause") is a logic error (or an
 // allocation failure) other than the parsers' and the documented ones.
 inline void check_cause(const DataFile::data_error &e,
                         std::initializer_list<std::string_view> documented = {})
@@ -41,10 +40,8 @@ inline void check_cause(const DataFile::data_error &e,
             return;
     for (std::string_view fault : {"std::logic_error", "std::out_of_range", "std::length_error",
                                    "std::invalid_argument", "std::domain_error", "std::bad_"}) {
-        if (cause.starts_with(fault)) {
-            std::fprintf(stderr, "fault reported as a data error: %s\n", message.c_str());
-            std::abort();
-        }
+        if (cause.starts_with(fault))
+            Qor::fuzz_fail("fault reported as a data error: %s", message.c_str());
     }
 }
 
