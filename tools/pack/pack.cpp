@@ -128,7 +128,8 @@ private:
         DataFile::check_item_names(items, names);
     }
 
-    // Every name the directory serves, of a file or a directory, with where it is.
+    // The names of its files and directories, with where they are, which no item may take: the
+    // show's data directory serves the entries of its subdirectories by name too.
     std::map<std::string, std::string> names;
 };
 
