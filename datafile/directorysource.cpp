@@ -16,6 +16,7 @@ void DirectorySource::add_directory(const FS::Path &dir, bool replace)
         else
             files_.try_emplace(name, path);
     }
+    dirs_.push_back(dir);
 }
 
 bool DirectorySource::is_name_available(const CollectionItemTypeBase &,
@@ -46,6 +47,14 @@ IO::Seekable *DirectorySource::open(const std::string &name) const
     if (it == files_.end())
         return nullptr;
     return new IO::BufferedFile(it->second.str());
+}
+
+std::string DirectorySource::get_place() const
+{
+    std::string place;
+    for (const FS::Path &dir : dirs_)
+        place += (place.empty() ? "" : " or ") + dir.str();
+    return place;
 }
 
 } // namespace Qor::DataFile

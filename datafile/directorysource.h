@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Qor::DataFile {
 
@@ -27,9 +28,15 @@ public:
     void load(Collection &coll, const CollectionItemTypeBase &type,
               const std::string &name) const override;
     IO::Seekable *open(const std::string &name) const override;
+    // The directories added, as in "data or data/pages".
+    std::string get_place() const override;
+
+    // Every mapped name with its path, in name order.
+    const std::map<std::string, FS::Path> &get_paths() const { return files_; }
 
 private:
     std::map<std::string, FS::Path> files_;
+    std::vector<FS::Path> dirs_;
 };
 
 } // namespace Qor::DataFile

@@ -1,3 +1,4 @@
+#include "core/key_error.h"
 #include "core/system_error.h"
 #include "datafile/builtinsource.h"
 #include "datafile/data_error.h"
@@ -81,6 +82,11 @@ TEST_F(DirectorySourceTest, ErrorsNameThePath)
               dir.path("one/a.image"));
     EXPECT_THROW(source.open("a.image"), IO::file_not_found);
     EXPECT_THROW(source.add_directory(dir.path("none"), true), system_error);
+
+    // A name that is nowhere: the lookup names the directories it was looked for in.
+    source.add_directory(dir.path("two"), true);
+    EXPECT_EQ(error_of<key_error>([&] { resources.get<Image>("d.image"); }),
+              "\"d.image\" not in " + dir.path("one") + " or " + dir.path("two"));
 }
 
 TEST(BuiltinSourceTest, ObjectsByName)

@@ -1,6 +1,7 @@
 #include "datafile/packsource.h"
 
 #include "datafile/collection.h"
+#include "datafile/collectionfiles.h"
 #include "datafile/data_error.h"
 #include "datafile/parser.h"
 #include "io/bufferedfile.h"
@@ -10,7 +11,10 @@
 #include "strings/utils.h"
 
 #include <optional>
+#include <set>
 #include <stdexcept>
+
+#include <algorithm>
 
 namespace Qor::DataFile {
 
@@ -47,6 +51,29 @@ bool lies_within(const PackSource::File &file, IO::SeekOffset pack_size)
     return start && *start >= 0 && file.length >= 0 && *start <= pack_size &&
            file.length <= pack_size - *start;
 }
+
+// Marks files as being loaded while it lives.
+class LoadingMark {
+public:
+    LoadingMark(std::set<const PackSource::File *> &loading,
+                const std::vector<const PackSource::File *> &files)
+        : loading_(loading)
+        , files_(files)
+    {
+        loading_.insert(files_.begin(), files_.end());
+    }
+    LoadingMark(const LoadingMark &) = delete;
+    LoadingMark &operator=(const LoadingMark &) = delete;
+    ~LoadingMark()
+    {
+        for (const PackSource::File *file : files_)
+            loading_.erase(file);
+    }
+
+private:
+    std::set<const PackSource::File *> &loading_;
+    const std::vector<const PackSource::File *> &files_;
+};
 
 IO::SeekOffset size_of(IO::Seekable &io)
 {
@@ -236,19 +263,75 @@ void PackSource::load(Collection &coll, const CollectionItemTypeBase &type,
     if (it == objects_.end())
         return;
     const File &file = *it->second->file;
-    parse_file(file, [&](Parser &parser) {
-        if (file.collection)
-            Collection::Loader(coll).load(parser);
-        else
-            type.load_item(coll, parser, name);
-    });
+    if (!file.collection) {
+        parse_file(file, [&](Parser &parser) { type.load_item(coll, parser, name); });
+        return;
+    }
+    // An item asked for while its file loads is not there yet, as in a data directory: loading
+    // the file again within itself would never end.
+    if (loading_.count(&file))
+        return;
+    load_whole({&file}, coll);
+}
+
+void PackSource::load_whole(const std::vector<const File *> &files, Collection &coll) const
+{
+    const LoadingMark mark(loading_, files);
+    for (const File *file : files)
+        parse_file(*file, [&](Parser &parser) { Collection::Loader(coll).load(parser); });
 }
 
 void PackSource::load_collection_files(Collection &coll) const
 {
-    for (const auto &[name, file] : files_)
-        if (file->collection)
-            parse_file(*file, [&](Parser &parser) { Collection::Loader(coll).load(parser); });
+    std::vector<DefinedItem> items;
+    std::map<std::string, std::string> places;
+    std::vector<const File *> collection_files;
+    for (const auto &[name, file] : files_) {
+        places[name] = format("%s/%s", file->pack->path, name);
+        if (!file->collection)
+            continue;
+        std::vector<DefinedItem> defined;
+        parse_file(*file, [&](Parser &parser) { defined = read_defined_items(parser); });
+        check_declared(*file, defined);
+        items.insert(items.end(), defined.begin(), defined.end());
+        collection_files.push_back(file);
+    }
+    check_item_names(items, places);
+    load_whole(collection_files, coll);
+}
+
+void PackSource::check_declared(const File &file, const std::vector<DefinedItem> &defined)
+{
+    const std::string source = format("%s/%s", file.pack->path, file.name);
+    std::list<const Object *> declared;
+    for (const Object &object : file.objects)
+        declared.push_back(&object);
+    std::set<std::string> names;
+    for (const DefinedItem &item : defined) {
+        const std::string name = c_escape(item.name, true);
+        auto it = std::find_if(declared.begin(), declared.end(),
+                               [&](const Object *object) { return object->name == item.name; });
+        if (it == declared.end())
+            throw data_error(source, item.line,
+                             format("damaged pack: item \"%s\" is not in its index", name));
+        if ((*it)->keyword != item.keyword)
+            throw data_error(source, item.line,
+                             format("damaged pack: item \"%s\" is a \"%s\", its index declares "
+                                    "a \"%s\"",
+                                    name, c_escape(item.keyword, true),
+                                    c_escape((*it)->keyword, true)));
+        declared.erase(it);
+        names.insert(item.name);
+    }
+    if (declared.empty())
+        return;
+    const std::string &name = declared.front()->name;
+    throw data_error(source, 0,
+                     format(names.count(name)
+                                ? "damaged pack: its index declares item \"%s\" twice"
+                                : "damaged pack: its index declares item \"%s\", which the file "
+                                  "does not define",
+                            c_escape(name, true)));
 }
 
 IO::Seekable *PackSource::open(const std::string &name) const

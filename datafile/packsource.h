@@ -1,6 +1,7 @@
 #ifndef QOR_DATAFILE_PACKSOURCE_H_
 #define QOR_DATAFILE_PACKSOURCE_H_
 
+#include "datafile/collectionfiles.h"
 #include "datafile/collectionsource.h"
 #include "datafile/objectloader.h"
 
@@ -8,7 +9,9 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace Qor::IO {
 class Seekable;
@@ -110,6 +113,9 @@ public:
     // Loads every registered collection file whole, in file-name order, as a data directory's
     // collection files are loaded when it is opened: a damaged item is refused now, whether
     // or not it is ever asked for. Items already stored are key_errors, so this is done once.
+    // First, as data_errors naming the pack, the file and the item: a collection file that
+    // defines other items than the index declares for it (a damaged pack), and the item names
+    // that check_item_names refuses, as they are refused from a data directory.
     void load_collection_files(Collection &coll) const;
 
     // The registered files in name order.
@@ -122,6 +128,11 @@ private:
     // data_error naming the first file whose window does not lie within the pack.
     static void check_windows(const Pack &pack, std::int64_t pack_size);
     void register_files(const Pack &pack, const std::string &filter);
+    // Loads the collection files in order; until they are loaded, none of their items is
+    // loaded on demand.
+    void load_whole(const std::vector<const File *> &files, Collection &coll) const;
+    // data_error unless the file defines exactly the items that the index declares for it.
+    static void check_declared(const File &file, const std::vector<DefinedItem> &defined);
     // Runs load with a parser over the file whose statements read as the pack path, a slash and
     // the file name.
     template <typename Load>
@@ -130,6 +141,8 @@ private:
     std::list<Pack> packs_;
     std::map<std::string, const File *> files_;
     std::map<std::string, const Object *> objects_;
+    // The collection files being loaded.
+    mutable std::set<const File *> loading_;
 };
 
 } // namespace Qor::DataFile

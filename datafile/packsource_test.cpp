@@ -116,6 +116,71 @@ TEST_F(PackSourceTest, CollectionFilesLoadAllAtOnce)
     EXPECT_EQ(resources.get_status("b.image", image()), 2);
 }
 
+// The index must declare what each collection file defines, so that a damaged pack is refused
+// at the item that went wrong, before anything loads.
+TEST_F(PackSourceTest, CollectionFilesDefineWhatTheIndexDeclares)
+{
+    struct Case {
+        std::string objects;
+        std::string error;
+    };
+    const std::string file = "image \"a\" { size 1; };\ncube \"b\" { size 2; };";
+    const Case cases[] = {
+        {"object \"a\" \"image\"; object \"c\" \"cube\";",
+         "mem/x.coll:2: damaged pack: item \"b\" is not in its index"},
+        {"object \"a\" \"image\"; object \"b\" \"image\";",
+         "mem/x.coll:2: damaged pack: item \"b\" is a \"cube\", its index declares a \"image\""},
+        {"object \"a\" \"image\"; object \"b\" \"cube\"; object \"extra\" \"cube\";",
+         "mem/x.coll: damaged pack: its index declares item \"extra\", which the file does not "
+         "define"},
+        {"object \"b\" \"cube\"; object \"a\" \"image\"; object \"a\" \"image\";",
+         "mem/x.coll: damaged pack: its index declares item \"a\" twice"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.objects);
+        const std::string pack = make_pack({{"x.coll", file, c.objects}});
+        IO::Memory io(pack.data(), pack.size());
+        PackSource damaged;
+        damaged.add_pack_io(io, "mem");
+        Resources collection;
+        collection.add_source(damaged);
+        EXPECT_EQ(error_of<data_error>([&] { damaged.load_collection_files(collection); }),
+                  c.error);
+        EXPECT_EQ(collection.get_status("a", image()), 2) << "loaded";
+    }
+}
+
+// As from a data directory: an item that takes another's name is refused before anything loads,
+// and one asked for before its collection file has loaded is not there yet.
+TEST_F(PackSourceTest, CollectionFilesLoadByTheRulesOfADataDirectory)
+{
+    std::string pack =
+        make_pack({{"a.coll", "image \"b.image\" { size 1; };", "object \"b.image\" \"image\";"},
+                   {"b.image", "size 2;"}});
+    IO::Memory io(pack.data(), pack.size());
+    source.add_pack_io(io, "mem");
+    resources.add_source(source);
+    EXPECT_EQ(error_of<data_error>([&] { source.load_collection_files(resources); }),
+              "mem/a.coll:1: item \"b.image\" takes the name of the file mem/b.image");
+
+    const std::string early = "material \"m\" { texture \"t\"; };\nimage \"t\" { size 3; };";
+    pack = make_pack({{"early.coll", early, "object \"m\" \"material\"; object \"t\" \"image\";"}});
+    IO::Memory early_io(pack.data(), pack.size());
+    PackSource early_source;
+    early_source.add_pack_io(early_io, "early");
+    for (bool whole : {true, false}) {
+        Resources collection;
+        collection.add_source(early_source);
+        EXPECT_EQ(error_of<data_error>([&] {
+                      if (whole)
+                          early_source.load_collection_files(collection);
+                      else
+                          collection.get<Material>("m");
+                  }),
+                  "early/early.coll:1: Qor::key_error (\"t\" not in early)");
+    }
+}
+
 TEST_F(PackSourceTest, LaterNamesWin)
 {
     // Object names: the file later in name order wins, whatever the index order.

@@ -2,6 +2,7 @@
 
 #include "core/startupinfo.h"
 #include "datafile/builtinsource.h"
+#include "datafile/collectionfiles.h"
 #include "datafile/parser.h"
 #include "demoscene/shaderlib.h"
 #include "fs/filesystem.h"
@@ -12,6 +13,7 @@
 #include "io/bufferedfile.h"
 #include "io/file_not_found.h"
 
+#include <map>
 #include <stdexcept>
 
 namespace Qor::DemoScene {
@@ -51,10 +53,10 @@ Resources::Resources()
     init();
 }
 
-Resources::Resources(const std::string &pack_name)
+Resources::Resources(const std::string &pack_name, const std::vector<std::string> &subdirectories)
 {
     init();
-    open_data(pack_name);
+    open_data(pack_name, subdirectories);
 }
 
 Resources &Resources::get_default()
@@ -79,18 +81,40 @@ void Resources::init()
     add_source(get_builtins());
 }
 
-void Resources::open_data(const std::string &pack_name)
+void Resources::open_data(const std::string &pack_name,
+                          const std::vector<std::string> &subdirectories)
 {
     if (FS::exists(data_dir)) {
         add_data_directory(dir_source, data_dir);
+        // Before the collection files load, whose items must not take their files' names.
+        for (const std::string &name : subdirectories)
+            add_data_directory(dir_source, FS::Path(data_dir) / name);
         add_source(dir_source);
-        for (const std::string &name : FS::list_filtered(data_dir, "\\.qdc$"))
-            load_collection_file(FS::Path(data_dir) / name);
+        load_collection_files();
     } else {
         pack_source.add_pack_file(find_pack(pack_name));
         add_source(pack_source);
         pack_source.load_collection_files(*this);
     }
+}
+
+void Resources::load_collection_files()
+{
+    const std::vector<std::string> names = DataFile::list_collection_files(data_dir);
+    std::vector<DataFile::DefinedItem> items;
+    for (const std::string &name : names) {
+        const std::string path = (FS::Path(data_dir) / name).str();
+        IO::BufferedFile file(path);
+        DataFile::Parser parser(file, path);
+        const std::vector<DataFile::DefinedItem> defined = DataFile::read_defined_items(parser);
+        items.insert(items.end(), defined.begin(), defined.end());
+    }
+    std::map<std::string, std::string> places;
+    for (const auto &[name, path] : dir_source.get_paths())
+        places.emplace(name, path.str());
+    DataFile::check_item_names(items, places);
+    for (const std::string &name : names)
+        load_collection_file(FS::Path(data_dir) / name);
 }
 
 void Resources::load_collection_file(const FS::Path &path)

@@ -7,6 +7,7 @@
 #include "gl/resources/resources.h"
 
 #include <string>
+#include <vector>
 
 namespace Qor::DataFile {
 class BuiltinSource;
@@ -27,11 +28,14 @@ class Resources : public GL::Resources {
 public:
     // Without data: the built-in shaders only.
     Resources();
-    // The "data" directory when the working directory has one, else the pack: a relative name
-    // in the working directory or else in the installation's data directory (FS::sys_data_dir),
-    // file_not_found with the name when it is in neither. The collection files of either are
-    // loaded at once, so that their damaged items are refused here.
-    explicit Resources(const std::string &pack_name);
+    // The "data" directory when the working directory has one, with the files of its
+    // subdirectories of those names over its own (as add_directory adds them), else the pack: a
+    // relative name in the working directory or else in the installation's data directory
+    // (FS::sys_data_dir), file_not_found with the name when it is in neither. The collection
+    // files of either are loaded at once, in name order, so that their damaged items are refused
+    // here, and by the same rules (DataFile::list_collection_files, check_item_names).
+    explicit Resources(const std::string &pack_name,
+                       const std::vector<std::string> &subdirectories = {});
 
     // A program-wide collection without data, made on first use: where the framework's
     // effects find their shaders, in any demo.
@@ -40,7 +44,9 @@ public:
     static DataFile::BuiltinSource &get_builtins();
 
     // Adds "data"/name, over files of the same names, when the working directory has "data";
-    // file_not_found or FS::not_a_directory with that path when it is no directory.
+    // file_not_found or FS::not_a_directory with that path when it is no directory. The items of
+    // the collection files, loaded before, are not checked against its names: a subdirectory
+    // that the pack serves is given to the constructor.
     void add_directory(const std::string &name);
 
     // The font and the text technique of the framework's own texts, drawn in the default pass,
@@ -52,7 +58,8 @@ public:
 
 private:
     void init();
-    void open_data(const std::string &pack_name);
+    void open_data(const std::string &pack_name, const std::vector<std::string> &subdirectories);
+    void load_collection_files();
     void load_collection_file(const FS::Path &path);
 
     DataFile::DirectorySource dir_source;

@@ -1,14 +1,10 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include "demoscene/resources.h"
-
 #include "core/key_error.h"
 #include "core/startupinfo.h"
 #include "datafile/builtinsource.h"
 #include "datafile/data_error.h"
 #include "datafile/directorysource.h"
 #include "datafile/testpack.h"
+#include "demoscene/resources.h"
 #include "fs/not_a_directory.h"
 #include "gl/extensions/ext_texture_filter_anisotropic.h"
 #include "gl/pixelformat.h"
@@ -26,6 +22,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 namespace Qor::DemoScene {
 namespace {
@@ -170,6 +170,81 @@ TEST_F(WorkingDirectory, MalformedCollectionFile)
             EXPECT_EQ(e.get_line(), 2u);
         }
     }
+}
+
+// The same rules from the directory and from its pack, in the same order: collection files in
+// name order, whatever order the directory lists them in, with the subdirectories' files known
+// before their items load.
+TEST_F(WorkingDirectory, ItemNamesAreRefusedFromTheDirectoryAsFromThePack)
+{
+    struct Case {
+        std::vector<DataFile::Test::PackedFile> files;
+        // Where "@" stands for the data directory or the pack.
+        std::string error;
+    };
+    const std::string camera = "camera \"a.camera\" { };";
+    std::vector<DataFile::Test::PackedFile> ten;
+    for (char n = '9'; n >= '0'; --n)
+        ten.push_back({std::string("q") + n + ".qdc", camera, "object \"a.camera\" \"camera\";"});
+    const std::vector<Case> cases = {
+        {{{"x.qdc", "camera \"page.png\" { };", "object \"page.png\" \"camera\";"},
+          {"pages/page.png", "png"}},
+         "@/x.qdc:1: item \"page.png\" takes the name of the file @/pages/page.png"},
+        {ten, "@/q1.qdc:1: item \"a.camera\" is defined twice, first at @/q0.qdc:1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.error);
+        stdfs::remove_all("data");
+        stdfs::create_directories("data/pages");
+        std::vector<DataFile::Test::PackedFile> packed;
+        for (DataFile::Test::PackedFile file : c.files) {
+            write_file("data/" + file.name, file.content);
+            file.name = stdfs::path(file.name).filename().string();
+            packed.push_back(file);
+        }
+        write_file("show.qdp", DataFile::Test::make_pack(packed));
+        for (const std::string place : {"./data", "show.qdp"}) {
+            std::string error = c.error;
+            for (std::size_t at = error.find('@'); at != std::string::npos; at = error.find('@'))
+                error.replace(at, 1, place);
+            if (place == "show.qdp") {
+                // The pack's files lie side by side.
+                const std::string pages = "show.qdp/pages/";
+                if (const std::size_t at = error.find(pages); at != std::string::npos)
+                    error.replace(at, pages.size(), "show.qdp/");
+                stdfs::remove_all("data");
+            }
+            EXPECT_THAT([] { Resources("show.qdp", {"pages"}); },
+                        ThrowsMessage<DataFile::data_error>(StrEq(error)));
+        }
+    }
+}
+
+// Only regular files are collection files: a directory of such a name would fail as it is read,
+// a pipe would block the demo for ever, and a link to nothing would be left out silently.
+TEST_F(WorkingDirectory, CollectionFileNamesOnOtherEntriesAreRefused)
+{
+    write_file("data/one.qdc", "camera \"one.camera\" { orthographic 3 2; };");
+    for (const auto &make : {+[] { stdfs::create_directory("data/x.qdc"); },
+                             +[] {
+                                 stdfs::create_symlink("nowhere.qdc", "data/x.qdc");
+                             }}) {
+        make();
+        EXPECT_THAT([] { Resources("show.qdp"); },
+                    ThrowsMessage<DataFile::data_error>(StrEq("./data/x.qdc: not a regular file")));
+        stdfs::remove("data/x.qdc");
+    }
+    Resources resources("show.qdp");
+    EXPECT_EQ(aspect(resources, "one.camera"), 1.5f);
+}
+
+// A name that is nowhere says where it was looked for, in a data directory as in a pack.
+TEST_F(WorkingDirectory, MissingItemsNameWhereTheyWereLookedFor)
+{
+    write_file("data/pages/page.txt", "text");
+    Resources resources("show.qdp", {"pages"});
+    EXPECT_THAT([&] { resources.get<GL::Camera>("none.camera"); },
+                ThrowsMessage<key_error>(StrEq("\"none.camera\" not in ./data or ./data/pages")));
 }
 
 TEST(DemoResources, TexturesTakeTheDemoDefaults)

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include <algorithm>
+
 namespace Qor::GL {
 
 namespace {
@@ -89,6 +91,7 @@ void Texture3D::storage(PixelFormat format, unsigned width, unsigned height, uns
         get_size_limit(is_array() ? GL_MAX_TEXTURE_SIZE : GL_MAX_3D_TEXTURE_SIZE);
     const unsigned depth_limit = is_array() ? get_size_limit(GL_MAX_ARRAY_TEXTURE_LAYERS) : limit;
     define_storage(format, {width, height, depth}, {limit, limit, depth_limit}, levels);
+    filled_.assign(depth, false);
 }
 
 void Texture3D::get_level_size(unsigned level, unsigned &width, unsigned &height,
@@ -100,15 +103,32 @@ void Texture3D::get_level_size(unsigned level, unsigned &width, unsigned &height
     depth = size.depth;
 }
 
+std::optional<unsigned> Texture3D::get_unfilled_slice() const
+{
+    const auto unfilled = std::find(filled_.begin(), filled_.end(), false);
+    if (unfilled == filled_.end())
+        return std::nullopt;
+    return static_cast<unsigned>(unfilled - filled_.begin());
+}
+
 void Texture3D::image(unsigned level, PixelFormat format, DataType type, const void *data)
 {
     upload_level(get_target(), level, format, type, data);
+    if (level == 0)
+        filled_.assign(filled_.size(), true);
 }
 
 void Texture3D::sub_image(unsigned level, int x, int y, int z, unsigned width, unsigned height,
                           unsigned depth, PixelFormat format, DataType type, const void *data)
 {
     upload_box(get_target(), level, x, y, z, {width, height, depth}, format, type, data);
+    if (level != 0 || x != 0 || y != 0 || width != get_width() || height != get_height())
+        return;
+    // The slices of the box within the storage.
+    const auto first = static_cast<std::size_t>(std::max(z, 0));
+    const std::size_t end = std::min(filled_.size(), first + depth);
+    for (std::size_t slice = first; slice < end; ++slice)
+        filled_[slice] = true;
 }
 
 void Texture3D::image(const Graphics::Image &img, bool srgb)

@@ -6,10 +6,12 @@
 #include "gl/pixelformat.h"
 #include "gl/sizedtexture.h"
 
-#include <GL/gl.h>
-
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include <GL/gl.h>
 
 namespace Qor::GL {
 
@@ -48,6 +50,10 @@ public:
     unsigned get_depth() const { return get_extent().depth; }
     // All 0 beyond the chain.
     void get_level_size(unsigned level, unsigned &width, unsigned &height, unsigned &depth) const;
+    // The first slice (of an array, layer) of level 0 that no upload has filled whole; none
+    // when every one has been, or without storage. Tells a volume that misses some of its data,
+    // which GL would show as whatever the memory held.
+    std::optional<unsigned> get_unfilled_slice() const;
 
     AsyncLoader *load(IO::Seekable &, const Resources *) override { return nullptr; }
     std::uint64_t get_data_size() const override;
@@ -61,6 +67,10 @@ protected:
     // Cuts the image into slices (0: refused) and uploads it as level 0.
     void upload_slices(const Graphics::Image &image, unsigned slices, PixelFormat storage_format,
                        unsigned levels);
+
+private:
+    // Of level 0, by slice.
+    std::vector<bool> filled_;
 };
 
 } // namespace Qor::GL

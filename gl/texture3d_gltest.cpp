@@ -16,6 +16,7 @@
 #include "io/memory.h"
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -176,6 +177,31 @@ TEST(Texture2DArray, Layers)
     } catch (const incompatible_data &e) {
         EXPECT_STREQ(e.what(), "Texture2DArray::layer_image");
     }
+}
+
+// What no upload filled, which GL would show as whatever its memory held.
+TEST(Texture2DArray, LayersThatNoUploadFilled)
+{
+    Texture2DArray array;
+    EXPECT_EQ(array.get_unfilled_slice(), std::nullopt);
+    array.storage(RGBA8, 2, 2, 3, 0);
+    EXPECT_EQ(array.get_unfilled_slice(), 0u);
+    array.layer_image(0, 0, banded_image(2, 2, 1));
+    array.layer_image(0, 2, banded_image(2, 2, 1));
+    // Part of a layer, or a layer of another level, fills no layer.
+    const std::vector<std::uint8_t> pixel(4, 0);
+    array.sub_image(0, 1, 1, 1, 1, 1, 1, RGBA, UNSIGNED_BYTE, pixel.data());
+    array.layer_image(1, 1, RGBA, UNSIGNED_BYTE, pixel.data());
+    EXPECT_EQ(array.get_unfilled_slice(), 1u);
+    array.layer_image(0, 1, banded_image(2, 2, 1));
+    EXPECT_EQ(array.get_unfilled_slice(), std::nullopt);
+
+    Texture3D volume;
+    volume.storage(RGBA8, 1, 1, 2, 1);
+    EXPECT_EQ(volume.get_unfilled_slice(), 0u);
+    const std::vector<std::uint8_t> whole(4 * 2, 0);
+    volume.image(0, RGBA, UNSIGNED_BYTE, whole.data());
+    EXPECT_EQ(volume.get_unfilled_slice(), std::nullopt);
 }
 
 std::string load_text(DataFile::Loader &loader, const std::string &text)

@@ -2,6 +2,7 @@
 
 #include "core/time.h"
 #include "datafile/data_error.h"
+#include "show/drawables.h"
 
 namespace Qor::Show {
 
@@ -35,6 +36,8 @@ Glimmerway::Glimmerway(Graphics::Window &window, Graphics::GLContext &context,
     , set_greets(stage, &greets)
     , clear(stage, nullptr)
 {
+    // Everything that the stage and its contents draw with is loaded by now.
+    check_drawables(resources);
     add_stage("stage", stage);
     things["fade"] = &fade_overlay;
 

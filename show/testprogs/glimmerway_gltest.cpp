@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -183,6 +184,99 @@ TEST(ShowResources, DamagedItemsOfCollectionFilesAreRefusedFromThePackToo)
             EXPECT_EQ(e.get_line(), 2u);
             EXPECT_THAT(e.what(),
                         testing::EndsWith(": Qor::DataFile::invalid_signature (orthographic s)"));
+        }
+    }
+}
+
+// A flipped byte in a pack, in a collection file or in the index that declares its items: refused
+// as the show starts, at the item that no longer matches.
+TEST(ShowResources, DamagedIndexOfAPackIsRefused)
+{
+    std::string collection;
+    for (const char *name : {"white.tech", "dim.tech"})
+        collection +=
+            "technique \"" + std::string(name) + "\" {\n" + repository_file(name) + "};\n";
+    const ShowData data(
+        {{"extra.qdc", collection}, {"white.tech", std::nullopt}, {"dim.tech", std::nullopt}});
+    const stdfs::path pack = data.pack();
+    const stdfs::path pack_file = pack / "vilkkuvuus.qdp";
+    std::ifstream in(pack_file, std::ios::binary);
+    const std::string whole(std::istreambuf_iterator<char>(in), {});
+    in.close();
+    const unsigned line =
+        1 + static_cast<unsigned>(std::count(
+                collection.begin(), collection.begin() + collection.find("\"dim.tech\""), '\n'));
+    struct Case {
+        std::string from;
+        std::string to;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"technique \"dim.tech\"", "technique \"dim.tecx\"",
+         ":" + std::to_string(line) + ": damaged pack: item \"dim.tecx\" is not in its index"},
+        {"object \"dim.tech\"", "object \"dim.tecx\"",
+         ":" + std::to_string(line) + ": damaged pack: item \"dim.tech\" is not in its index"},
+        {"\"dim.tech\" \"technique\"", "\"dim.tech\" \"techniqux\"",
+         ":" + std::to_string(line) +
+             ": damaged pack: item \"dim.tech\" is a \"technique\", its index declares a "
+             "\"techniqux\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.to);
+        std::string damaged = whole;
+        const std::size_t at = damaged.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_EQ(damaged.find(c.from, at + 1), std::string::npos);
+        std::ofstream(pack_file, std::ios::binary | std::ios::trunc)
+            << damaged.replace(at, c.from.size(), c.to);
+        InDirectory cwd(pack);
+        EXPECT_THAT([] { Resources(); }, testing::ThrowsMessage<DataFile::data_error>(
+                                             testing::StrEq("vilkkuvuus.qdp/extra.qdc" + c.error)));
+    }
+}
+
+// Data that leaves the show nothing to draw where it should draw is refused as the show starts,
+// naming the file, from the pack as from the directory.
+TEST(Glimmerway, RefusesDataThatDrawsNothing)
+{
+    DemoScene::Test::register_effects();
+    const GL::Testing::GLWindow &gl = GL::Testing::GLWindow::get_current();
+    const auto without = [](const std::string &name, const std::string &text) {
+        std::string content = repository_file(name);
+        const std::size_t at = content.find(text);
+        if (at == std::string::npos)
+            throw std::logic_error("no " + text + " in " + name);
+        return content.erase(at, text.size());
+    };
+    struct Case {
+        std::string file;
+        std::string content;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"vga.font", "", "no glyphs"},
+        {"vga.tex2d", "", "no image"},
+        {"vga.tex2d", without("vga.tex2d", "external_image \"vga.png\";"), "no image"},
+        {"pages.tex2da", without("pages.tex2da", "external_image 7 \"page8.png\";"),
+         "no image for layer 7"},
+        {"effect2d.mesh", "", "no vertices"},
+        {"page.mesh", "", "no vertices"},
+        {"screen.mesh", "", "no vertices"},
+        {"page.mesh", without("page.mesh", "batch TRIANGLE_STRIP { indices 0 1 2 3; };"),
+         "no indices"},
+    };
+    for (const Case &c : cases) {
+        const ShowData data({{c.file, c.content}});
+        for (const stdfs::path &directory : {data.root, data.pack()}) {
+            SCOPED_TRACE(c.file + ": " + c.error + " in " + directory.string());
+            InDirectory cwd(directory);
+            try {
+                Resources resources;
+                Glimmerway(gl.get_window(), gl.get_context(), resources);
+                ADD_FAILURE() << "accepted";
+            } catch (const DataFile::data_error &e) {
+                EXPECT_EQ(e.what(), c.file + ": nothing to draw: " + c.error);
+            }
         }
     }
 }

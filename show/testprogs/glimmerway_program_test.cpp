@@ -10,11 +10,11 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
-#include <string>
-#include <vector>
-
 #include <stdlib.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -145,6 +145,10 @@ TEST_F(ScratchDirectory, DamagedDataIsNamed)
         {"code.pip", "", true, "Qor::key_error", "\"scene\" not in the passes of code\\.pip"},
         {"vga.font", std::nullopt, true, "Qor::key_error",
          "\"vga\\.font\" not in vilkkuvuus\\.qdp"},
+        {"white.tech", std::nullopt, false, "Qor::key_error",
+         "\"white\\.tech\" not in \\./data or \\./data/pages"},
+        {"effect2d.mesh", "", true, "Qor::DataFile::data_error",
+         "effect2d\\.mesh: nothing to draw: no vertices"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file + (c.content ? " as \"" + c.content->substr(0, 16) + "\"" : " removed") +
@@ -166,6 +170,28 @@ TEST_F(ScratchDirectory, DamagedDataIsNamed)
         EXPECT_THAT(lines_of(result.err),
                     ElementsAre("An uncaught exception occurred.", "  type:   " + c.type,
                                 MatchesRegex("  what\\(\\): " + c.what)));
+    }
+}
+
+// Entries of the data directory with a collection file's name that are no files: refused by
+// name, where a directory failed as it was read and a pipe blocked the show for ever.
+TEST_F(ScratchDirectory, CollectionFileNamesOnOtherEntriesAreRefused)
+{
+    const stdfs::path data = root / "data";
+    stdfs::copy(stdfs::path(QOR_SOURCE_DIR) / "data", data, stdfs::copy_options::recursive);
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a directory");
+        stdfs::remove(data / "x.qdc");
+        if (pipe)
+            ASSERT_EQ(::mkfifo((data / "x.qdc").c_str(), 0600), 0);
+        else
+            stdfs::create_directory(data / "x.qdc");
+        const Testing::ChildResult result = run(program, {"-w"});
+        EXPECT_EQ(result.status, 124);
+        EXPECT_THAT(lines_of(result.err),
+                    ElementsAre("An uncaught exception occurred.",
+                                "  type:   Qor::DataFile::data_error",
+                                "  what(): ./data/x.qdc: not a regular file"));
     }
 }
 

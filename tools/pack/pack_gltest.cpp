@@ -9,9 +9,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -142,12 +146,6 @@ TEST_F(PackTool, FailureLeavesNoPackBehind)
     EXPECT_FALSE(std::filesystem::exists(pack));
     EXPECT_NE(run_tool(QOR_SOURCE_DIR "/data", dir.path("no/such/dir/out.qdp")), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.path("no/such/dir/out.qdp.part")));
-    // Two files of one name, in the directory and in a subdirectory, would hide one another.
-    std::filesystem::create_directories(dir.path("twice/sub"));
-    dir.create("twice/a", "1");
-    dir.create("twice/sub/a", "2");
-    EXPECT_NE(run_tool(dir.path("twice"), pack), 0);
-    EXPECT_FALSE(std::filesystem::exists(pack));
     // A collection file whose items cannot be told, named at its line.
     std::filesystem::create_directory(dir.path("bad"));
     const std::string bad = dir.create("bad/bad.qdc", "camera \"a.camera\";\ncamera 3;\n");
@@ -157,6 +155,96 @@ TEST_F(PackTool, FailureLeavesNoPackBehind)
     EXPECT_NE(run_tool(dir.path("bad"), pack), 0);
     EXPECT_TRUE(errors.starts_with("qor-pack: " + bad + ":")) << errors;
     EXPECT_FALSE(std::filesystem::exists(pack));
+
+    // An output that is a directory is no place for a pack.
+    std::filesystem::create_directory(dir.path("outdir"));
+    EXPECT_NE(run_tool(QOR_SOURCE_DIR "/data", dir.path("outdir")), 0);
+    EXPECT_EQ(errors, "qor-pack: " + dir.path("outdir") + ": is a directory\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path("outdir.part")));
+}
+
+// What the show would refuse from the directory, or from its pack, the tool refuses before it
+// writes anything, naming both places; the pack written before stays as it was.
+TEST_F(PackTool, RefusesWhatTheShowWouldRefuse)
+{
+    struct Case {
+        // Files of the input directory "in", by their paths in it.
+        std::vector<std::pair<std::string, std::string>> files;
+        // "@" stands for the input directory.
+        std::string error;
+    };
+    const std::string camera = "camera \"a.camera\" { };\n";
+    const std::vector<Case> cases = {
+        {{{"white.tech", "pass \"\" { };"}, {"x.qdc", "technique \"white.tech\" { };"}},
+         "@/x.qdc:1: item \"white.tech\" takes the name of the file @/white.tech"},
+        {{{"a.qdc", camera}, {"b.qdc", "\n" + camera}},
+         "@/b.qdc:2: item \"a.camera\" is defined twice, first at @/a.qdc:1"},
+        {{{"x.qdc", camera + camera}},
+         "@/x.qdc:2: item \"a.camera\" is defined twice, first at @/x.qdc:1"},
+        {{{"x.qdc", "camera \"x.qdc\" { };"}},
+         "@/x.qdc:1: item \"x.qdc\" takes the name of the file @/x.qdc"},
+        {{{"x.qdc", "camera \"page1.png\" { };"}, {"pages/page1.png", "png"}},
+         "@/x.qdc:1: item \"page1.png\" takes the name of the file @/pages/page1.png"},
+        // The show's data directory serves its subdirectories by name too.
+        {{{"x.qdc", "camera \"pages\" { };"}, {"pages/page1.png", "png"}},
+         "@/x.qdc:1: item \"pages\" takes the name of the file @/pages"},
+        {{{"a.qdc", ""}, {"sub/a.qdc", ""}}, "two files named a.qdc: @/a.qdc and @/sub/a.qdc"},
+        {{}, "@: no files to pack"},
+    };
+    const std::string pack = dir.create("out.qdp", "the pack of before");
+    const std::string input = dir.path("in");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.error);
+        std::filesystem::remove_all(input);
+        std::filesystem::create_directory(input);
+        for (const auto &[name, content] : c.files) {
+            std::filesystem::create_directories((std::filesystem::path(input) / name).parent_path());
+            dir.create("in/" + name, content);
+        }
+        EXPECT_EQ(run_tool(input, pack) >> 8, 1);
+        std::string error = c.error;
+        for (std::size_t at = error.find('@'); at != std::string::npos; at = error.find('@'))
+            error.replace(at, 1, input);
+        EXPECT_EQ(errors, "qor-pack: " + error + "\n");
+        EXPECT_EQ(dir.content("out.qdp"), "the pack of before");
+        EXPECT_FALSE(std::filesystem::exists(pack + ".part"));
+    }
+}
+
+// Entries that are neither files nor directories would fail, block or be left out as the show
+// reads them; a collection file's name on a directory is no collection file.
+TEST_F(PackTool, RefusesEntriesThatAreNoFiles)
+{
+    namespace fs = std::filesystem;
+    const fs::path input = dir.path("in");
+    const std::vector<std::pair<std::string, std::function<void(const fs::path &)>>> entries = {
+        {"x.qdc",
+         [](const fs::path &path) {
+             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         }},
+        {"d.qdc",
+         [](const fs::path &path) {
+             fs::create_symlink("nowhere.qdc", path);
+         }},
+        {"gone.png",
+         [](const fs::path &path) {
+             fs::create_symlink("nowhere.png", path);
+         }},
+        {"dir.qdc",
+         [](const fs::path &path) {
+             fs::create_directory(path);
+         }},
+    };
+    for (const auto &[name, make] : entries) {
+        SCOPED_TRACE(name);
+        fs::remove_all(input);
+        fs::create_directory(input);
+        dir.create("in/a.camera", "orthographic 4 2;");
+        make(input / name);
+        EXPECT_EQ(run_tool(input, dir.path("out.qdp")) >> 8, 1);
+        EXPECT_EQ(errors, "qor-pack: " + (input / name).string() + ": not a regular file\n");
+        EXPECT_FALSE(fs::exists(dir.path("out.qdp")));
+    }
 }
 
 } // namespace

@@ -1,0 +1,58 @@
+#include "datafile/collectionfiles.h"
+
+#include "datafile/data_error.h"
+#include "datafile/invalid_signature.h"
+#include "datafile/parser.h"
+#include "fs/filesystem.h"
+#include "strings/formatter.h"
+#include "strings/utils.h"
+
+#include <algorithm>
+
+namespace Qor::DataFile {
+
+std::vector<std::string> list_collection_files(const FS::Path &dir)
+{
+    const std::list<std::string> listed = FS::list_filtered(dir, "\\.qdc$");
+    std::vector<std::string> names(listed.begin(), listed.end());
+    // The listing's own order differs between machines.
+    std::sort(names.begin(), names.end());
+    for (const std::string &name : names) {
+        const FS::Path path = dir / name;
+        if (FS::stat(path).type != FS::REGULAR)
+            throw data_error(path.str(), 0, "not a regular file");
+    }
+    return names;
+}
+
+std::vector<DefinedItem> read_defined_items(Parser &parser)
+{
+    std::vector<DefinedItem> items;
+    for (Statement st = parser.parse(); st.valid; st = parser.parse()) {
+        if (st.get_signature() != "s")
+            throw data_error(st.source, st.line, invalid_signature(st.keyword, st.get_signature()));
+        items.push_back(
+            DefinedItem{st.keyword, st.args[0].value.value<std::string>(), st.source, st.line});
+    }
+    return items;
+}
+
+void check_item_names(const std::vector<DefinedItem> &items,
+                      const std::map<std::string, std::string> &files)
+{
+    std::map<std::string, const DefinedItem *> defined;
+    for (const DefinedItem &item : items) {
+        const std::string name = c_escape(item.name, true);
+        if (auto file = files.find(item.name); file != files.end())
+            throw data_error(
+                item.source, item.line,
+                format("item \"%s\" takes the name of the file %s", name, file->second));
+        auto [first, added] = defined.try_emplace(item.name, &item);
+        if (!added)
+            throw data_error(item.source, item.line,
+                             format("item \"%s\" is defined twice, first at %s:%d", name,
+                                    first->second->source, first->second->line));
+    }
+}
+
+} // namespace Qor::DataFile

@@ -1,0 +1,45 @@
+#ifndef QOR_DATAFILE_COLLECTIONFILES_H_
+#define QOR_DATAFILE_COLLECTIONFILES_H_
+
+// The rules by which a data directory and a pack made of it serve the same items: which files
+// are collection files, in which order they load, what items they define, and which names
+// those items may take. The pack tool refuses by them what a demo would refuse from either.
+
+#include "fs/path.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Qor::DataFile {
+
+class Parser;
+
+// An item that a collection file defines: its type's keyword and its name, where its statement
+// is.
+struct DefinedItem {
+    std::string keyword;
+    std::string name;
+    std::string source;
+    unsigned line = 0;
+};
+
+// The names of the collection files of a directory, in the byte-wise order they load in: its
+// regular files (or links to them) whose names end in ".qdc". data_error naming an entry of
+// such a name that is no regular file (a directory, a pipe, a link to nothing), which would
+// otherwise fail or block as it is read, or be left out without a word.
+std::vector<std::string> list_collection_files(const FS::Path &dir);
+
+// The items that the parser's collection file defines, in statement order, told without
+// loading them: data_error at a top-level statement other than a keyword with one string.
+std::vector<DefinedItem> read_defined_items(Parser &parser);
+
+// Refuses, as a data_error at the item, the first of the items (in the order their files load)
+// that takes the name of one of the files (mapped to where the file is) or of an item before
+// it, naming where the other is too: the item would hide the file, and one name is one item.
+void check_item_names(const std::vector<DefinedItem> &items,
+                      const std::map<std::string, std::string> &files);
+
+} // namespace Qor::DataFile
+
+#endif
