@@ -16,6 +16,7 @@
 #include "strings/lexicalconverter.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace Qor::Show {
 
@@ -128,17 +129,48 @@ void CodeText::set_text(const std::string &text, float scale)
 
 void CodeText::check_text(const std::string &text, const std::string &source)
 {
+    StringCodec::Utf8::Decoder decoder;
     unsigned line = 1;
-    try {
-        StringCodec::Utf8::Decoder decoder;
-        split_listing(
-            text, [&](const std::string &run) { decoder.decode_string(run); },
-            [](const std::string &tag) { lexical_cast<int>(tag); }, [&] { ++line; });
-    } catch (const lexical_error &e) {
-        throw DataFile::data_error(source, line, e);
-    } catch (const StringCodec::invalid_sequence &e) {
-        throw DataFile::data_error(source, line, e);
+    std::size_t run = 0;
+    const auto check_run = [&](std::size_t end) {
+        try {
+            decoder.decode_string(text.substr(run, end - run));
+        } catch (const StringCodec::invalid_sequence &e) {
+            throw DataFile::data_error(source, line, e);
+        }
+    };
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\n') {
+            check_run(i);
+            ++line;
+            run = i + 1;
+        } else if (text[i] == '`') {
+            check_run(i);
+            const std::size_t close = text.find_first_of("`\n", i + 1);
+            if (close == std::string::npos || text[close] != '`')
+                throw error_at(text, i, source, lexical_error("unterminated line marker"));
+            try {
+                lexical_cast<int>(text.substr(i + 1, close - i - 1));
+            } catch (const lexical_error &e) {
+                throw error_at(text, i + 1, source, e);
+            }
+            i = close;
+            run = close + 1;
+        }
     }
+}
+
+DataFile::data_error CodeText::error_at(const std::string &text, std::size_t offset,
+                                        const std::string &source, const std::exception &cause)
+{
+    const std::string_view before(text.data(), offset);
+    const std::size_t line_break = before.rfind('\n');
+    const std::size_t line_start = line_break == std::string_view::npos ? 0 : line_break + 1;
+    const auto line = 1 + std::count(before.begin(), before.end(), '\n');
+    const auto column = 1 + std::count_if(before.begin() + static_cast<long>(line_start),
+                                          before.end(), [](char c) { return (c & 0xc0) != 0x80; });
+    return DataFile::data_error(source, static_cast<unsigned>(line), static_cast<unsigned>(column),
+                                cause);
 }
 
 void CodeText::center_glyphs(float width, float height)
