@@ -36,7 +36,8 @@ public:
 
     // Lays the text out in lines of height scale, centred on the origin. A number between
     // backticks tags the glyphs after it with that listing line; the tags draw nothing, nor do
-    // characters the font has no glyph for. Invalid UTF-8 and tags that are no integer throw.
+    // characters the font has no glyph for. Invalid UTF-8 throws, and so do tags that are no
+    // integer or are not closed on their line (lexical_error).
     void set_text(const std::string &text, float scale);
     // Whether set_text takes the text, for a listing as it is loaded: a DataFile::data_error
     // naming the source and the line of the first invalid UTF-8, or the line and column of the
