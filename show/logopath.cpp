@@ -5,6 +5,7 @@
 #include "strings/formatter.h"
 #include "strings/lexical_error.h"
 #include "strings/lexicalconverter.h"
+#include "strings/utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -234,7 +235,7 @@ public:
                 number();
             else
                 throw bad_path(format("'%s' is neither a number nor a path command",
-                                      std::string(word(position_, false))),
+                                      escape_controls(std::string(word(position_, false)))),
                                position_);
         }
         require_whole_pair();
@@ -292,48 +293,39 @@ private:
             throw bad_path(e.what(), start);
         }
         if (position_ < data_.size() && data_[position_] == ',') {
-            first_number(value, start);
+            first_number(value, text, start);
             ++position_;
         } else if (position_ < data_.size() && is_space(data_[position_])) {
-            last_number(value, start);
+            last_number(value, text, start);
         } else {
             throw bad_path(format("number '%s' not followed by white space", std::string(text)),
                            start);
         }
     }
 
-    void first_number(float value, std::size_t start)
+    void first_number(float value, std::string_view text, std::size_t start)
     {
-        if (in_pair_)
-            throw bad_path(format("'%s,' is no pair of numbers", std::string(pair_text())),
+        if (!first_.empty())
+            throw bad_path(format("'%s%s,' is no pair of numbers", first_, std::string(text)),
                            number_start_);
         pending_.x() = value;
         number_start_ = start;
-        first_end_ = position_ + 1;
-        in_pair_ = true;
-    }
-
-    // The text of the pair being read, or of the single number just read.
-    std::string_view pair_text() const
-    {
-        return data_.substr(number_start_, position_ - number_start_);
+        first_ = std::string(text) + ",";
     }
 
     // A pair's first number must have its second before a command or the end.
     void require_whole_pair() const
     {
-        if (in_pair_)
-            throw bad_path(
-                format("'%s' is no pair of numbers",
-                       std::string(data_.substr(number_start_, first_end_ - number_start_))),
-                number_start_);
+        if (!first_.empty())
+            throw bad_path(format("'%s' is no pair of numbers", first_), number_start_);
     }
 
-    void last_number(float v, std::size_t start)
+    void last_number(float v, std::string_view text, std::size_t start)
     {
-        if (!in_pair_)
+        if (first_.empty())
             number_start_ = start;
-        in_pair_ = false;
+        number_ = first_ + std::string(text);
+        first_.clear();
         const char lower = static_cast<char>(command_ | 0x20);
         if (lower == 'h') {
             pending_.y() = pending_.x();
@@ -365,9 +357,9 @@ private:
     const Vector2 &within_range(const Vector2 &point) const
     {
         if (!LinAl::is_finite(point))
-            throw bad_path(format("conversion of '%s' to a point beyond the range of float",
-                                  std::string(pair_text())),
-                           number_start_);
+            throw bad_path(
+                format("conversion of '%s' to a point beyond the range of float", number_),
+                number_start_);
         return point;
     }
 
@@ -429,11 +421,11 @@ private:
     char command_ = 0;
     // The offset in the data of the character being read.
     std::size_t position_ = 0;
-    // Where the pair or single number being read begins; whether a pair's first number is read.
+    // Where the pair or single number being read begins, the text of a pair's first number
+    // with its comma while its second is awaited, and the text of the pair or number just read.
     std::size_t number_start_ = 0;
-    // Just after the comma of a pair's first number.
-    std::size_t first_end_ = 0;
-    bool in_pair_ = false;
+    std::string first_;
+    std::string number_;
     Vector2 pending_;
     Vector2 current_;
     Vector2 start_;
@@ -458,7 +450,7 @@ std::string_view LogoPath::extract(std::string_view document)
 float LogoPath::coordinate(const std::string &text)
 {
     if (!is_number(text))
-        throw lexical_error(format("conversion of '%s' to floating-point", text));
+        throw lexical_error(format("conversion of '%s' to floating-point", escape_controls(text)));
     return finite_lexical_cast<float>(text);
 }
 
