@@ -23,9 +23,9 @@ class FilmGrain : public GL::PostProcessor {
 public:
     class Template : public GL::PostProcessor::Template {
     public:
-        // "coarseness" and "strength" with a number, "layers" and "size" with an integer; a
-        // size and layer count that FilmGrain refuses are refused at the end of the block, at
-        // the line of the zero, else at the later of the two settings.
+        // "coarseness" and "strength" with a number, "layers" and "size" with an integer. The
+        // block's last size and layer count are judged at its end: those that FilmGrain refuses
+        // are refused at the line of the zero, else of the later of the two settings.
         class Loader
             : public DataFile::DerivedObjectLoader<Template, GL::PostProcessor::Template::Loader> {
         public:
