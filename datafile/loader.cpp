@@ -250,6 +250,15 @@ const std::string &Loader::get_keyword() const
     return current_statement_->keyword;
 }
 
+Loader::Position Loader::get_position() const
+{
+    if (direct_mode_)
+        return {current_parser_->get_current_source(), current_parser_->get_line()};
+    if (!current_statement_)
+        throw std::logic_error("no current statement");
+    return {current_statement_->source, current_statement_->line};
+}
+
 void Loader::add_auxiliary_loader(Loader *other)
 {
     auxiliary_loaders_.push_back(other);

@@ -77,6 +77,16 @@ public:
     const std::string &get_source() const;
     const std::string &get_keyword() const;
 
+    // Where a statement stands, as its errors name it.
+    struct Position {
+        std::string source;
+        unsigned line = 0;
+    };
+    // For actions: the position of the statement whose action runs, in direct loading too, for
+    // a fault that only finish can tell but that lies with this statement; std::logic_error
+    // "no current statement" outside an action.
+    Position get_position() const;
+
     // A loader consulted for statements that this one has no action for; not owned.
     void add_auxiliary_loader(Loader *other);
 

@@ -357,6 +357,30 @@ TEST(LoaderTest, CurrentStatement)
     EXPECT_THROW(loader.load_sub(sub), std::logic_error);
 }
 
+// The position that an action sees is the one its errors name, in both forms.
+TEST(LoaderTest, PositionOfTheRunningStatement)
+{
+    class Positions : public Loader {
+    public:
+        Positions() { add("k", &Positions::record); }
+        std::vector<std::string> seen;
+
+    private:
+        void record()
+        {
+            const Position position = get_position();
+            seen.push_back(position.source + ":" + std::to_string(position.line));
+        }
+    };
+    Positions text;
+    EXPECT_EQ(load_text(text, "k;\n\nk { };"), "");
+    EXPECT_EQ(text.seen, (std::vector<std::string>{"t:1", "t:3"}));
+    Positions binary;
+    EXPECT_EQ(load_text(binary, TestWriter().define(1, "k", "").integer(1).integer(0).bytes), "");
+    EXPECT_EQ(binary.seen, (std::vector<std::string>{"t:2"}));
+    EXPECT_THROW(binary.get_position(), std::logic_error);
+}
+
 // Delivers its text, then has nothing more without reaching its end, as a non-blocking pipe.
 class OpenEnded : public IO::Base {
 public:

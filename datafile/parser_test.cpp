@@ -97,6 +97,10 @@ TEST(ParserTest, Grammar)
         {"a 08;", "!t:1: Qor::lexical_error (conversion of '08' to integer (base-8))"},
         {"a \"\\z\";", "!t:1: std::invalid_argument (c_unescape)"},
         {"a 1x;", "!t:1: Qor::DataFile::parse_error (after '1x')"},
+        // The quoted text keeps the message on one line.
+        {"\"unterminated\n{\n\tshader \"f",
+         "!t:3: Qor::DataFile::parse_error (after '\"unterminated\\n{\\n\\tshader \"f')"},
+        {"\"a\nb\\n\";", "!t:2: Qor::DataFile::syntax_error (at 'a\\nb\\n')"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(parse_text(c.text), c.expected) << "input: " << c.text;

@@ -90,9 +90,21 @@ FilmGrain::Template::Loader::Loader(Template &tmpl)
     : DerivedObjectLoader<Template, GL::PostProcessor::Template::Loader>(tmpl)
 {
     add("coarseness", &Template::coarseness);
-    add("layers", &Template::layers);
-    add("size", &Template::size);
+    add("layers", &Loader::layers);
+    add("size", &Loader::size);
     add("strength", &Template::strength);
+}
+
+void FilmGrain::Template::Loader::size(unsigned s)
+{
+    obj->size = s;
+    size_at = last_at = get_position();
+}
+
+void FilmGrain::Template::Loader::layers(unsigned n)
+{
+    obj->layers = n;
+    layers_at = last_at = get_position();
 }
 
 void FilmGrain::Template::Loader::finish()
@@ -100,7 +112,12 @@ void FilmGrain::Template::Loader::finish()
     try {
         checked_size(obj->size, obj->layers);
     } catch (const std::out_of_range &e) {
-        throw error_at_end(e);
+        const std::optional<Position> &at = obj->size == 0     ? size_at
+                                            : obj->layers == 0 ? layers_at
+                                                               : last_at;
+        if (!at)
+            throw error_at_end(e);
+        throw DataFile::data_error(at->source, at->line, e);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "gl/texture2darray.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace Qor::GL {
@@ -22,15 +23,22 @@ class FilmGrain : public GL::PostProcessor {
 public:
     class Template : public GL::PostProcessor::Template {
     public:
-        // "coarseness" and "strength" with a number, "layers" and "size" with an integer; a
-        // size and layer count that FilmGrain refuses are refused at the end of the block.
+        // "coarseness" and "strength" with a number, "layers" and "size" with an integer. The
+        // block's last size and layer count are judged at its end: those that FilmGrain refuses
+        // are refused at the line of the zero, else of the later of the two settings.
         class Loader
             : public DataFile::DerivedObjectLoader<Template, GL::PostProcessor::Template::Loader> {
         public:
             explicit Loader(Template &tmpl);
 
         private:
+            void size(unsigned s);
+            void layers(unsigned n);
             void finish() override;
+
+            std::optional<Position> size_at;
+            std::optional<Position> layers_at;
+            std::optional<Position> last_at;
         };
 
         // The pipeline's size does not matter.

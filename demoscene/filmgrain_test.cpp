@@ -87,25 +87,40 @@ TEST(FilmGrainTemplate, ShowPipelineRefusesANumberBeyondFloatAtItsLine)
                   ": Qor::lexical_error (conversion of '1e39' to 32-bit floating-point)");
 }
 
-// The noise that FilmGrain refuses: the error names the film_grain block.
-TEST(FilmGrainTemplate, RefusesEmptyAndOversizedNoiseAtItsBlock)
+// The noise that FilmGrain refuses: the error names the line of the zero, else of the later of
+// the size and the layer count, as the block's last values count.
+TEST(FilmGrainTemplate, RefusesEmptyAndOversizedNoiseAtItsSetting)
 {
-    // 65536 squared is 0 in 32 bits.
-    for (const char *block :
-         {"size 0;", "layers 0;", "size 65536; layers 1;", "size 8192; layers 8;"}) {
+    const struct {
+        const char *block;
+        unsigned line;
+    } cases[] = {
+        {"coarseness 1.5;\nsize 0;\nstrength 0.2;", 2},
+        {"size 0;\nlayers 4;", 1},
+        {"size 16;\nlayers 0;\nsize 32;", 2},
+        // 65536 squared is 0 in 32 bits.
+        {"size 65536;\nlayers 1;", 2},
+        {"size 8192;\n\nlayers 8;", 3},
+        {"strength 0.1;\nlayers 100000;\nstrength 0.2;", 2},
+        {"layers 1;\nsize 8192;\nlayers 8;\nstrength 0.2;", 3},
+    };
+    for (const auto &c : cases) {
         FilmGrain::Template tmpl;
-        EXPECT_EQ(GL::Testing::load_error(FilmGrain::Template::Loader(tmpl), block),
-                  "test:1: std::out_of_range (FilmGrain::FilmGrain)")
-            << block;
+        EXPECT_EQ(GL::Testing::load_error(FilmGrain::Template::Loader(tmpl), c.block),
+                  "test:" + std::to_string(c.line) + ": std::out_of_range (FilmGrain::FilmGrain)")
+            << c.block;
     }
-    // The block's last values count: too much noise at the default size, not at its own.
+    // Too much noise at the default size, not at its own.
     FilmGrain::Template tmpl;
     GL::Testing::load_text(FilmGrain::Template::Loader(tmpl), "layers 8192; size 16;");
 
-    const auto show = DemoScene::Test::load_damaged_show_pipeline(
-        "film_grain\n{\n", "film_grain\n{\n\tlayers 0;\n");
-    EXPECT_EQ(show.error, "code.pip:" + std::to_string(show.line) +
-                              ": std::out_of_range (FilmGrain::FilmGrain)");
+    for (const char *setting : {"size 0;", "layers 0;", "layers 100000;"}) {
+        const auto show = DemoScene::Test::load_damaged_show_pipeline(
+            "film_grain\n{\n", "film_grain\n{\n\t" + std::string(setting) + "\n");
+        EXPECT_EQ(show.error, "code.pip:" + std::to_string(show.line + 2) +
+                                  ": std::out_of_range (FilmGrain::FilmGrain)")
+            << setting;
+    }
 }
 
 } // namespace

@@ -38,10 +38,11 @@ Options parse(std::vector<const char *> args,
     return Options(desktop, int(args.size()), args.data());
 }
 
-usage_error usage_error_of(const std::vector<const char *> &args)
+usage_error usage_error_of(const std::vector<const char *> &args,
+                           const Graphics::VideoMode &desktop = Graphics::VideoMode(1920, 1080))
 {
     try {
-        parse(args);
+        parse(args, desktop);
     } catch (const usage_error &e) {
         return e;
     }
@@ -178,6 +179,86 @@ TEST(LauncherOptions, UsageErrors)
             << fps;
     EXPECT_EQ(parse({"--fps=1000000"}).fps, 1e6f);
     EXPECT_EQ(parse({"--fps=0.00027777778"}).fps, 1.0f / 3600);
+}
+
+// A fullscreen size that the monitor has no mode of is refused with the sizes it has, as the
+// monitor shows them; a window may have any size.
+TEST(LauncherOptions, FullscreenSizesAreModesOfTheMonitor)
+{
+    // Two rates of one size.
+    Graphics::VideoMode modes[] = {{1280, 720}, {1920, 1080}, {1920, 1080}, {800, 600}};
+    Graphics::Monitor monitor;
+    for (Graphics::VideoMode &mode : modes) {
+        mode.monitor = &monitor;
+        monitor.video_modes.push_back(&mode);
+    }
+    const Graphics::VideoMode &desktop = modes[2];
+    for (const char *size : {"--fullscreen=1280x720", "-f800x600", "-f"}) {
+        const Options options = parse({size}, desktop);
+        EXPECT_EQ(options.start_mode, 1) << size;
+    }
+    EXPECT_EQ(parse({"-w20000x8"}, desktop).window_opts.width, 20000u);
+
+    const auto refusal = [&](const char *size) {
+        const usage_error e = usage_error_of({size}, desktop);
+        EXPECT_THAT(e.get_help(), StartsWith("Usage: show [--help]")) << size;
+        return std::string(e.what());
+    };
+    EXPECT_EQ(refusal("--fullscreen=20000x8"),
+              "Invalid argument for --fullscreen (20000x8 is not a mode of the display: "
+              "1920x1080, 1280x720 or 800x600)");
+    EXPECT_EQ(refusal("-f720x1280"), "Invalid argument for --fullscreen (720x1280 is not a mode "
+                                     "of the display: 1920x1080, 1280x720 or 800x600)");
+
+    // Turned a quarter, the monitor shows its modes upright.
+    monitor.desktop_settings.rotation = Graphics::ROTATE_RIGHT;
+    EXPECT_EQ(parse({"-f720x1280"}, desktop).fullscreen_opts.height, 1280u);
+    EXPECT_EQ(refusal("-f1280x720"), "Invalid argument for --fullscreen (1280x720 is not a mode "
+                                     "of the display: 1080x1920, 720x1280 or 600x800)");
+
+    monitor.video_modes.resize(1);
+    EXPECT_EQ(refusal("-f1280x720"), "Invalid argument for --fullscreen (1280x720 is not a mode "
+                                     "of the display: 720x1280)");
+}
+
+// Up to GL's largest picture a window of any shape plays; one pixel more is refused.
+TEST(LauncherOptions, WindowsOfUpToTheLargestPicturesPixels)
+{
+    const struct {
+        unsigned width, height, side;
+        bool drawable;
+    } cases[] = {
+        {8, 8, 8, true},
+        {64, 1, 8, true},
+        {1, 64, 8, true},
+        {5, 13, 8, false},
+        {13, 5, 8, false},
+        {65, 1, 8, false},
+        {65535, 65535, 65535, true},
+        {65535, 65535, 65534, false},
+    };
+    for (const auto &c : cases) {
+        Graphics::WindowOptions window;
+        window.width = c.width;
+        window.height = c.height;
+        const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                 " within " + std::to_string(c.side);
+        if (c.drawable)
+            EXPECT_NO_THROW(LauncherBase::require_drawable(window, c.side)) << what;
+        else
+            EXPECT_THROW(LauncherBase::require_drawable(window, c.side), usage_error) << what;
+    }
+    Graphics::WindowOptions window;
+    window.width = 5;
+    window.height = 13;
+    try {
+        LauncherBase::require_drawable(window, 8);
+        FAIL() << "drawable";
+    } catch (const usage_error &e) {
+        EXPECT_STREQ(e.what(), "A window of 5x13 is larger than OpenGL can draw here: at most 64 "
+                               "pixels (8x8)");
+        EXPECT_STREQ(e.get_help(), "");
+    }
 }
 
 TEST(LauncherOptions, Help)
@@ -414,21 +495,31 @@ TEST(Launcher, ExitCodesOfErrors)
 }
 
 // A window of more pixels than GL's largest picture is refused in one line naming its size and
-// GL's limit, windowed or fullscreen; one as long as X takes but narrow plays.
-TEST(Launcher, WindowsOfMorePixelsThanGLDrawsAreRefused)
+// GL's limit; one as long as X takes but narrow plays. Fullscreen, a size that is no mode of the
+// display is refused in one line naming its modes, with the usage.
+TEST(Launcher, WindowsOfMorePixelsThanGLDrawsAndSizesThatAreNoModeAreRefused)
 {
-    for (const char *mode : {"--windowed", "--fullscreen"}) {
-        SCOPED_TRACE(mode);
-        const Testing::ChildResult result = run_show({mode + std::string("=65535x65535")});
-        EXPECT_EQ(result.status, 1);
-        EXPECT_THAT(result.err.substr(0, result.err.find('\n')),
-                    MatchesRegex("A window of 65535x65535 is larger than OpenGL can draw here: "
-                                 "at most [0-9]+ pixels \\([0-9]+x[0-9]+\\)"));
-        EXPECT_EQ(result.out, "");
-    }
+    const Testing::ChildResult result = run_show({"--windowed=65535x65535"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err.substr(0, result.err.find('\n')),
+                MatchesRegex("A window of 65535x65535 is larger than OpenGL can draw here: "
+                             "at most [0-9]+ pixels \\([0-9]+x[0-9]+\\)"));
+    EXPECT_EQ(result.out, "");
     const Testing::ChildResult narrow = run_show({"-w65535x8", "--fps=30", "--no-vsync"});
     EXPECT_EQ(narrow.status, 0) << narrow.err;
     EXPECT_EQ(narrow.out, effects + "show windowed 65535x8\nfinished\n17 frames\n" + teardown);
+
+    for (const char *size : {"20000x8", "65535x65535"}) {
+        const Testing::ChildResult fullscreen = run_show({"--fullscreen=" + std::string(size)});
+        EXPECT_EQ(fullscreen.status, 1) << size;
+        const std::size_t line_end = fullscreen.err.find('\n');
+        EXPECT_THAT(fullscreen.err.substr(0, line_end),
+                    MatchesRegex("Invalid argument for --fullscreen \\(" + std::string(size) +
+                                 " is not a mode of the display: [0-9]+x[0-9]+.*\\)"))
+            << size;
+        EXPECT_THAT(fullscreen.err.substr(line_end + 1), StartsWith("Usage: ")) << size;
+        EXPECT_EQ(fullscreen.out, "") << size;
+    }
 }
 
 } // namespace

@@ -11,17 +11,21 @@
 #include "demoscene/vignette.h"
 #include "gl/postprocess/pipelinetemplate.h"
 #include "gl/rendertarget.h"
+#include "graphics/monitor.h"
 #include "input/key.h"
 #include "strings/formatter.h"
 #include "strings/lexical_error.h"
 #include "strings/lexicalconverter.h"
 #include "strings/regex.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace Qor::DemoScene {
 
@@ -121,18 +125,48 @@ std::unique_ptr<AL::Device> open_sound_device()
     }
 }
 
-// A window of more pixels than GL's largest picture asks the driver for buffers beyond any that
-// GL promises to hold: Mesa's software renderer draws nothing into one of 18000x18000 and
-// crashes in the first frame of one of 65535x65535. Windows within it play whatever their
-// shape: the pipelines draw pictures that GL takes and stretch them over the window.
-void require_drawable(const Graphics::WindowOptions &window)
+// The window sizes that fullscreen play can switch the monitor to: its modes' sizes, turned as
+// the monitor shows them, largest first, each once.
+std::vector<std::pair<unsigned, unsigned>> fullscreen_sizes(const Graphics::Monitor &monitor)
 {
-    const std::uint64_t side = GL::RenderTarget::get_max_side();
-    if (std::uint64_t(window.width) * window.height <= side * side)
+    const Graphics::VideoRotation rotation = monitor.desktop_settings.rotation;
+    const bool turned = rotation == Graphics::ROTATE_RIGHT || rotation == Graphics::ROTATE_LEFT;
+    std::vector<std::pair<unsigned, unsigned>> sizes;
+    for (const Graphics::VideoMode *mode : monitor.video_modes)
+        sizes.emplace_back(turned ? mode->height : mode->width,
+                           turned ? mode->width : mode->height);
+    const auto area = [](const auto &size) {
+        return std::uint64_t(size.first) * size.second;
+    };
+    std::sort(sizes.begin(), sizes.end(), [&](const auto &a, const auto &b) {
+        return std::pair(area(a), a) > std::pair(area(b), b);
+    });
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    return sizes;
+}
+
+// A fullscreen size that the monitor has no mode of would fail as the show starts; with no
+// modes listed nothing can be told.
+void require_fullscreen_mode(const Graphics::WindowOptions &window,
+                             const Graphics::Monitor *monitor, const std::string &usage)
+{
+    if (!monitor || monitor->video_modes.empty())
         return;
-    throw usage_error(format("A window of %ux%u is larger than OpenGL can draw here: at most %u "
-                             "pixels (%ux%u)",
-                             window.width, window.height, side * side, side, side));
+    const auto sizes = fullscreen_sizes(*monitor);
+    if (std::find(sizes.begin(), sizes.end(), std::pair(window.width, window.height)) !=
+        sizes.end())
+        return;
+    std::string listed;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        listed += format("%s%ux%u",
+                         i == 0                 ? ""
+                         : i + 1 < sizes.size() ? ", "
+                                                : " or ",
+                         sizes[i].first, sizes[i].second);
+    throw usage_error(format("Invalid argument for --fullscreen (%ux%u is not a mode of the "
+                             "display: %s)",
+                             window.width, window.height, listed),
+                      usage);
 }
 
 } // namespace
@@ -164,6 +198,7 @@ struct LauncherBase::Options::Parsed {
 
         if (fullscreen_seen && windowed_seen)
             throw usage_error("--fullscreen and --windowed are exclusive");
+        usage = "Usage: " + getopt.generate_usage(argc > 0 && argv[0] ? argv[0] : "", false);
     }
 
     Graphics::WindowOptions fullscreen_size;
@@ -176,6 +211,8 @@ struct LauncherBase::Options::Parsed {
     bool no_music = false;
     bool no_vsync = false;
     bool legacy_gl = false;
+    // For the errors found once the display is known.
+    std::string usage;
 };
 
 LauncherBase::Options::Options(const Graphics::Display &display, int argc, const char *const *argv)
@@ -217,6 +254,7 @@ LauncherBase::Options::Options(const Parsed &parsed, const Graphics::VideoMode &
     if (parsed.fullscreen_sized) {
         fullscreen_opts.width = parsed.fullscreen_size.width;
         fullscreen_opts.height = parsed.fullscreen_size.height;
+        require_fullscreen_mode(fullscreen_opts, desktop.monitor, parsed.usage);
     } else {
         fullscreen_opts.width = desktop.width;
         fullscreen_opts.height = desktop.height;
@@ -251,10 +289,11 @@ LauncherBase::LauncherBase(int argc, const char *const *argv)
     , gl_context(window, options.gl_opts)
     , keyboard(window)
 {
+    const unsigned max_side = GL::RenderTarget::get_max_side();
     if (options.start_mode != 1)
-        require_drawable(options.window_opts);
+        require_drawable(options.window_opts, max_side);
     if (options.start_mode != 0)
-        require_drawable(options.fullscreen_opts);
+        require_drawable(options.fullscreen_opts, max_side);
     if (!options.no_music) {
         al_device = open_sound_device();
         al_context = std::make_unique<AL::Context>(*al_device);
@@ -271,6 +310,20 @@ LauncherBase::LauncherBase(int argc, const char *const *argv)
         GL::PipelineTemplate::get_postprocessor_registry();
     effects.register_type<FilmGrain>("film_grain");
     effects.register_type<Vignette>("vignette");
+}
+
+// A window of more pixels than GL's largest picture asks the driver for buffers beyond any that
+// GL promises to hold: Mesa's software renderer draws nothing into one of 18000x18000 and
+// crashes in the first frame of one of 65535x65535. Windows within it play whatever their
+// shape: the pipelines draw pictures that GL takes and stretch them over the window.
+void LauncherBase::require_drawable(const Graphics::WindowOptions &window, unsigned max_side)
+{
+    const std::uint64_t side = max_side;
+    if (std::uint64_t(window.width) * window.height <= side * side)
+        return;
+    throw usage_error(format("A window of %ux%u is larger than OpenGL can draw here: at most %u "
+                             "pixels (%ux%u)",
+                             window.width, window.height, side * side, side, side));
 }
 
 LauncherBase::~LauncherBase()

@@ -37,7 +37,8 @@ public:
     struct Options {
         // Parses the command line (GetOpt's usage_error for its errors, a malformed size, a
         // frame rate the demo refuses and "--help"), then sizes the windows from the display's
-        // desktop mode.
+        // desktop mode; a fullscreen size that is no mode of the desktop's monitor is a
+        // usage_error naming the monitor's sizes.
         Options(const Graphics::Display &display, int argc, const char *const *argv);
         // The same with a given desktop mode.
         Options(const Graphics::VideoMode &desktop, int argc, const char *const *argv);
@@ -82,6 +83,10 @@ public:
     virtual void exit(int code) = 0;
 
     const Options &get_options() const { return options; }
+
+    // A window of more pixels than a square of max_side, GL's largest picture, is a
+    // usage_error of one line naming both.
+    static void require_drawable(const Graphics::WindowOptions &window, unsigned max_side);
 
 protected:
     // The prompt and the demo go first, the display last. Not virtual: the application

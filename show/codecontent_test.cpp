@@ -40,31 +40,47 @@ TEST(CodeContent, ReadsItsListingWhole)
     }
 }
 
-// What the code text would refuse minutes into the show is refused when the listing is read.
-TEST(CodeContent, RefusesBadTextAndTagsAtTheirLine)
+// What the code text would refuse minutes into the show is refused when the listing is read: a
+// tag at its line and column (in characters), where its text begins, invalid UTF-8 at its line.
+TEST(CodeContent, RefusesBadTextAndTagsAtTheirPlace)
 {
     struct Case {
-        DemoScene::Test::DamagedFile listing;
-        const char *error;
+        std::string listing;
+        std::string where;
+        std::string error;
     };
     using DemoScene::Test::damaged_data_file;
+    const auto damaged = [](const std::string &name, const std::string &from, const std::string &to,
+                            unsigned column) {
+        const DemoScene::Test::DamagedFile file = damaged_data_file(name, from, to);
+        return std::pair(file.text, std::to_string(file.line) + ":" + std::to_string(column));
+    };
     const char *const bad_utf8 =
         "Qor::StringCodec::invalid_sequence (C3 (incomplete UTF-8 character))";
+    const char *const unterminated = "Qor::lexical_error (unterminated line marker)";
+    const auto [hello, hello_tag] = damaged("hello.code", "`10`", "`1O`", 2);
+    const auto [fractal, fractal_utf8] = damaged_data_file("fractal.code", "cur", "c\xC3r");
     const Case cases[] = {
-        {damaged_data_file("hello.code", "`10`", "`1O`"),
-         "Qor::lexical_error (conversion of '1O' to integer (base-10))"},
-        {damaged_data_file("fractal.code", "cur", "c\xC3r"), bad_utf8},
+        {hello, hello_tag, "Qor::lexical_error (conversion of '1O' to integer (base-10))"},
+        {"`0`a\n\xc3\xa4 `2x`b\n", "2:4",
+         "Qor::lexical_error (conversion of '2x' to integer (base-10))"},
+        {"`0`a\n\n``b\n", "3:2", "Qor::lexical_error (conversion of '' to integer)"},
+        // A tag not closed on its line is blamed where it opens, not where the next one does.
+        {"`0`a\n  `1 b\n`2`c\n", "2:3", unterminated},
+        {"`0`a\n`1", "2:1", unterminated},
+        {fractal, std::to_string(fractal_utf8), bad_utf8},
         // Split by a tag, a sequence is invalid in both of its runs.
-        {{"`0`ab\n`1`c\xC3`2`\xA9\n", 2}, bad_utf8},
+        {"`0`ab\n`1`c\xC3`2`\xA9\n", "2", bad_utf8},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.listing.substr(0, 20));
         Testing::Items items;
-        items.add_text("test.code", c.listing.text);
+        items.add_text("test.code", c.listing);
         try {
             TestContent content(items, "test.code");
             ADD_FAILURE() << "taken: " << c.error;
         } catch (const DataFile::data_error &e) {
-            EXPECT_EQ(e.what(), "test.code:" + std::to_string(c.listing.line) + ": " + c.error);
+            EXPECT_EQ(e.what(), "test.code:" + c.where + ": " + c.error);
         }
     }
 }

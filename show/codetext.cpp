@@ -48,34 +48,42 @@ protected:
 };
 
 // The pieces of a listing in order: runs of glyphs, the tags between backticks and the line
-// breaks, one more at the end. A line break inside a tag ends a run of what came before it.
+// breaks, one more at the end. at is the offset of the piece being handed over, or of a tag not
+// closed on its line: lexical_error "unterminated line marker".
 template <typename Glyphs, typename Tag, typename LineBreak>
-void split_listing(const std::string &text, Glyphs glyphs, Tag tag, LineBreak line_break)
+void split_listing(const std::string &text, std::size_t &at, Glyphs glyphs, Tag tag,
+                   LineBreak line_break)
 {
-    std::string buffer;
-    bool in_tag = false;
-    const auto end_run = [&] {
-        if (!buffer.empty())
-            glyphs(buffer);
-        buffer.clear();
-    };
-    for (const char c : text) {
-        if (c == '\n') {
-            end_run();
-            line_break();
-        } else if (c == '`') {
-            if (in_tag)
-                tag(buffer);
-            else
-                end_run();
-            in_tag = !in_tag;
-            buffer.clear();
-        } else {
-            buffer += c;
+    std::size_t run = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const bool line_end = i == text.size() || text[i] == '\n';
+        if (!line_end && text[i] != '`')
+            continue;
+        if (i > run) {
+            at = run;
+            glyphs(text.substr(run, i - run));
         }
+        at = i;
+        run = i + 1;
+        if (line_end) {
+            line_break();
+            continue;
+        }
+        const std::size_t close = text.find_first_of("`\n", i + 1);
+        if (close == std::string::npos || text[close] != '`')
+            throw lexical_error("unterminated line marker");
+        at = i + 1;
+        tag(text.substr(i + 1, close - i - 1));
+        i = close;
+        run = close + 1;
     }
-    end_run();
-    line_break();
+}
+
+// The listing line of the offset, from 1.
+unsigned line_at(const std::string &text, std::size_t offset)
+{
+    return static_cast<unsigned>(
+        1 + std::count(text.begin(), text.begin() + static_cast<long>(offset), '\n'));
 }
 
 } // namespace
@@ -113,7 +121,8 @@ void CodeText::set_text(const std::string &text, float scale)
             builder.matrix = Matrix::translation(Vector3(0, y - scale, 0));
             builder.matrix *= Matrix::scaling(Vector3(scale, scale, scale));
         };
-        split_listing(text, glyphs, tag, line_break);
+        std::size_t at = 0;
+        split_listing(text, at, glyphs, tag, line_break);
 
         // With scale 1 the height is the number of lines, a final line break or not.
         float height = -builder.matrix.top()[13] - 1;
@@ -128,17 +137,30 @@ void CodeText::set_text(const std::string &text, float scale)
 
 void CodeText::check_text(const std::string &text, const std::string &source)
 {
-    unsigned line = 1;
+    std::size_t at = 0;
     try {
         StringCodec::Utf8::Decoder decoder;
         split_listing(
-            text, [&](const std::string &run) { decoder.decode_string(run); },
-            [](const std::string &tag) { lexical_cast<int>(tag); }, [&] { ++line; });
+            text, at, [&](const std::string &run) { decoder.decode_string(run); },
+            [](const std::string &tag) { lexical_cast<int>(tag); }, [] {});
     } catch (const lexical_error &e) {
-        throw DataFile::data_error(source, line, e);
+        throw error_at(text, at, source, e);
     } catch (const StringCodec::invalid_sequence &e) {
-        throw DataFile::data_error(source, line, e);
+        throw DataFile::data_error(source, line_at(text, at), e);
     }
+}
+
+DataFile::data_error CodeText::error_at(const std::string &text, std::size_t offset,
+                                        const std::string &source, const std::exception &cause)
+{
+    const std::size_t line_break = offset == 0 ? std::string::npos : text.rfind('\n', offset - 1);
+    const std::size_t line_start = line_break == std::string::npos ? 0 : line_break + 1;
+    const auto column =
+        1 + std::count_if(text.begin() + static_cast<long>(line_start),
+                          text.begin() + static_cast<long>(offset),
+                          [](char c) { return (c & 0xc0) != 0x80; });
+    return DataFile::data_error(source, line_at(text, offset), static_cast<unsigned>(column),
+                                cause);
 }
 
 void CodeText::center_glyphs(float width, float height)

@@ -7,11 +7,14 @@
 #include "gl/render/object.h"
 #include "stringcodec/codec.h"
 
+#include <cstddef>
+#include <exception>
 #include <string>
 
 namespace Qor::DataFile {
 class Collection;
-}
+class data_error;
+} // namespace Qor::DataFile
 
 namespace Qor::GL {
 class Font;
@@ -33,11 +36,17 @@ public:
 
     // Lays the text out in lines of height scale, centred on the origin. A number between
     // backticks tags the glyphs after it with that listing line; the tags draw nothing, nor do
-    // characters the font has no glyph for. Invalid UTF-8 and tags that are no integer throw.
+    // characters the font has no glyph for. Invalid UTF-8 throws, and so do tags that are no
+    // integer or are not closed on their line (lexical_error).
     void set_text(const std::string &text, float scale);
     // Whether set_text takes the text, for a listing as it is loaded: a DataFile::data_error
-    // naming the source and the line of the first invalid UTF-8 or bad tag.
+    // naming the source and the line of the first invalid UTF-8, or the line and column of the
+    // first tag that is no integer or is not closed on its line.
     static void check_text(const std::string &text, const std::string &source);
+    // The error of the listing's text at the offset, at its line and column; the column counts
+    // characters, as a listing may hold any letters.
+    static DataFile::data_error error_at(const std::string &text, std::size_t offset,
+                                         const std::string &source, const std::exception &cause);
     void highlight(unsigned line);
     // A code of the font texture's 32 by 8 grid of glyphs; nothing for a cell the text lacks.
     void set_glyph(unsigned cell, unsigned code);

@@ -120,6 +120,12 @@ TEST_F(CodeTextTest, BadTagsAndBadUtf8LeaveNoText)
     text.set_text("abc", 1);
     EXPECT_THROW(text.set_text("a`x`b", 1), lexical_error);
     EXPECT_EQ(text.get_n_cells(), 0u);
+    // A tag not closed on its line would take the next line's tag for its end.
+    for (const char *unterminated : {"a`1\n`2`b", "a`1"}) {
+        text.set_text("abc", 1);
+        EXPECT_THROW(text.set_text(unterminated, 1), lexical_error) << unterminated;
+        EXPECT_EQ(text.get_n_cells(), 0u) << unterminated;
+    }
     text.set_text("abc", 1);
     EXPECT_THROW(text.set_text("a\xFF", 1), StringCodec::invalid_sequence);
     EXPECT_EQ(text.get_n_cells(), 0u);

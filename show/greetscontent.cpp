@@ -9,6 +9,7 @@
 #include "gl/render/tag.h"
 #include "gl/render/technique.h"
 #include "gl/vertexformat.h"
+#include "show/codetext.h"
 #include "show/screen.h"
 #include "strings/lexical_error.h"
 #include "strings/regex.h"
@@ -47,19 +48,11 @@ void build_strip(GL::MeshBuilder &builder, const std::vector<LogoPath::Vertex> &
 
 constexpr const char *listing_name = "greets.code";
 
-// The error of the listing's text at offset, named at its line and column; the column counts
-// characters, as a greeting may hold any letters.
+// The error of the listing's text at the offset, as the listing's own.
 DataFile::data_error listing_error(const std::string &code, std::size_t offset,
                                    const lexical_error &cause)
 {
-    const std::string_view before(code.data(), offset);
-    const std::size_t line_break = before.rfind('\n');
-    const std::size_t line_start = line_break == std::string_view::npos ? 0 : line_break + 1;
-    const auto line = 1 + std::count(before.begin(), before.end(), '\n');
-    const auto column = 1 + std::count_if(before.begin() + static_cast<long>(line_start),
-                                          before.end(), [](char c) { return (c & 0xc0) != 0x80; });
-    return DataFile::data_error(listing_name, static_cast<unsigned>(line),
-                                static_cast<unsigned>(column), lexical_error(cause.what()));
+    return CodeText::error_at(code, offset, listing_name, lexical_error(cause.what()));
 }
 
 // The logo of the listing, whose errors name the listing.

@@ -1,6 +1,7 @@
 #include "show/greetscontent.h"
 
 #include "datafile/data_error.h"
+#include "demoscene/testdatadir.h"
 #include "gl/uniformvector.h"
 #include "show/testitems.h"
 
@@ -170,8 +171,8 @@ TEST(GreetsContent, ListingsWithoutALogoOrWithBadOnes)
         for (unsigned line : {20u, 21u})
             EXPECT_EQ(greets.step_duration(0, line), 2) << listing << " " << line;
     }
-    // Errors of the logo's numbers and tags name the listing and the line, those of its numbers
-    // the column too (in characters) where the number begins.
+    // Errors of the logo's numbers and tags name the listing, the line and the column (in
+    // characters) where the text at fault begins.
     const std::string beyond = "1" + std::string(39, '0');
     const std::string big = "3" + std::string(38, '0');
     struct Bad {
@@ -182,7 +183,17 @@ TEST(GreetsContent, ListingsWithoutALogoOrWithBadOnes)
          {Bad{"<path d=\"M 1.2.3 \"/>",
               "greets.code:1:12: Qor::lexical_error (conversion of '1.2.3' to floating-point)"},
           Bad{"<path d=\"`a`\"/>",
-              "greets.code:1: Qor::lexical_error (conversion of 'a' to integer (base-10))"},
+              "greets.code:1:11: Qor::lexical_error (conversion of 'a' to integer (base-10))"},
+          Bad{"<svg>\n<path d=\"`1`M 0,0\n  `2x`h 1 \"/>",
+              "greets.code:3:4: Qor::lexical_error (conversion of '2x' to integer (base-10))"},
+          Bad{"<svg>\n<path d=\"`1`M 0,0\n  `2 h 1\n  `3`h 1 \"/>",
+              "greets.code:3:3: Qor::lexical_error (unterminated line marker)"},
+          Bad{"<svg>\n  <path d=\"M 0,0\n  $C 1,1 2,2 3,3 \"/>",
+              "greets.code:3:3: Qor::lexical_error ('$C' is neither a number nor a path "
+              "command)"},
+          Bad{"<svg>\n  <path d=\"M 0,0\n  C 239.7,inf 2,2 3,3 \"/>",
+              "greets.code:3:11: Qor::lexical_error ('inf' is neither a number nor a path "
+              "command)"},
           Bad{"<path d=\"M " + beyond + ",0 \"/>",
               "greets.code:1:12: Qor::lexical_error (conversion of '" + beyond +
                   "' to 32-bit floating-point)"},
@@ -208,6 +219,22 @@ TEST(GreetsContent, ListingsWithoutALogoOrWithBadOnes)
         } catch (const DataFile::data_error &e) {
             EXPECT_EQ(e.what(), bad.error);
         }
+    }
+}
+
+// The show's listing with an exponent: the whole number is quoted at its own column.
+TEST(GreetsContent, TheShowsLogoRefusesANumberBeyondFloatAtItsPlace)
+{
+    const DemoScene::Test::DamagedFile listing =
+        DemoScene::Test::damaged_data_file("greets.code", "C 412.5,180.5", "C 1e39,180.5");
+    Testing::ContentItems items(listing.text);
+    try {
+        GreetsContent greets(items);
+        ADD_FAILURE() << "taken";
+    } catch (const DataFile::data_error &e) {
+        EXPECT_EQ(e.what(), "greets.code:" + std::to_string(listing.line) +
+                                ":18: Qor::lexical_error (conversion of '1e39' to 32-bit "
+                                "floating-point)");
     }
 }
 

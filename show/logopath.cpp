@@ -5,6 +5,7 @@
 #include "strings/formatter.h"
 #include "strings/lexical_error.h"
 #include "strings/lexicalconverter.h"
+#include "strings/utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,9 +27,51 @@ bool is_space(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool is_letter(char c)
+bool is_command(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    return c != 0 && std::string_view("MmZzLlHhVvCcSsQqTtAa").find(c) != std::string_view::npos;
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool starts_number(char c)
+{
+    return is_digit(c) || c == '.' || c == '+' || c == '-';
+}
+
+// A number as SVG writes it: sign? (digits ('.' digits?)? | '.' digits) (('e' | 'E') sign?
+// digits)?. No infinity, NaN or hexadecimal.
+bool is_number(std::string_view text)
+{
+    std::size_t i = 0;
+    const auto sign = [&] {
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+    };
+    const auto digits = [&] {
+        const std::size_t begin = i;
+        while (i < text.size() && is_digit(text[i]))
+            ++i;
+        return i - begin;
+    };
+    sign();
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        sign();
+        if (digits() == 0)
+            return false;
+    }
+    return i == text.size();
 }
 
 // Samples of a curve along the outline.
@@ -177,53 +220,57 @@ public:
 
     void read(std::string_view data)
     {
-        for (position_ = 0; position_ < data.size(); ++position_) {
-            const char c = data[position_];
+        data_ = data;
+        while (position_ < data_.size()) {
+            const char c = data_[position_];
             if (c == '`')
                 marker();
-            else if (is_letter(c))
+            else if (is_command(c))
                 command(c);
+            else if (is_space(c))
+                ++position_;
             else if (c == ',')
-                first_number();
-            else if (is_space(c)) {
-                if (!token_.empty())
-                    number();
-            } else {
-                if (token_.empty())
-                    token_start_ = position_;
-                token_ += c;
-            }
+                throw bad_path("conversion of '' to floating-point", position_);
+            else if (starts_number(c))
+                number();
+            else
+                throw bad_path(format("'%s' is neither a number nor a path command",
+                                      escape_controls(std::string(word(position_, false)))),
+                               position_);
         }
+        require_whole_pair();
     }
 
 private:
-    // Where the token begins, or, for an empty one, the character that ends it.
-    std::size_t token_offset() const { return token_.empty() ? position_ : token_start_; }
-
-    // The conversion's error placed at the token.
-    template <typename Convert>
-    auto convert_token(Convert convert) const
+    // The text from begin up to white space, a comma, a backtick or, for a number, a command.
+    std::string_view word(std::size_t begin, bool number) const
     {
-        try {
-            return convert(token_);
-        } catch (const lexical_error &e) {
-            throw bad_path(e.what(), token_offset());
-        }
+        std::size_t end = begin;
+        while (end < data_.size() && !is_space(data_[end]) && data_[end] != ',' &&
+               data_[end] != '`' && !(number && is_command(data_[end])))
+            ++end;
+        return data_.substr(begin, end - begin);
     }
 
+    // A marker holds the listing line of what follows it, on its own line of the listing.
     void marker()
     {
-        if (in_marker_) {
-            line_ = convert_token([](const std::string &text) { return lexical_cast<int>(text); });
+        const std::size_t text_start = position_ + 1;
+        const std::size_t close = data_.find_first_of("`\n", text_start);
+        if (close == std::string_view::npos || data_[close] != '`')
+            throw bad_path("unterminated line marker", position_);
+        try {
+            line_ = lexical_cast<int>(std::string(data_.substr(text_start, close - text_start)));
+        } catch (const lexical_error &e) {
+            throw bad_path(e.what(), text_start);
         }
-        token_.clear();
-        in_marker_ = !in_marker_;
+        position_ = close + 1;
     }
 
     void command(char c)
     {
-        token_.clear();
-        number_.clear();
+        require_whole_pair();
+        ++position_;
         pending_.x() = 0;
         command_ = c;
         if (c == 'z' || c == 'Z') {
@@ -232,21 +279,53 @@ private:
         }
     }
 
-    void first_number()
-    {
-        pending_.x() = convert_token(LogoPath::coordinate);
-        number_start_ = token_offset();
-        number_ = std::move(token_) + ",";
-        token_.clear();
-    }
-
+    // A number followed by a comma is the first of a pair; any other must end at white space,
+    // as the dialect reads no number that a command, a marker or the end follows directly.
     void number()
     {
-        const float v = convert_token(LogoPath::coordinate);
-        if (number_.empty())
-            number_start_ = token_offset();
-        number_ += token_;
-        token_.clear();
+        const std::size_t start = position_;
+        const std::string_view text = word(start, true);
+        position_ += text.size();
+        float value;
+        try {
+            value = LogoPath::coordinate(std::string(text));
+        } catch (const lexical_error &e) {
+            throw bad_path(e.what(), start);
+        }
+        if (position_ < data_.size() && data_[position_] == ',') {
+            first_number(value, text, start);
+            ++position_;
+        } else if (position_ < data_.size() && is_space(data_[position_])) {
+            last_number(value, text, start);
+        } else {
+            throw bad_path(format("number '%s' not followed by white space", std::string(text)),
+                           start);
+        }
+    }
+
+    void first_number(float value, std::string_view text, std::size_t start)
+    {
+        if (!first_.empty())
+            throw bad_path(format("'%s%s,' is no pair of numbers", first_, std::string(text)),
+                           number_start_);
+        pending_.x() = value;
+        number_start_ = start;
+        first_ = std::string(text) + ",";
+    }
+
+    // A pair's first number must have its second before a command or the end.
+    void require_whole_pair() const
+    {
+        if (!first_.empty())
+            throw bad_path(format("'%s' is no pair of numbers", first_), number_start_);
+    }
+
+    void last_number(float v, std::string_view text, std::size_t start)
+    {
+        if (first_.empty())
+            number_start_ = start;
+        number_ = first_ + std::string(text);
+        first_.clear();
         const char lower = static_cast<char>(command_ | 0x20);
         if (lower == 'h') {
             pending_.y() = pending_.x();
@@ -271,11 +350,10 @@ private:
             start_ = current_;
             started_ = true;
         }
-        number_.clear();
     }
 
     // A point of the outline: a relative one may leave the range of float, and so may a curve
-    // between finite points. The error names the number that moved there.
+    // between finite points. The error names the number or pair that moved there.
     const Vector2 &within_range(const Vector2 &point) const
     {
         if (!LinAl::is_finite(point))
@@ -339,20 +417,20 @@ private:
     }
 
     LogoPath &path_;
+    std::string_view data_;
     char command_ = 0;
     // The offset in the data of the character being read.
     std::size_t position_ = 0;
-    std::string token_;
-    std::size_t token_start_ = 0;
-    // The text of the number or pair being read.
-    std::string number_;
+    // Where the pair or single number being read begins, the text of a pair's first number
+    // with its comma while its second is awaited, and the text of the pair or number just read.
     std::size_t number_start_ = 0;
+    std::string first_;
+    std::string number_;
     Vector2 pending_;
     Vector2 current_;
     Vector2 start_;
     bool started_ = false;
     int line_ = 0;
-    bool in_marker_ = false;
     std::vector<Vector2> curve_;
     std::vector<Vertex> controls_;
 };
@@ -371,6 +449,8 @@ std::string_view LogoPath::extract(std::string_view document)
 
 float LogoPath::coordinate(const std::string &text)
 {
+    if (!is_number(text))
+        throw lexical_error(format("conversion of '%s' to floating-point", escape_controls(text)));
     return finite_lexical_cast<float>(text);
 }
 

@@ -13,12 +13,13 @@ namespace Qor::Show {
 
 // The logo of the greetings listing: the path data of its first <path> element, read into the
 // outline that is drawn segment by segment, the control polygons of its curves and the points
-// of the filled shape. The data is a small dialect of SVG path data: numbers separated by white
-// space or commas, each pair or single number ended by white space; "M", "H", "V" and "C" with
-// their relative lower-case forms, "Z" closing to the path's first point; other commands' numbers
-// are read and ignored. A listing line between backticks (`12`) tags what follows; a negative
-// line draws without recording segments. Document coordinates have y down from the top of the
-// 640 by 360 picture; the vertices are in the picture's coordinates, y up.
+// of the filled shape. The data is a small dialect of SVG path data: numbers as SVG writes them
+// (sign, digits, point, exponent), separated by white space or commas, each pair or single
+// number ended by white space; "M", "H", "V" and "C" with their relative lower-case forms, "Z"
+// closing to the path's first point; the numbers of SVG's other commands are read and ignored.
+// A listing line between backticks (`12`) tags what follows; a negative line draws without
+// recording segments. Document coordinates have y down from the top of the 640 by 360 picture;
+// the vertices are in the picture's coordinates, y up.
 class LogoPath {
 public:
     // A vertex of the outline or a control polygon, with the listing line it belongs to.
@@ -53,12 +54,14 @@ public:
     // so that positions in it are positions in the document.
     static std::string_view extract(std::string_view document);
 
-    // Throws bad_path for a malformed number or line marker, and for a number or a point of the
-    // outline beyond the range of float.
+    // Throws bad_path for what the dialect does not read: a malformed number, pair or line
+    // marker, one not closed on its line, a number not ended by white space or a comma, text
+    // that is neither a number nor a command, and a number or a point of the outline beyond the
+    // range of float.
     explicit LogoPath(std::string_view data);
 
-    // A number of the document, as lexical conversion reads it; lexical_error also for one
-    // beyond the range of float, which the conversion would take as an infinity.
+    // A number of the document as SVG writes it; lexical_error for any other text, and for one
+    // beyond the range of float. One below float's range reads as a denormal or zero.
     static float coordinate(const std::string &text);
 
     // One line strip.

@@ -1,6 +1,7 @@
 #include "show/logopath.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -72,9 +73,11 @@ TEST(LogoPath, ReadsTheCommandsTheirWay)
         // Commas, tabs and line feeds separate alike; other commands' numbers are skipped.
         {"M\t1,1\n2,2\r\n", {{1, 359}, {2, 358}}, {1.41f, 1.41f}},
         {"M 0,0 L 50,50 Q 1,2 3,4 A 9 H 10 ", {{0, 360}, {10, 360}}, {0, 10}},
-        // A number not ended by white space is dropped.
-        {"M 0,0 10,0", {{0, 360}}, {0}},
-        {"M 0,0 10,0V 7 ", {{0, 360}, {0, 353}}, {0, 7}},
+        // Numbers as SVG writes them; a command may follow another at once.
+        {"M 1e1,2E1 .5,5. +1,-1e-0 2.5e+1,0 ",
+         {{10, 340}, {0.5f, 355}, {1, 361}, {25, 360}},
+         {22.36f, 17.76f, 6.02f, 24.02f}},
+        {"M 0,0 Lz ", {{0, 360}, {0, 360}}, {0, 0}},
         // "z" closes to the first point of the whole path, not of its last "M".
         {"M 0,0 10,0 M 20,20 z", {{0, 360}, {10, 360}, {20, 340}, {0, 360}}, {0, 10, 22.36f, 28.28f}},
         {"", {}, {}},
@@ -136,20 +139,53 @@ TEST(LogoPath, TagsVerticesAndSegmentsWithTheirListingLines)
     EXPECT_EQ(path.get_controls().at(0).front().line, 12);
 }
 
-// The error gives where its text begins in the data, or where the empty text ends.
-TEST(LogoPath, RejectsMalformedNumbersAndMarkers)
+// The error quotes the text at fault and gives where it begins in the data, or where the empty
+// text ends.
+TEST(LogoPath, RefusesWhatTheDialectDoesNotRead)
 {
+    const std::string no_number = "' is neither a number nor a path command";
     const struct {
         const char *data;
         std::size_t offset;
-    } cases[] = {{"M 1.2.3 ", 2}, {"M ,5 ", 2}, {"M 1,- ", 4},
-                 {"`x`", 2},      {"`1 `", 3},  {"`3.5`", 1}};
+        std::string message;
+    } cases[] = {
+        {"M 1.2.3 ", 2, "conversion of '1.2.3' to floating-point"},
+        {"M ,5 ", 2, "conversion of '' to floating-point"},
+        {"M 1,- ", 4, "conversion of '-' to floating-point"},
+        {"M 0x10,0 ", 2, "conversion of '0x10' to floating-point"},
+        {"M 1e,0 ", 2, "conversion of '1e' to floating-point"},
+        {"M 1,2e+ ", 4, "conversion of '2e+' to floating-point"},
+        {"M . ", 2, "conversion of '.' to floating-point"},
+        {"M -inf,0 ", 2, "conversion of '-inf' to floating-point"},
+        // Neither infinity nor NaN is a number, wherever it stands.
+        {"C 239.7,inf ", 8, "'inf" + no_number},
+        {"C 239.7,inf,", 8, "'inf" + no_number},
+        {"C nan,1 ", 2, "'nan" + no_number},
+        {"M 1,1 K 5 ", 6, "'K" + no_number},
+        {"M 1,1 w5 ", 6, "'w5" + no_number},
+        {"$C 1,1 ", 0, "'$C" + no_number},
+        {"M 1,1 \xc3\xa4 ", 6, "'\xc3\xa4" + no_number},
+        {"M 1,1 \x01\x02 ", 6, "'\\001\\002" + no_number},
+        // The dialect reads no number that a command, a marker or the end follows directly.
+        {"M 0,0 10,0", 9, "number '0' not followed by white space"},
+        {"M 0,0 10,0V 7 ", 9, "number '0' not followed by white space"},
+        {"h 10`3`", 2, "number '10' not followed by white space"},
+        {"M 10, V 5 ", 2, "'10,' is no pair of numbers"},
+        {"M 10,", 2, "'10,' is no pair of numbers"},
+        {"M 10, 20,30 ", 2, "'10,20,' is no pair of numbers"},
+        {"`x`", 1, "conversion of 'x' to integer (base-10)"},
+        {"`1 `", 1, "conversion of '1 ' to integer (base-10)"},
+        {"`3.5`", 1, "conversion of '3.5' to integer (base-10)"},
+        {"M 1,2 `3", 6, "unterminated line marker"},
+        {"`3\n`4`M 1,2 ", 0, "unterminated line marker"},
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.data);
         try {
             LogoPath path(c.data);
             ADD_FAILURE() << "taken";
         } catch (const LogoPath::bad_path &e) {
+            EXPECT_EQ(e.what(), c.message);
             EXPECT_EQ(e.get_offset(), c.offset);
         }
     }
@@ -169,9 +205,14 @@ TEST(LogoPath, RefusesNumbersAndPointsBeyondTheRangeOfFloat)
     };
     const Case cases[] = {
         {"M 0," + big + " -" + big + ",0 ", ""},
+        {"M 0,3.4028235e38 ", ""},
         {"M " + beyond + ",0 ", beyond},
         {"M 0,-" + beyond + " ", "-" + beyond},
         {"M 0,0 L 1," + beyond + " ", beyond},
+        // An exponent belongs to its number.
+        {"C 1e39,180.5 ", "1e39"},
+        {"C 1,-1e39 ", "-1e39"},
+        {"M 3.4028236e38,0 ", "3.4028236e38"},
         {"M " + big + ",0 m " + big + ",5 ", big + ",5", true},
         {"M 0," + big + " h 1 v " + big + " ", big, true},
         {"M 1," + big + " c 1,0 1," + big + " 0,1 ", "1," + big, true},
@@ -190,6 +231,17 @@ TEST(LogoPath, RefusesNumbersAndPointsBeyondTheRangeOfFloat)
             EXPECT_EQ(e.get_offset(), c.data.rfind(c.fault));
         }
     }
+}
+
+// Below float's range a number is a denormal, or zero, as in the data files.
+TEST(LogoPath, ReadsNumbersBelowTheRangeOfFloat)
+{
+    const LogoPath path("M 1e-45,1e-46 3.4028235e38,-3.4028235e38 ");
+    ASSERT_EQ(path.get_points().size(), 2u);
+    EXPECT_EQ(path.get_points()[0].x(), std::numeric_limits<float>::denorm_min());
+    EXPECT_EQ(path.get_points()[0].y(), 0);
+    EXPECT_EQ(path.get_points()[1].x(), std::numeric_limits<float>::max());
+    EXPECT_EQ(path.get_points()[1].y(), -std::numeric_limits<float>::max());
 }
 
 TEST(LogoPath, ExtractsTheFirstPathsData)

@@ -150,50 +150,70 @@ std::string strip(const std::string &s)
     return s.substr(first, s.find_last_not_of(blanks) - first + 1);
 }
 
+namespace {
+
+// Appends the escape of a control character, or with escape_8bit of a byte from 128; false,
+// appending nothing, for any other byte.
+bool append_control_escape(std::string &result, char c, bool escape_8bit)
+{
+    switch (c) {
+    case '\n':
+        result += "\\n";
+        return true;
+    case '\t':
+        result += "\\t";
+        return true;
+    case '\r':
+        result += "\\r";
+        return true;
+    case '\b':
+        result += "\\b";
+        return true;
+    case '\v':
+        result += "\\v";
+        return true;
+    case '\a':
+        result += "\\a";
+        return true;
+    case '\f':
+        result += "\\f";
+        return true;
+    default:
+        const unsigned char b = byte(c);
+        if (b >= 32 && (b < 128 || !escape_8bit))
+            return false;
+        result += '\\';
+        result += static_cast<char>('0' + (b >> 6));
+        result += static_cast<char>('0' + ((b >> 3) & 7));
+        result += static_cast<char>('0' + (b & 7));
+        return true;
+    }
+}
+
+} // namespace
+
 std::string c_escape(const std::string &s, bool escape_8bit)
 {
     std::string result;
     result.reserve(s.size());
     for (char c : s) {
-        switch (c) {
-        case '\n':
-            result += "\\n";
-            break;
-        case '\t':
-            result += "\\t";
-            break;
-        case '\r':
-            result += "\\r";
-            break;
-        case '\b':
-            result += "\\b";
-            break;
-        case '\v':
-            result += "\\v";
-            break;
-        case '\a':
-            result += "\\a";
-            break;
-        case '\f':
-            result += "\\f";
-            break;
-        case '"':
-        case '\'':
-        case '\\':
+        if (c == '"' || c == '\'' || c == '\\') {
             result += '\\';
             result += c;
-            break;
-        default:
-            unsigned char b = byte(c);
-            if (b < 32 || (b >= 128 && escape_8bit)) {
-                result += '\\';
-                result += static_cast<char>('0' + (b >> 6));
-                result += static_cast<char>('0' + ((b >> 3) & 7));
-                result += static_cast<char>('0' + (b & 7));
-            } else {
-                result += c;
-            }
+        } else if (!append_control_escape(result, c, escape_8bit)) {
+            result += c;
         }
+    }
+    return result;
+}
+
+std::string escape_controls(const std::string &s)
+{
+    std::string result;
+    result.reserve(s.size());
+    for (char c : s) {
+        if (!append_control_escape(result, c, false))
+            result += c;
     }
     return result;
 }

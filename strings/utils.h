@@ -29,6 +29,9 @@ std::string strip(const std::string &s);
 // Backslash escapes for control characters, quotes and backslashes, and with escape_8bit for
 // the bytes 128 to 255 too; c_unescape reads them back.
 std::string c_escape(const std::string &s, bool escape_8bit = false);
+// The same escapes for the control characters alone, so that text quoted in a message keeps
+// its quotes and backslashes as written and stays on one line.
+std::string escape_controls(const std::string &s);
 // Decodes backslash escapes; throws std::invalid_argument "c_unescape" on a malformed one.
 std::string c_unescape(const std::string &s);
 

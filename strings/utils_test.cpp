@@ -75,6 +75,9 @@ TEST(StringUtils, CEscape)
     EXPECT_EQ(c_escape("\n\t\r\b\v\a\f\"'\\", false), "\\n\\t\\r\\b\\v\\a\\f\\\"\\'\\\\");
     EXPECT_EQ(c_escape(std::string("\0\x1f\x7f", 3), true), "\\000\\037\x7f");
     EXPECT_EQ(c_escape("plain text", true), "plain text");
+    // Quotes, backslashes and bytes from 128 stay as they are.
+    EXPECT_EQ(escape_controls(std::string("\"a\n\tb\\n'\0\x1f\x7f\xc3\xa4", 13)),
+              "\"a\\n\\tb\\n'\\000\\037\x7f\xc3\xa4");
 }
 
 TEST(StringUtils, CUnescape)

@@ -338,19 +338,20 @@ void ProgramCompiler::add_shaders(Program &program)
 {
     if (!module)
         throw invalid_operation("ProgramCompiler::add_shaders");
-    try {
-        for (Stage &stage : module->stages) {
+    for (Stage &stage : module->stages) {
+        const std::string glsl = format_stage(stage);
+        try {
             switch (stage.type) {
             case VERTEX:
-                program.attach_shader_owned(new VertexShader(format_stage(stage)));
+                program.attach_shader_owned(new VertexShader(glsl));
                 for (const auto &[name, location] : stage.locations)
                     program.bind_attribute(location, name);
                 break;
             case GEOMETRY:
-                program.attach_shader_owned(new GeometryShader(format_stage(stage)));
+                program.attach_shader_owned(new GeometryShader(glsl));
                 break;
             case FRAGMENT:
-                program.attach_shader_owned(new FragmentShader(format_stage(stage)));
+                program.attach_shader_owned(new FragmentShader(glsl));
                 if (EXT_gpu_shader4) {
                     for (const auto &[name, location] : stage.locations)
                         program.bind_fragment_data(location, name);
@@ -359,9 +360,9 @@ void ProgramCompiler::add_shaders(Program &program)
             default:
                 break;
             }
+        } catch (const compile_error &error) {
+            throw compile_error(rewrite_log(error.what(), glsl));
         }
-    } catch (const compile_error &error) {
-        throw compile_error(rewrite_log(error.what()));
     }
 }
 
@@ -372,7 +373,7 @@ std::string ProgramCompiler::format_stage(Stage &stage)
     return formatter.formatted;
 }
 
-std::string ProgramCompiler::rewrite_log(const std::string &log) const
+std::string ProgramCompiler::rewrite_log(const std::string &log, const std::string &glsl) const
 {
     // Mesa writes "0:12(5): error: ...", the third form.
     static const Regex position("^(([0-9]+)\\(([0-9]+)\\) :|ERROR: ([0-9]+):([0-9]+):|"
@@ -395,9 +396,38 @@ std::string ProgramCompiler::rewrite_log(const std::string &log) const
             result += line + '\n';
             continue;
         }
+        if (index == 0)
+            index = only_source_numbering(glsl, line_number);
         result += format("%s:%d: %s", source_name(index), line_number, match.group(8).str) + '\n';
     }
     return result;
+}
+
+unsigned ProgramCompiler::only_source_numbering(const std::string &glsl, unsigned line)
+{
+    static const Regex version("^#version ([0-9]+)");
+    static const Regex directive("^#line ([0-9]+) ([0-9]+)$");
+    // A directive numbers the line after it from GLSL 3.30 on, the one after that before.
+    bool numbers_next = false;
+    unsigned number = 1;
+    unsigned source = 0;
+    std::set<unsigned> sources;
+    try {
+        for (const std::string &text : split_fields(glsl, '\n')) {
+            if (const RegMatch match = version.match(text); !match.empty())
+                numbers_next = lexical_cast<unsigned>(match.group(1).str) >= 330;
+            if (const RegMatch match = directive.match(text); !match.empty()) {
+                number = lexical_cast<unsigned>(match.group(1).str) + (numbers_next ? 0 : 1);
+                source = lexical_cast<unsigned>(match.group(2).str);
+                continue;
+            }
+            if (number++ == line)
+                sources.insert(source);
+        }
+    } catch (const lexical_error &) {
+        return 0;
+    }
+    return sources.size() == 1 ? *sources.begin() : 0;
 }
 
 std::string ProgramCompiler::source_name(unsigned index) const

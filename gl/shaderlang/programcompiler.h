@@ -92,8 +92,10 @@ public:
     static void remove_unused(ProgramSyntax::Stage &stage,
                               const std::set<ProgramSyntax::Node *> &nodes);
 
-    // Driver log lines that name a source index and a line become "file:line: message".
-    std::string rewrite_log(const std::string &log) const;
+    // Driver log lines that name a source index and a line become "file:line: message". Given
+    // the text that the driver compiled, a line of source 0 (Mesa gives some errors after a
+    // #line directive so) names the module whose lines alone carry that number in the text.
+    std::string rewrite_log(const std::string &log, const std::string &glsl = std::string()) const;
 
     // The declarations that GLSL makes without being asked (gl_PerVertex), parsed once and kept
     // for the life of the process.
@@ -121,6 +123,9 @@ private:
     static void finalize(ProgramSyntax::Stage &stage);
     void convert_legacy(ProgramSyntax::Stage &stage) const;
     std::string source_name(unsigned index) const;
+    // The source index of the lines that the text's #line directives number as line, when they
+    // are all of one source; else 0.
+    static unsigned only_source_numbering(const std::string &glsl, unsigned line);
 
     const DataFile::Collection *resources = nullptr;
     std::unique_ptr<ProgramSyntax::Module> module;

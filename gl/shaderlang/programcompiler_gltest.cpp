@@ -109,21 +109,25 @@ TEST(BuiltinModules, SwitchedOnFeaturesCompile)
 }
 
 // Mesa keeps the source number of a #line directive only for errors that its scanner finds,
-// such as a reserved word; an undeclared name comes back as source 0 with the right line.
+// such as a reserved word; an undeclared name comes back as source 0 with the right line, which
+// only the module's lines carry.
 TEST(ProgramFromText, DriverErrorsNameTheModuleLine)
 {
-    try {
-        Program program("#pragma QOR stage(vertex)\n"
-                        "void main()\n"
-                        "{\n"
-                        "  float class = 1.0;\n"
-                        "  gl_Position = vec4(class);\n"
-                        "}\n");
-        FAIL() << "compiled";
-    } catch (const compile_error &error) {
-        EXPECT_NE(std::string(error.what()).find("<string>:4: "), std::string::npos)
-            << error.what() << "GLSL " << get_glsl_version().major << "."
-            << get_glsl_version().minor;
+    for (const char *fault : {"  float class = 1.0;\n  gl_Position = vec4(class);\n",
+                              "  gl_Position = vec4(undeclared);\n"}) {
+        try {
+            Program program("#pragma QOR stage(vertex)\n"
+                            "uniform vec4 offset;\n"
+                            "\n\n\n\n\n\n\n\n"
+                            "void main()\n"
+                            "{\n" +
+                            std::string(fault) + "}\n");
+            FAIL() << "compiled";
+        } catch (const compile_error &error) {
+            EXPECT_NE(std::string(error.what()).find("<string>:13: "), std::string::npos)
+                << error.what() << "GLSL " << get_glsl_version().major << "."
+                << get_glsl_version().minor;
+        }
     }
 }
 

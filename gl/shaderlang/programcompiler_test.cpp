@@ -389,6 +389,46 @@ TEST(ProgramCompilerLogTest, PositionsBecomeFileAndLine)
         EXPECT_EQ(compiler.rewrite_log(c.driver), c.rewritten) << c.driver;
 }
 
+// Mesa gives some errors after a #line directive as source 0 with the directive's numbering:
+// the compiled text tells which module numbers a line so, when only one does.
+TEST(ProgramCompilerLogTest, GeneratedLinesNameTheOnlyModuleNumberingThem)
+{
+    ProgramCompiler compiler;
+    compiler.set_target(Version(4, 50), [](const Extension &) { return true; });
+    compiler.compile("import postprocess;\n", "main.glsl");
+    const std::string body = "out float a;\n" // 2 of source 0
+                             "#line %d 2\n"
+                             "uniform float b;\n" // 20 and 21 of postprocess.glsl
+                             "uniform float c;\n"
+                             "#line %d 1\n"
+                             "void main()\n" // 2 and 3 of main.glsl
+                             "{\n"
+                             "#line %d 1\n"
+                             "  x = 1;\n" // 21 and 22 of main.glsl
+                             "}\n";
+    // The directive numbers the next line from GLSL 3.30 on, the one after it before.
+    for (const std::string &glsl :
+         {"#version 330\n" + format(body, 20, 2, 21), "#version 150\n" + format(body, 19, 1, 20)}) {
+        SCOPED_TRACE(glsl.substr(0, 12));
+        struct Case {
+            const char *driver;
+            const char *rewritten;
+        };
+        for (const Case &c : {
+                 Case{"0:20(3): error: x", "postprocess.glsl:20: error: x\n"},
+                 Case{"0:3(1): error: x", "main.glsl:3: error: x\n"},
+                 Case{"ERROR: 0:22: x", "main.glsl:22: x\n"},
+                 // Lines of two sources, or none.
+                 Case{"0:2(1): error: x", "<generated>:2: error: x\n"},
+                 Case{"0:21(1): error: x", "<generated>:21: error: x\n"},
+                 Case{"0:40(1): error: x", "<generated>:40: error: x\n"},
+                 // A source that the driver names stays.
+                 Case{"1:20(1): error: x", "main.glsl:20: error: x\n"},
+             })
+            EXPECT_EQ(compiler.rewrite_log(c.driver, glsl), c.rewritten) << c.driver;
+    }
+}
+
 TEST_F(ProgramCompilerTest, BuiltinProgramModulesLink)
 {
     for (const char *name : {"unlit", "phong", "singlepass", "colorcurve", "bloom_blur",

@@ -5,6 +5,7 @@
 
 #include "core/testchild.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -193,6 +194,31 @@ TEST_F(ScratchDirectory, CollectionFileNamesOnOtherEntriesAreRefused)
                                 "  type:   Qor::DataFile::data_error",
                                 "  what(): ./data/x.qdc: not a regular file"));
     }
+}
+
+// A fault in a shader module is named at the module's line, within the error of the technique
+// that uses it.
+TEST_F(ScratchDirectory, DamagedShaderModuleIsNamedAtItsLine)
+{
+    const stdfs::path data = root / "data";
+    stdfs::copy(stdfs::path(QOR_SOURCE_DIR) / "data", data, stdfs::copy_options::recursive);
+    std::ifstream module_file(data / "code.glsl");
+    std::string module((std::istreambuf_iterator<char>(module_file)),
+                       std::istreambuf_iterator<char>());
+    const std::string fault = "vec2 centre = origin+";
+    const std::size_t at = module.find(fault);
+    ASSERT_NE(at, std::string::npos);
+    const auto line = 1 + std::count(module.begin(), module.begin() + static_cast<long>(at), '\n');
+    module.replace(at, fault.size(), "vec2 centre = orign+");
+    std::ofstream(data / "code.glsl", std::ios::trunc) << module;
+
+    const Testing::ChildResult result = run(program, {"-w"});
+    EXPECT_EQ(result.status, 124);
+    const std::vector<std::string> lines = lines_of(result.err);
+    ASSERT_GE(lines.size(), 3u) << result.err;
+    EXPECT_THAT(lines[2], MatchesRegex("  what\\(\\): \\./data/code\\.tech:[0-9]+: "
+                                       "Qor::GL::compile_error \\(code\\.glsl:" +
+                                       std::to_string(line) + ": .*orign.*"));
 }
 
 } // namespace
