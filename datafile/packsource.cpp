@@ -10,11 +10,10 @@
 #include "strings/regex.h"
 #include "strings/utils.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <stdexcept>
-
-#include <algorithm>
 
 namespace Qor::DataFile {
 
