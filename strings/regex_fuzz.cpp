@@ -8,9 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-
 #include <fuzzer/FuzzedDataProvider.h>
+#include <string>
 
 namespace {
 

@@ -1140,7 +1140,7 @@ TEST(Regex, AgreesWithTheReference)
     Qor::Testing::RegexPatternMaker maker([&random](std::size_t n) {
         return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
     });
-    const Engine engines[] = {Engine::automatic, Engine::paths,   Engine::group_dfa,
+    const Engine engines[] = {Engine::automatic,    Engine::paths,   Engine::group_dfa,
                               Engine::deciding_dfa, Engine::threads, Engine::small_caches};
     int compared = 0;
     for (int i = 0; i < 1500; ++i) {

@@ -100,27 +100,60 @@ void RegexGroupDfa::count(Cache &cache)
         cache_.count(bytes);
 }
 
+void RegexGroupDfa::give_up_for_a_while(const Cache &cache)
+{
+    cache_.give_up(std::max<std::size_t>(cache.scanned.load(std::memory_order_relaxed), 4096)
+                   << given_up_times_);
+    given_up_times_ = std::min(given_up_times_ + 1, longest_backoff);
+}
+
 // A run that found the cache over half full may only have lacked the room earlier runs took:
 // in a fresh cache, later runs are served, if this one paid for its states. One that filled it
 // alone would do so again each time.
 void RegexGroupDfa::overflow(Cache &cache, const Progress &progress)
 {
-    const bool paid = cache.scanned >= bytes_per_state * cache.states.size();
+    const bool paid = cache.scanned.load(std::memory_order_relaxed) >=
+                      bytes_per_state * cache.built.load(std::memory_order_relaxed);
     if (progress.held <= cache_.bound() / 2) {
         if (too_long_.exchange(progress.span, std::memory_order_relaxed) != std::string::npos)
-            return cache_.give_up();
+            return give_up_for_a_while(cache);
     } else if (!paid) {
-        return cache_.give_up();
+        return give_up_for_a_while(cache);
     }
     cache_.replace(std::make_shared<Cache>(program_.groups()));
 }
 
-// A cache a quarter full that served fewer than a quarter of the bytes of a run needs more
-// than four times the states it holds, as states met at random show: more than fit.
-bool RegexGroupDfa::outgrows(const Cache &cache, std::size_t run_bytes, std::size_t states) const
+// Where states are met at random, a byte finds its state in the cache as often as the cache
+// holds the states needed, so that the bytes that find their states, against all bytes, fall
+// below the states' bytes in the cache against its bound only where the states needed will
+// not fit. The bytes of states told of when a run scanned are in the cache then, whatever
+// runs at once build, so that many runs at once never make the cache look fuller than one.
+void RegexGroupDfa::tell(Cache &cache, std::size_t run_bytes, Progress &progress) const
 {
-    return states >= least_judged_states && 4 * memory(cache) >= cache_.bound() &&
-           4 * (run_bytes - states) < run_bytes;
+    const std::size_t bytes = run_bytes - progress.told;
+    const double found = double(bytes) - double(progress.built);
+    const double expected = double(bytes) * double(progress.settled) / double(cache_.bound());
+    cache.expected.fetch_add(expected, std::memory_order_relaxed);
+    cache.balance.fetch_add(found - expected, std::memory_order_relaxed);
+    cache.scanned.fetch_add(bytes, std::memory_order_relaxed);
+    cache.built.fetch_add(progress.built, std::memory_order_relaxed);
+    cache.judged_built.fetch_add(progress.built, std::memory_order_relaxed);
+    progress.settled =
+        cache.settled.fetch_add(progress.added, std::memory_order_relaxed) + progress.added;
+    progress.told = run_bytes;
+    progress.built = progress.added = 0;
+}
+
+bool RegexGroupDfa::tell_and_judge(Cache &cache, std::size_t run_bytes, Progress &progress)
+{
+    tell(cache, run_bytes, progress);
+    if (cache.judged_built.load(std::memory_order_relaxed) < least_judged_states ||
+        cache.expected.load(std::memory_order_relaxed) < least_judged_finds)
+        return true;
+    const double balance = cache.balance.exchange(0.0, std::memory_order_relaxed);
+    cache.expected.store(0.0, std::memory_order_relaxed);
+    cache.judged_built.store(0, std::memory_order_relaxed);
+    return balance >= 0.0;
 }
 
 RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_t begin,
@@ -132,10 +165,12 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
         return Outcome::too_large;
     Cache *cache =
         cache_.take(run.cache, [this] { return std::make_shared<Cache>(program_.groups()); });
-    if (!cache)
+    if (!cache) {
+        cache_.scanned_without(span);
         return Outcome::too_large;
+    }
     Progress progress{span, cache->counted.load(std::memory_order_relaxed),
-                      cache->made.load(std::memory_order_relaxed) > 0};
+                      cache->settled.load(std::memory_order_relaxed)};
     const auto &class_of = program_.class_of();
     std::vector<const Transition *> &path = run.path;
     path.clear();
@@ -161,8 +196,11 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
         Edge &edge = s->edges()[byte_class];
         const Transition *transition = edge.transition.load(std::memory_order_acquire);
         if (!transition) {
-            if (!build(*cache, *s, byte_class, pos + 1 - begin, progress, run))
+            if (!build(*cache, *s, byte_class, pos + 1 - begin, progress)) {
+                if (cache_.given_up())
+                    cache_.scanned_without(span);
                 return Outcome::too_large;
+            }
             transition = edge.transition.load(std::memory_order_acquire);
         }
         if (!edge.to)
@@ -170,7 +208,15 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
         path.push_back(transition);
         s = edge.to;
     }
-    run.unreported += path.size();
+    // A run that stopped where no thread was left told of its last byte when it built.
+    const std::size_t scanned = std::max(path.size(), progress.told);
+    if (progress.built > 0) {
+        const std::lock_guard<std::mutex> lock(cache_.building());
+        if (!tell_and_judge(*cache, scanned, progress) && cache_.is_current(cache))
+            give_up_for_a_while(*cache);
+    } else {
+        tell(*cache, scanned, progress);
+    }
     if (!match)
         return Outcome::none;
     path.resize(matched_steps);
@@ -179,24 +225,24 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
 }
 
 bool RegexGroupDfa::build(Cache &cache, State &s, std::size_t byte_class, std::size_t run_bytes,
-                          Progress &progress, Run &run)
+                          Progress &progress)
 {
     const std::lock_guard<std::mutex> lock(cache_.building());
-    cache.scanned += std::exchange(run.unreported, 0);
     if (!cache_.is_current(&cache))
         return false;
     if (s.edges()[byte_class].transition.load(std::memory_order_relaxed))
         return true;
-    const std::size_t made = cache.states.size();
+    const std::size_t made = cache.states.size(), held = cache.memory;
     add_transition(cache, s, byte_class);
     progress.built += cache.states.size() - made;
+    progress.added += cache.memory - held;
     if (memory(cache) > cache_.bound()) {
-        cache.scanned += run_bytes;
+        tell(cache, run_bytes, progress);
         overflow(cache, progress);
         return false;
     }
-    if (progress.found_states && outgrows(cache, run_bytes, progress.built)) {
-        cache_.give_up();
+    if (progress.built >= least_judged_states && !tell_and_judge(cache, run_bytes, progress)) {
+        give_up_for_a_while(cache);
         return false;
     }
     return true;
@@ -254,7 +300,6 @@ RegexGroupDfa::State *RegexGroupDfa::add_state(Cache &cache, const std::vector<T
     added->initial = initial;
     cache.memory += bytes(added->threads) + sizeof(State) + 48 + classes_ * sizeof(Edge);
     cache.ids.emplace(h, added);
-    cache.made.store(cache.states.size(), std::memory_order_relaxed);
     return added;
 }
 

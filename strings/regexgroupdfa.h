@@ -41,22 +41,21 @@ public:
 
     struct Transition;
     // What one run works in: the transitions it took. Kept for later runs with the generation
-    // of the cache that it last read, and the bytes scanned there that the cache was not told
-    // of yet.
+    // of the cache that it last read.
     struct Run {
         std::vector<const Transition *> path;
         RegexSharedCache<Cache>::Hold cache;
-        std::size_t unreported = 0;
 
         std::size_t memory() const { return path.capacity() * sizeof(path[0]); }
     };
 
     explicit RegexGroupDfa(const RegexProgram &program);
 
-    // Whether the cache was given up: where two runs outgrew its bound by themselves, the
-    // second shorter than the first, where a run shows that the states it needs will not fit,
+    // Whether the cache is given up: where two runs outgrew its bound by themselves, the
+    // second shorter than the first, where runs show that the states they need will not fit,
     // or where it filled without paying for its states, subjects need more states than it
-    // holds, and searches go without it.
+    // holds, and searches go without it until they have scanned as many bytes as it did,
+    // twice as many after a second time, and so on.
     bool given_up() const { return cache_.given_up(); }
     // Drops the cache for good.
     void give_up();
@@ -84,8 +83,13 @@ private:
     static constexpr std::uint32_t none = 0xFFFFFFFF;
     // A cache pays where it scans this many bytes for each state it builds, across runs.
     static constexpr std::size_t bytes_per_state = 10;
-    // Runs are judged on the states they build once they have built this many.
+    // Runs are judged on the states they built once they have built this many together, and
+    // scanned bytes that would have found this many states in a cache that the states needed
+    // fit.
     static constexpr std::size_t least_judged_states = 64;
+    static constexpr double least_judged_finds = 64.0;
+    // Giving up twice as long each time, up to this many times as long as the first.
+    static constexpr unsigned longest_backoff = 6;
 
     struct Thread {
         std::uint32_t pc;
@@ -168,18 +172,28 @@ private:
         // The bytes held beside sets, and all of them as builders last counted.
         std::size_t memory = 0;
         std::atomic<std::size_t> counted{0};
-        // The states made, and the bytes that runs scanned since the cache was made as they
-        // told it when they built.
-        std::atomic<std::size_t> made{0};
-        std::size_t scanned = 0;
+        // What runs told it: the bytes they scanned and the states they built since it was
+        // made, and the bytes of those states. A state that a run built is told with the bytes
+        // that the run scanned, never before them.
+        std::atomic<std::size_t> scanned{0};
+        std::atomic<std::size_t> built{0};
+        std::atomic<std::size_t> settled{0};
+        // Since runs were last judged: the states they built, the bytes they scanned times the
+        // part of the bound that the states told of when they scanned them took, and the bytes
+        // that found their states less that (see tell()).
+        std::atomic<std::size_t> judged_built{0};
+        std::atomic<double> expected{0.0};
+        std::atomic<double> balance{0.0};
     };
 
-    // What a run has done so far, for judging whether the cache pays.
+    // What a run has done since it last told the cache, for judging whether the cache pays.
     struct Progress {
         std::size_t span;
-        std::size_t held;  // the bytes the cache held when the run began
-        bool found_states; // the cache held states when the run began
+        std::size_t held;     // the bytes the cache held when the run began
+        std::size_t settled;  // the bytes of the states told of when the run last told
+        std::size_t told = 0; // the bytes of the run told of
         std::size_t built = 0;
+        std::size_t added = 0; // the bytes of the states built
     };
 
     class Sources;
@@ -201,15 +215,20 @@ private:
     // Builds the transition that a run over run_bytes found missing; false where the run goes
     // without the cache: it was replaced, or outgrew its bound, or does not pay.
     bool build(Cache &cache, State &s, std::size_t byte_class, std::size_t run_bytes,
-               Progress &progress, Run &run);
+               Progress &progress);
     // Replaces the cache that outgrew its bound in a run. A run that outgrew it by itself sets
     // the span from which runs go without it, or gives it up where an earlier one did; one
     // that found it over half full gives it up where it scanned fewer than bytes_per_state
     // bytes per state since it was made.
     void overflow(Cache &cache, const Progress &progress);
-    // Whether a run that found states of earlier runs, and built states in run_bytes so far,
-    // shows that the states it needs will not fit.
-    bool outgrows(const Cache &cache, std::size_t run_bytes, std::size_t states) const;
+    // Tells cache what the run did since it last told, up to run_bytes of its span.
+    void tell(Cache &cache, std::size_t run_bytes, Progress &progress) const;
+    // Under the lock: tells cache what the run did, and whether the runs told of since they
+    // were last judged show that the states they need fit.
+    bool tell_and_judge(Cache &cache, std::size_t run_bytes, Progress &progress);
+    // Under the lock: gives the cache up for a while, as long as the bytes scanned in it, and
+    // longer each time.
+    void give_up_for_a_while(const Cache &cache);
     static void follow(std::size_t begin, std::size_t end, const Match &match,
                        const std::vector<const Transition *> &path, std::vector<Change> &changes);
 
@@ -218,6 +237,8 @@ private:
     RegexSharedCache<Cache> cache_;
     // Runs over spans this long go without the cache.
     std::atomic<std::size_t> too_long_{std::string::npos};
+    // Times the cache was given up; under its lock.
+    unsigned given_up_times_ = 0;
 
     // Scratch space of the builders.
     RegexClosure closure_;

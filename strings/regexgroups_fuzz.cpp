@@ -11,10 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fuzzer/FuzzedDataProvider.h>
 #include <optional>
 #include <string>
-
-#include <fuzzer/FuzzedDataProvider.h>
 
 namespace {
 
