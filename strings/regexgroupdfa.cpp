@@ -100,11 +100,37 @@ void RegexGroupDfa::count(Cache &cache)
         cache_.count(bytes);
 }
 
+std::size_t RegexGroupDfa::backoff(std::size_t built)
+{
+    const std::size_t bytes = std::max(built * bytes_per_state_built, least_given_up)
+                              << given_up_times_;
+    given_up_times_ = std::min(given_up_times_ + 1, longest_backoff);
+    return bytes;
+}
+
 void RegexGroupDfa::give_up_for_a_while(const Cache &cache)
 {
-    cache_.give_up(std::max<std::size_t>(cache.scanned.load(std::memory_order_relaxed), 4096)
-                   << given_up_times_);
-    given_up_times_ = std::min(given_up_times_ + 1, longest_backoff);
+    cache_.give_up(backoff(cache.built.load(std::memory_order_relaxed)));
+}
+
+void RegexGroupDfa::pause(std::size_t built)
+{
+    resume_at_.store(scanned_without_.load(std::memory_order_relaxed) + backoff(built),
+                     std::memory_order_relaxed);
+    paused_.store(true, std::memory_order_relaxed);
+}
+
+bool RegexGroupDfa::paused(std::size_t span)
+{
+    if (!paused_.load(std::memory_order_relaxed))
+        return false;
+    if (scanned_without_.load(std::memory_order_relaxed) >=
+        resume_at_.load(std::memory_order_relaxed)) {
+        paused_.store(false, std::memory_order_relaxed);
+        return false;
+    }
+    scanned_without_.fetch_add(span, std::memory_order_relaxed);
+    return true;
 }
 
 // A run that found the cache over half full may only have lacked the room earlier runs took:
@@ -138,6 +164,7 @@ void RegexGroupDfa::tell(Cache &cache, std::size_t run_bytes, Progress &progress
     cache.scanned.fetch_add(bytes, std::memory_order_relaxed);
     cache.built.fetch_add(progress.built, std::memory_order_relaxed);
     cache.judged_built.fetch_add(progress.built, std::memory_order_relaxed);
+    cache.judged_scanned.fetch_add(bytes, std::memory_order_relaxed);
     progress.settled =
         cache.settled.fetch_add(progress.added, std::memory_order_relaxed) + progress.added;
     progress.told = run_bytes;
@@ -147,13 +174,23 @@ void RegexGroupDfa::tell(Cache &cache, std::size_t run_bytes, Progress &progress
 bool RegexGroupDfa::tell_and_judge(Cache &cache, std::size_t run_bytes, Progress &progress)
 {
     tell(cache, run_bytes, progress);
-    if (cache.judged_built.load(std::memory_order_relaxed) < least_judged_states ||
+    const std::size_t built = cache.judged_built.load(std::memory_order_relaxed);
+    if (built < least_judged_states ||
         cache.expected.load(std::memory_order_relaxed) < least_judged_finds)
         return true;
     const double balance = cache.balance.exchange(0.0, std::memory_order_relaxed);
+    const std::size_t scanned = cache.judged_scanned.exchange(0, std::memory_order_relaxed);
     cache.expected.store(0.0, std::memory_order_relaxed);
     cache.judged_built.store(0, std::memory_order_relaxed);
-    return balance >= 0.0;
+    // A cache that serves a quarter of the bytes pays however full it is; one that serves half
+    // of them is given up as briefly as the first time, when it is next given up.
+    const std::size_t found = scanned - std::min(built, scanned);
+    if (2 * found >= scanned)
+        given_up_times_ = 0;
+    if (balance >= 0.0 || 4 * found >= scanned)
+        return true;
+    pause(built);
+    return false;
 }
 
 RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_t begin,
@@ -161,7 +198,7 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
                                           std::vector<Change> &changes, Run &run)
 {
     const std::size_t span = (end == std::string::npos ? subject.size() : end) - begin;
-    if (span >= too_long_.load(std::memory_order_relaxed))
+    if (span >= too_long_.load(std::memory_order_relaxed) || paused(span))
         return Outcome::too_large;
     Cache *cache =
         cache_.take(run.cache, [this] { return std::make_shared<Cache>(program_.groups()); });
@@ -212,8 +249,7 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
     const std::size_t scanned = std::max(path.size(), progress.told);
     if (progress.built > 0) {
         const std::lock_guard<std::mutex> lock(cache_.building());
-        if (!tell_and_judge(*cache, scanned, progress) && cache_.is_current(cache))
-            give_up_for_a_while(*cache);
+        tell_and_judge(*cache, scanned, progress);
     } else {
         tell(*cache, scanned, progress);
     }
@@ -241,10 +277,8 @@ bool RegexGroupDfa::build(Cache &cache, State &s, std::size_t byte_class, std::s
         overflow(cache, progress);
         return false;
     }
-    if (progress.built >= least_judged_states && !tell_and_judge(cache, run_bytes, progress)) {
-        give_up_for_a_while(cache);
+    if (progress.built >= least_judged_states && !tell_and_judge(cache, run_bytes, progress))
         return false;
-    }
     return true;
 }
 

@@ -56,7 +56,7 @@ public:
     // or where it filled without paying for its states, subjects need more states than it
     // holds, and searches go without it until they have scanned as many bytes as it did,
     // twice as many after a second time, and so on.
-    bool given_up() const { return cache_.given_up(); }
+    bool given_up() const { return paused_.load(std::memory_order_relaxed) || cache_.given_up(); }
     // Drops the cache for good.
     void give_up();
     // Bounds the cache to fewer bytes; for tests.
@@ -87,9 +87,12 @@ private:
     // scanned bytes that would have found this many states in a cache that the states needed
     // fit.
     static constexpr std::size_t least_judged_states = 64;
-    static constexpr double least_judged_finds = 64.0;
-    // Giving up twice as long each time, up to this many times as long as the first.
+    static constexpr double least_judged_finds = 16.0;
+    // Giving up twice as long each time, up to this many times as long as the first, for at
+    // least as many bytes as the path search takes in the time that the states built cost.
     static constexpr unsigned longest_backoff = 6;
+    static constexpr std::size_t bytes_per_state_built = 64;
+    static constexpr std::size_t least_given_up = 4096;
 
     struct Thread {
         std::uint32_t pc;
@@ -182,6 +185,7 @@ private:
         // part of the bound that the states told of when they scanned them took, and the bytes
         // that found their states less that (see tell()).
         std::atomic<std::size_t> judged_built{0};
+        std::atomic<std::size_t> judged_scanned{0};
         std::atomic<double> expected{0.0};
         std::atomic<double> balance{0.0};
     };
@@ -226,9 +230,16 @@ private:
     // Under the lock: tells cache what the run did, and whether the runs told of since they
     // were last judged show that the states they need fit.
     bool tell_and_judge(Cache &cache, std::size_t run_bytes, Progress &progress);
-    // Under the lock: gives the cache up for a while, as long as the bytes scanned in it, and
-    // longer each time.
+    // Under the lock: how long the cache is given up for where the states built since it
+    // last paid were built, longer each time.
+    std::size_t backoff(std::size_t built);
+    // Under the lock: drops the cache that outgrew its bound for a while.
     void give_up_for_a_while(const Cache &cache);
+    // Under the lock: leaves the cache, its states kept, to no run for a while, where the
+    // states the runs need will not fit; the run after that finds them.
+    void pause(std::size_t built);
+    // Whether runs leave the cache alone now; counts the bytes of span where they do.
+    bool paused(std::size_t span);
     static void follow(std::size_t begin, std::size_t end, const Match &match,
                        const std::vector<const Transition *> &path, std::vector<Change> &changes);
 
@@ -237,8 +248,12 @@ private:
     RegexSharedCache<Cache> cache_;
     // Runs over spans this long go without the cache.
     std::atomic<std::size_t> too_long_{std::string::npos};
-    // Times the cache was given up; under its lock.
+    // Times the cache was given up since it last paid; under its lock. While paused, the
+    // bytes runs scanned without it and how many they scan before it is used again.
     unsigned given_up_times_ = 0;
+    std::atomic<bool> paused_{false};
+    std::atomic<std::size_t> scanned_without_{0};
+    std::atomic<std::size_t> resume_at_{0};
 
     // Scratch space of the builders.
     RegexClosure closure_;
