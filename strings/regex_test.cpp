@@ -439,15 +439,15 @@ std::string repeated_groups(int repetitions)
 // is, not emptied first.
 TEST(Regex, KeepsAWarmGroupsCacheForLaterSearches)
 {
-    const std::string pattern = "^([ab]*)a([ab]{16})$";
-    const std::string longer = random_ab(1000, 3) + 'a' + std::string(16, 'b');
+    const std::string pattern = "^([ab]*)a([ab]{10})$";
+    const std::string longer = random_ab(20000, 3) + 'a' + std::string(10, 'b');
     const std::string shorter = longer.substr(longer.size() - 40);
     const Regex re = Qor::RegexProbe::with(pattern, Engine::group_dfa);
-    Qor::RegexProbe::limit_caches(re, 1 << 20);
-    EXPECT_EQ(describe(re.match(longer), longer), "0-1017 0-1000 1001-1017");
+    Qor::RegexProbe::limit_caches(re, 2 << 20);
+    EXPECT_EQ(describe(re.match(longer), longer), "0-20011 0-20000 20001-20011");
     const std::size_t warm = Qor::RegexProbe::cache_memory(re);
-    ASSERT_GT(warm, std::size_t(1) << 19);
-    EXPECT_EQ(describe(re.match(shorter), shorter), "0-40 0-23 24-40");
+    ASSERT_GT(warm, std::size_t(1) << 20);
+    EXPECT_EQ(describe(re.match(shorter), shorter), "0-40 0-29 30-40");
     EXPECT_GE(Qor::RegexProbe::cache_memory(re), warm);
 }
 
@@ -456,16 +456,17 @@ TEST(Regex, KeepsAWarmGroupsCacheForLaterSearches)
 // that outgrows it too gives it up.
 TEST(Regex, LeavesTheGroupsCacheToSubjectsShorterThanOneThatOutgrewIt)
 {
-    const std::string pattern = "^([ab]*)a([ab]{30})$";
+    const std::string pattern = "^([ab]*)a([ab]{8})$";
     auto subject = [](std::size_t length) {
-        return random_ab(length, 11) + 'a' + std::string(30, 'b');
+        return random_ab(length, 11) + 'a' + std::string(8, 'b');
     };
     const std::string longer = subject(3000), shorter = subject(2), middle = subject(2000);
-    const std::optional<std::string> longer_groups = "0-3031 0-3000 3001-3031";
-    const std::optional<std::string> shorter_groups = "0-33 0-2 3-33";
+    const std::optional<std::string> longer_groups = "0-3009 0-3000 3001-3009";
+    const std::optional<std::string> shorter_groups = "0-11 0-2 3-11";
 
+    // Full before its runs are judged.
     const Regex re = Qor::RegexProbe::with(pattern, Engine::group_dfa);
-    Qor::RegexProbe::limit_caches(re, 256 << 10);
+    Qor::RegexProbe::limit_caches(re, 16 << 10);
     EXPECT_EQ(describe(re.match(longer), longer), longer_groups);
     EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
     EXPECT_EQ(describe(re.match(shorter), shorter), shorter_groups);
@@ -477,64 +478,91 @@ TEST(Regex, LeavesTheGroupsCacheToSubjectsShorterThanOneThatOutgrewIt)
         EXPECT_EQ(Qor::RegexProbe::cache_memory(re), warm);
     }
     EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
-    EXPECT_EQ(describe(re.match(middle), middle), "0-2031 0-2000 2001-2031");
+    EXPECT_EQ(describe(re.match(middle), middle), "0-2009 0-2000 2001-2009");
     EXPECT_TRUE(Qor::RegexProbe::cache_given_up(re));
     EXPECT_EQ(describe(re.match(shorter), shorter), shorter_groups);
 }
 
-// Subjects of "^([ab]*)a([ab]{16})$": random bytes, an a and 16 more.
-std::string tail_subject(const std::string &bytes, unsigned seed)
+// Subjects of "^([ab]*)a([ab]{tail})$", their groups found by the group DFA alone (the threads
+// where it is given up), its cache bounded to 1 MiB.
+Regex tail_regex(int tail)
 {
-    return bytes + 'a' + random_ab(16, seed);
-}
-
-std::string tail_groups(const std::string &subject)
-{
-    const std::size_t n = subject.size();
-    return "0-" + std::to_string(n) + " 0-" + std::to_string(n - 17) + ' ' +
-           std::to_string(n - 16) + '-' + std::to_string(n);
-}
-
-// The groups' cache pays where later searches find the states that earlier ones built. Once it
-// is a quarter full, a search that finds states there for fewer than a quarter of its bytes
-// gives it up before it is full. A cache that fills with states found again and again is only
-// emptied, unless it scanned fewer than 10 bytes for each.
-TEST(Regex, GivesTheGroupsCacheUpWhereLaterSearchesKeepBuildingStates)
-{
-    const std::string pattern = "^([ab]*)a([ab]{16})$";
-    const Regex re(pattern);
+    const Regex re =
+        Qor::RegexProbe::with("^([ab]*)a([ab]{" + std::to_string(tail) + "})$", Engine::group_dfa);
     Qor::RegexProbe::limit_caches(re, 1 << 20);
-    const std::string first = tail_subject(random_ab(1000, 1), 2);
-    EXPECT_EQ(describe(re.match(first), first), tail_groups(first));
-    // A search in working memory of its own, so that two kept for later searches hold the
-    // cache when a later search gives it up.
-    Qor::RegexProbe::while_workspaces_busy(
-        re, [&] { EXPECT_EQ(describe(re.match(first), first), tail_groups(first)); });
-    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 2u);
-    EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
-    const std::string second = tail_subject(random_ab(300, 3), 4);
-    EXPECT_EQ(describe(re.match(second), second), tail_groups(second));
-    EXPECT_TRUE(Qor::RegexProbe::cache_given_up(re));
-    // Nothing of it is kept, by the working memories kept for later searches either.
-    EXPECT_EQ(Qor::RegexProbe::cache_memory(re), 0u);
+    return re;
+}
 
-    // Every subject begins with the same 1000 bytes, then some of its own.
-    const std::string prefix = random_ab(1000, 5);
-    for (const std::size_t own : {10, 60}) {
-        const Regex reused(pattern);
-        Qor::RegexProbe::limit_caches(reused, 1 << 20);
-        bool emptied = false;
-        std::size_t held = 0;
-        for (unsigned i = 0; i < 40; ++i) {
-            const std::string subject = tail_subject(prefix + random_ab(own, 6 + i), 100 + i);
-            EXPECT_EQ(describe(reused.match(subject), subject), tail_groups(subject));
-            if (Qor::RegexProbe::cache_given_up(reused))
-                break;
-            emptied = emptied || Qor::RegexProbe::cache_memory(reused) < held;
-            held = Qor::RegexProbe::cache_memory(reused);
+std::string tail_subject(std::size_t length, int tail, unsigned seed)
+{
+    return random_ab(length, seed) + 'a' + random_ab(std::size_t(tail), seed + 1);
+}
+
+std::string tail_groups(const std::string &subject, int tail)
+{
+    const std::size_t n = subject.size(), t = std::size_t(tail);
+    return "0-" + std::to_string(n) + " 0-" + std::to_string(n - t - 1) + ' ' +
+           std::to_string(n - t) + '-' + std::to_string(n);
+}
+
+// The groups' cache pays where later searches find the states that earlier ones built: where a
+// byte finds its state less often than the cache holds a part of its bound, and less than a
+// quarter of the time, the states needed will not fit. Then searches leave the cache alone, its
+// states kept, until they have scanned 64 bytes for each state built since it was last judged,
+// or 4096, and then twice as long each time: subjects of 1017 bytes find it again after 25
+// subjects, then after 17 (fewer states were built), 33 and 65.
+TEST(Regex, LeavesTheGroupsCacheAloneForAWhileWhereTheStatesNeededWillNotFit)
+{
+    const struct {
+        int tail;
+        bool fits;
+    } cases[] = {{8, true}, {16, false}};
+    for (const auto &c : cases) {
+        const Regex re = tail_regex(c.tail);
+        for (unsigned i = 0; i < 3; ++i) {
+            const std::string subject = tail_subject(1000, c.tail, 10 * i);
+            EXPECT_EQ(describe(re.match(subject), subject), tail_groups(subject, c.tail));
+            EXPECT_EQ(Qor::RegexProbe::cache_given_up(re), !c.fits) << c.tail << ", " << i;
         }
-        EXPECT_EQ(emptied, own == 10) << own << " bytes of its own";
-        EXPECT_EQ(Qor::RegexProbe::cache_given_up(reused), own == 60) << own << " bytes of its own";
+        EXPECT_GT(Qor::RegexProbe::cache_memory(re), 0u) << c.tail;
+    }
+
+    // Searches that find the cache again build states in it.
+    const Regex re = tail_regex(16);
+    std::vector<unsigned> found_again;
+    std::size_t held = 0;
+    for (unsigned i = 0; i < 150; ++i) {
+        const std::string subject = tail_subject(1000, 16, 10 * i);
+        EXPECT_EQ(describe(re.match(subject), subject), tail_groups(subject, 16));
+        EXPECT_TRUE(Qor::RegexProbe::cache_given_up(re)) << i;
+        if (i > 0 && Qor::RegexProbe::cache_memory(re) > held)
+            found_again.push_back(i);
+        held = Qor::RegexProbe::cache_memory(re);
+    }
+    EXPECT_EQ(found_again, (std::vector<unsigned>{26, 44, 78, 144}));
+}
+
+// A cache that fills with states found again and again is only emptied; one that fills having
+// scanned fewer than 10 bytes for each state it built since it was made is given up: every
+// subject begins with the same 1000 bytes, which need few states, then has some of its own.
+TEST(Regex, EmptiesAFullGroupsCacheOnlyWhereItPaidForItsStates)
+{
+    std::string prefix;
+    while (prefix.size() < 1000)
+        prefix += "aab";
+    for (const std::size_t own : {60, 150}) {
+        const Regex re = tail_regex(16);
+        bool emptied = false, given_up = false;
+        std::size_t held = 0;
+        for (unsigned i = 0; i < 60 && !given_up; ++i) {
+            const std::string subject = prefix + tail_subject(own, 16, 6 + 3 * i);
+            EXPECT_EQ(describe(re.match(subject), subject), tail_groups(subject, 16));
+            given_up = Qor::RegexProbe::cache_given_up(re);
+            emptied = emptied || Qor::RegexProbe::cache_memory(re) < held;
+            held = Qor::RegexProbe::cache_memory(re);
+        }
+        EXPECT_EQ(emptied, own == 60) << own << " bytes of its own";
+        EXPECT_EQ(given_up, own == 150) << own << " bytes of its own";
     }
 }
 

@@ -60,6 +60,10 @@ public:
     std::size_t workspaces_kept() const;
     std::size_t working_memory() const;
     std::size_t cache_memory() const;
+    std::uint64_t cache_changes() const
+    {
+        return search_dfa_.cache().number() + group_dfa_.cache().number();
+    }
     // Runs work while the kept working memories are taken, as by searches on other threads;
     // for tests.
     void while_busy(const std::function<void()> &work) const;
