@@ -4,10 +4,12 @@
 #include "strings/testing/regexprobe.h"
 #include "strings/testing/regexreference.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <latch>
 #include <new>
 #include <optional>
 #include <random>
@@ -321,6 +323,19 @@ TEST(Regex, MatchesLeftmostLongestWithGroups)
         {driver_error_pattern, "ERROR: 0:12: 'x' : undeclared", "0-29 0-12 - - 7-8 9-11 13-29"},
         {driver_error_pattern, "WARNING: 0:12: unused", none},
         {logo_pattern, "  <text x=\"12\" y=\"345\">Hi there</text>", "2-38 11-13 18-21 23-31"},
+    };
+    for (const MatchCase &c : cases)
+        EXPECT_EQ(match(c.pattern, c.subject), c.groups)
+            << "pattern '" << c.pattern << "' on '" << c.subject << "'";
+}
+
+// As the header says: an empty match at the end of the subject is never reported, while one
+// before it is.
+TEST(Regex, ReportsNoEmptyMatchAtTheEndOfTheSubject)
+{
+    const MatchCase cases[] = {
+        {"$", "b", std::nullopt}, {"^$", "", std::nullopt},  {"a*", "", std::nullopt},
+        {"b*$", "ab", "1-2"},     {"a*", "b", std::nullopt}, {"(a*)b", "b", "0-1 0-0"},
     };
     for (const MatchCase &c : cases)
         EXPECT_EQ(match(c.pattern, c.subject), c.groups)
@@ -895,7 +910,7 @@ TEST(Regex, SearchesAtOnceWorkInMemoryOfTheirOwn)
 // Searches at once share one cache: a search that finds every kept working memory taken makes
 // its own, and finds the states that earlier searches built. However many ran at once, the
 // pattern keeps that cache and working memory no larger than it: at most about twice what one
-// search leaves, where the working memory of a search is small beside the cache (several are
+// search leaves, where the working memory of a search is small beside the cache (eight are
 // kept) and where it is large (only one).
 TEST(Regex, SearchesAtOnceShareOneCache)
 {
@@ -924,15 +939,104 @@ TEST(Regex, SearchesAtOnceShareOneCache)
             });
         };
         at_once(20);
-        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re) > 1, c.several_kept) << c.subject.size();
+        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), c.several_kept ? 8u : 1u)
+            << c.subject.size();
         EXPECT_EQ(Qor::RegexProbe::cache_memory(re), cache);
         EXPECT_LE(cache + Qor::RegexProbe::working_memory(re), 2 * one) << c.subject.size();
     }
 }
 
+// The searches of a list in its order, served to threads through one index, the threads
+// released together.
+void search_at_once(const Regex &re, const std::vector<std::string> &subjects, int threads,
+                    std::vector<int> &failures,
+                    const std::vector<std::optional<std::string>> &expected)
+{
+    std::atomic<std::size_t> next{0};
+    std::latch started(threads);
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+        running.emplace_back([&] {
+            started.arrive_and_wait();
+            for (std::size_t i; (i = next.fetch_add(1)) < subjects.size();)
+                failures[i] = describe(re.match(subjects[i]), subjects[i]) != expected[i];
+        });
+    for (std::thread &thread : running)
+        thread.join();
+}
+
+// However many threads search a list at once, the groups' cache is kept or given up as where
+// one searches it: a run is judged on the states that runs had told of when it scanned, which
+// were in the cache then whatever runs at once built, so that runs at once never make it look
+// fuller than one.
+TEST(Regex, SearchesAtOnceDecideAsOneSearchDoes)
+{
+    const struct {
+        int tail;
+        bool given_up;
+    } cases[] = {{8, false}, {16, true}};
+    for (const auto &c : cases) {
+        std::vector<std::string> subjects;
+        std::vector<std::optional<std::string>> expected;
+        for (unsigned i = 0; i < 48; ++i) {
+            subjects.push_back(tail_subject(200 + 20 * (i % 7), c.tail, 100 + i));
+            expected.push_back(tail_groups(subjects.back(), c.tail));
+        }
+        for (const int threads : {1, 4, 16}) {
+            const Regex re = tail_regex(c.tail);
+            std::vector<int> failures(subjects.size());
+            search_at_once(re, subjects, threads, failures, expected);
+            EXPECT_EQ(failures, std::vector<int>(subjects.size())) << c.tail << ", " << threads;
+            EXPECT_EQ(Qor::RegexProbe::cache_given_up(re), c.given_up)
+                << "tail " << c.tail << " on " << threads << " threads";
+        }
+    }
+}
+
+// A search DFA that is built again often, where the states needed outgrow its bound, is kept
+// while its searches scan more than a byte and a quarter for each state built: building a
+// state costs about as much as a step of the thread matcher over a byte.
+TEST(Regex, KeepsASearchCacheThatIsBuiltAgainOften)
+{
+    const Regex re("[ab]*a[ab]{10}");
+    Qor::RegexProbe::limit_caches(re, 256 << 10);
+    std::vector<std::string> pool;
+    for (unsigned i = 0; i < 500; ++i)
+        pool.push_back(random_ab(40, 1000 + i));
+    std::mt19937 random(3);
+    const std::uint64_t changes = Qor::RegexProbe::cache_changes(re);
+    for (int i = 0; i < 6000; ++i) {
+        const std::string &subject = pool[random() % pool.size()];
+        const RegMatch found = re.match(subject);
+        ASSERT_FALSE(found.empty());
+        ASSERT_EQ(found.group(0).end, subject.rfind('a', subject.size() - 11) + 11);
+    }
+    EXPECT_GT(Qor::RegexProbe::cache_changes(re), changes + 3);
+    EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
+}
+
+// A pattern of 256 byte classes, whose states are larger than the first chunk of their arena.
+TEST(Regex, BuildsStatesLargerThanAChunkOfTheirArena)
+{
+    std::string pattern = "(";
+    for (int c = 0; c < 256; ++c)
+        pattern += std::string(c > 0 ? "|\\" : "\\") + char(c);
+    pattern += ")*";
+    std::string subject;
+    for (int c = 255; c >= 0; --c)
+        subject += char(c);
+    for (Engine engine : {Engine::automatic, Engine::group_dfa}) {
+        const RegMatch found = Qor::RegexProbe::with(pattern, engine).match(subject);
+        ASSERT_FALSE(found.empty());
+        EXPECT_EQ(found.group(0).length, 256u);
+        EXPECT_EQ(found.group(1).begin, 0u);
+    }
+}
+
 // Many threads, more than the working memories kept, search one pattern whose small caches
-// fill, are replaced by fresh ones while other searches still read them, and are given up:
-// every search still finds what the threads run alone find.
+// fill, are replaced by fresh ones while other searches still read them, and are given up,
+// while another looks at the memory they keep: every search still finds what the threads run
+// alone find.
 TEST(Regex, ManyThreadsSearchOnePatternWhoseCachesFillAndAreGivenUp)
 {
     std::string runs_ended_by_c;
@@ -968,6 +1072,7 @@ TEST(Regex, ManyThreadsSearchOnePatternWhoseCachesFillAndAreGivenUp)
         const Regex re(c.pattern);
         Qor::RegexProbe::limit_caches(re, c.limit);
         std::vector<int> failures(24);
+        std::atomic<std::size_t> searching{failures.size()};
         std::vector<std::thread> threads;
         for (std::size_t t = 0; t < failures.size(); ++t)
             threads.emplace_back([&, t] {
@@ -975,7 +1080,12 @@ TEST(Regex, ManyThreadsSearchOnePatternWhoseCachesFillAndAreGivenUp)
                     const std::size_t s = (i + t) % c.subjects.size();
                     failures[t] += describe(re.match(c.subjects[s]), c.subjects[s]) != expected[s];
                 }
+                --searching;
             });
+        // The hooks that look at the kept working memories take them as searches do.
+        std::size_t looked = 0;
+        while (searching > 0)
+            looked += Qor::RegexProbe::cache_memory(re) + Qor::RegexProbe::working_memory(re) > 0;
         for (std::thread &thread : threads)
             thread.join();
         EXPECT_EQ(failures, std::vector<int>(failures.size())) << c.pattern;
