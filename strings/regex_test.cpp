@@ -334,8 +334,8 @@ TEST(Regex, MatchesLeftmostLongestWithGroups)
 TEST(Regex, ReportsNoEmptyMatchAtTheEndOfTheSubject)
 {
     const MatchCase cases[] = {
-        {"$", "b", std::nullopt}, {"^$", "", std::nullopt},  {"a*", "", std::nullopt},
-        {"b*$", "ab", "1-2"},     {"a*", "b", std::nullopt}, {"(a*)b", "b", "0-1 0-0"},
+        {"$", "b", std::nullopt}, {"^$", "", std::nullopt}, {"a*", "", std::nullopt},
+        {"b*$", "ab", "1-2"},     {"a*", "b", "0-0"},       {"(a*)b", "b", "0-1 0-0"},
     };
     for (const MatchCase &c : cases)
         EXPECT_EQ(match(c.pattern, c.subject), c.groups)
