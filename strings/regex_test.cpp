@@ -499,12 +499,12 @@ TEST(Regex, LeavesTheGroupsCacheToSubjectsShorterThanOneThatOutgrewIt)
 }
 
 // Subjects of "^([ab]*)a([ab]{tail})$", their groups found by the group DFA alone (the threads
-// where it is given up), its cache bounded to 1 MiB.
-Regex tail_regex(int tail)
+// where it is given up), its cache bounded to 1 MiB or as given.
+Regex tail_regex(int tail, std::size_t bound = 1 << 20)
 {
     const Regex re =
         Qor::RegexProbe::with("^([ab]*)a([ab]{" + std::to_string(tail) + "})$", Engine::group_dfa);
-    Qor::RegexProbe::limit_caches(re, 1 << 20);
+    Qor::RegexProbe::limit_caches(re, bound);
     return re;
 }
 
@@ -971,19 +971,22 @@ void search_at_once(const Regex &re, const std::vector<std::string> &subjects, i
 // fuller than one.
 TEST(Regex, SearchesAtOnceDecideAsOneSearchDoes)
 {
+    // The states of a tail of 13 fill more than a quarter of the cache and fit, those of 16
+    // need far more than 1 MiB.
     const struct {
         int tail;
+        std::size_t bound;
         bool given_up;
-    } cases[] = {{8, false}, {16, true}};
+    } cases[] = {{13, 16 << 20, false}, {16, 1 << 20, true}};
     for (const auto &c : cases) {
         std::vector<std::string> subjects;
         std::vector<std::optional<std::string>> expected;
-        for (unsigned i = 0; i < 48; ++i) {
-            subjects.push_back(tail_subject(200 + 20 * (i % 7), c.tail, 100 + i));
+        for (unsigned i = 0; i < 32; ++i) {
+            subjects.push_back(tail_subject(2000 + 1000 * (i % 10), c.tail, 100 + i));
             expected.push_back(tail_groups(subjects.back(), c.tail));
         }
         for (const int threads : {1, 4, 16}) {
-            const Regex re = tail_regex(c.tail);
+            const Regex re = tail_regex(c.tail, c.bound);
             std::vector<int> failures(subjects.size());
             search_at_once(re, subjects, threads, failures, expected);
             EXPECT_EQ(failures, std::vector<int>(subjects.size())) << c.tail << ", " << threads;
