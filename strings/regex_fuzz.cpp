@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fuzzer/FuzzedDataProvider.h>
 #include <string>
+
+#include <fuzzer/FuzzedDataProvider.h>
 
 namespace {
 

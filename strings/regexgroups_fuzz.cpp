@@ -11,9 +11,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fuzzer/FuzzedDataProvider.h>
 #include <optional>
 #include <string>
+
+#include <fuzzer/FuzzedDataProvider.h>
 
 namespace {
 

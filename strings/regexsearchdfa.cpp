@@ -188,8 +188,8 @@ bool RegexSearchDfa::build_locked(Run &run, State *&s, std::size_t byte_class, u
 {
     Cache *cache = run.cache.generation.get();
     if (!cache_.is_current(cache)) {
-        // Replaced since this search took it: go on in the one that searches use now.
-        tell(*cache, run);
+        // Replaced since this search took it: go on in the one that searches use now, which
+        // is told what the search did, as a generation is of searches that end in it.
         Cache *now = cache_.building_current().get();
         if (!now)
             return false;
