@@ -1112,6 +1112,22 @@ TEST(Regex, KeepsOnlyASmallWorkingMemory)
     EXPECT_LT(Qor::RegexProbe::working_memory(re), std::size_t(1) << 20);
 }
 
+// A path search keeps only the visits that threads to come may make again. Here every branch
+// not tried yet leaves the loop, and so its state, at once: the search's memory grows with the
+// subject by the branches alone, so that a search of 12,000 bytes leaves its memory for the
+// next rather than hand back megabytes.
+TEST(Regex, PathSearchKeepsOnlyTheVisitsThatMayRecur)
+{
+    const Regex re("^([ab]*)a([ab]{10})$");
+    const std::string subject = random_ab(12000, 5) + 'a' + random_ab(10, 6);
+    Qor::RegexPathSearch paths(Qor::RegexProbe::program(re));
+    RegMatch found;
+    ASSERT_EQ(paths.run(subject, 0, std::string::npos, std::size_t(1) << 30, found),
+              Qor::RegexPathSearch::Outcome::found);
+    EXPECT_EQ(describe(found, subject), "0-12011 0-12000 12001-12011");
+    EXPECT_LT(paths.memory(), 80 * subject.size());
+}
+
 TEST(Regex, ArbitraryPatternsCompileOrFailCleanly)
 {
     const std::string bytes = "ab()[]^$|*+?{}\\-.,019\xE9";
