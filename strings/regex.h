@@ -23,10 +23,13 @@ class RegexMatcher;
 //
 // match() finds the match with a DFA built lazily and cached in the Regex, then the groups of
 // that match with a second one; what both need to know of the code is worked out at the first
-// match, so that a Regex that is built and dropped costs little more than its parse. A cache
-// that outgrows its bound is emptied and built again. Where that happens so often that nearly
-// every byte builds a state, or where the bytes searched find their states in the groups' cache
-// less often than the states needed would fit in it, the searches go without that cache for a
+// match, so that a Regex that is built and dropped costs little more than its parse. The
+// groups' states are built as far as the searches pay for them: where building the states that
+// they need would cost more than following paths over the bytes searched so far, the searches
+// follow paths, the states built kept, until the bytes searched pay for the rest. A cache that
+// outgrows its bound is emptied and built again. Where that happens so often that nearly every
+// byte builds a state, or where the bytes searched find their states in the groups' cache less
+// often than the states needed would fit in it, the searches go without that cache for a
 // while, as many bytes as it took or cost, twice as long each time it happens again; then it is
 // tried again, so that no choice lasts for good, and none depends on how many threads search.
 // Subjects as long as one that outgrew the groups' cache by itself go without it.

@@ -499,11 +499,11 @@ TEST(Regex, LeavesTheGroupsCacheToSubjectsShorterThanOneThatOutgrewIt)
 }
 
 // Subjects of "^([ab]*)a([ab]{tail})$", their groups found by the group DFA alone (the threads
-// where it is given up), its cache bounded to 1 MiB or as given.
-Regex tail_regex(int tail, std::size_t bound = 1 << 20)
+// where it is given up) or as given, its cache bounded to 1 MiB or as given.
+Regex tail_regex(int tail, std::size_t bound = 1 << 20, Engine engine = Engine::group_dfa)
 {
     const Regex re =
-        Qor::RegexProbe::with("^([ab]*)a([ab]{" + std::to_string(tail) + "})$", Engine::group_dfa);
+        Qor::RegexProbe::with("^([ab]*)a([ab]{" + std::to_string(tail) + "})$", engine);
     Qor::RegexProbe::limit_caches(re, bound);
     return re;
 }
@@ -520,12 +520,37 @@ std::string tail_groups(const std::string &subject, int tail)
            std::to_string(n - t) + '-' + std::to_string(n);
 }
 
-// The groups' cache pays where later searches find the states that earlier ones built: where a
-// byte finds its state less often than the cache holds a part of its bound, and less than a
-// quarter of the time, the states needed will not fit. Then searches leave the cache alone, its
-// states kept, until they have scanned 64 bytes for each state built since it was last judged,
-// or 4096, and then twice as long each time: subjects of 1017 bytes find it again after 25
-// subjects, then after 17 (fewer states were built), 33 and 65.
+// What searches of subjects of tail_subject() decided: the searches that found the groups'
+// cache again, left alone by the one before, and built states in it; whether the last left it
+// alone; the bytes it held then.
+struct TailSearches {
+    std::vector<unsigned> found_again;
+    bool given_up = false;
+    std::size_t held = 0;
+};
+
+TailSearches search_tails(const Regex &re, int tail, std::size_t length, unsigned count)
+{
+    TailSearches searches;
+    for (unsigned i = 0; i < count; ++i) {
+        const std::string subject = tail_subject(length, tail, 10 * i);
+        EXPECT_EQ(describe(re.match(subject), subject), tail_groups(subject, tail)) << i;
+        const std::size_t held = Qor::RegexProbe::cache_memory(re);
+        if (searches.given_up && held > searches.held)
+            searches.found_again.push_back(i);
+        searches.given_up = Qor::RegexProbe::cache_given_up(re);
+        searches.held = held;
+    }
+    return searches;
+}
+
+// The groups' cache, where no path search is tried, pays where later searches find the states
+// that earlier ones built: where a byte finds its state less often than the cache holds a part
+// of its bound, and less than a quarter of the time, the states needed will not fit. Then
+// searches leave the cache alone, its states kept, until they have scanned 64 bytes for each
+// state built since it was last judged, or 4096, and then twice as long each time: subjects of
+// 1017 bytes find it again at the 22nd, then at the 40th, 58th (fewer states were built each
+// time) and 92nd, each building more.
 TEST(Regex, LeavesTheGroupsCacheAloneForAWhileWhereTheStatesNeededWillNotFit)
 {
     const struct {
@@ -542,19 +567,9 @@ TEST(Regex, LeavesTheGroupsCacheAloneForAWhileWhereTheStatesNeededWillNotFit)
         EXPECT_GT(Qor::RegexProbe::cache_memory(re), 0u) << c.tail;
     }
 
-    // Searches that find the cache again build states in it.
-    const Regex re = tail_regex(16);
-    std::vector<unsigned> found_again;
-    std::size_t held = 0;
-    for (unsigned i = 0; i < 150; ++i) {
-        const std::string subject = tail_subject(1000, 16, 10 * i);
-        EXPECT_EQ(describe(re.match(subject), subject), tail_groups(subject, 16));
-        EXPECT_TRUE(Qor::RegexProbe::cache_given_up(re)) << i;
-        if (i > 0 && Qor::RegexProbe::cache_memory(re) > held)
-            found_again.push_back(i);
-        held = Qor::RegexProbe::cache_memory(re);
-    }
-    EXPECT_EQ(found_again, (std::vector<unsigned>{26, 44, 78, 144}));
+    const TailSearches searches = search_tails(tail_regex(16), 16, 1000, 150);
+    EXPECT_EQ(searches.found_again, (std::vector<unsigned>{22, 40, 58, 92}));
+    EXPECT_TRUE(searches.given_up);
 }
 
 // A cache that fills with states found again and again is only emptied; one that fills having
@@ -573,11 +588,47 @@ TEST(Regex, EmptiesAFullGroupsCacheOnlyWhereItPaidForItsStates)
             const std::string subject = prefix + tail_subject(own, 16, 6 + 3 * i);
             EXPECT_EQ(describe(re.match(subject), subject), tail_groups(subject, 16));
             given_up = Qor::RegexProbe::cache_given_up(re);
-            emptied = emptied || Qor::RegexProbe::cache_memory(re) < held;
+            emptied = emptied || (!given_up && Qor::RegexProbe::cache_memory(re) < held);
             held = Qor::RegexProbe::cache_memory(re);
         }
         EXPECT_EQ(emptied, own == 60) << own << " bytes of its own";
         EXPECT_EQ(given_up, own == 150) << own << " bytes of its own";
+    }
+}
+
+// Where a path search can take over, the groups' states are built where the path search's
+// steps over the bytes searched so far, the search's own included, pay for the states needed,
+// three bytes of states for each step, or where those take an eighth of the bound.
+// Otherwise searches leave the cache alone, its states kept, until the bytes searched pay for
+// them. The states of a tail of 6 take less than an eighth of 1 MiB; those of 8 take more, and
+// are built a part at a time as the bytes searched pay for them, then kept; those of 14 need
+// far more than 300 subjects of 315 bytes pay for, and are left with few built. Where no path
+// search is tried, the same states are weighed against the bound alone: many more are built
+// before they are found not to fit.
+TEST(Regex, BuildsTheGroupsStatesWhereTheBytesSearchedPayForThem)
+{
+    const struct {
+        int tail;
+        std::size_t length;
+        unsigned subjects;
+        std::size_t bound;
+        Engine engine;
+        std::vector<unsigned> found_again;
+        bool given_up;
+        std::size_t least_held, most_held;
+    } cases[] = {
+        {6, 1000, 100, 1 << 20, Engine::automatic, {}, false, 50000, 100000},
+        {8, 1000, 100, 1 << 20, Engine::automatic, {30, 33, 37, 42}, false, 200000, 300000},
+        {14, 300, 300, 16 << 20, Engine::automatic, {}, true, 0, 256 << 10},
+        {14, 300, 300, 16 << 20, Engine::group_dfa, {22, 102, 158}, true, 1 << 20, 4 << 20},
+    };
+    for (const auto &c : cases) {
+        const TailSearches searches =
+            search_tails(tail_regex(c.tail, c.bound, c.engine), c.tail, c.length, c.subjects);
+        EXPECT_EQ(searches.found_again, c.found_again) << c.tail;
+        EXPECT_EQ(searches.given_up, c.given_up) << c.tail;
+        EXPECT_GE(searches.held, c.least_held) << c.tail;
+        EXPECT_LE(searches.held, c.most_held) << c.tail;
     }
 }
 
@@ -968,16 +1019,22 @@ void search_at_once(const Regex &re, const std::vector<std::string> &subjects, i
 // However many threads search a list at once, the groups' cache is kept or given up as where
 // one searches it: a run is judged on the states that runs had told of when it scanned, which
 // were in the cache then whatever runs at once built, so that runs at once never make it look
-// fuller than one.
+// fuller than one, and the bytes searched pay for the states as they are told of.
 TEST(Regex, SearchesAtOnceDecideAsOneSearchDoes)
 {
-    // The states of a tail of 13 fill more than a quarter of the cache and fit, those of 16
-    // need far more than 1 MiB.
+    // Where no path search is tried, the states of a tail of 13 fill more than a quarter of the
+    // cache and fit, those of 16 need far more than 1 MiB. Where one is, the states of 8 take
+    // more than an eighth of 1 MiB, and the subjects pay for them; those of 12 take more than
+    // an eighth of the bound and more than the subjects pay for.
     const struct {
         int tail;
         std::size_t bound;
+        Engine engine;
         bool given_up;
-    } cases[] = {{13, 16 << 20, false}, {16, 1 << 20, true}};
+    } cases[] = {{13, 16 << 20, Engine::group_dfa, false},
+                 {16, 1 << 20, Engine::group_dfa, true},
+                 {8, 1 << 20, Engine::automatic, false},
+                 {12, 16 << 20, Engine::automatic, true}};
     for (const auto &c : cases) {
         std::vector<std::string> subjects;
         std::vector<std::optional<std::string>> expected;
@@ -986,7 +1043,7 @@ TEST(Regex, SearchesAtOnceDecideAsOneSearchDoes)
             expected.push_back(tail_groups(subjects.back(), c.tail));
         }
         for (const int threads : {1, 4, 16}) {
-            const Regex re = tail_regex(c.tail, c.bound);
+            const Regex re = tail_regex(c.tail, c.bound, c.engine);
             std::vector<int> failures(subjects.size());
             search_at_once(re, subjects, threads, failures, expected);
             EXPECT_EQ(failures, std::vector<int>(subjects.size())) << c.tail << ", " << threads;

@@ -60,6 +60,7 @@ void RegexMatcher::choose_engines(Engines engines) const
 {
     paths_first_ = engines == Engines::paths_first;
     hard_searches_ = engines == Engines::no_paths ? hard_search_limit : 0;
+    group_dfa_.weigh_against_paths(engines != Engines::no_paths);
 }
 
 std::size_t RegexMatcher::workspaces_kept() const
@@ -302,8 +303,11 @@ bool RegexMatcher::search(const std::string &subject, std::size_t begin, std::si
     const std::size_t span = (end == npos ? subject.size() : end) - begin;
     if (!workspace.paths)
         workspace.paths = std::make_unique<RegexPathSearch>(program_);
-    switch (
-        workspace.paths->run(subject, begin, end, 32 * (span + program_.size()) + 1024, match)) {
+    const RegexPathSearch::Outcome outcome =
+        workspace.paths->run(subject, begin, end, 32 * (span + program_.size()) + 1024, match);
+    // What the path search costs is what the group DFA saves.
+    group_dfa_.tell_path_search(span, workspace.paths->steps());
+    switch (outcome) {
     case RegexPathSearch::Outcome::none:
         match = {};
         return true;
@@ -312,7 +316,8 @@ bool RegexMatcher::search(const std::string &subject, std::size_t begin, std::si
     case RegexPathSearch::Outcome::too_hard:
         break;
     }
-    ++hard_searches_;
+    if (++hard_searches_ == hard_search_limit)
+        group_dfa_.weigh_against_paths(false);
     return false;
 }
 
