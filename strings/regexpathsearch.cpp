@@ -135,7 +135,7 @@ void RegexPathSearch::follow(std::uint32_t pc, std::size_t pos)
 
 // A branch that first begins or ends a group leaves its state at once: the one visit it can
 // make in that state is where it begins.
-void RegexPathSearch::add_branch(const Branch &branch)
+inline void RegexPathSearch::add_branch(const Branch &branch)
 {
     const std::uint8_t op = program_.op(branch.pc);
     const bool leaves = (op == Regex::GROUP_BEGIN || op == Regex::GROUP_END) &&
@@ -378,7 +378,8 @@ bool RegexPathSearch::visit(At at)
 // in the state of the one followed now, at or after its position, or in that of a branch not
 // tried yet that stays in its state, at or after the branch's, or by a branch that leaves its
 // state at once, where it begins. The table keeps those, in a quarter of its room: the rest
-// would make its size grow with the subject.
+// would make its size grow with the subject. Its room for 1024 leaves searches of a few
+// hundred bytes nothing to drop.
 void RegexPathSearch::keep_live_visits(const At &now)
 {
     live_.clear();
@@ -387,7 +388,7 @@ void RegexPathSearch::keep_live_visits(const At &now)
     for (const At &at : seen_)
         if (at.search == search_ && may_recur(at, now, latest))
             live_.push_back(at);
-    std::size_t size = 256;
+    std::size_t size = 1024;
     while (size < 4 * (live_.size() + 1))
         size *= 2;
     if (size == seen_.size())
