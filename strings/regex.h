@@ -23,12 +23,16 @@ class RegexMatcher;
 //
 // match() finds the match with a DFA built lazily and cached in the Regex, then the groups of
 // that match with a second one; what both need to know of the code is worked out at the first
-// match, so that a Regex that is built and dropped costs little more than its parse. A cache
-// that outgrows its bound is emptied and built again, and given up where that happens too
-// often; subjects as long as one that outgrew the groups' cache by itself go without it. The
-// groups' cache is kept only while it pays: once a quarter full it must serve a quarter of the
-// bytes of each later search, and when full it must have scanned 10 bytes for each state it
-// built since it was last emptied; else the groups are found by following paths instead.
+// match, so that a Regex that is built and dropped costs little more than its parse. The
+// groups' states are built as far as the searches pay for them: where building the states that
+// they need would cost more than following paths over the bytes searched so far, the searches
+// follow paths, the states built kept, until the bytes searched pay for the rest. A cache that
+// outgrows its bound is emptied and built again. Where that happens so often that nearly every
+// byte builds a state, or where the bytes searched find their states in the groups' cache less
+// often than the states needed would fit in it, the searches go without that cache for a
+// while, as many bytes as it took or cost, twice as long each time it happens again; then it is
+// tried again, so that no choice lasts for good, and none depends on how many threads search.
+// Subjects as long as one that outgrew the groups' cache by itself go without it.
 // One Regex, and its copies, serve several threads at once. All their searches share one cache
 // per DFA, which they read without waiting for each other: a state that one search built
 // serves every other, a missing one is built under a lock, and a full cache is replaced by a
@@ -62,7 +66,9 @@ public:
     Regex &operator=(Regex &&other) noexcept;
     ~Regex() = default;
 
-    // The groups of the leftmost-longest match, or an empty RegMatch when there is none.
+    // The groups of the leftmost-longest match, or an empty RegMatch when there is none. An
+    // empty match at the end of the subject is never reported: "$" finds nothing in "b", nor
+    // "^$" or "a*" in "", where other libraries report an empty match.
     RegMatch match(const std::string &subject) const;
 
     // A listing of the byte code, one instruction a line.

@@ -350,26 +350,31 @@ std::vector<std::string> mixed_lengths(int tail)
     return subjects;
 }
 
-// One pattern searched in the subjects of mixed_lengths, a fresh Regex each round, so that the
-// round pays for what the caches learn: by the engine's own choice, by the path search alone
-// and by the group DFA alone (the threads where it gives up), beside RE2 and std::regex (in
-// its POSIX extended and its ECMAScript grammar), in turn. The time of a round, in
-// milliseconds.
-void BM_MixedLengthsAlternating(benchmark::State &state)
+// One pattern searched in subjects, a fresh Regex each round, so that the round pays for what
+// the caches learn: by the engine's own choice, by the path search alone and by the group DFA
+// alone (the threads where it gives up), beside RE2 and, where std_regex, std::regex (in its
+// POSIX extended and its ECMAScript grammar), in turn. The time of a round, in milliseconds.
+void alternate_fresh_engines(benchmark::State &state, const std::string &pattern,
+                             const std::vector<std::string> &subjects, bool std_regex)
 {
     using Qor::RegexProbe;
-    const int tail = int(state.range(0));
-    const std::string pattern = "^([ab]*)a([ab]{" + std::to_string(tail) + "})$";
-    const std::vector<std::string> subjects = mixed_lengths(tail);
-    const std::regex std_re(pattern, std::regex::extended);
-    const std::regex ecma_re(pattern, std::regex::ECMAScript);
+    const std::regex std_re(std_regex ? pattern : "", std::regex::extended);
+    const std::regex ecma_re(std_regex ? pattern : "", std::regex::ECMAScript);
     const Qor::Regex checked(pattern);
+#ifdef QOR_HAVE_RE2
+    const RE2 checked_re2(pattern, longest_match());
+#endif
     for (const std::string &subject : subjects) {
         std::vector<std::string> texts;
         for (const Qor::RegMatch::Group &group : checked.match(subject))
             texts.push_back(group.str);
-        if (std_groups(std_re, subject) != texts || std_groups(ecma_re, subject) != texts)
+        if (std_regex &&
+            (std_groups(std_re, subject) != texts || std_groups(ecma_re, subject) != texts))
             state.SkipWithError("std::regex finds other groups");
+#ifdef QOR_HAVE_RE2
+        if (re2_groups(checked_re2, subject) != texts)
+            state.SkipWithError("RE2 finds other groups");
+#endif
     }
     const RegexProbe::Engine engines[] = {RegexProbe::Engine::automatic, RegexProbe::Engine::paths,
                                           RegexProbe::Engine::group_dfa};
@@ -393,6 +398,8 @@ void BM_MixedLengthsAlternating(benchmark::State &state)
                 benchmark::DoNotOptimize(re2_groups(re2, subject));
         });
 #endif
+        if (!std_regex)
+            return;
         times.std += seconds_of([&] {
             for (const std::string &subject : subjects)
                 benchmark::DoNotOptimize(std_groups(std_re, subject));
@@ -408,22 +415,76 @@ void BM_MixedLengthsAlternating(benchmark::State &state)
     for (auto _ : state)
         round(times);
     const double *qor_time = times.qor;
-    const double std_time = times.std, ecma_time = times.ecma;
-#ifdef QOR_HAVE_RE2
-    const double re2_time = times.re2;
-#endif
     const double scale = 1e3 / static_cast<double>(state.iterations());
     state.counters["qor_ms"] = qor_time[0] * scale;
     state.counters["paths_ms"] = qor_time[1] * scale;
     state.counters["dfa_ms"] = qor_time[2] * scale;
     state.counters["qor/cheaper"] = qor_time[0] / std::min(qor_time[1], qor_time[2]);
-    state.counters["std_ms"] = std_time * scale;
-    state.counters["ecma_ms"] = ecma_time * scale;
+    if (std_regex) {
+        state.counters["std_ms"] = times.std * scale;
+        state.counters["ecma_ms"] = times.ecma * scale;
+    }
 #ifdef QOR_HAVE_RE2
-    state.counters["re2_ms"] = re2_time * scale;
-    state.counters["qor/re2"] = qor_time[0] / re2_time;
+    state.counters["re2_ms"] = times.re2 * scale;
+    state.counters["qor/re2"] = qor_time[0] / times.re2;
 #endif
+}
+
+// The subjects of mixed_lengths.
+void BM_MixedLengthsAlternating(benchmark::State &state)
+{
+    const int tail = int(state.range(0));
+    alternate_fresh_engines(state, "^([ab]*)a([ab]{" + std::to_string(tail) + "})$",
+                            mixed_lengths(tail), true);
     state.SetLabel("tail of " + std::to_string(tail));
+}
+
+// Random a's and b's, an a and tail more.
+std::string tail_subject(std::size_t length, int tail, std::mt19937 &random)
+{
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i)
+        text += random() % 2 ? 'a' : 'b';
+    text += 'a';
+    for (int i = 0; i < tail; ++i)
+        text += random() % 2 ? 'a' : 'b';
+    return text;
+}
+
+// Workloads where the group DFA builds more than it serves: 5,000 subjects of 33 to 72 bytes
+// (form 0); 300 of 315 bytes (form 1); one of 200 KB, then those 300 (form 2); the one of
+// 200 KB alone (form 3); and three subjects of 5 KB, each searched again after a fresh one of
+// as many bytes (form 4). The tail (12, 14, 14, 14, 16) sets the number of states.
+void BM_ShortSubjectsAlternating(benchmark::State &state)
+{
+    static const int tails[] = {12, 14, 14, 14, 16};
+    static const char *const labels[] = {"5,000 of 33-72 bytes", "300 of 315 bytes",
+                                         "200 KB, then 300 of 315 bytes", "200 KB",
+                                         "3 of 5 KB again between fresh ones"};
+    const int form = int(state.range(0));
+    const int tail = tails[form];
+    std::mt19937 random(41);
+    std::vector<std::string> subjects;
+    if (form == 0)
+        for (int i = 0; i < 5000; ++i)
+            subjects.push_back(tail_subject(20 + random() % 40, tail, random));
+    if (form == 2 || form == 3)
+        subjects.push_back(tail_subject(200 << 10, tail, random));
+    if (form == 1 || form == 2)
+        for (int i = 0; i < 300; ++i)
+            subjects.push_back(tail_subject(300, tail, random));
+    if (form == 4) {
+        std::vector<std::string> reused;
+        for (int i = 0; i < 3; ++i)
+            reused.push_back(tail_subject(5 << 10, tail, random));
+        for (int i = 0; i < 60; ++i) {
+            subjects.push_back(tail_subject(5 << 10, tail, random));
+            subjects.push_back(reused[std::size_t(i % 3)]);
+        }
+    }
+    alternate_fresh_engines(state, "^([ab]*)a([ab]{" + std::to_string(tail) + "})$", subjects,
+                            false);
+    state.SetLabel(labels[form]);
 }
 
 // 1 MB of lower-case words and blanks with one address at its end.
@@ -563,6 +624,179 @@ void BM_OneRegexManyThreads(benchmark::State &state)
     state.SetLabel(s.name);
 }
 
+// The searches of a list, in its order, served to several threads through one shared index,
+// the threads released together: the CPU time of all of them, in seconds.
+double shared_list_seconds(int threads, std::size_t searches,
+                           const std::function<void(std::size_t)> &search)
+{
+    std::atomic<std::size_t> next{0};
+    std::vector<double> cpu_of(std::size_t(threads), 0.0);
+    std::vector<std::thread> running;
+    std::latch started(threads);
+    for (int t = 0; t < threads; ++t)
+        running.emplace_back([&, t] {
+            started.arrive_and_wait();
+            cpu_of[std::size_t(t)] = seconds_of([&] {
+                for (std::size_t i; (i = next.fetch_add(1)) < searches;)
+                    search(i);
+            });
+        });
+    for (std::thread &thread : running)
+        thread.join();
+    double cpu = 0.0;
+    for (double seconds : cpu_of)
+        cpu += seconds;
+    return cpu;
+}
+
+// The subjects of mixed_lengths searched three times over in one fresh Regex, the list served
+// to several threads, and to one, then to as many searching one RE2: the CPU time of all
+// threads, in milliseconds, and in how many runs the groups' cache was given up.
+void BM_MixedLengthsThreads(benchmark::State &state)
+{
+    const int tail = int(state.range(0)), threads = int(state.range(1));
+    const std::string pattern = "^([ab]*)a([ab]{" + std::to_string(tail) + "})$";
+    const std::vector<std::string> subjects = mixed_lengths(tail);
+    const std::size_t searches = 3 * subjects.size();
+    double qor_time = 0.0, one_time = 0.0, re2_time = 0.0;
+    int given_up = 0, one_given_up = 0;
+    auto qor_run = [&](int on, int &gave_up) {
+        const Qor::Regex qor(pattern);
+        const double seconds = shared_list_seconds(on, searches, [&](std::size_t i) {
+            benchmark::DoNotOptimize(qor.match(subjects[i % subjects.size()]));
+        });
+        gave_up += Qor::RegexProbe::cache_given_up(qor);
+        return seconds;
+    };
+    for (auto _ : state) {
+        qor_time += qor_run(threads, given_up);
+        one_time += qor_run(1, one_given_up);
+#ifdef QOR_HAVE_RE2
+        const RE2 re2(pattern, longest_match());
+        re2_time += shared_list_seconds(threads, searches, [&](std::size_t i) {
+            benchmark::DoNotOptimize(re2_groups(re2, subjects[i % subjects.size()]));
+        });
+#endif
+    }
+    const double scale = 1e3 / static_cast<double>(state.iterations());
+    state.counters["qor_ms"] = qor_time * scale;
+    state.counters["one_thread_ms"] = one_time * scale;
+    state.counters["qor/one"] = qor_time / one_time;
+    state.counters["given_up"] = given_up;
+    state.counters["one_given_up"] = one_given_up;
+#ifdef QOR_HAVE_RE2
+    state.counters["re2_ms"] = re2_time * scale;
+    state.counters["qor/re2"] = qor_time / re2_time;
+#endif
+    state.SetLabel("tail of " + std::to_string(tail));
+}
+
+// 40 random a's and b's.
+std::vector<std::string> subjects_of_40(std::size_t count, std::mt19937 &random)
+{
+    std::vector<std::string> subjects;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string text;
+        for (int j = 0; j < 40; ++j)
+            text += random() % 2 ? 'a' : 'b';
+        subjects.push_back(std::move(text));
+    }
+    return subjects;
+}
+
+// "[ab]*a[ab]{20}", one group, so that only the search DFA runs, its cache bounded to 1 MiB:
+// 60,000 searches of 40 bytes in one order served to several threads, a fresh subject after
+// every fresh_after of 50 hot ones, then 5,000 of the hot ones on one thread; the same with
+// RE2. The CPU time of all threads and of the hot searches after, in milliseconds, and in
+// how many runs the search DFA's cache was given up.
+void BM_HotAndFreshThreads(benchmark::State &state)
+{
+    const std::size_t fresh_after = std::size_t(state.range(0));
+    const int threads = int(state.range(1));
+    const std::string pattern = "[ab]*a[ab]{20}";
+    std::mt19937 random(17);
+    const std::vector<std::string> hot = subjects_of_40(50, random);
+    const std::vector<std::string> fresh = subjects_of_40(60000 / (fresh_after + 1) + 1, random);
+    std::vector<const std::string *> list;
+    for (std::size_t i = 0; list.size() < 60000; ++i) {
+        list.push_back(&hot[i % hot.size()]);
+        if ((i + 1) % fresh_after == 0)
+            list.push_back(&fresh[(i + 1) / fresh_after]);
+    }
+    double qor_time = 0.0, qor_after = 0.0, re2_time = 0.0, re2_after = 0.0;
+    int given_up = 0;
+    for (auto _ : state) {
+        const Qor::Regex qor(pattern);
+        Qor::RegexProbe::limit_caches(qor, 1 << 20);
+        qor_time += shared_list_seconds(threads, list.size(), [&](std::size_t i) {
+            benchmark::DoNotOptimize(qor.match(*list[i]));
+        });
+        given_up += Qor::RegexProbe::cache_given_up(qor);
+        qor_after += seconds_of([&] {
+            for (std::size_t i = 0; i < 5000; ++i)
+                benchmark::DoNotOptimize(qor.match(hot[i % hot.size()]));
+        });
+#ifdef QOR_HAVE_RE2
+        const RE2 re2(pattern, longest_match());
+        re2_time += shared_list_seconds(threads, list.size(), [&](std::size_t i) {
+            benchmark::DoNotOptimize(re2_groups(re2, *list[i]));
+        });
+        re2_after += seconds_of([&] {
+            for (std::size_t i = 0; i < 5000; ++i)
+                benchmark::DoNotOptimize(re2_groups(re2, hot[i % hot.size()]));
+        });
+#endif
+    }
+    const double scale = 1e3 / static_cast<double>(state.iterations());
+    state.counters["qor_ms"] = qor_time * scale;
+    state.counters["qor_after_ms"] = qor_after * scale;
+    state.counters["given_up"] = given_up;
+#ifdef QOR_HAVE_RE2
+    state.counters["re2_ms"] = re2_time * scale;
+    state.counters["re2_after_ms"] = re2_after * scale;
+#endif
+    state.SetLabel("a fresh one after " + std::to_string(fresh_after));
+}
+
+// "[ab]*a[ab]{10}" on 64,000 subjects of 40 bytes picked from 2,000, one thread, the caches
+// bounded to the KiB given: a search DFA that must build its states again and again. Beside
+// it RE2, which has a cache of its own.
+void BM_SearchCacheTooSmall(benchmark::State &state)
+{
+    const std::string pattern = "[ab]*a[ab]{10}";
+    std::mt19937 random(23);
+    const std::vector<std::string> pool = subjects_of_40(2000, random);
+    std::vector<std::size_t> picks;
+    for (int i = 0; i < 64000; ++i)
+        picks.push_back(random() % pool.size());
+    double qor_time = 0.0, re2_time = 0.0;
+    int given_up = 0;
+    for (auto _ : state) {
+        qor_time += seconds_of([&] {
+            const Qor::Regex qor(pattern);
+            Qor::RegexProbe::limit_caches(qor, std::size_t(state.range(0)) << 10);
+            for (std::size_t pick : picks)
+                benchmark::DoNotOptimize(qor.match(pool[pick]));
+            given_up += Qor::RegexProbe::cache_given_up(qor);
+        });
+#ifdef QOR_HAVE_RE2
+        re2_time += seconds_of([&] {
+            const RE2 re2(pattern, longest_match());
+            for (std::size_t pick : picks)
+                benchmark::DoNotOptimize(re2_groups(re2, pool[pick]));
+        });
+#endif
+    }
+    const double scale = 1e3 / static_cast<double>(state.iterations());
+    state.counters["qor_ms"] = qor_time * scale;
+    state.counters["given_up"] = given_up;
+#ifdef QOR_HAVE_RE2
+    state.counters["re2_ms"] = re2_time * scale;
+    state.counters["qor/re2"] = qor_time / re2_time;
+#endif
+    state.SetLabel(std::to_string(state.range(0)) + " KiB");
+}
+
 // The memory patterns hold after one search each: one of 51 groups, twenty of them, and the
 // chained 1000 groups; beside it, the time of the searches.
 void BM_MemoryHeldAfterSearch(benchmark::State &state)
@@ -664,11 +898,33 @@ BENCHMARK(BM_MixedLengthsAlternating)
     ->Arg(20)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(BM_ShortSubjectsAlternating)
+    ->DenseRange(0, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 // Shape (address, chained, nested, 51 groups), threads.
 BENCHMARK(BM_OneRegexManyThreads)
     ->ArgsProduct({{0, 1, 2, 3}, {1, 8, 16, 32, 64}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// Tail, threads.
+BENCHMARK(BM_MixedLengthsThreads)
+    ->ArgsProduct({{12, 13}, {1, 4, 16, 64}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4);
+// A fresh subject after so many hot ones, threads.
+BENCHMARK(BM_HotAndFreshThreads)
+    ->ArgsProduct({{16, 20}, {1, 64}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+// The caches' bound in KiB.
+BENCHMARK(BM_SearchCacheTooSmall)
+    ->Arg(1024)
+    ->Arg(896)
+    ->Arg(768)
+    ->Arg(512)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 // One pattern of 51 groups, twenty of them, the chained 1000 groups.
 BENCHMARK(BM_MemoryHeldAfterSearch)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
 

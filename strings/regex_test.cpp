@@ -4,10 +4,12 @@
 #include "strings/testing/regexprobe.h"
 #include "strings/testing/regexreference.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <latch>
 #include <new>
 #include <optional>
 #include <random>
@@ -327,6 +329,19 @@ TEST(Regex, MatchesLeftmostLongestWithGroups)
             << "pattern '" << c.pattern << "' on '" << c.subject << "'";
 }
 
+// As the header says: an empty match at the end of the subject is never reported, while one
+// before it is.
+TEST(Regex, ReportsNoEmptyMatchAtTheEndOfTheSubject)
+{
+    const MatchCase cases[] = {
+        {"$", "b", std::nullopt}, {"^$", "", std::nullopt}, {"a*", "", std::nullopt},
+        {"b*$", "ab", "1-2"},     {"a*", "b", "0-0"},       {"(a*)b", "b", "0-1 0-0"},
+    };
+    for (const MatchCase &c : cases)
+        EXPECT_EQ(match(c.pattern, c.subject), c.groups)
+            << "pattern '" << c.pattern << "' on '" << c.subject << "'";
+}
+
 TEST(Regex, TerminatesOnLoopsThatMatchEmpty)
 {
     const std::optional<std::string> none;
@@ -439,15 +454,15 @@ std::string repeated_groups(int repetitions)
 // is, not emptied first.
 TEST(Regex, KeepsAWarmGroupsCacheForLaterSearches)
 {
-    const std::string pattern = "^([ab]*)a([ab]{16})$";
-    const std::string longer = random_ab(1000, 3) + 'a' + std::string(16, 'b');
+    const std::string pattern = "^([ab]*)a([ab]{10})$";
+    const std::string longer = random_ab(20000, 3) + 'a' + std::string(10, 'b');
     const std::string shorter = longer.substr(longer.size() - 40);
     const Regex re = Qor::RegexProbe::with(pattern, Engine::group_dfa);
-    Qor::RegexProbe::limit_caches(re, 1 << 20);
-    EXPECT_EQ(describe(re.match(longer), longer), "0-1017 0-1000 1001-1017");
+    Qor::RegexProbe::limit_caches(re, 2 << 20);
+    EXPECT_EQ(describe(re.match(longer), longer), "0-20011 0-20000 20001-20011");
     const std::size_t warm = Qor::RegexProbe::cache_memory(re);
-    ASSERT_GT(warm, std::size_t(1) << 19);
-    EXPECT_EQ(describe(re.match(shorter), shorter), "0-40 0-23 24-40");
+    ASSERT_GT(warm, std::size_t(1) << 20);
+    EXPECT_EQ(describe(re.match(shorter), shorter), "0-40 0-29 30-40");
     EXPECT_GE(Qor::RegexProbe::cache_memory(re), warm);
 }
 
@@ -456,16 +471,17 @@ TEST(Regex, KeepsAWarmGroupsCacheForLaterSearches)
 // that outgrows it too gives it up.
 TEST(Regex, LeavesTheGroupsCacheToSubjectsShorterThanOneThatOutgrewIt)
 {
-    const std::string pattern = "^([ab]*)a([ab]{30})$";
+    const std::string pattern = "^([ab]*)a([ab]{8})$";
     auto subject = [](std::size_t length) {
-        return random_ab(length, 11) + 'a' + std::string(30, 'b');
+        return random_ab(length, 11) + 'a' + std::string(8, 'b');
     };
     const std::string longer = subject(3000), shorter = subject(2), middle = subject(2000);
-    const std::optional<std::string> longer_groups = "0-3031 0-3000 3001-3031";
-    const std::optional<std::string> shorter_groups = "0-33 0-2 3-33";
+    const std::optional<std::string> longer_groups = "0-3009 0-3000 3001-3009";
+    const std::optional<std::string> shorter_groups = "0-11 0-2 3-11";
 
+    // Full before its runs are judged.
     const Regex re = Qor::RegexProbe::with(pattern, Engine::group_dfa);
-    Qor::RegexProbe::limit_caches(re, 256 << 10);
+    Qor::RegexProbe::limit_caches(re, 16 << 10);
     EXPECT_EQ(describe(re.match(longer), longer), longer_groups);
     EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
     EXPECT_EQ(describe(re.match(shorter), shorter), shorter_groups);
@@ -477,64 +493,142 @@ TEST(Regex, LeavesTheGroupsCacheToSubjectsShorterThanOneThatOutgrewIt)
         EXPECT_EQ(Qor::RegexProbe::cache_memory(re), warm);
     }
     EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
-    EXPECT_EQ(describe(re.match(middle), middle), "0-2031 0-2000 2001-2031");
+    EXPECT_EQ(describe(re.match(middle), middle), "0-2009 0-2000 2001-2009");
     EXPECT_TRUE(Qor::RegexProbe::cache_given_up(re));
     EXPECT_EQ(describe(re.match(shorter), shorter), shorter_groups);
 }
 
-// Subjects of "^([ab]*)a([ab]{16})$": random bytes, an a and 16 more.
-std::string tail_subject(const std::string &bytes, unsigned seed)
+// Subjects of "^([ab]*)a([ab]{tail})$", their groups found by the group DFA alone (the threads
+// where it is given up) or as given, its cache bounded to 1 MiB or as given.
+Regex tail_regex(int tail, std::size_t bound = 1 << 20, Engine engine = Engine::group_dfa)
 {
-    return bytes + 'a' + random_ab(16, seed);
+    const Regex re =
+        Qor::RegexProbe::with("^([ab]*)a([ab]{" + std::to_string(tail) + "})$", engine);
+    Qor::RegexProbe::limit_caches(re, bound);
+    return re;
 }
 
-std::string tail_groups(const std::string &subject)
+std::string tail_subject(std::size_t length, int tail, unsigned seed)
 {
-    const std::size_t n = subject.size();
-    return "0-" + std::to_string(n) + " 0-" + std::to_string(n - 17) + ' ' +
-           std::to_string(n - 16) + '-' + std::to_string(n);
+    return random_ab(length, seed) + 'a' + random_ab(std::size_t(tail), seed + 1);
 }
 
-// The groups' cache pays where later searches find the states that earlier ones built. Once it
-// is a quarter full, a search that finds states there for fewer than a quarter of its bytes
-// gives it up before it is full. A cache that fills with states found again and again is only
-// emptied, unless it scanned fewer than 10 bytes for each.
-TEST(Regex, GivesTheGroupsCacheUpWhereLaterSearchesKeepBuildingStates)
+std::string tail_groups(const std::string &subject, int tail)
 {
-    const std::string pattern = "^([ab]*)a([ab]{16})$";
-    const Regex re(pattern);
-    Qor::RegexProbe::limit_caches(re, 1 << 20);
-    const std::string first = tail_subject(random_ab(1000, 1), 2);
-    EXPECT_EQ(describe(re.match(first), first), tail_groups(first));
-    // A search in working memory of its own, so that two kept for later searches hold the
-    // cache when a later search gives it up.
-    Qor::RegexProbe::while_workspaces_busy(
-        re, [&] { EXPECT_EQ(describe(re.match(first), first), tail_groups(first)); });
-    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 2u);
-    EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
-    const std::string second = tail_subject(random_ab(300, 3), 4);
-    EXPECT_EQ(describe(re.match(second), second), tail_groups(second));
-    EXPECT_TRUE(Qor::RegexProbe::cache_given_up(re));
-    // Nothing of it is kept, by the working memories kept for later searches either.
-    EXPECT_EQ(Qor::RegexProbe::cache_memory(re), 0u);
+    const std::size_t n = subject.size(), t = std::size_t(tail);
+    return "0-" + std::to_string(n) + " 0-" + std::to_string(n - t - 1) + ' ' +
+           std::to_string(n - t) + '-' + std::to_string(n);
+}
 
-    // Every subject begins with the same 1000 bytes, then some of its own.
-    const std::string prefix = random_ab(1000, 5);
-    for (const std::size_t own : {10, 60}) {
-        const Regex reused(pattern);
-        Qor::RegexProbe::limit_caches(reused, 1 << 20);
-        bool emptied = false;
-        std::size_t held = 0;
-        for (unsigned i = 0; i < 40; ++i) {
-            const std::string subject = tail_subject(prefix + random_ab(own, 6 + i), 100 + i);
-            EXPECT_EQ(describe(reused.match(subject), subject), tail_groups(subject));
-            if (Qor::RegexProbe::cache_given_up(reused))
-                break;
-            emptied = emptied || Qor::RegexProbe::cache_memory(reused) < held;
-            held = Qor::RegexProbe::cache_memory(reused);
+// What searches of subjects of tail_subject() decided: the searches that found the groups'
+// cache again, left alone by the one before, and built states in it; whether the last left it
+// alone; the bytes it held then.
+struct TailSearches {
+    std::vector<unsigned> found_again;
+    bool given_up = false;
+    std::size_t held = 0;
+};
+
+TailSearches search_tails(const Regex &re, int tail, std::size_t length, unsigned count)
+{
+    TailSearches searches;
+    for (unsigned i = 0; i < count; ++i) {
+        const std::string subject = tail_subject(length, tail, 10 * i);
+        EXPECT_EQ(describe(re.match(subject), subject), tail_groups(subject, tail)) << i;
+        const std::size_t held = Qor::RegexProbe::cache_memory(re);
+        if (searches.given_up && held > searches.held)
+            searches.found_again.push_back(i);
+        searches.given_up = Qor::RegexProbe::cache_given_up(re);
+        searches.held = held;
+    }
+    return searches;
+}
+
+// The groups' cache, where no path search is tried, pays where later searches find the states
+// that earlier ones built: where a byte finds its state less often than the cache holds a part
+// of its bound, and less than a quarter of the time, the states needed will not fit. Then
+// searches leave the cache alone, its states kept, until they have scanned 64 bytes for each
+// state built since it was last judged, or 4096, and then twice as long each time: subjects of
+// 1017 bytes find it again at the 22nd, then at the 40th, 58th (fewer states were built each
+// time) and 92nd, each building more.
+TEST(Regex, LeavesTheGroupsCacheAloneForAWhileWhereTheStatesNeededWillNotFit)
+{
+    const struct {
+        int tail;
+        bool fits;
+    } cases[] = {{8, true}, {16, false}};
+    for (const auto &c : cases) {
+        const Regex re = tail_regex(c.tail);
+        for (unsigned i = 0; i < 3; ++i) {
+            const std::string subject = tail_subject(1000, c.tail, 10 * i);
+            EXPECT_EQ(describe(re.match(subject), subject), tail_groups(subject, c.tail));
+            EXPECT_EQ(Qor::RegexProbe::cache_given_up(re), !c.fits) << c.tail << ", " << i;
         }
-        EXPECT_EQ(emptied, own == 10) << own << " bytes of its own";
-        EXPECT_EQ(Qor::RegexProbe::cache_given_up(reused), own == 60) << own << " bytes of its own";
+        EXPECT_GT(Qor::RegexProbe::cache_memory(re), 0u) << c.tail;
+    }
+
+    const TailSearches searches = search_tails(tail_regex(16), 16, 1000, 150);
+    EXPECT_EQ(searches.found_again, (std::vector<unsigned>{22, 40, 58, 92}));
+    EXPECT_TRUE(searches.given_up);
+}
+
+// A cache that fills with states found again and again is only emptied; one that fills having
+// scanned fewer than 10 bytes for each state it built since it was made is given up: every
+// subject begins with the same 1000 bytes, which need few states, then has some of its own.
+TEST(Regex, EmptiesAFullGroupsCacheOnlyWhereItPaidForItsStates)
+{
+    std::string prefix;
+    while (prefix.size() < 1000)
+        prefix += "aab";
+    for (const std::size_t own : {60, 150}) {
+        const Regex re = tail_regex(16);
+        bool emptied = false, given_up = false;
+        std::size_t held = 0;
+        for (unsigned i = 0; i < 60 && !given_up; ++i) {
+            const std::string subject = prefix + tail_subject(own, 16, 6 + 3 * i);
+            EXPECT_EQ(describe(re.match(subject), subject), tail_groups(subject, 16));
+            given_up = Qor::RegexProbe::cache_given_up(re);
+            emptied = emptied || (!given_up && Qor::RegexProbe::cache_memory(re) < held);
+            held = Qor::RegexProbe::cache_memory(re);
+        }
+        EXPECT_EQ(emptied, own == 60) << own << " bytes of its own";
+        EXPECT_EQ(given_up, own == 150) << own << " bytes of its own";
+    }
+}
+
+// Where a path search can take over, the groups' states are built where the path search's
+// steps over the bytes searched so far, the search's own included, pay for the states needed,
+// three bytes of states for each step, or where those take an eighth of the bound.
+// Otherwise searches leave the cache alone, its states kept, until the bytes searched pay for
+// them. The states of a tail of 6 take less than an eighth of 1 MiB; those of 8 take more, and
+// are built a part at a time as the bytes searched pay for them, then kept; those of 14 need
+// far more than 300 subjects of 315 bytes pay for, and are left with few built. Where no path
+// search is tried, the same states are weighed against the bound alone: many more are built
+// before they are found not to fit.
+TEST(Regex, BuildsTheGroupsStatesWhereTheBytesSearchedPayForThem)
+{
+    const struct {
+        int tail;
+        std::size_t length;
+        unsigned subjects;
+        std::size_t bound;
+        Engine engine;
+        std::vector<unsigned> found_again;
+        bool given_up;
+        std::size_t least_held, most_held;
+    } cases[] = {
+        {6, 1000, 100, 1 << 20, Engine::automatic, {}, false, 50000, 100000},
+        {8, 1000, 100, 1 << 20, Engine::automatic, {30, 33, 37, 42}, false, 200000, 300000},
+        {14, 300, 300, 16 << 20, Engine::automatic, {}, true, 0, 256 << 10},
+        {14, 300, 300, 16 << 20, Engine::group_dfa, {22, 102, 158}, true, 1 << 20, 4 << 20},
+    };
+    for (const auto &c : cases) {
+        const TailSearches searches =
+            search_tails(tail_regex(c.tail, c.bound, c.engine), c.tail, c.length, c.subjects);
+        EXPECT_EQ(searches.found_again, c.found_again) << c.tail;
+        EXPECT_EQ(searches.given_up, c.given_up) << c.tail;
+        EXPECT_GE(searches.held, c.least_held) << c.tail;
+        EXPECT_LE(searches.held, c.most_held) << c.tail;
     }
 }
 
@@ -867,7 +961,7 @@ TEST(Regex, SearchesAtOnceWorkInMemoryOfTheirOwn)
 // Searches at once share one cache: a search that finds every kept working memory taken makes
 // its own, and finds the states that earlier searches built. However many ran at once, the
 // pattern keeps that cache and working memory no larger than it: at most about twice what one
-// search leaves, where the working memory of a search is small beside the cache (several are
+// search leaves, where the working memory of a search is small beside the cache (eight are
 // kept) and where it is large (only one).
 TEST(Regex, SearchesAtOnceShareOneCache)
 {
@@ -896,15 +990,113 @@ TEST(Regex, SearchesAtOnceShareOneCache)
             });
         };
         at_once(20);
-        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re) > 1, c.several_kept) << c.subject.size();
+        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), c.several_kept ? 8u : 1u)
+            << c.subject.size();
         EXPECT_EQ(Qor::RegexProbe::cache_memory(re), cache);
         EXPECT_LE(cache + Qor::RegexProbe::working_memory(re), 2 * one) << c.subject.size();
     }
 }
 
+// The searches of a list in its order, served to threads through one index, the threads
+// released together.
+void search_at_once(const Regex &re, const std::vector<std::string> &subjects, int threads,
+                    std::vector<int> &failures,
+                    const std::vector<std::optional<std::string>> &expected)
+{
+    std::atomic<std::size_t> next{0};
+    std::latch started(threads);
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+        running.emplace_back([&] {
+            started.arrive_and_wait();
+            for (std::size_t i; (i = next.fetch_add(1)) < subjects.size();)
+                failures[i] = describe(re.match(subjects[i]), subjects[i]) != expected[i];
+        });
+    for (std::thread &thread : running)
+        thread.join();
+}
+
+// However many threads search a list at once, the groups' cache is kept or given up as where
+// one searches it: a run is judged on the states that runs had told of when it scanned, which
+// were in the cache then whatever runs at once built, so that runs at once never make it look
+// fuller than one, and the bytes searched pay for the states as they are told of.
+TEST(Regex, SearchesAtOnceDecideAsOneSearchDoes)
+{
+    // Where no path search is tried, the states of a tail of 13 fill more than a quarter of the
+    // cache and fit, those of 16 need far more than 1 MiB. Where one is, the states of 8 take
+    // more than an eighth of 1 MiB, and the subjects pay for them; those of 12 take more than
+    // an eighth of the bound and more than the subjects pay for.
+    const struct {
+        int tail;
+        std::size_t bound;
+        Engine engine;
+        bool given_up;
+    } cases[] = {{13, 16 << 20, Engine::group_dfa, false},
+                 {16, 1 << 20, Engine::group_dfa, true},
+                 {8, 1 << 20, Engine::automatic, false},
+                 {12, 16 << 20, Engine::automatic, true}};
+    for (const auto &c : cases) {
+        std::vector<std::string> subjects;
+        std::vector<std::optional<std::string>> expected;
+        for (unsigned i = 0; i < 32; ++i) {
+            subjects.push_back(tail_subject(2000 + 1000 * (i % 10), c.tail, 100 + i));
+            expected.push_back(tail_groups(subjects.back(), c.tail));
+        }
+        for (const int threads : {1, 4, 16}) {
+            const Regex re = tail_regex(c.tail, c.bound, c.engine);
+            std::vector<int> failures(subjects.size());
+            search_at_once(re, subjects, threads, failures, expected);
+            EXPECT_EQ(failures, std::vector<int>(subjects.size())) << c.tail << ", " << threads;
+            EXPECT_EQ(Qor::RegexProbe::cache_given_up(re), c.given_up)
+                << "tail " << c.tail << " on " << threads << " threads";
+        }
+    }
+}
+
+// A search DFA that is built again often, where the states needed outgrow its bound, is kept
+// while its searches scan more than a byte and a quarter for each state built: building a
+// state costs about as much as a step of the thread matcher over a byte.
+TEST(Regex, KeepsASearchCacheThatIsBuiltAgainOften)
+{
+    const Regex re("[ab]*a[ab]{10}");
+    Qor::RegexProbe::limit_caches(re, 256 << 10);
+    std::vector<std::string> pool;
+    for (unsigned i = 0; i < 500; ++i)
+        pool.push_back(random_ab(40, 1000 + i));
+    std::mt19937 random(3);
+    const std::uint64_t changes = Qor::RegexProbe::cache_changes(re);
+    for (int i = 0; i < 6000; ++i) {
+        const std::string &subject = pool[random() % pool.size()];
+        const RegMatch found = re.match(subject);
+        ASSERT_FALSE(found.empty());
+        ASSERT_EQ(found.group(0).end, subject.rfind('a', subject.size() - 11) + 11);
+    }
+    EXPECT_GT(Qor::RegexProbe::cache_changes(re), changes + 3);
+    EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
+}
+
+// A pattern of 256 byte classes, whose states are larger than the first chunk of their arena.
+TEST(Regex, BuildsStatesLargerThanAChunkOfTheirArena)
+{
+    std::string pattern = "(";
+    for (int c = 0; c < 256; ++c)
+        pattern += std::string(c > 0 ? "|\\" : "\\") + char(c);
+    pattern += ")*";
+    std::string subject;
+    for (int c = 255; c >= 0; --c)
+        subject += char(c);
+    for (Engine engine : {Engine::automatic, Engine::group_dfa}) {
+        const RegMatch found = Qor::RegexProbe::with(pattern, engine).match(subject);
+        ASSERT_FALSE(found.empty());
+        EXPECT_EQ(found.group(0).length, 256u);
+        EXPECT_EQ(found.group(1).begin, 0u);
+    }
+}
+
 // Many threads, more than the working memories kept, search one pattern whose small caches
-// fill, are replaced by fresh ones while other searches still read them, and are given up:
-// every search still finds what the threads run alone find.
+// fill, are replaced by fresh ones while other searches still read them, and are given up,
+// while another looks at the memory they keep: every search still finds what the threads run
+// alone find.
 TEST(Regex, ManyThreadsSearchOnePatternWhoseCachesFillAndAreGivenUp)
 {
     std::string runs_ended_by_c;
@@ -940,6 +1132,7 @@ TEST(Regex, ManyThreadsSearchOnePatternWhoseCachesFillAndAreGivenUp)
         const Regex re(c.pattern);
         Qor::RegexProbe::limit_caches(re, c.limit);
         std::vector<int> failures(24);
+        std::atomic<std::size_t> searching{failures.size()};
         std::vector<std::thread> threads;
         for (std::size_t t = 0; t < failures.size(); ++t)
             threads.emplace_back([&, t] {
@@ -947,7 +1140,12 @@ TEST(Regex, ManyThreadsSearchOnePatternWhoseCachesFillAndAreGivenUp)
                     const std::size_t s = (i + t) % c.subjects.size();
                     failures[t] += describe(re.match(c.subjects[s]), c.subjects[s]) != expected[s];
                 }
+                --searching;
             });
+        // The hooks that look at the kept working memories take them as searches do.
+        std::size_t looked = 0;
+        while (searching > 0)
+            looked += Qor::RegexProbe::cache_memory(re) + Qor::RegexProbe::working_memory(re) > 0;
         for (std::thread &thread : threads)
             thread.join();
         EXPECT_EQ(failures, std::vector<int>(failures.size())) << c.pattern;
@@ -969,6 +1167,22 @@ TEST(Regex, KeepsOnlyASmallWorkingMemory)
     EXPECT_EQ(re.match(shorter).group(0).length, 3u);
     EXPECT_GT(Qor::RegexProbe::working_memory(re), 0u);
     EXPECT_LT(Qor::RegexProbe::working_memory(re), std::size_t(1) << 20);
+}
+
+// A path search keeps only the visits that threads to come may make again. Here every branch
+// not tried yet leaves the loop, and so its state, at once: the search's memory grows with the
+// subject by the branches alone, so that a search of 12,000 bytes leaves its memory for the
+// next rather than hand back megabytes.
+TEST(Regex, PathSearchKeepsOnlyTheVisitsThatMayRecur)
+{
+    const Regex re("^([ab]*)a([ab]{10})$");
+    const std::string subject = random_ab(12000, 5) + 'a' + random_ab(10, 6);
+    Qor::RegexPathSearch paths(Qor::RegexProbe::program(re));
+    RegMatch found;
+    ASSERT_EQ(paths.run(subject, 0, std::string::npos, std::size_t(1) << 30, found),
+              Qor::RegexPathSearch::Outcome::found);
+    EXPECT_EQ(describe(found, subject), "0-12011 0-12000 12001-12011");
+    EXPECT_LT(paths.memory(), 80 * subject.size());
 }
 
 TEST(Regex, ArbitraryPatternsCompileOrFailCleanly)
@@ -1140,7 +1354,7 @@ TEST(Regex, AgreesWithTheReference)
     Qor::Testing::RegexPatternMaker maker([&random](std::size_t n) {
         return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
     });
-    const Engine engines[] = {Engine::automatic, Engine::paths,   Engine::group_dfa,
+    const Engine engines[] = {Engine::automatic,    Engine::paths,   Engine::group_dfa,
                               Engine::deciding_dfa, Engine::threads, Engine::small_caches};
     int compared = 0;
     for (int i = 0; i < 1500; ++i) {

@@ -2,6 +2,7 @@
 
 #include "strings/regex.h"
 
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -100,27 +101,133 @@ void RegexGroupDfa::count(Cache &cache)
         cache_.count(bytes);
 }
 
+std::size_t RegexGroupDfa::backoff(std::size_t built)
+{
+    const std::size_t bytes = std::max(built * bytes_per_state_built, least_given_up)
+                              << given_up_times_;
+    given_up_times_ = std::min(given_up_times_ + 1, longest_backoff);
+    return bytes;
+}
+
+void RegexGroupDfa::give_up_for_a_while(const Cache &cache)
+{
+    cache_.give_up(backoff(cache.built.load(std::memory_order_relaxed)));
+}
+
+void RegexGroupDfa::pause(std::size_t built, double needed)
+{
+    const bool fits = needed <= double(cache_.bound());
+    needed_.store(fits ? needed : 0.0, std::memory_order_relaxed);
+    resume_at_.store(scanned_.load(std::memory_order_relaxed) + (fits ? 0 : backoff(built)),
+                     std::memory_order_relaxed);
+    paused_.store(true, std::memory_order_relaxed);
+}
+
+bool RegexGroupDfa::paused()
+{
+    if (!paused_.load(std::memory_order_relaxed))
+        return false;
+    if (scanned_.load(std::memory_order_relaxed) >= resume_at_.load(std::memory_order_relaxed) &&
+        affordable(0) >= needed_.load(std::memory_order_relaxed)) {
+        paused_.store(false, std::memory_order_relaxed);
+        return false;
+    }
+    return true;
+}
+
 // A run that found the cache over half full may only have lacked the room earlier runs took:
 // in a fresh cache, later runs are served, if this one paid for its states. One that filled it
 // alone would do so again each time.
 void RegexGroupDfa::overflow(Cache &cache, const Progress &progress)
 {
-    const bool paid = cache.scanned >= bytes_per_state * cache.states.size();
+    const bool paid = cache.scanned.load(std::memory_order_relaxed) >=
+                      bytes_per_state * cache.built.load(std::memory_order_relaxed);
     if (progress.held <= cache_.bound() / 2) {
         if (too_long_.exchange(progress.span, std::memory_order_relaxed) != std::string::npos)
-            return cache_.give_up();
+            return give_up_for_a_while(cache);
     } else if (!paid) {
-        return cache_.give_up();
+        return give_up_for_a_while(cache);
     }
     cache_.replace(std::make_shared<Cache>(program_.groups()));
 }
 
-// A cache a quarter full that served fewer than a quarter of the bytes of a run needs more
-// than four times the states it holds, as states met at random show: more than fit.
-bool RegexGroupDfa::outgrows(const Cache &cache, std::size_t run_bytes, std::size_t states) const
+// Where states are met at random, a byte finds its state in the cache as often as the cache
+// holds the states needed: the bytes scanned times the bytes of the states in the cache then,
+// over the bytes that found their states, are the bytes of the states needed. The bytes of
+// states told of when a run scanned are in the cache then, whatever runs at once build, so
+// that many runs at once never make the states needed look more than one does.
+void RegexGroupDfa::tell(Cache &cache, std::size_t run_bytes, Progress &progress)
 {
-    return states >= least_judged_states && 4 * memory(cache) >= cache_.bound() &&
-           4 * (run_bytes - states) < run_bytes;
+    const std::size_t bytes = run_bytes - progress.told;
+    scanned_.fetch_add(bytes, std::memory_order_relaxed);
+    cache.scanned.fetch_add(bytes, std::memory_order_relaxed);
+    cache.built.fetch_add(progress.built, std::memory_order_relaxed);
+    cache.judged_scanned.fetch_add(bytes, std::memory_order_relaxed);
+    cache.judged_found.fetch_add(double(bytes) - double(progress.built), std::memory_order_relaxed);
+    cache.weighted.fetch_add(double(bytes) * double(progress.settled), std::memory_order_relaxed);
+    cache.judged_built.fetch_add(progress.built, std::memory_order_relaxed);
+    progress.settled =
+        cache.settled.fetch_add(progress.added, std::memory_order_relaxed) + progress.added;
+    progress.told = run_bytes;
+    progress.built = progress.added = 0;
+}
+
+void RegexGroupDfa::tell_path_search(std::size_t bytes, std::size_t steps)
+{
+    path_bytes_.fetch_add(bytes, std::memory_order_relaxed);
+    path_steps_.fetch_add(steps, std::memory_order_relaxed);
+}
+
+// The path search's steps are its cost: the cache saves them, and building its states costs
+// about a step for every few bytes of them.
+double RegexGroupDfa::affordable(std::size_t untold) const
+{
+    const double bound = double(cache_.bound());
+    if (!paths_.load(std::memory_order_relaxed))
+        return bound;
+    const std::size_t path_bytes = path_bytes_.load(std::memory_order_relaxed);
+    const double steps_per_byte =
+        path_bytes < least_measured_bytes
+            ? assumed_steps_per_byte
+            : double(path_steps_.load(std::memory_order_relaxed)) / double(path_bytes);
+    const double bytes = double(scanned_.load(std::memory_order_relaxed) + untold);
+    return std::min(bound,
+                    std::max(bound / free_part, bytes * steps_per_byte * cache_bytes_per_step));
+}
+
+// The states needed are worth building where the bytes scanned pay for them. Runs are judged
+// on all they told since the cache was last paused, so that where later runs find the states
+// that earlier ones built, as a subject searched again does, that outweighs the bytes beyond,
+// whose states none built yet.
+bool RegexGroupDfa::tell_and_judge(Cache &cache, std::size_t run_bytes, Progress &progress)
+{
+    tell(cache, run_bytes, progress);
+    const double afford = affordable(progress.span - progress.told);
+    const double weighted = cache.weighted.load(std::memory_order_relaxed);
+    const std::size_t built = cache.judged_built.load(std::memory_order_relaxed);
+    if (built < least_judged_states || weighted < least_judged_finds * afford)
+        return true;
+    cache.judged_built.store(0, std::memory_order_relaxed);
+    const std::size_t scanned = cache.judged_scanned.load(std::memory_order_relaxed);
+    const double found = cache.judged_found.load(std::memory_order_relaxed);
+    // The states told of are a part of the bytes the cache holds, which its bound counts.
+    const double needed =
+        weighted * double(cache.counted.load(std::memory_order_relaxed)) /
+        double(std::max<std::size_t>(1, cache.settled.load(std::memory_order_relaxed)));
+    // A cache that serves half of the bytes is given up as briefly as the first time, when it
+    // is next given up.
+    if (2 * found >= double(scanned))
+        given_up_times_ = 0;
+    // Without a path search to fall back on, a cache that serves a quarter of the bytes pays
+    // however full it is: the threads cost more per byte than a state's building.
+    if (found * afford >= needed ||
+        (!paths_.load(std::memory_order_relaxed) && 4 * found >= double(scanned)))
+        return true;
+    cache.judged_scanned.store(0, std::memory_order_relaxed);
+    cache.judged_found.store(0.0, std::memory_order_relaxed);
+    cache.weighted.store(0.0, std::memory_order_relaxed);
+    pause(built, found > 0.0 ? needed / found : std::numeric_limits<double>::infinity());
+    return false;
 }
 
 RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_t begin,
@@ -128,22 +235,44 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
                                           std::vector<Change> &changes, Run &run)
 {
     const std::size_t span = (end == std::string::npos ? subject.size() : end) - begin;
-    if (span >= too_long_.load(std::memory_order_relaxed))
+    if (span >= too_long_.load(std::memory_order_relaxed) || paused()) {
+        scanned_.fetch_add(span, std::memory_order_relaxed);
         return Outcome::too_large;
+    }
     Cache *cache =
         cache_.take(run.cache, [this] { return std::make_shared<Cache>(program_.groups()); });
-    if (!cache)
+    if (!cache) {
+        scanned_.fetch_add(span, std::memory_order_relaxed);
+        cache_.scanned_without(span);
         return Outcome::too_large;
+    }
     Progress progress{span, cache->counted.load(std::memory_order_relaxed),
-                      cache->made.load(std::memory_order_relaxed) > 0};
+                      cache->settled.load(std::memory_order_relaxed)};
     const auto &class_of = program_.class_of();
     std::vector<const Transition *> &path = run.path;
     path.clear();
     State *s = initial_state(*cache, begin == 0);
     const Match *match = nullptr;
     std::size_t matched_steps = 0;
+    // A missing transition is built before the match of its state is looked at: building
+    // closes the state too, under one lock.
     for (std::size_t pos = begin;; ++pos) {
-        const bool at_end = pos == subject.size();
+        const bool at_end = pos == subject.size(), last = at_end || pos == end;
+        Edge *edge = nullptr;
+        const Transition *transition = nullptr;
+        if (!last) {
+            const std::size_t byte_class = class_of[static_cast<unsigned char>(subject[pos])];
+            edge = &s->edges()[byte_class];
+            transition = edge->transition.load(std::memory_order_acquire);
+            if (!transition) {
+                if (!build(*cache, *s, byte_class, pos + 1 - begin, progress)) {
+                    if (cache_.given_up())
+                        cache_.scanned_without(span);
+                    return Outcome::too_large;
+                }
+                transition = edge->transition.load(std::memory_order_acquire);
+            }
+        }
         if (end == std::string::npos || pos == end) {
             if (!(at_end ? s->end_closed : s->closed).load(std::memory_order_acquire))
                 close_for_run(*cache, *s, at_end);
@@ -152,25 +281,20 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
                 found_end = pos;
                 matched_steps = path.size();
             }
-            if (pos == end)
-                break;
         }
-        if (at_end)
-            break;
-        const std::size_t byte_class = class_of[static_cast<unsigned char>(subject[pos])];
-        Edge &edge = s->edges()[byte_class];
-        const Transition *transition = edge.transition.load(std::memory_order_acquire);
-        if (!transition) {
-            if (!build(*cache, *s, byte_class, pos + 1 - begin, progress, run))
-                return Outcome::too_large;
-            transition = edge.transition.load(std::memory_order_acquire);
-        }
-        if (!edge.to)
+        if (last || !edge->to)
             break;
         path.push_back(transition);
-        s = edge.to;
+        s = edge->to;
     }
-    run.unreported += path.size();
+    // A run that stopped where no thread was left told of its last byte when it built.
+    const std::size_t scanned = std::max(path.size(), progress.told);
+    if (progress.built > 0) {
+        const std::lock_guard<std::mutex> lock(cache_.building());
+        tell_and_judge(*cache, scanned, progress);
+    } else {
+        tell(*cache, scanned, progress);
+    }
     if (!match)
         return Outcome::none;
     path.resize(matched_steps);
@@ -179,26 +303,24 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
 }
 
 bool RegexGroupDfa::build(Cache &cache, State &s, std::size_t byte_class, std::size_t run_bytes,
-                          Progress &progress, Run &run)
+                          Progress &progress)
 {
     const std::lock_guard<std::mutex> lock(cache_.building());
-    cache.scanned += std::exchange(run.unreported, 0);
     if (!cache_.is_current(&cache))
         return false;
     if (s.edges()[byte_class].transition.load(std::memory_order_relaxed))
         return true;
-    const std::size_t made = cache.states.size();
+    const std::size_t made = cache.states.size(), held = cache.memory;
     add_transition(cache, s, byte_class);
     progress.built += cache.states.size() - made;
+    progress.added += cache.memory - held;
     if (memory(cache) > cache_.bound()) {
-        cache.scanned += run_bytes;
+        tell(cache, run_bytes, progress);
         overflow(cache, progress);
         return false;
     }
-    if (progress.found_states && outgrows(cache, run_bytes, progress.built)) {
-        cache_.give_up();
+    if (progress.built >= least_judged_states && !tell_and_judge(cache, run_bytes, progress))
         return false;
-    }
     return true;
 }
 
@@ -254,7 +376,6 @@ RegexGroupDfa::State *RegexGroupDfa::add_state(Cache &cache, const std::vector<T
     added->initial = initial;
     cache.memory += bytes(added->threads) + sizeof(State) + 48 + classes_ * sizeof(Edge);
     cache.ids.emplace(h, added);
-    cache.made.store(cache.states.size(), std::memory_order_relaxed);
     return added;
 }
 

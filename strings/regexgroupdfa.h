@@ -41,23 +41,24 @@ public:
 
     struct Transition;
     // What one run works in: the transitions it took. Kept for later runs with the generation
-    // of the cache that it last read, and the bytes scanned there that the cache was not told
-    // of yet.
+    // of the cache that it last read.
     struct Run {
         std::vector<const Transition *> path;
         RegexSharedCache<Cache>::Hold cache;
-        std::size_t unreported = 0;
 
         std::size_t memory() const { return path.capacity() * sizeof(path[0]); }
     };
 
     explicit RegexGroupDfa(const RegexProgram &program);
 
-    // Whether the cache was given up: where two runs outgrew its bound by themselves, the
-    // second shorter than the first, where a run shows that the states it needs will not fit,
-    // or where it filled without paying for its states, subjects need more states than it
-    // holds, and searches go without it.
-    bool given_up() const { return cache_.given_up(); }
+    // Whether the cache is given up: where runs show that the states they need would cost
+    // more to build than the path search takes over the bytes scanned so far, searches go
+    // without it, its states kept, until the bytes scanned pay for them. Where two runs
+    // outgrew its bound by themselves, the second shorter than the first, where runs show that
+    // the states they need will not fit, or where it filled without paying for its states,
+    // subjects need more states than it holds, and searches go without it until they have
+    // scanned as many bytes as it did, twice as many after a second time, and so on.
+    bool given_up() const { return paused_.load(std::memory_order_relaxed) || cache_.given_up(); }
     // Drops the cache for good.
     void give_up();
     // Bounds the cache to fewer bytes; for tests.
@@ -65,6 +66,10 @@ public:
 
     // See RegexClosure::limit_exploration.
     void limit_exploration(std::size_t walks);
+    // Tells the steps that a path search took over bytes: what the cache saves. Where no path
+    // search is tried, the cache is weighed against nothing but its bound.
+    void tell_path_search(std::size_t bytes, std::size_t steps);
+    void weigh_against_paths(bool paths) { paths_.store(paths, std::memory_order_relaxed); }
 
     // The changes of the best match that begins at begin, in order: the one that ends at end,
     // or with end npos the longest, whose end found_end receives. too_large, the cache left as
@@ -84,8 +89,25 @@ private:
     static constexpr std::uint32_t none = 0xFFFFFFFF;
     // A cache pays where it scans this many bytes for each state it builds, across runs.
     static constexpr std::size_t bytes_per_state = 10;
-    // Runs are judged on the states they build once they have built this many.
+    // Runs are judged on the states they built once they have built this many together, and
+    // scanned bytes that would have found this many states in a cache that the states needed
+    // fit.
     static constexpr std::size_t least_judged_states = 64;
+    static constexpr double least_judged_finds = 16.0;
+    // A step of the path search costs about as much as building three bytes of states (from
+    // 2 to 5 measured); until path searches have told of this many bytes, it is taken to take
+    // as few steps per byte as on simple patterns. Up to an eighth of the bound is built before
+    // the searches pay for it: a Regex that serves many searches would otherwise pay for path
+    // searches long before it builds states that then pay for themselves many times over.
+    static constexpr double cache_bytes_per_step = 3.0;
+    static constexpr std::size_t least_measured_bytes = 4096;
+    static constexpr double assumed_steps_per_byte = 2.0;
+    static constexpr std::size_t free_part = 8;
+    // Giving up twice as long each time, up to this many times as long as the first, for at
+    // least as many bytes as the path search takes in the time that the states built cost.
+    static constexpr unsigned longest_backoff = 6;
+    static constexpr std::size_t bytes_per_state_built = 64;
+    static constexpr std::size_t least_given_up = 4096;
 
     struct Thread {
         std::uint32_t pc;
@@ -168,18 +190,29 @@ private:
         // The bytes held beside sets, and all of them as builders last counted.
         std::size_t memory = 0;
         std::atomic<std::size_t> counted{0};
-        // The states made, and the bytes that runs scanned since the cache was made as they
-        // told it when they built.
-        std::atomic<std::size_t> made{0};
-        std::size_t scanned = 0;
+        // What runs told it: the bytes they scanned and the states they built since it was
+        // made, and the bytes of those states. A state that a run built is told with the bytes
+        // that the run scanned, never before them.
+        std::atomic<std::size_t> scanned{0};
+        std::atomic<std::size_t> built{0};
+        std::atomic<std::size_t> settled{0};
+        // Since the cache was made or last paused: the bytes runs scanned, those that found
+        // their states, and the bytes scanned times the bytes of the states told of when they
+        // were scanned (see tell()); and the states built since runs were last judged.
+        std::atomic<std::size_t> judged_scanned{0};
+        std::atomic<double> judged_found{0.0};
+        std::atomic<double> weighted{0.0};
+        std::atomic<std::size_t> judged_built{0};
     };
 
-    // What a run has done so far, for judging whether the cache pays.
+    // What a run has done since it last told the cache, for judging whether the cache pays.
     struct Progress {
         std::size_t span;
-        std::size_t held;  // the bytes the cache held when the run began
-        bool found_states; // the cache held states when the run began
+        std::size_t held;     // the bytes the cache held when the run began
+        std::size_t settled;  // the bytes of the states told of when the run last told
+        std::size_t told = 0; // the bytes of the run told of
         std::size_t built = 0;
+        std::size_t added = 0; // the bytes of the states built
     };
 
     class Sources;
@@ -201,23 +234,51 @@ private:
     // Builds the transition that a run over run_bytes found missing; false where the run goes
     // without the cache: it was replaced, or outgrew its bound, or does not pay.
     bool build(Cache &cache, State &s, std::size_t byte_class, std::size_t run_bytes,
-               Progress &progress, Run &run);
+               Progress &progress);
     // Replaces the cache that outgrew its bound in a run. A run that outgrew it by itself sets
     // the span from which runs go without it, or gives it up where an earlier one did; one
     // that found it over half full gives it up where it scanned fewer than bytes_per_state
     // bytes per state since it was made.
     void overflow(Cache &cache, const Progress &progress);
-    // Whether a run that found states of earlier runs, and built states in run_bytes so far,
-    // shows that the states it needs will not fit.
-    bool outgrows(const Cache &cache, std::size_t run_bytes, std::size_t states) const;
+    // Tells cache what the run did since it last told, up to run_bytes of its span.
+    void tell(Cache &cache, std::size_t run_bytes, Progress &progress);
+    // The bytes of states whose building the path search's steps over the bytes scanned, and
+    // over untold more of a run, pay for; at most the bound.
+    double affordable(std::size_t untold) const;
+    // Under the lock: tells cache what the run did, and whether the runs told of since it was
+    // last paused show that the states they need are worth building.
+    bool tell_and_judge(Cache &cache, std::size_t run_bytes, Progress &progress);
+    // Under the lock: how long the cache is given up for where the states built since it
+    // last paid were built, longer each time.
+    std::size_t backoff(std::size_t built);
+    // Under the lock: drops the cache that outgrew its bound for a while.
+    void give_up_for_a_while(const Cache &cache);
+    // Under the lock: leaves the cache, its states kept, to no run until the bytes scanned pay
+    // for the states needed, or for a while where they will not fit; the run after that finds
+    // them.
+    void pause(std::size_t built, double needed);
+    // Whether runs leave the cache alone now.
+    bool paused();
     static void follow(std::size_t begin, std::size_t end, const Match &match,
                        const std::vector<const Transition *> &path, std::vector<Change> &changes);
 
     const RegexProgram &program_;
     const std::size_t classes_;
     RegexSharedCache<Cache> cache_;
+    // The bytes that runs scanned, with the cache or without it, as told; the bytes and steps
+    // of the path searches, and whether one is tried where the cache is not used.
+    std::atomic<std::size_t> scanned_{0};
+    std::atomic<std::size_t> path_bytes_{0};
+    std::atomic<std::size_t> path_steps_{0};
+    std::atomic<bool> paths_{true};
     // Runs over spans this long go without the cache.
     std::atomic<std::size_t> too_long_{std::string::npos};
+    // Times the cache was given up since it last paid; under its lock. While paused, the
+    // bytes scanned and the bytes of states that they pay for before it is used again.
+    unsigned given_up_times_ = 0;
+    std::atomic<bool> paused_{false};
+    std::atomic<std::size_t> resume_at_{0};
+    std::atomic<double> needed_{0.0};
 
     // Scratch space of the builders.
     RegexClosure closure_;

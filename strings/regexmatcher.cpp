@@ -29,7 +29,7 @@ RegexMatcher::RegexMatcher(std::string code, std::uint32_t groups,
 RegexMatcher::~RegexMatcher()
 {
     for (Kept &kept : kept_)
-        delete kept.workspace.load(std::memory_order_acquire);
+        take_from(kept);
 }
 
 bool RegexMatcher::given_up() const
@@ -60,32 +60,41 @@ void RegexMatcher::choose_engines(Engines engines) const
 {
     paths_first_ = engines == Engines::paths_first;
     hard_searches_ = engines == Engines::no_paths ? hard_search_limit : 0;
+    group_dfa_.weigh_against_paths(engines != Engines::no_paths);
 }
 
 std::size_t RegexMatcher::workspaces_kept() const
 {
     std::size_t workspaces = 0;
     for (const Kept &kept : kept_)
-        workspaces += kept.workspace.load(std::memory_order_acquire) != nullptr;
+        workspaces += is_workspace(kept.workspace.load(std::memory_order_acquire));
     return workspaces;
 }
 
 std::size_t RegexMatcher::working_memory() const
 {
     std::size_t bytes = 0;
-    for (const Kept &kept : kept_)
-        if (const Workspace *workspace = kept.workspace.load(std::memory_order_acquire))
-            bytes += workspace->memory();
+    for_each_kept([&bytes](const Workspace &workspace) { bytes += workspace.memory(); });
     return bytes;
 }
 
 std::size_t RegexMatcher::cache_memory() const
 {
     std::size_t bytes = search_dfa_.memory() + group_dfa_.memory();
-    for (const Kept &kept : kept_)
-        if (const Workspace *workspace = kept.workspace.load(std::memory_order_acquire))
-            bytes += search_dfa_.memory(workspace->search) + group_dfa_.memory(workspace->groups);
+    for_each_kept([&](const Workspace &workspace) {
+        bytes += search_dfa_.memory(workspace.search) + group_dfa_.memory(workspace.groups);
+    });
     return bytes;
+}
+
+void RegexMatcher::for_each_kept(const std::function<void(const Workspace &)> &look) const
+{
+    for (Kept &kept : kept_)
+        if (std::unique_ptr<Workspace> workspace = take_from(kept)) {
+            look(*workspace);
+            if (!place(kept, workspace))
+                search_dfa_.settle(workspace->search);
+        }
 }
 
 void RegexMatcher::while_busy(const std::function<void()> &work) const
@@ -116,45 +125,87 @@ void RegexMatcher::Workspace::free()
     release(spans);
 }
 
+bool RegexMatcher::is_workspace(const Workspace *workspace)
+{
+    return workspace && workspace != claimed();
+}
+
+std::unique_ptr<RegexMatcher::Workspace> RegexMatcher::take_from(Kept &kept)
+{
+    Workspace *workspace = kept.workspace.load(std::memory_order_relaxed);
+    while (is_workspace(workspace))
+        if (kept.workspace.compare_exchange_weak(workspace, nullptr, std::memory_order_acquire,
+                                                 std::memory_order_relaxed))
+            return std::unique_ptr<Workspace>(workspace);
+    return nullptr;
+}
+
+// The slot is claimed first, so that its count is of the workspace that it then holds.
+bool RegexMatcher::place(Kept &kept, std::unique_ptr<Workspace> &workspace, std::size_t bytes)
+{
+    Workspace *empty = nullptr;
+    if (kept.workspace.load(std::memory_order_relaxed) ||
+        !kept.workspace.compare_exchange_strong(empty, claimed(), std::memory_order_relaxed))
+        return false;
+    kept.bytes.store(bytes, std::memory_order_relaxed);
+    kept.workspace.store(workspace.release(), std::memory_order_release);
+    return true;
+}
+
+bool RegexMatcher::place(Kept &kept, std::unique_ptr<Workspace> &workspace) const
+{
+    return place(kept, workspace, sizeof(Workspace) + workspace->memory());
+}
+
 std::unique_ptr<RegexMatcher::Workspace> RegexMatcher::take_workspace() const
 {
     for (Kept &kept : kept_)
-        if (kept.workspace.load(std::memory_order_relaxed))
-            if (Workspace *workspace = kept.workspace.exchange(nullptr, std::memory_order_acquire))
-                return std::unique_ptr<Workspace>(workspace);
+        if (std::unique_ptr<Workspace> workspace = take_from(kept))
+            return workspace;
     return std::make_unique<Workspace>();
 }
 
 void RegexMatcher::keep_workspace(std::unique_ptr<Workspace> workspace) const
 {
+    const std::uint64_t search = search_dfa_.cache().number();
+    const std::uint64_t groups = group_dfa_.cache().number();
     let_go_of_replaced_caches(*workspace);
     if (workspace->memory() > kept_memory + program_.size() * kept_memory_per_code_byte)
         workspace->free();
     const std::size_t bytes = sizeof(Workspace) + workspace->memory();
     std::size_t held = bytes;
     for (const Kept &kept : kept_)
-        if (kept.workspace.load(std::memory_order_relaxed))
+        if (is_workspace(kept.workspace.load(std::memory_order_relaxed)))
             held += kept.bytes.load(std::memory_order_relaxed);
-    if (held > std::max(bytes, search_dfa_.cache().counted() + group_dfa_.cache().counted()))
-        return;
-    for (Kept &kept : kept_) {
-        Workspace *empty = nullptr;
-        if (!kept.workspace.load(std::memory_order_relaxed) &&
-            kept.workspace.compare_exchange_strong(
-                empty, workspace.get(), std::memory_order_release, std::memory_order_relaxed)) {
-            kept.bytes.store(bytes, std::memory_order_relaxed);
-            workspace.release();
-            return;
-        }
-    }
+    if (held <= std::max(bytes, search_dfa_.cache().counted() + group_dfa_.cache().counted()))
+        for (Kept &kept : kept_)
+            if (place(kept, workspace, bytes)) {
+                // A cache replaced since the workspace was looked at is let go of here, where a
+                // search that ended meanwhile could not see it.
+                if (search_dfa_.cache().number() != search || group_dfa_.cache().number() != groups)
+                    let_go_of_replaced_caches(kept);
+                return;
+            }
+    search_dfa_.settle(workspace->search);
 }
 
 void RegexMatcher::let_go_of_replaced_caches(Workspace &workspace) const
 {
-    if (search_dfa_.cache().stale(workspace.search.cache))
+    if (search_dfa_.cache().stale(workspace.search.cache)) {
+        search_dfa_.settle(workspace.search);
         workspace.search.cache = {};
+    }
     if (group_dfa_.cache().stale(workspace.groups.cache))
         workspace.groups.cache = {};
+}
+
+void RegexMatcher::let_go_of_replaced_caches(Kept &kept) const
+{
+    if (std::unique_ptr<Workspace> workspace = take_from(kept)) {
+        let_go_of_replaced_caches(*workspace);
+        if (!place(kept, workspace))
+            search_dfa_.settle(workspace->search);
+    }
 }
 
 void RegexMatcher::let_go_of_replaced_caches() const
@@ -166,19 +217,8 @@ void RegexMatcher::let_go_of_replaced_caches() const
         return;
     search_generation_.store(search, std::memory_order_relaxed);
     groups_generation_.store(groups, std::memory_order_relaxed);
-    for (Kept &kept : kept_) {
-        if (!kept.workspace.load(std::memory_order_relaxed))
-            continue;
-        std::unique_ptr<Workspace> workspace(
-            kept.workspace.exchange(nullptr, std::memory_order_acquire));
-        if (!workspace)
-            continue;
-        let_go_of_replaced_caches(*workspace);
-        Workspace *empty = nullptr;
-        if (kept.workspace.compare_exchange_strong(
-                empty, workspace.get(), std::memory_order_release, std::memory_order_relaxed))
-            workspace.release();
-    }
+    for (Kept &kept : kept_)
+        let_go_of_replaced_caches(kept);
 }
 
 RegMatch RegexMatcher::run_threads(const std::string &subject, Workspace &workspace,
@@ -263,8 +303,11 @@ bool RegexMatcher::search(const std::string &subject, std::size_t begin, std::si
     const std::size_t span = (end == npos ? subject.size() : end) - begin;
     if (!workspace.paths)
         workspace.paths = std::make_unique<RegexPathSearch>(program_);
-    switch (workspace.paths->run(subject, begin, end, 32 * (span + program_.size()) + 1024,
-                                 match)) {
+    const RegexPathSearch::Outcome outcome =
+        workspace.paths->run(subject, begin, end, 32 * (span + program_.size()) + 1024, match);
+    // What the path search costs is what the group DFA saves.
+    group_dfa_.tell_path_search(span, workspace.paths->steps());
+    switch (outcome) {
     case RegexPathSearch::Outcome::none:
         match = {};
         return true;
@@ -273,7 +316,8 @@ bool RegexMatcher::search(const std::string &subject, std::size_t begin, std::si
     case RegexPathSearch::Outcome::too_hard:
         break;
     }
-    ++hard_searches_;
+    if (++hard_searches_ == hard_search_limit)
+        group_dfa_.weigh_against_paths(false);
     return false;
 }
 

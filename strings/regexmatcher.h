@@ -55,10 +55,15 @@ public:
     void choose_engines(Engines engines) const;
 
     // The working memories kept for later searches and their bytes, and the bytes the caches
-    // hold, generations that they hold and no search uses included; for tests.
+    // hold, generations that they hold and no search uses included; for tests. The kept
+    // working memories are taken while they are looked at, as a search takes them.
     std::size_t workspaces_kept() const;
     std::size_t working_memory() const;
     std::size_t cache_memory() const;
+    std::uint64_t cache_changes() const
+    {
+        return search_dfa_.cache().number() + group_dfa_.cache().number();
+    }
     // Runs work while the kept working memories are taken, as by searches on other threads;
     // for tests.
     void while_busy(const std::function<void()> &work) const;
@@ -92,14 +97,19 @@ private:
         void free();
     };
     // A kept workspace, or a new one; and back, which allocates nothing, so that a search
-    // that has made its result cannot fail.
+    // that has made its result cannot fail. A workspace not kept tells the caches what its
+    // search did.
     std::unique_ptr<Workspace> take_workspace() const;
     void keep_workspace(std::unique_ptr<Workspace> workspace) const;
     // Lets go of the generations of the caches that workspace holds and no search uses.
     void let_go_of_replaced_caches(Workspace &workspace) const;
-    // The same for the kept workspaces, where a cache was replaced or given up since they
-    // were last looked at.
+    // The same for the workspace kept in a slot, and for all kept workspaces, where a cache was
+    // replaced or given up since they were last looked at.
+    struct Kept;
+    void let_go_of_replaced_caches(Kept &kept) const;
     void let_go_of_replaced_caches() const;
+    // Runs look on each kept workspace while it is taken.
+    void for_each_kept(const std::function<void(const Workspace &)> &look) const;
 
     RegMatch match(const std::string &subject, Workspace &workspace) const;
     RegMatch groups(const std::string &subject, std::size_t begin, std::size_t end,
@@ -123,11 +133,19 @@ private:
     mutable std::atomic<unsigned> hard_searches_{0};
     mutable std::atomic<bool> paths_first_{false};
     // A kept workspace and its bytes when it was kept, which other searches read without
-    // taking it.
+    // taking it; claimed() while one is being placed there.
     struct Kept {
         std::atomic<Workspace *> workspace{nullptr};
         std::atomic<std::size_t> bytes{0};
     };
+    static Workspace *claimed() { return reinterpret_cast<Workspace *>(alignof(Workspace)); }
+    static bool is_workspace(const Workspace *workspace);
+    // The workspace kept in a slot, taken; null where there is none.
+    static std::unique_ptr<Workspace> take_from(Kept &kept);
+    // Keeps workspace in an empty slot, with its bytes; false, workspace left, where the slot
+    // is not empty.
+    static bool place(Kept &kept, std::unique_ptr<Workspace> &workspace, std::size_t bytes);
+    bool place(Kept &kept, std::unique_ptr<Workspace> &workspace) const;
     mutable std::array<Kept, kept_workspaces> kept_;
     // The generations of the caches when the kept workspaces were last looked at.
     mutable std::atomic<std::uint64_t> search_generation_{0};

@@ -17,7 +17,8 @@ std::size_t RegexPathSearch::memory() const
 {
     return (slots_.capacity() + best_.capacity()) * sizeof(Slot) + undo_.capacity() * sizeof(Undo) +
            (seen_.capacity() + live_.capacity()) * sizeof(At) +
-           pending_.capacity() * sizeof(Branch) + differ_.memory() + unmatched_.memory();
+           pending_.capacity() * sizeof(Branch) + staying_.capacity() * sizeof(std::size_t) +
+           differ_.memory() + unmatched_.memory();
 }
 
 RegexPathSearch::Outcome RegexPathSearch::run(const std::string &subject, std::size_t begin,
@@ -32,6 +33,7 @@ RegexPathSearch::Outcome RegexPathSearch::run(const std::string &subject, std::s
     next_state_ = 1;
     undo_.clear();
     pending_.clear();
+    staying_.clear();
     forget_visits();
     end_known_ = end != npos;
     end_ = end_known_ ? end : subject.size();
@@ -44,10 +46,12 @@ RegexPathSearch::Outcome RegexPathSearch::run(const std::string &subject, std::s
     undo_.reserve(std::min<std::size_t>(2 * std::size_t(program_.groups()) + 64, most_reserved));
     pending_.reserve(
         std::min<std::size_t>(program_.size() / RegexProgram::jump_size + 64, most_reserved));
-    pending_.push_back({0, begin, 0, 0});
+    add_branch({0, begin, 0, 0});
     while (!pending_.empty() && steps_ <= step_limit_) {
         const Branch branch = pending_.back();
         pending_.pop_back();
+        if (!staying_.empty() && staying_.back() == pending_.size())
+            staying_.pop_back();
         undo_to(branch.undo);
         state_ = branch.state;
         if (!found_ || promising(branch.pc, branch.pos))
@@ -86,7 +90,7 @@ void RegexPathSearch::follow(std::uint32_t pc, std::size_t pos)
                 pc = on_fails ? target : on;
             } else {
                 const bool target_first = first(pc, target, on, pos);
-                pending_.push_back({target_first ? on : target, pos, undo_.size(), state_});
+                add_branch({target_first ? on : target, pos, undo_.size(), state_});
                 pc = target_first ? target : on;
             }
             if (found_ && !promising(pc, pos))
@@ -127,6 +131,18 @@ void RegexPathSearch::follow(std::uint32_t pc, std::size_t pos)
             }
         }
     }
+}
+
+// A branch that first begins or ends a group leaves its state at once: the one visit it can
+// make in that state is where it begins.
+inline void RegexPathSearch::add_branch(const Branch &branch)
+{
+    const std::uint8_t op = program_.op(branch.pc);
+    const bool leaves = (op == Regex::GROUP_BEGIN || op == Regex::GROUP_END) &&
+                        !slots_[program_.operand(branch.pc)].matched();
+    if (!leaves)
+        staying_.push_back(pending_.size());
+    pending_.push_back(branch);
 }
 
 inline bool RegexPathSearch::fails_now(std::uint32_t pc, std::size_t pos) const
@@ -360,16 +376,19 @@ bool RegexPathSearch::visit(At at)
 
 // Every change of the groups makes a new state, so a visit can only be made again by a thread
 // in the state of the one followed now, at or after its position, or in that of a branch not
-// tried yet, at or after the branch's. The table keeps those, in a quarter of its room: the
-// rest would make its size grow with the subject.
+// tried yet that stays in its state, at or after the branch's, or by a branch that leaves its
+// state at once, where it begins. The table keeps those, in a quarter of its room: the rest
+// would make its size grow with the subject. Its room for 1024 leaves searches of a few
+// hundred bytes nothing to drop.
 void RegexPathSearch::keep_live_visits(const At &now)
 {
     live_.clear();
-    const Branch *latest = pending_.empty() ? nullptr : &first_in_state(pending_.back().state);
+    const Branch *latest =
+        staying_.empty() ? nullptr : &first_in_state(pending_[staying_.back()].state);
     for (const At &at : seen_)
         if (at.search == search_ && may_recur(at, now, latest))
             live_.push_back(at);
-    std::size_t size = 256;
+    std::size_t size = 1024;
     while (size < 4 * (live_.size() + 1))
         size *= 2;
     if (size == seen_.size())
@@ -387,17 +406,37 @@ bool RegexPathSearch::may_recur(const At &visit, const At &now, const Branch *la
 {
     if (visit.state == now.state && visit.pos >= now.pos)
         return true;
+    if (!pending_.empty() && visit.state <= pending_.back().state && begins_branch(visit))
+        return true;
     if (!latest || visit.state > latest->state)
         return false;
     const Branch &branch = visit.state == latest->state ? *latest : first_in_state(visit.state);
     return branch.state == visit.state && branch.pos <= visit.pos;
 }
 
-// The earliest branch not tried yet in the given state or a later one; there is one.
+// The earliest branch that stays in its state, not tried yet, in the given state or a later
+// one; there is one.
 const RegexPathSearch::Branch &RegexPathSearch::first_in_state(std::uint64_t state) const
 {
-    return *std::lower_bound(pending_.begin(), pending_.end(), state,
-                             [](const Branch &b, std::uint64_t state) { return b.state < state; });
+    return pending_[*std::lower_bound(
+        staying_.begin(), staying_.end(), state,
+        [this](std::size_t b, std::uint64_t state) { return pending_[b].state < state; })];
+}
+
+bool RegexPathSearch::begins_branch(const At &visit) const
+{
+    const std::uint8_t op = program_.op(visit.pc);
+    if (op != Regex::GROUP_BEGIN && op != Regex::GROUP_END)
+        return false;
+    auto branch = std::lower_bound(
+        pending_.begin(), pending_.end(), visit, [](const Branch &b, const At &visit) {
+            return b.state != visit.state ? b.state < visit.state : b.pos < visit.pos;
+        });
+    for (; branch != pending_.end() && branch->state == visit.state && branch->pos == visit.pos;
+         ++branch)
+        if (branch->pc == visit.pc)
+            return true;
+    return false;
 }
 
 } // namespace Qor

@@ -36,6 +36,8 @@ public:
 
     // The bytes of memory kept.
     std::size_t memory() const;
+    // The steps the last run took.
+    std::size_t steps() const { return steps_; }
 
 private:
     static constexpr std::size_t npos = std::string::npos;
@@ -66,6 +68,8 @@ private:
         std::uint32_t search;
         bool operator==(const At &) const = default;
     };
+    // Adds a branch not tried yet.
+    void add_branch(const Branch &branch);
     // Records a visit in this search; false when there was one before.
     bool visit(At at);
     void forget_visits();
@@ -74,6 +78,8 @@ private:
     // latest: the earliest branch not tried yet in the latest state of any; null for none.
     bool may_recur(const At &visit, const At &now, const Branch *latest) const;
     const Branch &first_in_state(std::uint64_t state) const;
+    // Whether a branch not tried yet begins at the visit.
+    bool begins_branch(const At &visit) const;
 
     struct Undo {
         std::uint32_t group;
@@ -133,6 +139,8 @@ private:
     std::size_t visits_ = 0;
     std::vector<At> live_;
     std::vector<Branch> pending_;
+    // The branches not tried yet that do not leave their state at once, by their index.
+    std::vector<std::size_t> staying_;
 
     bool found_ = false;
     std::vector<Slot> best_;

@@ -57,6 +57,19 @@ void RegexSearchDfa::give_up()
     cache_.give_up();
 }
 
+void RegexSearchDfa::tell(Cache &cache, Run &run)
+{
+    cache.scanned.fetch_add(std::exchange(run.scanned, 0), std::memory_order_relaxed);
+    cache.built.fetch_add(std::exchange(run.built, 0), std::memory_order_relaxed);
+}
+
+void RegexSearchDfa::settle(Run &run)
+{
+    if (Cache *cache = run.cache.generation.get())
+        tell(*cache, run);
+    run.scanned = run.built = 0;
+}
+
 std::size_t RegexSearchDfa::memory()
 {
     const std::lock_guard<std::mutex> lock(cache_.building());
@@ -96,10 +109,12 @@ RegexSearchDfa::State *RegexSearchDfa::carry(Cache &cache, const State &s)
 RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::size_t &begin,
                                                std::size_t &end, Run &run)
 {
-    const Cache *cache = cache_.take(run.cache, [this] { return make_cache(false); });
-    if (!cache)
-        return Outcome::too_large;
     const std::size_t size = subject.size();
+    const Cache *cache = cache_.take(run.cache, [this] { return make_cache(false); });
+    if (!cache) {
+        cache_.scanned_without(size);
+        return Outcome::too_large;
+    }
     const auto &class_of = program_.class_of();
     bool found = false;
     auto record = [&](std::uint32_t set, std::size_t pos) {
@@ -137,10 +152,12 @@ RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::
         const std::size_t byte_class = class_of[c];
         std::uint64_t word = s->edges()[byte_class].load(std::memory_order_acquire);
         if (word == 0) {
-            run.unreported += pos - counted;
+            run.scanned += pos - counted;
             counted = pos;
-            if (!build(run, s, byte_class, c))
+            if (!build(run, s, byte_class, c)) {
+                cache_.scanned_without(size);
                 return Outcome::too_large;
+            }
             cache = run.cache.generation.get();
             word = s->edges()[byte_class].load(std::memory_order_acquire);
         }
@@ -149,7 +166,9 @@ RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::
         s = edge.next;
         ++pos;
     }
-    run.unreported += pos - counted;
+    run.scanned += pos - counted;
+    if (run.built > 0 || run.scanned >= told_bytes)
+        tell(*run.cache.generation, run);
     return found ? Outcome::found : Outcome::none;
 }
 
@@ -158,10 +177,19 @@ bool RegexSearchDfa::build(Run &run, State *&s, std::size_t byte_class, unsigned
     // The generation let go, where this was its last hold, is freed once the lock is let go.
     std::shared_ptr<Cache> released;
     const std::lock_guard<std::mutex> lock(cache_.building());
+    states_made_ = 0;
+    const bool built = build_locked(run, s, byte_class, c, released);
+    run.built += states_made_;
+    return built;
+}
+
+bool RegexSearchDfa::build_locked(Run &run, State *&s, std::size_t byte_class, unsigned char c,
+                                  std::shared_ptr<Cache> &released)
+{
     Cache *cache = run.cache.generation.get();
-    cache->scanned += std::exchange(run.unreported, 0);
     if (!cache_.is_current(cache)) {
-        // Replaced since this search took it: go on in the one that searches use now.
+        // Replaced since this search took it: go on in the one that searches use now, which
+        // is told what the search did, as a generation is of searches that end in it.
         Cache *now = cache_.building_current().get();
         if (!now)
             return false;
@@ -176,8 +204,12 @@ bool RegexSearchDfa::build(Run &run, State *&s, std::size_t byte_class, unsigned
         cache_.count(cache->memory);
         return true;
     }
+    run.built += std::exchange(states_made_, 0);
+    tell(*cache, run);
+    const std::size_t scanned = cache->scanned.load(std::memory_order_relaxed);
     const bool thrashing =
-        cache->replaced_one && cache->scanned < bytes_per_state * cache->states.size();
+        cache->replaced_one &&
+        4 * scanned < bytes_per_state_4 * cache->built.load(std::memory_order_relaxed);
     if (!thrashing) {
         std::shared_ptr<Cache> fresh = make_cache(true);
         s = carry(*fresh, *s);
@@ -190,7 +222,9 @@ bool RegexSearchDfa::build(Run &run, State *&s, std::size_t byte_class, unsigned
             return true;
         }
     }
-    cache_.give_up();
+    // Given up for as many bytes as the searches scanned in it, and twice as many each time.
+    cache_.give_up(std::max<std::size_t>(scanned, 1024) << given_up_times_);
+    given_up_times_ = std::min(given_up_times_ + 1, longest_backoff);
     return false;
 }
 
@@ -289,6 +323,7 @@ RegexSearchDfa::State *RegexSearchDfa::add_state(Cache &cache, std::vector<Pc> k
     // Made empty, it holds nothing to free until it is listed for its destruction.
     State *state = StateBlock::make(cache.arena, classes_);
     cache.states.push_back(state);
+    ++states_made_;
     state->kernel = std::move(kernel);
     state->initial = initial;
     state->no_start = no_start;

@@ -35,25 +35,30 @@ public:
 
     // What one search works in: the start positions of the live sets are those of starts from
     // first_set on, since sets that end first only move first_set on. Kept for later searches
-    // with the generation of the cache that it last read, and the bytes searched there that the
-    // cache was not told of yet.
+    // with the generation of the cache that it last read, and the bytes searched and states
+    // built there that the cache was not told of yet, told together so that a count never
+    // holds the states of a search without its bytes.
     struct Run {
         std::vector<std::size_t> starts;
         std::size_t first_set = 0;
         RegexSharedCache<Cache>::Hold cache;
-        std::size_t unreported = 0;
+        std::size_t scanned = 0;
+        std::size_t built = 0;
 
         std::size_t memory() const { return starts.capacity() * sizeof(std::size_t); }
     };
 
     explicit RegexSearchDfa(const RegexProgram &program);
 
-    // Whether the cache was given up: where it fills again soon after it was replaced, nearly
-    // every byte makes a state, and the searches that follow leave the cache alone.
+    // Whether the cache is given up: where it fills again soon after it was replaced, nearly
+    // every byte makes a state, and the searches that follow leave the cache alone until they
+    // have scanned as many bytes as it did, twice as many after a second time, and so on.
     bool given_up() const { return cache_.given_up(); }
 
     // Drops the cache for good.
     void give_up();
+    // Tells the cache what run scanned and built in it; for a run that is not kept.
+    void settle(Run &run);
     // Bounds the cache to fewer bytes; for tests.
     void limit_memory(std::size_t bytes) { cache_.limit(bytes); }
 
@@ -70,9 +75,15 @@ private:
     using Pc = std::uint32_t;
     // Separates the sets of a state.
     static constexpr Pc mark = std::numeric_limits<Pc>::max();
-    // A full cache is replaced by a fresh one, built from the state at hand, unless fewer
-    // bytes than this many per state were searched in it since it replaced another.
-    static constexpr std::size_t bytes_per_state = 10;
+    // A full cache is replaced by a fresh one, built from the state at hand, unless the
+    // searches in it since it replaced another scanned fewer than five bytes for each four
+    // states they built: building a state costs about as much as the thread matcher's step
+    // over a byte, so that a DFA that builds a state for most bytes still costs less.
+    static constexpr std::size_t bytes_per_state_4 = 5;
+    // The bytes that a run keeps before it tells the cache.
+    static constexpr std::size_t told_bytes = 256;
+    // Giving up twice as long each time, up to this many times as long as the first.
+    static constexpr unsigned longest_backoff = 6;
 
     struct Info {
         std::int32_t match = -1; // the set that matches here, before the byte at pos
@@ -147,10 +158,11 @@ private:
         std::size_t memory = 0;
         State *initial = nullptr;
         State *idle = nullptr;
-        // Made in place of a full one, and the bytes searched in it as searches told it when
-        // they built.
+        // Made in place of a full one, and the bytes searched and states built in it as
+        // searches told it.
         bool replaced_one = false;
-        std::size_t scanned = 0;
+        std::atomic<std::size_t> scanned{0};
+        std::atomic<std::size_t> built{0};
     };
 
     // Everything below that builds runs under the cache's lock.
@@ -169,6 +181,8 @@ private:
     // one where that is full or was replaced, which the run then holds; false where the cache
     // is given up.
     bool build(Run &run, State *&s, std::size_t byte_class, unsigned char c);
+    bool build_locked(Run &run, State *&s, std::size_t byte_class, unsigned char c,
+                      std::shared_ptr<Cache> &released);
     static std::size_t kernel_sets(const State &state);
     // How the sets of a state with the given number go on, from the set each comes from,
     // earliest first; the set numbered sets begins at the byte.
@@ -181,9 +195,14 @@ private:
     std::size_t follow_plain_edges(const std::string &subject, std::size_t pos, State *&s,
                                    Run &run) const;
 
+    static void tell(Cache &cache, Run &run);
+
     const RegexProgram &program_;
     const std::size_t classes_;
     RegexSharedCache<Cache> cache_;
+    // Times the cache was given up, and the states a build made; under its lock.
+    unsigned given_up_times_ = 0;
+    std::size_t states_made_ = 0;
 
     // Scratch space of the builders.
     std::vector<Shift> shifts_;

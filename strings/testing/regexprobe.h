@@ -5,6 +5,7 @@
 #include "strings/regexmatcher.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -22,6 +23,10 @@ public:
     static std::size_t cache_memory(const Regex &re) { return re.matcher().cache_memory(); }
     static std::size_t workspaces_kept(const Regex &re) { return re.matcher().workspaces_kept(); }
     static std::size_t working_memory(const Regex &re) { return re.matcher().working_memory(); }
+    // The code of re as its engines run it.
+    static const RegexProgram &program(const Regex &re) { return re.matcher().program(); }
+    // The number of times the caches of re were made, replaced or given up.
+    static std::uint64_t cache_changes(const Regex &re) { return re.matcher().cache_changes(); }
     // Runs work while every kept working memory is taken, as by searches on other threads.
     static void while_workspaces_busy(const Regex &re, const std::function<void()> &work)
     {
