@@ -8,10 +8,9 @@
 #include "gl/rawdata.h"
 #include "graphics/image.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
-
-#include <algorithm>
 
 namespace Qor::GL {
 

@@ -9,7 +9,6 @@
 #include "gl/fragmentshader.h"
 #include "gl/geometryshader.h"
 #include "gl/program.h"
-#include "gl/vertexshader.h"
 #include "gl/shaderlang/constantconditioneliminator.h"
 #include "gl/shaderlang/declarationcombiner.h"
 #include "gl/shaderlang/declarationreorderer.h"
@@ -31,6 +30,7 @@
 #include "gl/shaderlang/variabledeclaration.h"
 #include "gl/shaderlang/variablereference.h"
 #include "gl/shaderlang/variableresolver.h"
+#include "gl/vertexshader.h"
 #include "io/base.h"
 #include "io/file_not_found.h"
 #include "io/memory.h"
@@ -41,10 +41,13 @@
 #include "strings/regex.h"
 #include "strings/utils.h"
 
-#include <algorithm>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
+
+#include <algorithm>
 
 namespace Qor::GL {
 
@@ -379,6 +382,7 @@ std::string ProgramCompiler::rewrite_log(const std::string &log, const std::stri
     static const Regex position("^(([0-9]+)\\(([0-9]+)\\) :|ERROR: ([0-9]+):([0-9]+):|"
                                 "([0-9]+):([0-9]+)\\([0-9]+\\):) (.*)$");
     std::string result;
+    std::optional<std::map<unsigned, unsigned>> sources;
     for (const std::string &line : split(log, '\n')) {
         RegMatch match = position.match(line);
         if (match.empty()) {
@@ -396,14 +400,18 @@ std::string ProgramCompiler::rewrite_log(const std::string &log, const std::stri
             result += line + '\n';
             continue;
         }
-        if (index == 0)
-            index = only_source_numbering(glsl, line_number);
+        if (index == 0) {
+            if (!sources)
+                sources = sources_by_line(glsl);
+            const auto numbered = sources->find(line_number);
+            index = numbered == sources->end() ? 0 : numbered->second;
+        }
         result += format("%s:%d: %s", source_name(index), line_number, match.group(8).str) + '\n';
     }
     return result;
 }
 
-unsigned ProgramCompiler::only_source_numbering(const std::string &glsl, unsigned line)
+std::map<unsigned, unsigned> ProgramCompiler::sources_by_line(const std::string &glsl)
 {
     static const Regex version("^#version ([0-9]+)");
     static const Regex directive("^#line ([0-9]+) ([0-9]+)$");
@@ -411,7 +419,7 @@ unsigned ProgramCompiler::only_source_numbering(const std::string &glsl, unsigne
     bool numbers_next = false;
     unsigned number = 1;
     unsigned source = 0;
-    std::set<unsigned> sources;
+    std::map<unsigned, unsigned> sources;
     try {
         for (const std::string &text : split_fields(glsl, '\n')) {
             if (const RegMatch match = version.match(text); !match.empty())
@@ -421,13 +429,15 @@ unsigned ProgramCompiler::only_source_numbering(const std::string &glsl, unsigne
                 source = lexical_cast<unsigned>(match.group(2).str);
                 continue;
             }
-            if (number++ == line)
-                sources.insert(source);
+            // A number that two sources give stays with the generated code.
+            if (auto [at, added] = sources.try_emplace(number++, source);
+                !added && at->second != source)
+                at->second = 0;
         }
     } catch (const lexical_error &) {
-        return 0;
+        return {};
     }
-    return sources.size() == 1 ? *sources.begin() : 0;
+    return sources;
 }
 
 std::string ProgramCompiler::source_name(unsigned index) const
@@ -443,8 +453,8 @@ Program::Program(const std::string &text)
     : Program()
 {
     // A built-in module's file name, as opposed to module text, which has statements.
-    bool module_name = text.find(';') == std::string::npos && text.size() > 5 &&
-                       text.ends_with(".glsl");
+    bool module_name =
+        text.find(';') == std::string::npos && text.size() > 5 && text.ends_with(".glsl");
     ProgramCompiler compiler;
     if (module_name) {
         std::unique_ptr<IO::Seekable> io(get_shaderlib().open(text));

@@ -5,6 +5,7 @@
 #include "gl/shaderlang/module.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -123,9 +124,9 @@ private:
     static void finalize(ProgramSyntax::Stage &stage);
     void convert_legacy(ProgramSyntax::Stage &stage) const;
     std::string source_name(unsigned index) const;
-    // The source index of the lines that the text's #line directives number as line, when they
-    // are all of one source; else 0.
-    static unsigned only_source_numbering(const std::string &glsl, unsigned line);
+    // The source index of each line number that the text's #line directives give, 0 where
+    // several sources have lines of that number; empty for a malformed directive.
+    static std::map<unsigned, unsigned> sources_by_line(const std::string &glsl);
 
     const DataFile::Collection *resources = nullptr;
     std::unique_ptr<ProgramSyntax::Module> module;
