@@ -1049,6 +1049,7 @@ TEST(Regex, SearchesAtOnceDecideAsOneSearchDoes)
             EXPECT_EQ(failures, std::vector<int>(subjects.size())) << c.tail << ", " << threads;
             EXPECT_EQ(Qor::RegexProbe::cache_given_up(re), c.given_up)
                 << "tail " << c.tail << " on " << threads << " threads";
+            {const auto &p = Qor::RegexProbe::groups_policy(re); fprintf(stderr, "DBG tail %d threads %d given_up %d too_long %zu backoff %zu without %zu\n", c.tail, threads, p.given_up(), p.too_long(), p.backoff(), p.searched_without());}
         }
     }
 }

@@ -3,6 +3,8 @@
 #include "strings/regex.h"
 
 #include <limits>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -65,7 +67,9 @@ RegexGroupDfa::RegexGroupDfa(const RegexProgram &program)
 void RegexGroupDfa::give_up()
 {
     const std::lock_guard<std::mutex> lock(cache_.building());
-    cache_.give_up();
+    awaiting_payment_.store(false, std::memory_order_relaxed);
+    policy_.give_up_for_good();
+    cache_.drop();
 }
 
 void RegexGroupDfa::limit_exploration(std::size_t walks)
@@ -93,89 +97,130 @@ std::size_t RegexGroupDfa::memory(const Cache &cache) const
     return cache.memory + cache.sets.memory() + closure_.memory();
 }
 
+double RegexGroupDfa::whole(const Cache &cache) const
+{
+    return double(memory(cache)) / double(std::max<std::size_t>(1, cache.memory));
+}
+
 void RegexGroupDfa::count(Cache &cache)
 {
     const std::size_t bytes = memory(cache);
+    cache.counted_beside_sets.store(cache.memory, std::memory_order_relaxed);
     cache.counted.store(bytes, std::memory_order_relaxed);
     if (cache_.is_current(&cache))
         cache_.count(bytes);
 }
 
-std::size_t RegexGroupDfa::backoff(std::size_t built)
+void RegexGroupDfa::give_up_for_a_while(std::size_t built)
 {
-    const std::size_t bytes = std::max(built * bytes_per_state_built, least_given_up)
-                              << given_up_times_;
-    given_up_times_ = std::min(given_up_times_ + 1, longest_backoff);
-    return bytes;
-}
-
-void RegexGroupDfa::give_up_for_a_while(const Cache &cache)
-{
-    cache_.give_up(backoff(cache.built.load(std::memory_order_relaxed)));
+    awaiting_payment_.store(false, std::memory_order_relaxed);
+    policy_.give_up(built * bytes_per_state_built);
+    cache_.drop();
 }
 
 void RegexGroupDfa::pause(std::size_t built, double needed)
 {
-    const bool fits = needed <= double(cache_.bound());
-    needed_.store(fits ? needed : 0.0, std::memory_order_relaxed);
-    resume_at_.store(scanned_.load(std::memory_order_relaxed) + (fits ? 0 : backoff(built)),
-                     std::memory_order_relaxed);
-    paused_.store(true, std::memory_order_relaxed);
+    if (getenv("QDEBUG")) fprintf(stderr, "pause built=%zu needed=%.0f bound=%zu scanned=%zu spb=%.2f\n", built, needed, cache_.bound(), scanned_.load(), steps_per_byte());
+    if (needed > double(cache_.bound())) {
+        awaiting_payment_.store(false, std::memory_order_relaxed);
+        policy_.give_up(built * bytes_per_state_built);
+        return;
+    }
+    // Until the bytes scanned pay for the states at the cost per byte measured so far; sooner
+    // where later path searches measure more.
+    const double bytes = needed / (steps_per_byte() * cache_bytes_per_step);
+    const double scanned = double(scanned_.load(std::memory_order_relaxed));
+    needed_.store(needed, std::memory_order_relaxed);
+    awaiting_payment_.store(true, std::memory_order_relaxed);
+    policy_.leave_alone(bytes > scanned ? std::size_t(bytes - scanned) + 1 : 0);
 }
 
-bool RegexGroupDfa::paused()
+bool RegexGroupDfa::goes_without(Run &run, std::size_t span)
 {
-    if (!paused_.load(std::memory_order_relaxed))
-        return false;
-    if (scanned_.load(std::memory_order_relaxed) >= resume_at_.load(std::memory_order_relaxed) &&
+    if (awaiting_payment_.load(std::memory_order_relaxed) &&
         affordable(0) >= needed_.load(std::memory_order_relaxed)) {
-        paused_.store(false, std::memory_order_relaxed);
-        return false;
+        const std::lock_guard<std::mutex> lock(cache_.building());
+        if (awaiting_payment_.exchange(false, std::memory_order_relaxed))
+            policy_.lapse();
     }
+    if (!policy_.goes_without(span))
+        return false;
+    run.untold.scanned += span;
+    if (run.untold.scanned >= told_bytes)
+        flush(run);
     return true;
 }
 
-// A run that found the cache over half full may only have lacked the room earlier runs took:
-// in a fresh cache, later runs are served, if this one paid for its states. One that filled it
-// alone would do so again each time.
-void RegexGroupDfa::overflow(Cache &cache, const Progress &progress)
+// A run that found the cache over half full may only have lacked the room that earlier runs
+// took: in a fresh cache, later runs are served, if this one found most of its states. One
+// that filled half of it alone would do so again each time.
+void RegexGroupDfa::overflow(const Cache &cache, const Progress &progress)
 {
-    const bool paid = cache.scanned.load(std::memory_order_relaxed) >=
-                      bytes_per_state * cache.built.load(std::memory_order_relaxed);
-    if (progress.held <= cache_.bound() / 2) {
-        if (too_long_.exchange(progress.span, std::memory_order_relaxed) != std::string::npos)
-            return give_up_for_a_while(cache);
-    } else if (!paid) {
-        return give_up_for_a_while(cache);
+    if (getenv("QDEBUG")) fprintf(stderr, "overflow added=%zu held=%zu built=%zu span=%zu too_long=%zu\n", progress.added, progress.held, progress.built, progress.span, policy_.too_long());
+    if (2 * double(progress.added) * whole(cache) >= double(cache_.bound())) {
+        if (policy_.too_long() != RegexCachePolicy::npos)
+            return give_up_for_a_while(progress.built);
+        policy_.refuse_spans(progress.span, progress.built * bytes_per_state_built);
+    } else if (cache.scanned.load(std::memory_order_relaxed) <
+               bytes_per_state * cache.states.size()) {
+        return give_up_for_a_while(progress.built);
     }
     cache_.replace(std::make_shared<Cache>(program_.groups()));
 }
 
 // Where states are met at random, a byte finds its state in the cache as often as the cache
 // holds the states needed: the bytes scanned times the bytes of the states in the cache then,
-// over the bytes that found their states, are the bytes of the states needed. The bytes of
-// states told of when a run scanned are in the cache then, whatever runs at once build, so
-// that many runs at once never make the states needed look more than one does.
-void RegexGroupDfa::tell(Cache &cache, std::size_t run_bytes, Progress &progress)
+// over the bytes that found their states, are the bytes of the states needed. The states
+// counted are those the cache held when the run began and those the run built before: what
+// other runs build meanwhile never makes the states needed look more than one run does.
+void RegexGroupDfa::tell(Run &run, std::size_t run_bytes, Progress &progress)
 {
     const std::size_t bytes = run_bytes - progress.told;
-    scanned_.fetch_add(bytes, std::memory_order_relaxed);
-    cache.scanned.fetch_add(bytes, std::memory_order_relaxed);
-    cache.built.fetch_add(progress.built, std::memory_order_relaxed);
-    cache.judged_scanned.fetch_add(bytes, std::memory_order_relaxed);
-    cache.judged_found.fetch_add(double(bytes) - double(progress.built), std::memory_order_relaxed);
-    cache.weighted.fetch_add(double(bytes) * double(progress.settled), std::memory_order_relaxed);
-    cache.judged_built.fetch_add(progress.built, std::memory_order_relaxed);
-    progress.settled =
-        cache.settled.fetch_add(progress.added, std::memory_order_relaxed) + progress.added;
+    Tally &tally = run.untold;
+    tally.scanned += bytes;
+    tally.judged += bytes;
+    tally.found += bytes - std::min(bytes, progress.fresh);
+    tally.weighted += double(bytes) * double(progress.present);
+    progress.present = progress.held + progress.added;
     progress.told = run_bytes;
-    progress.built = progress.added = 0;
+    progress.fresh = 0;
 }
 
-void RegexGroupDfa::tell_path_search(std::size_t bytes, std::size_t steps)
+void RegexGroupDfa::flush(Run &run)
 {
-    path_bytes_.fetch_add(bytes, std::memory_order_relaxed);
-    path_steps_.fetch_add(steps, std::memory_order_relaxed);
+    Tally &tally = run.untold;
+    scanned_.fetch_add(tally.scanned, std::memory_order_relaxed);
+    path_bytes_.fetch_add(tally.path_bytes, std::memory_order_relaxed);
+    path_steps_.fetch_add(tally.path_steps, std::memory_order_relaxed);
+    // What runs did in a generation that was replaced since tells nothing of the one in use.
+    if (Cache *cache = run.cache.generation.get(); cache && !cache_.stale(run.cache)) {
+        cache->scanned.fetch_add(tally.judged, std::memory_order_relaxed);
+        cache->judged_scanned.fetch_add(tally.judged, std::memory_order_relaxed);
+        cache->judged_found.fetch_add(tally.found, std::memory_order_relaxed);
+        cache->weighted.fetch_add(tally.weighted, std::memory_order_relaxed);
+    }
+    tally = {};
+}
+
+void RegexGroupDfa::settle(Run &run)
+{
+    flush(run);
+}
+
+void RegexGroupDfa::tell_path_search(Run &run, std::size_t bytes, std::size_t steps)
+{
+    run.untold.path_bytes += bytes;
+    run.untold.path_steps += steps;
+    if (run.untold.path_bytes >= told_bytes)
+        flush(run);
+}
+
+double RegexGroupDfa::steps_per_byte() const
+{
+    const std::size_t path_bytes = path_bytes_.load(std::memory_order_relaxed);
+    return path_bytes < least_measured_bytes
+               ? assumed_steps_per_byte
+               : double(path_steps_.load(std::memory_order_relaxed)) / double(path_bytes);
 }
 
 // The path search's steps are its cost: the cache saves them, and building its states costs
@@ -185,48 +230,47 @@ double RegexGroupDfa::affordable(std::size_t untold) const
     const double bound = double(cache_.bound());
     if (!paths_.load(std::memory_order_relaxed))
         return bound;
-    const std::size_t path_bytes = path_bytes_.load(std::memory_order_relaxed);
-    const double steps_per_byte =
-        path_bytes < least_measured_bytes
-            ? assumed_steps_per_byte
-            : double(path_steps_.load(std::memory_order_relaxed)) / double(path_bytes);
     const double bytes = double(scanned_.load(std::memory_order_relaxed) + untold);
-    return std::min(bound,
-                    std::max(bound / free_part, bytes * steps_per_byte * cache_bytes_per_step));
+    return std::min(bound, std::max(bound / free_part,
+                                    bytes * steps_per_byte() * cache_bytes_per_step));
 }
 
 // The states needed are worth building where the bytes scanned pay for them. Runs are judged
-// on all they told since the cache was last paused, so that where later runs find the states
-// that earlier ones built, as a subject searched again does, that outweighs the bytes beyond,
-// whose states none built yet.
-bool RegexGroupDfa::tell_and_judge(Cache &cache, std::size_t run_bytes, Progress &progress)
+// on all they told since they were last judged, so that where later runs find the states that
+// earlier ones built, as a subject searched again does, that outweighs the bytes beyond, whose
+// states none built yet.
+bool RegexGroupDfa::judge(Cache &cache, std::size_t run_bytes, Progress &progress, Run &run)
 {
-    tell(cache, run_bytes, progress);
+    tell(run, run_bytes, progress);
+    flush(run);
+    const std::size_t built =
+        cache.judged_built.fetch_add(progress.unjudged, std::memory_order_relaxed) +
+        progress.unjudged;
+    progress.unjudged = 0;
+    if (policy_.given_up())
+        return false;
     const double afford = affordable(progress.span - progress.told);
-    const double weighted = cache.weighted.load(std::memory_order_relaxed);
-    const std::size_t built = cache.judged_built.load(std::memory_order_relaxed);
+    // The states are a part of the bytes the cache holds, which its bound counts.
+    const double weighted = cache.weighted.load(std::memory_order_relaxed) * whole(cache);
     if (built < least_judged_states || weighted < least_judged_finds * afford)
         return true;
     cache.judged_built.store(0, std::memory_order_relaxed);
     const std::size_t scanned = cache.judged_scanned.load(std::memory_order_relaxed);
-    const double found = cache.judged_found.load(std::memory_order_relaxed);
-    // The states told of are a part of the bytes the cache holds, which its bound counts.
-    const double needed =
-        weighted * double(cache.counted.load(std::memory_order_relaxed)) /
-        double(std::max<std::size_t>(1, cache.settled.load(std::memory_order_relaxed)));
+    const double found = double(cache.judged_found.load(std::memory_order_relaxed));
+    if (getenv("QDEBUG")) fprintf(stderr, "judge built=%zu scanned=%zu found=%.0f weighted=%.3g afford=%.0f needed=%.0f memory=%zu\n", built, scanned, found, weighted, afford, weighted/found, memory(cache));
     // A cache that serves half of the bytes is given up as briefly as the first time, when it
     // is next given up.
     if (2 * found >= double(scanned))
-        given_up_times_ = 0;
+        policy_.served();
     // Without a path search to fall back on, a cache that serves a quarter of the bytes pays
     // however full it is: the threads cost more per byte than a state's building.
-    if (found * afford >= needed ||
+    if (found * afford >= weighted ||
         (!paths_.load(std::memory_order_relaxed) && 4 * found >= double(scanned)))
         return true;
     cache.judged_scanned.store(0, std::memory_order_relaxed);
-    cache.judged_found.store(0.0, std::memory_order_relaxed);
+    cache.judged_found.store(0, std::memory_order_relaxed);
     cache.weighted.store(0.0, std::memory_order_relaxed);
-    pause(built, found > 0.0 ? needed / found : std::numeric_limits<double>::infinity());
+    pause(built, found > 0.0 ? weighted / found : std::numeric_limits<double>::infinity());
     return false;
 }
 
@@ -235,19 +279,16 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
                                           std::vector<Change> &changes, Run &run)
 {
     const std::size_t span = (end == std::string::npos ? subject.size() : end) - begin;
-    if (span >= too_long_.load(std::memory_order_relaxed) || paused()) {
-        scanned_.fetch_add(span, std::memory_order_relaxed);
+    if (goes_without(run, span))
         return Outcome::too_large;
-    }
-    Cache *cache =
-        cache_.take(run.cache, [this] { return std::make_shared<Cache>(program_.groups()); });
-    if (!cache) {
-        scanned_.fetch_add(span, std::memory_order_relaxed);
-        cache_.scanned_without(span);
+    // A run that passed the policy as another gave the cache up makes none.
+    Cache *cache = cache_.take(run.cache, [this] {
+        return policy_.given_up() ? nullptr : std::make_shared<Cache>(program_.groups());
+    });
+    if (!cache)
         return Outcome::too_large;
-    }
-    Progress progress{span, cache->counted.load(std::memory_order_relaxed),
-                      cache->settled.load(std::memory_order_relaxed)};
+    Progress progress{span, cache->counted_beside_sets.load(std::memory_order_relaxed)};
+    progress.present = progress.held;
     const auto &class_of = program_.class_of();
     std::vector<const Transition *> &path = run.path;
     path.clear();
@@ -265,11 +306,8 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
             edge = &s->edges()[byte_class];
             transition = edge->transition.load(std::memory_order_acquire);
             if (!transition) {
-                if (!build(*cache, *s, byte_class, pos + 1 - begin, progress)) {
-                    if (cache_.given_up())
-                        cache_.scanned_without(span);
+                if (!build(*cache, *s, byte_class, pos + 1 - begin, progress, run))
                     return Outcome::too_large;
-                }
                 transition = edge->transition.load(std::memory_order_acquire);
             }
         }
@@ -291,9 +329,11 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
     const std::size_t scanned = std::max(path.size(), progress.told);
     if (progress.built > 0) {
         const std::lock_guard<std::mutex> lock(cache_.building());
-        tell_and_judge(*cache, scanned, progress);
+        judge(*cache, scanned, progress, run);
     } else {
-        tell(*cache, scanned, progress);
+        tell(run, scanned, progress);
+        if (run.untold.scanned >= told_bytes)
+            flush(run);
     }
     if (!match)
         return Outcome::none;
@@ -303,23 +343,28 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
 }
 
 bool RegexGroupDfa::build(Cache &cache, State &s, std::size_t byte_class, std::size_t run_bytes,
-                          Progress &progress)
+                          Progress &progress, Run &run)
 {
     const std::lock_guard<std::mutex> lock(cache_.building());
-    if (!cache_.is_current(&cache))
-        return false;
     if (s.edges()[byte_class].transition.load(std::memory_order_relaxed))
         return true;
+    // Runs that another left the cache to go without it too, deciding nothing more.
+    if (!cache_.is_current(&cache) || policy_.given_up())
+        return false;
     const std::size_t made = cache.states.size(), held = cache.memory;
     add_transition(cache, s, byte_class);
-    progress.built += cache.states.size() - made;
+    const std::size_t built = cache.states.size() - made;
+    progress.built += built;
+    progress.unjudged += built;
+    progress.fresh += built;
     progress.added += cache.memory - held;
     if (memory(cache) > cache_.bound()) {
-        tell(cache, run_bytes, progress);
+        tell(run, run_bytes, progress);
+        flush(run);
         overflow(cache, progress);
         return false;
     }
-    if (progress.built >= least_judged_states && !tell_and_judge(cache, run_bytes, progress))
+    if (progress.unjudged >= least_judged_states && !judge(cache, run_bytes, progress, run))
         return false;
     return true;
 }

@@ -93,7 +93,7 @@ void RegexMatcher::for_each_kept(const std::function<void(const Workspace &)> &l
         if (std::unique_ptr<Workspace> workspace = take_from(kept)) {
             look(*workspace);
             if (!place(kept, workspace))
-                search_dfa_.settle(workspace->search);
+                settle(*workspace);
         }
 }
 
@@ -173,6 +173,8 @@ void RegexMatcher::keep_workspace(std::unique_ptr<Workspace> workspace) const
     if (workspace->memory() > kept_memory + program_.size() * kept_memory_per_code_byte)
         workspace->free();
     const std::size_t bytes = sizeof(Workspace) + workspace->memory();
+    if (keeping_)
+        keeping_();
     std::size_t held = bytes;
     for (const Kept &kept : kept_)
         if (is_workspace(kept.workspace.load(std::memory_order_relaxed)))
@@ -182,29 +184,46 @@ void RegexMatcher::keep_workspace(std::unique_ptr<Workspace> workspace) const
             if (place(kept, workspace, bytes)) {
                 // A cache replaced since the workspace was looked at is let go of here, where a
                 // search that ended meanwhile could not see it.
-                if (search_dfa_.cache().number() != search || group_dfa_.cache().number() != groups)
-                    let_go_of_replaced_caches(kept);
+                if (search_dfa_.cache().number() != search ||
+                    group_dfa_.cache().number() != groups)
+                    fit_kept_to_caches();
                 return;
             }
-    search_dfa_.settle(workspace->search);
+    settle(*workspace);
+}
+
+void RegexMatcher::settle(Workspace &workspace) const
+{
+    group_dfa_.settle(workspace.groups);
 }
 
 void RegexMatcher::let_go_of_replaced_caches(Workspace &workspace) const
 {
-    if (search_dfa_.cache().stale(workspace.search.cache)) {
-        search_dfa_.settle(workspace.search);
+    if (search_dfa_.cache().stale(workspace.search.cache))
         workspace.search.cache = {};
-    }
-    if (group_dfa_.cache().stale(workspace.groups.cache))
+    if (group_dfa_.cache().stale(workspace.groups.cache)) {
+        // What its runs did in the generation replaced tells nothing of the next.
+        group_dfa_.settle(workspace.groups);
         workspace.groups.cache = {};
+    }
 }
 
-void RegexMatcher::let_go_of_replaced_caches(Kept &kept) const
+// The first kept workspace stays however small the caches: the searches of a pattern whose
+// caches were given up need working memory too.
+void RegexMatcher::fit_kept_to_caches() const
 {
-    if (std::unique_ptr<Workspace> workspace = take_from(kept)) {
+    const std::size_t caches = search_dfa_.cache().counted() + group_dfa_.cache().counted();
+    std::size_t held = 0;
+    for (Kept &kept : kept_) {
+        std::unique_ptr<Workspace> workspace = take_from(kept);
+        if (!workspace)
+            continue;
         let_go_of_replaced_caches(*workspace);
-        if (!place(kept, workspace))
-            search_dfa_.settle(workspace->search);
+        const std::size_t bytes = sizeof(Workspace) + workspace->memory();
+        if ((held == 0 || held + bytes <= caches) && place(kept, workspace, bytes))
+            held += bytes;
+        else
+            settle(*workspace);
     }
 }
 
@@ -217,8 +236,7 @@ void RegexMatcher::let_go_of_replaced_caches() const
         return;
     search_generation_.store(search, std::memory_order_relaxed);
     groups_generation_.store(groups, std::memory_order_relaxed);
-    for (Kept &kept : kept_)
-        let_go_of_replaced_caches(kept);
+    fit_kept_to_caches();
 }
 
 RegMatch RegexMatcher::run_threads(const std::string &subject, Workspace &workspace,
@@ -306,7 +324,7 @@ bool RegexMatcher::search(const std::string &subject, std::size_t begin, std::si
     const RegexPathSearch::Outcome outcome =
         workspace.paths->run(subject, begin, end, 32 * (span + program_.size()) + 1024, match);
     // What the path search costs is what the group DFA saves.
-    group_dfa_.tell_path_search(span, workspace.paths->steps());
+    group_dfa_.tell_path_search(workspace.groups, span, workspace.paths->steps());
     switch (outcome) {
     case RegexPathSearch::Outcome::none:
         match = {};

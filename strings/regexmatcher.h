@@ -67,6 +67,12 @@ public:
     // Runs work while the kept working memories are taken, as by searches on other threads;
     // for tests.
     void while_busy(const std::function<void()> &work) const;
+    // Runs work where a search has looked at the generations its working memory holds and is
+    // about to keep it, as a search on another thread may change them then; for tests.
+    void while_keeping(std::function<void()> work) const { keeping_ = std::move(work); }
+    // The lasting decisions of the DFAs; for tests.
+    const RegexCachePolicy &search_policy() const { return search_dfa_.policy(); }
+    const RegexCachePolicy &groups_policy() const { return group_dfa_.policy(); }
 
 private:
     // Path searches that may give up before the DFA is tried; programs up to this size go to
@@ -98,16 +104,16 @@ private:
     };
     // A kept workspace, or a new one; and back, which allocates nothing, so that a search
     // that has made its result cannot fail. A workspace not kept tells the caches what its
-    // search did.
+    // searches did.
     std::unique_ptr<Workspace> take_workspace() const;
     void keep_workspace(std::unique_ptr<Workspace> workspace) const;
+    void settle(Workspace &workspace) const;
     // Lets go of the generations of the caches that workspace holds and no search uses.
     void let_go_of_replaced_caches(Workspace &workspace) const;
-    // The same for the workspace kept in a slot, and for all kept workspaces, where a cache was
-    // replaced or given up since they were last looked at.
-    struct Kept;
-    void let_go_of_replaced_caches(Kept &kept) const;
+    // The same for all kept workspaces, where a cache was replaced or given up since they were
+    // last looked at, and lets go of those beyond what the caches hold now.
     void let_go_of_replaced_caches() const;
+    void fit_kept_to_caches() const;
     // Runs look on each kept workspace while it is taken.
     void for_each_kept(const std::function<void(const Workspace &)> &look) const;
 
@@ -150,6 +156,7 @@ private:
     // The generations of the caches when the kept workspaces were last looked at.
     mutable std::atomic<std::uint64_t> search_generation_{0};
     mutable std::atomic<std::uint64_t> groups_generation_{0};
+    mutable std::function<void()> keeping_;
 };
 
 } // namespace Qor

@@ -25,6 +25,15 @@ public:
     static std::size_t working_memory(const Regex &re) { return re.matcher().working_memory(); }
     // The code of re as its engines run it.
     static const RegexProgram &program(const Regex &re) { return re.matcher().program(); }
+    // What the searches of re decided about the caches of its DFAs for longer than a search.
+    static const RegexCachePolicy &search_policy(const Regex &re)
+    {
+        return re.matcher().search_policy();
+    }
+    static const RegexCachePolicy &groups_policy(const Regex &re)
+    {
+        return re.matcher().groups_policy();
+    }
     // The number of times the caches of re were made, replaced or given up.
     static std::uint64_t cache_changes(const Regex &re) { return re.matcher().cache_changes(); }
     // Runs work while every kept working memory is taken, as by searches on other threads.
