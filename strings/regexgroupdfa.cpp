@@ -106,6 +106,7 @@ void RegexGroupDfa::count(Cache &cache)
 {
     const std::size_t bytes = memory(cache);
     cache.counted_beside_sets.store(cache.memory, std::memory_order_relaxed);
+    cache.counted_states.store(cache.states.size(), std::memory_order_relaxed);
     cache.counted.store(bytes, std::memory_order_relaxed);
     if (cache_.is_current(&cache))
         cache_.count(bytes);
@@ -161,8 +162,7 @@ void RegexGroupDfa::overflow(const Cache &cache, const Progress &progress)
         if (policy_.too_long() != RegexCachePolicy::npos)
             return give_up_for_a_while(progress.built);
         policy_.refuse_spans(progress.span, progress.built * bytes_per_state_built);
-    } else if (cache.scanned.load(std::memory_order_relaxed) <
-               bytes_per_state * cache.states.size()) {
+    } else if (!paid(cache)) {
         return give_up_for_a_while(progress.built);
     }
     cache_.replace(std::make_shared<Cache>(program_.groups()));
@@ -186,9 +186,12 @@ void RegexGroupDfa::tell(Run &run, std::size_t run_bytes, Progress &progress)
     progress.fresh = 0;
 }
 
+// A batch of runs that found their states for half their bytes shows the cache serving.
 void RegexGroupDfa::flush(Run &run)
 {
     Tally &tally = run.untold;
+    if (tally.judged >= told_bytes && 2 * tally.found >= tally.judged)
+        policy_.served();
     scanned_.fetch_add(tally.scanned, std::memory_order_relaxed);
     path_bytes_.fetch_add(tally.path_bytes, std::memory_order_relaxed);
     path_steps_.fetch_add(tally.path_steps, std::memory_order_relaxed);
@@ -200,6 +203,12 @@ void RegexGroupDfa::flush(Run &run)
         cache->weighted.fetch_add(tally.weighted, std::memory_order_relaxed);
     }
     tally = {};
+}
+
+bool RegexGroupDfa::paid(const Cache &cache)
+{
+    return cache.scanned.load(std::memory_order_relaxed) >=
+           bytes_per_state * cache.counted_states.load(std::memory_order_relaxed);
 }
 
 void RegexGroupDfa::settle(Run &run)
@@ -289,6 +298,8 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
         return Outcome::too_large;
     Progress progress{span, cache->counted_beside_sets.load(std::memory_order_relaxed)};
     progress.present = progress.held;
+    if (running_)
+        std::exchange(running_, {})();
     const auto &class_of = program_.class_of();
     std::vector<const Transition *> &path = run.path;
     path.clear();
@@ -331,8 +342,10 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
         const std::lock_guard<std::mutex> lock(cache_.building());
         judge(*cache, scanned, progress, run);
     } else {
+        // A cache that has not paid for its states yet is told at once, so that it is judged
+        // on all that runs did in it, not on what their working memories keep.
         tell(run, scanned, progress);
-        if (run.untold.scanned >= told_bytes)
+        if (run.untold.scanned >= told_bytes || !paid(*cache))
             flush(run);
     }
     if (!match)

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -81,6 +82,11 @@ public:
     void give_up();
     // Bounds the cache to fewer bytes; for tests.
     void limit_memory(std::size_t bytes) { cache_.limit(bytes); }
+    // Runs work once, in the next run, once that has taken the cache and counted what it
+    // holds, as runs on other threads may build meanwhile; for tests.
+    void while_running(std::function<void()> work) { running_ = std::move(work); }
+    // The bytes that runs told the cache they scanned, with it or without it; for tests.
+    std::size_t bytes_told() const { return scanned_.load(std::memory_order_relaxed); }
 
     // See RegexClosure::limit_exploration.
     void limit_exploration(std::size_t walks);
@@ -130,7 +136,7 @@ private:
     // time that the states built cost.
     static constexpr std::size_t bytes_per_state_built = 64;
     // The bytes that the runs in a working memory scan before they tell the cache, where they
-    // build nothing.
+    // build nothing and it has paid for its states.
     static constexpr std::size_t told_bytes = 4096;
 
     struct Thread {
@@ -215,6 +221,7 @@ private:
         std::size_t memory = 0;
         std::atomic<std::size_t> counted_beside_sets{0};
         std::atomic<std::size_t> counted{0};
+        std::atomic<std::size_t> counted_states{0};
         // The bytes runs told it they scanned in it since it was made; what they told it since
         // they were last judged (see Tally), and the states they built since.
         std::atomic<std::size_t> scanned{0};
@@ -272,6 +279,8 @@ private:
     static void tell(Run &run, std::size_t run_bytes, Progress &progress);
     // Tells the cache the tally of run's working memory.
     void flush(Run &run);
+    // Whether runs told cache of bytes_per_state bytes scanned in it for each state it holds.
+    static bool paid(const Cache &cache);
     // The bytes of states whose building the path search's steps over the bytes scanned, and
     // over untold more of a run, pay for; at most the bound.
     double affordable(std::size_t untold) const;
@@ -303,6 +312,7 @@ private:
     // bytes; the decision lapses as soon as they do, as the path search's cost is measured.
     std::atomic<bool> awaiting_payment_{false};
     std::atomic<double> needed_{0.0};
+    std::function<void()> running_;
 
     // Scratch space of the builders.
     RegexClosure closure_;

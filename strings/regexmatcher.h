@@ -70,6 +70,13 @@ public:
     // Runs work where a search has looked at the generations its working memory holds and is
     // about to keep it, as a search on another thread may change them then; for tests.
     void while_keeping(std::function<void()> work) const { keeping_ = std::move(work); }
+    // Runs work once in the next run of the group DFA, once it has counted what the cache
+    // holds; for tests.
+    void while_running_groups(std::function<void()> work) const
+    {
+        group_dfa_.while_running(std::move(work));
+    }
+    std::size_t groups_bytes_told() const { return group_dfa_.bytes_told(); }
     // The lasting decisions of the DFAs; for tests.
     const RegexCachePolicy &search_policy() const { return search_dfa_.policy(); }
     const RegexCachePolicy &groups_policy() const { return group_dfa_.policy(); }

@@ -36,8 +36,9 @@ public:
 
     // The bytes of memory kept.
     std::size_t memory() const;
-    // The steps the last run took.
+    // The steps the last run took, and the times it made room in its table of visits.
     std::size_t steps() const { return steps_; }
+    std::size_t sweeps() const { return sweeps_; }
 
 private:
     static constexpr std::size_t npos = std::string::npos;
@@ -122,6 +123,7 @@ private:
     const std::string *subject_ = nullptr;
     std::size_t step_limit_ = 0;
     std::size_t steps_ = 0;
+    std::size_t sweeps_ = 0;
     std::size_t end_ = 0;
     bool end_known_ = false;
 
