@@ -96,7 +96,10 @@ private:
     // many searches at once allocate theirs again each time.
     static constexpr std::size_t kept_workspaces = 8;
 
-    // What a search works in, each engine's made at its first use.
+    struct Kept;
+    // What a search works in, each engine's made at its first use; and, while a search has it,
+    // the slot it was kept in, and the generations of the caches then where the kept
+    // workspaces were fitted to them (see fit_kept_to_caches), else 0.
     struct Workspace {
         RegexSearchDfa::Run search;
         RegexGroupDfa::Run groups;
@@ -104,6 +107,8 @@ private:
         std::unique_ptr<RegexThreadMatcher> threads;
         std::vector<RegexGroupDfa::Change> changes;
         std::vector<std::pair<std::size_t, std::size_t>> spans;
+        Kept *slot = nullptr;
+        std::uint64_t fitted = 0;
 
         std::size_t memory() const;
         // Hands all of it back.
@@ -111,9 +116,16 @@ private:
     };
     // A kept workspace, or a new one; and back, which allocates nothing, so that a search
     // that has made its result cannot fail. A workspace not kept tells the caches what its
-    // searches did.
+    // searches did. Each thread looks first in a slot of its own, so that searches at once
+    // seldom touch the same slots; a workspace goes back to its slot, where neither it nor
+    // the caches have changed so that the kept memory could outgrow them.
     std::unique_ptr<Workspace> take_workspace() const;
     void keep_workspace(std::unique_ptr<Workspace> workspace) const;
+    // Keeps workspace in an empty slot where the kept memory stays within the caches.
+    void keep_anew(std::unique_ptr<Workspace> workspace, std::size_t bytes,
+                   std::uint64_t generations) const;
+    // The sum of the caches' generation numbers, which grows whenever either changes.
+    std::uint64_t generations() const;
     void settle(Workspace &workspace) const;
     // Lets go of the generations of the caches that workspace holds and no search uses.
     void let_go_of_replaced_caches(Workspace &workspace) const;
@@ -146,19 +158,25 @@ private:
     mutable std::atomic<unsigned> hard_searches_{0};
     mutable std::atomic<bool> paths_first_{false};
     // A kept workspace and its bytes when it was kept, which other searches read without
-    // taking it; claimed() while one is being placed there.
-    struct Kept {
+    // taking it; claimed() while one is being placed there, lent() while a search has it. A
+    // line of its own, which the searches of one thread mostly keep to themselves.
+    struct alignas(64) Kept {
         std::atomic<Workspace *> workspace{nullptr};
         std::atomic<std::size_t> bytes{0};
     };
     static Workspace *claimed() { return reinterpret_cast<Workspace *>(alignof(Workspace)); }
+    static Workspace *lent() { return reinterpret_cast<Workspace *>(2 * alignof(Workspace)); }
     static bool is_workspace(const Workspace *workspace);
-    // The workspace kept in a slot, taken; null where there is none.
-    static std::unique_ptr<Workspace> take_from(Kept &kept);
+    // The workspace kept in a slot, lent, the slot kept for it; null where there is none.
+    static std::unique_ptr<Workspace> lend(Kept &kept);
+    // Puts the workspace lent from a slot back there, with its bytes.
+    static void give_back(Kept &kept, std::unique_ptr<Workspace> workspace, std::size_t bytes);
     // Keeps workspace in an empty slot, with its bytes; false, workspace left, where the slot
     // is not empty.
     static bool place(Kept &kept, std::unique_ptr<Workspace> &workspace, std::size_t bytes);
-    bool place(Kept &kept, std::unique_ptr<Workspace> &workspace) const;
+    // The slots in the order that a thread looks at them.
+    template <typename Look>
+    bool for_each_slot(Look &&look) const;
     mutable std::array<Kept, kept_workspaces> kept_;
     // The generations of the caches when the kept workspaces were last looked at.
     mutable std::atomic<std::uint64_t> search_generation_{0};
