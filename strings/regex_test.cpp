@@ -605,12 +605,12 @@ TailSearches search_tails(const Regex &re, int tail, std::size_t length, unsigne
 }
 
 // The groups' cache, where no path search is tried, pays where later searches find the states
-// that earlier ones built: where a byte finds its state less often than the cache holds a part
-// of its bound, and less than a quarter of the time, the states needed will not fit. Then
-// searches leave the cache alone, its states kept, until they have scanned 64 bytes for each
-// state built since it was last judged, or 4096, and then twice as long each time: subjects of
-// 1017 bytes find it again at the 22nd, then at the 40th, 58th (fewer states were built each
-// time) and 92nd, each building more.
+// that earlier ones built: where bytes find their states clearly less often than the cache
+// holds a part of its bound, and less than a quarter of the time, the states needed will not
+// fit. Then searches leave the cache alone, its states kept, until they have scanned 64 bytes
+// for each state built since runs were last judged, or 4096, and then twice as long each
+// time: subjects of 1017 bytes find it again at the 17th, then at the 31st, 52nd (fewer states
+// were built each time) and 86th, each building more.
 TEST(Regex, LeavesTheGroupsCacheAloneForAWhileWhereTheStatesNeededWillNotFit)
 {
     const struct {
@@ -628,7 +628,7 @@ TEST(Regex, LeavesTheGroupsCacheAloneForAWhileWhereTheStatesNeededWillNotFit)
     }
 
     const TailSearches searches = search_tails(tail_regex(16), 16, 1000, 150);
-    EXPECT_EQ(searches.found_again, (std::vector<unsigned>{22, 40, 58, 92}));
+    EXPECT_EQ(searches.found_again, (std::vector<unsigned>{17, 31, 52, 86}));
     EXPECT_TRUE(searches.given_up);
 }
 
@@ -657,14 +657,15 @@ TEST(Regex, EmptiesAFullGroupsCacheOnlyWhereItPaidForItsStates)
 }
 
 // Where a path search can take over, the groups' states are built where the path search's
-// steps over the bytes searched so far, the search's own included, pay for the states needed,
-// three bytes of states for each step, or where those take an eighth of the bound.
+// work over the bytes searched so far, the search's own included, pays for the states needed,
+// two bytes of states and a quarter for each step, or where those take an eighth of the bound.
 // Otherwise searches leave the cache alone, its states kept, until the bytes searched pay for
-// them. The states of a tail of 6 take less than an eighth of 1 MiB; those of 8 take more, and
-// are built a part at a time as the bytes searched pay for them, then kept; those of 14 need
-// far more than 300 subjects of 315 bytes pay for, and are left with few built. Where no path
-// search is tried, the same states are weighed against the bound alone: many more are built
-// before they are found not to fit.
+// them; then they build on until the states needed look twice as many as the bytes searched
+// pay for. The states of a tail of 6 take less than an eighth of 1 MiB; those of 8 take more,
+// and are built once the bytes searched pay for them, then kept; those of 14 need far more
+// than 300 subjects of 315 bytes pay for, and are left with few built. Where no path search is
+// tried, the same states are weighed against the bound alone: many more are built before they
+// are found not to fit.
 TEST(Regex, BuildsTheGroupsStatesWhereTheBytesSearchedPayForThem)
 {
     const struct {
@@ -678,9 +679,9 @@ TEST(Regex, BuildsTheGroupsStatesWhereTheBytesSearchedPayForThem)
         std::size_t least_held, most_held;
     } cases[] = {
         {6, 1000, 100, 1 << 20, Engine::automatic, {}, false, 50000, 100000},
-        {8, 1000, 100, 1 << 20, Engine::automatic, {31, 35, 40}, false, 200000, 300000},
+        {8, 1000, 100, 1 << 20, Engine::automatic, {28}, false, 200000, 300000},
         {14, 300, 300, 16 << 20, Engine::automatic, {}, true, 0, 256 << 10},
-        {14, 300, 300, 16 << 20, Engine::group_dfa, {22, 102, 158}, true, 1 << 20, 4 << 20},
+        {14, 300, 300, 16 << 20, Engine::group_dfa, {45, 238, 273}, false, 1 << 20, 8 << 20},
     };
     for (const auto &c : cases) {
         const TailSearches searches =

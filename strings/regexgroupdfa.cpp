@@ -2,9 +2,8 @@
 
 #include "strings/regex.h"
 
+#include <cmath>
 #include <limits>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -66,7 +65,7 @@ RegexGroupDfa::RegexGroupDfa(const RegexProgram &program)
 
 void RegexGroupDfa::give_up()
 {
-    const std::lock_guard<std::mutex> lock(cache_.building());
+    const std::lock_guard lock(cache_.building());
     awaiting_payment_.store(false, std::memory_order_relaxed);
     policy_.give_up_for_good();
     cache_.drop();
@@ -74,20 +73,20 @@ void RegexGroupDfa::give_up()
 
 void RegexGroupDfa::limit_exploration(std::size_t walks)
 {
-    const std::lock_guard<std::mutex> lock(cache_.building());
+    const std::lock_guard lock(cache_.building());
     closure_.limit_exploration(walks);
 }
 
 std::size_t RegexGroupDfa::memory()
 {
-    const std::lock_guard<std::mutex> lock(cache_.building());
+    const std::lock_guard lock(cache_.building());
     const std::shared_ptr<Cache> &cache = cache_.building_current();
     return cache ? memory(*cache) : 0;
 }
 
 std::size_t RegexGroupDfa::memory(const Run &run)
 {
-    const std::lock_guard<std::mutex> lock(cache_.building());
+    const std::lock_guard lock(cache_.building());
     const Cache *cache = run.cache.generation.get();
     return cache && !cache_.is_current(cache) ? memory(*cache) : 0;
 }
@@ -119,17 +118,17 @@ void RegexGroupDfa::give_up_for_a_while(std::size_t built)
     cache_.drop();
 }
 
-void RegexGroupDfa::pause(std::size_t built, double needed)
+void RegexGroupDfa::leave_alone_for_a_while(std::size_t built)
 {
-    if (getenv("QDEBUG")) fprintf(stderr, "pause built=%zu needed=%.0f bound=%zu scanned=%zu spb=%.2f\n", built, needed, cache_.bound(), scanned_.load(), steps_per_byte());
-    if (needed > double(cache_.bound())) {
-        awaiting_payment_.store(false, std::memory_order_relaxed);
-        policy_.give_up(built * bytes_per_state_built);
-        return;
-    }
-    // Until the bytes scanned pay for the states at the cost per byte measured so far; sooner
-    // where later path searches measure more.
-    const double bytes = needed / (steps_per_byte() * cache_bytes_per_step);
+    awaiting_payment_.store(false, std::memory_order_relaxed);
+    policy_.give_up(built * bytes_per_state_built);
+}
+
+// Until the bytes scanned pay for the states at the cost per byte measured so far; sooner where
+// later path searches measure more.
+void RegexGroupDfa::leave_alone_until_paid(double needed)
+{
+    const double bytes = needed / (work_per_byte() * cache_bytes_per_step);
     const double scanned = double(scanned_.load(std::memory_order_relaxed));
     needed_.store(needed, std::memory_order_relaxed);
     awaiting_payment_.store(true, std::memory_order_relaxed);
@@ -140,9 +139,11 @@ bool RegexGroupDfa::goes_without(Run &run, std::size_t span)
 {
     if (awaiting_payment_.load(std::memory_order_relaxed) &&
         affordable(0) >= needed_.load(std::memory_order_relaxed)) {
-        const std::lock_guard<std::mutex> lock(cache_.building());
-        if (awaiting_payment_.exchange(false, std::memory_order_relaxed))
+        const std::lock_guard lock(cache_.building());
+        if (awaiting_payment_.exchange(false, std::memory_order_relaxed)) {
             policy_.lapse();
+            paid_once_.store(true, std::memory_order_relaxed);
+        }
     }
     if (!policy_.goes_without(span))
         return false;
@@ -157,7 +158,6 @@ bool RegexGroupDfa::goes_without(Run &run, std::size_t span)
 // that filled half of it alone would do so again each time.
 void RegexGroupDfa::overflow(const Cache &cache, const Progress &progress)
 {
-    if (getenv("QDEBUG")) fprintf(stderr, "overflow added=%zu held=%zu built=%zu span=%zu too_long=%zu\n", progress.added, progress.held, progress.built, progress.span, policy_.too_long());
     if (2 * double(progress.added) * whole(cache) >= double(cache_.bound())) {
         if (policy_.too_long() != RegexCachePolicy::npos)
             return give_up_for_a_while(progress.built);
@@ -194,7 +194,7 @@ void RegexGroupDfa::flush(Run &run)
         policy_.served();
     scanned_.fetch_add(tally.scanned, std::memory_order_relaxed);
     path_bytes_.fetch_add(tally.path_bytes, std::memory_order_relaxed);
-    path_steps_.fetch_add(tally.path_steps, std::memory_order_relaxed);
+    path_work_.fetch_add(tally.path_work, std::memory_order_relaxed);
     // What runs did in a generation that was replaced since tells nothing of the one in use.
     if (Cache *cache = run.cache.generation.get(); cache && !cache_.stale(run.cache)) {
         cache->scanned.fetch_add(tally.judged, std::memory_order_relaxed);
@@ -216,20 +216,20 @@ void RegexGroupDfa::settle(Run &run)
     flush(run);
 }
 
-void RegexGroupDfa::tell_path_search(Run &run, std::size_t bytes, std::size_t steps)
+void RegexGroupDfa::tell_path_search(Run &run, std::size_t bytes, std::size_t work)
 {
     run.untold.path_bytes += bytes;
-    run.untold.path_steps += steps;
+    run.untold.path_work += work;
     if (run.untold.path_bytes >= told_bytes)
         flush(run);
 }
 
-double RegexGroupDfa::steps_per_byte() const
+double RegexGroupDfa::work_per_byte() const
 {
     const std::size_t path_bytes = path_bytes_.load(std::memory_order_relaxed);
     return path_bytes < least_measured_bytes
-               ? assumed_steps_per_byte
-               : double(path_steps_.load(std::memory_order_relaxed)) / double(path_bytes);
+               ? assumed_work_per_byte
+               : double(path_work_.load(std::memory_order_relaxed)) / double(path_bytes);
 }
 
 // The path search's steps are its cost: the cache saves them, and building its states costs
@@ -241,7 +241,7 @@ double RegexGroupDfa::affordable(std::size_t untold) const
         return bound;
     const double bytes = double(scanned_.load(std::memory_order_relaxed) + untold);
     return std::min(bound, std::max(bound / free_part,
-                                    bytes * steps_per_byte() * cache_bytes_per_step));
+                                    bytes * work_per_byte() * cache_bytes_per_step));
 }
 
 // The states needed are worth building where the bytes scanned pay for them. Runs are judged
@@ -252,34 +252,42 @@ bool RegexGroupDfa::judge(Cache &cache, std::size_t run_bytes, Progress &progres
 {
     tell(run, run_bytes, progress);
     flush(run);
-    const std::size_t built =
-        cache.judged_built.fetch_add(progress.unjudged, std::memory_order_relaxed) +
-        progress.unjudged;
-    progress.unjudged = 0;
     if (policy_.given_up())
         return false;
     const double afford = affordable(progress.span - progress.told);
     // The states are a part of the bytes the cache holds, which its bound counts.
     const double weighted = cache.weighted.load(std::memory_order_relaxed) * whole(cache);
-    if (built < least_judged_states || weighted < least_judged_finds * afford)
+    if (cache.unjudged < least_judged_states || weighted < least_judged_finds * afford)
         return true;
-    cache.judged_built.store(0, std::memory_order_relaxed);
+    const std::size_t built = std::exchange(cache.unjudged, 0);
     const std::size_t scanned = cache.judged_scanned.load(std::memory_order_relaxed);
     const double found = double(cache.judged_found.load(std::memory_order_relaxed));
-    if (getenv("QDEBUG")) fprintf(stderr, "judge built=%zu scanned=%zu found=%.0f weighted=%.3g afford=%.0f needed=%.0f memory=%zu\n", built, scanned, found, weighted, afford, weighted/found, memory(cache));
     // A cache that serves half of the bytes is given up as briefly as the first time, when it
     // is next given up.
     if (2 * found >= double(scanned))
         policy_.served();
     // Without a path search to fall back on, a cache that serves a quarter of the bytes pays
     // however full it is: the threads cost more per byte than a state's building.
-    if (found * afford >= weighted ||
-        (!paths_.load(std::memory_order_relaxed) && 4 * found >= double(scanned)))
+    if (!paths_.load(std::memory_order_relaxed) && 4 * found >= double(scanned))
+        return true;
+    // The finds expected were the states needed as many as fit, or as the bytes searched pay
+    // for: runs leave the cache alone only where they found clearly fewer, beyond the noise of
+    // chance.
+    const auto clearly_fewer = [found](double expected) {
+        return found + 2 * std::sqrt(found) < expected;
+    };
+    const double paid_for = paid_once_.load(std::memory_order_relaxed) ? later_estimates : 1.0;
+    const bool fits = !clearly_fewer(weighted / double(cache_.bound()));
+    if (fits && !clearly_fewer(weighted / (afford * paid_for)))
         return true;
     cache.judged_scanned.store(0, std::memory_order_relaxed);
     cache.judged_found.store(0, std::memory_order_relaxed);
     cache.weighted.store(0.0, std::memory_order_relaxed);
-    pause(built, found > 0.0 ? weighted / found : std::numeric_limits<double>::infinity());
+    if (fits)
+        leave_alone_until_paid(found > 0.0 ? weighted / found
+                                           : std::numeric_limits<double>::infinity());
+    else
+        leave_alone_for_a_while(built);
     return false;
 }
 
@@ -301,15 +309,24 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
     if (running_)
         std::exchange(running_, {})();
     const auto &class_of = program_.class_of();
+    const std::size_t stop = end == std::string::npos ? subject.size() : end;
     std::vector<const Transition *> &path = run.path;
     path.clear();
     State *s = initial_state(*cache, begin == 0);
-    const Match *match = nullptr;
-    std::size_t matched_steps = 0;
+    Found found;
+    // Held while the run builds transitions, up to longest_streak of them in a row, and until
+    // it has gone longest_idle bytes without building: runs at once that wait for each other
+    // then hand the lock over once in many states rather than once a state, which costs them
+    // more than the building.
+    std::unique_lock lock(cache_.building(), std::defer_lock);
+    std::size_t streak = 0, idle = 0;
     // A missing transition is built before the match of its state is looked at: building
     // closes the state too, under one lock.
     for (std::size_t pos = begin;; ++pos) {
-        const bool at_end = pos == subject.size(), last = at_end || pos == end;
+        if (!lock.owns_lock())
+            pos = end == std::string::npos ? follow_built<true>(subject, pos, stop, s, path, found)
+                                           : follow_built<false>(subject, pos, stop, s, path, found);
+        const bool at_end = pos == subject.size(), last = pos == stop;
         Edge *edge = nullptr;
         const Transition *transition = nullptr;
         if (!last) {
@@ -317,19 +334,28 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
             edge = &s->edges()[byte_class];
             transition = edge->transition.load(std::memory_order_acquire);
             if (!transition) {
+                if (!lock.owns_lock()) {
+                    lock.lock();
+                    streak = 0;
+                }
                 if (!build(*cache, *s, byte_class, pos + 1 - begin, progress, run))
                     return Outcome::too_large;
+                if (++streak == longest_streak)
+                    lock.unlock();
+                idle = 0;
                 transition = edge->transition.load(std::memory_order_acquire);
+            } else if (lock.owns_lock() && ++idle == longest_idle) {
+                lock.unlock();
             }
         }
         if (end == std::string::npos || pos == end) {
-            if (!(at_end ? s->end_closed : s->closed).load(std::memory_order_acquire))
+            if (!(at_end ? s->end_closed : s->closed).load(std::memory_order_acquire)) {
+                if (!lock.owns_lock())
+                    lock.lock();
                 close_for_run(*cache, *s, at_end);
-            if (const Match *here = at_end ? s->end_match : s->match) {
-                match = here;
-                found_end = pos;
-                matched_steps = path.size();
             }
+            if (const Match *here = at_end ? s->end_match : s->match)
+                found = {here, pos, path.size()};
         }
         if (last || !edge->to)
             break;
@@ -339,7 +365,8 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
     // A run that stopped where no thread was left told of its last byte when it built.
     const std::size_t scanned = std::max(path.size(), progress.told);
     if (progress.built > 0) {
-        const std::lock_guard<std::mutex> lock(cache_.building());
+        if (!lock.owns_lock())
+            lock.lock();
         judge(*cache, scanned, progress, run);
     } else {
         // A cache that has not paid for its states yet is told at once, so that it is judged
@@ -348,17 +375,45 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
         if (run.untold.scanned >= told_bytes || !paid(*cache))
             flush(run);
     }
-    if (!match)
+    if (!found.match)
         return Outcome::none;
-    path.resize(matched_steps);
-    follow(begin, found_end, *match, path, changes);
+    found_end = found.end;
+    path.resize(found.steps);
+    follow(begin, found_end, *found.match, path, changes);
     return Outcome::found;
+}
+
+// Most bytes of a warm cache take a built transition to a closed state, which needs no lock.
+template <bool ends_anywhere>
+std::size_t RegexGroupDfa::follow_built(const std::string &subject, std::size_t pos,
+                                        std::size_t stop, State *&s,
+                                        std::vector<const Transition *> &path,
+                                        Found &found) const
+{
+    const unsigned char *class_of = program_.class_of().data();
+    const auto *bytes = reinterpret_cast<const unsigned char *>(subject.data());
+    State *state = s;
+    for (; pos < stop; ++pos) {
+        if (ends_anywhere) {
+            if (!state->closed.load(std::memory_order_acquire))
+                break;
+            if (const Match *here = state->match)
+                found = {here, pos, path.size()};
+        }
+        const Edge &edge = state->edges()[class_of[bytes[pos]]];
+        const Transition *transition = edge.transition.load(std::memory_order_acquire);
+        if (!transition || !edge.to)
+            break;
+        path.push_back(transition);
+        state = edge.to;
+    }
+    s = state;
+    return pos;
 }
 
 bool RegexGroupDfa::build(Cache &cache, State &s, std::size_t byte_class, std::size_t run_bytes,
                           Progress &progress, Run &run)
 {
-    const std::lock_guard<std::mutex> lock(cache_.building());
     if (s.edges()[byte_class].transition.load(std::memory_order_relaxed))
         return true;
     // Runs that another left the cache to go without it too, deciding nothing more.
@@ -368,7 +423,7 @@ bool RegexGroupDfa::build(Cache &cache, State &s, std::size_t byte_class, std::s
     add_transition(cache, s, byte_class);
     const std::size_t built = cache.states.size() - made;
     progress.built += built;
-    progress.unjudged += built;
+    cache.unjudged += built;
     progress.fresh += built;
     progress.added += cache.memory - held;
     if (memory(cache) > cache_.bound()) {
@@ -377,7 +432,7 @@ bool RegexGroupDfa::build(Cache &cache, State &s, std::size_t byte_class, std::s
         overflow(cache, progress);
         return false;
     }
-    if (progress.unjudged >= least_judged_states && !judge(cache, run_bytes, progress, run))
+    if (cache.unjudged >= least_judged_states && !judge(cache, run_bytes, progress, run))
         return false;
     return true;
 }
@@ -387,7 +442,7 @@ RegexGroupDfa::State *RegexGroupDfa::initial_state(Cache &cache, bool at_start)
     std::atomic<State *> &initial = cache.initial[at_start];
     if (State *s = initial.load(std::memory_order_acquire))
         return s;
-    const std::lock_guard<std::mutex> lock(cache_.building());
+    const std::lock_guard lock(cache_.building());
     if (!initial.load(std::memory_order_relaxed)) {
         threads_ = {Thread{0, none, matched_id(cache, RegexGroupSets::empty)}};
         initial.store(add_state(cache, threads_, at_start), std::memory_order_release);
@@ -397,7 +452,6 @@ RegexGroupDfa::State *RegexGroupDfa::initial_state(Cache &cache, bool at_start)
 
 void RegexGroupDfa::close_for_run(Cache &cache, State &s, bool at_end)
 {
-    const std::lock_guard<std::mutex> lock(cache_.building());
     if (at_end && !s.end_closed.load(std::memory_order_relaxed)) {
         const Sources sources(s.threads, cache.sets, cache.matched);
         closure_.run(sources, {s.initial, true});

@@ -53,7 +53,7 @@ public:
         std::size_t found = 0;
         double weighted = 0.0;
         std::size_t path_bytes = 0;
-        std::size_t path_steps = 0;
+        std::size_t path_work = 0;
     };
     struct Transition;
     // What one run works in: the transitions it took. Kept for later runs with the generation
@@ -90,10 +90,10 @@ public:
 
     // See RegexClosure::limit_exploration.
     void limit_exploration(std::size_t walks);
-    // Tells the steps that a path search in run's working memory took over bytes: what the
-    // cache saves. Where no path search is tried, the cache is weighed against nothing but its
-    // bound.
-    void tell_path_search(Run &run, std::size_t bytes, std::size_t steps);
+    // Tells the work that a path search in run's working memory did over bytes, in steps (see
+    // RegexPathSearch::work): what the cache saves. Where no path search is tried, the cache is
+    // weighed against nothing but its bound.
+    void tell_path_search(Run &run, std::size_t bytes, std::size_t work);
     void weigh_against_paths(bool paths) { paths_.store(paths, std::memory_order_relaxed); }
     // Tells what the runs in run's working memory did that the cache was not told of; for a
     // working memory that is not kept.
@@ -123,15 +123,23 @@ private:
     // fit.
     static constexpr std::size_t least_judged_states = 64;
     static constexpr double least_judged_finds = 16.0;
-    // A step of the path search costs about as much as building three bytes of states (from
-    // 2 to 5 measured); until path searches have told of this many bytes, it is taken to take
-    // as few steps per byte as on simple patterns. Up to an eighth of the bound is built before
+    // A step of the path search's work costs about as much as building two bytes of states
+    // and a quarter (from 2.1 to 2.6 measured); until path searches have told of this many
+    // bytes, it is taken to do as little work per byte as on simple patterns. Up to an eighth of the bound is built before
     // the searches pay for it: a Regex that serves many searches would otherwise pay for path
     // searches long before it builds states that then pay for themselves many times over.
-    static constexpr double cache_bytes_per_step = 3.0;
+    static constexpr double cache_bytes_per_step = 2.25;
     static constexpr std::size_t least_measured_bytes = 4096;
-    static constexpr double assumed_steps_per_byte = 2.0;
+    static constexpr double assumed_work_per_byte = 2.0;
     static constexpr std::size_t free_part = 8;
+    // The states met first are those met most, so that the bytes of states needed look fewer
+    // at first than they are: once the bytes searched paid for them, runs build on until they
+    // need twice as many as the bytes searched pay for.
+    static constexpr double later_estimates = 2.0;
+    // The transitions a run builds in a row at most before it lets other runs build, and the
+    // bytes it goes without building before it does.
+    static constexpr std::size_t longest_streak = 64;
+    static constexpr std::size_t longest_idle = 128;
     // A decision that the cache is wanting lasts as many bytes as the path search takes in the
     // time that the states built cost.
     static constexpr std::size_t bytes_per_state_built = 64;
@@ -222,13 +230,14 @@ private:
         std::atomic<std::size_t> counted_beside_sets{0};
         std::atomic<std::size_t> counted{0};
         std::atomic<std::size_t> counted_states{0};
-        // The bytes runs told it they scanned in it since it was made; what they told it since
-        // they were last judged (see Tally), and the states they built since.
+        // The bytes runs told it they scanned in it since it was made, and what they told it
+        // since they were last paused (see Tally).
         std::atomic<std::size_t> scanned{0};
         std::atomic<std::size_t> judged_scanned{0};
         std::atomic<std::size_t> judged_found{0};
         std::atomic<double> weighted{0.0};
-        std::atomic<std::size_t> judged_built{0};
+        // Under the lock: the states built since runs were last judged, by any run.
+        std::size_t unjudged = 0;
     };
 
     // What a run did, for judging the cache.
@@ -238,8 +247,7 @@ private:
         // run built.
         std::size_t held;
         std::size_t added = 0;
-        std::size_t built = 0; // the states it built, and those since it was last judged
-        std::size_t unjudged = 0;
+        std::size_t built = 0; // the states it built
         std::size_t fresh = 0;  // the states it built since it last told
         std::size_t told = 0;   // the bytes of it told of
         std::size_t present = 0; // held and added when it last told
@@ -265,8 +273,21 @@ private:
     void close_for_run(Cache &cache, State &s, bool at_end);
     // Whether a run over span bytes goes without the cache; counts its bytes where it does.
     bool goes_without(Run &run, std::size_t span);
-    // Builds the transition that a run over run_bytes found missing; false where the run goes
-    // without the cache: it was replaced, or outgrew its bound, or does not pay.
+    // The match a run found last, where it ends, and the transitions taken up to there.
+    struct Found {
+        const Match *match = nullptr;
+        std::size_t end = 0;
+        std::size_t steps = 0;
+    };
+    // Takes the built transitions to closed states from state s at pos on, up to stop, and
+    // where a match may end anywhere, records the matches of those states; returns where it
+    // stopped, s the state there.
+    template <bool ends_anywhere>
+    std::size_t follow_built(const std::string &subject, std::size_t pos, std::size_t stop,
+                             State *&s, std::vector<const Transition *> &path, Found &found) const;
+    // Under the lock: builds the transition that a run over run_bytes found missing; false
+    // where the run goes without the cache: it was replaced, or outgrew its bound, or does not
+    // pay.
     bool build(Cache &cache, State &s, std::size_t byte_class, std::size_t run_bytes,
                Progress &progress, Run &run);
     // Under the lock: replaces the cache that outgrew its bound in a run. A run that built half
@@ -281,20 +302,21 @@ private:
     void flush(Run &run);
     // Whether runs told cache of bytes_per_state bytes scanned in it for each state it holds.
     static bool paid(const Cache &cache);
-    // The bytes of states whose building the path search's steps over the bytes scanned, and
+    // The bytes of states whose building the path search's work over the bytes scanned, and
     // over untold more of a run, pay for; at most the bound.
     double affordable(std::size_t untold) const;
-    // The steps that the path search takes for each byte, as measured.
-    double steps_per_byte() const;
+    // The path search's work for each byte, as measured.
+    double work_per_byte() const;
     // Under the lock: tells cache what the run did, and whether the runs told of since they
     // were last judged show that the states they need are worth building.
     bool judge(Cache &cache, std::size_t run_bytes, Progress &progress, Run &run);
     // Under the lock: drops the cache for a while, for the states built.
     void give_up_for_a_while(std::size_t built);
-    // Under the lock: leaves the cache, its states kept, to no run until the bytes scanned pay
-    // for the states needed, or for a while where they will not fit; the run after that finds
-    // them.
-    void pause(std::size_t built, double needed);
+    // Under the lock: leaves the cache, its states kept, to no run for a while, where the
+    // states needed will not fit, or until the bytes scanned pay for the states needed; the
+    // run after that finds them.
+    void leave_alone_for_a_while(std::size_t built);
+    void leave_alone_until_paid(double needed);
     static void follow(std::size_t begin, std::size_t end, const Match &match,
                        const std::vector<const Transition *> &path, std::vector<Change> &changes);
 
@@ -302,16 +324,18 @@ private:
     const std::size_t classes_;
     RegexSharedCache<Cache> cache_;
     RegexCachePolicy policy_;
-    // The bytes that runs scanned, with the cache or without it, as told; the bytes and steps
+    // The bytes that runs scanned, with the cache or without it, as told; the bytes and work
     // of the path searches, and whether one is tried where the cache is not used.
     std::atomic<std::size_t> scanned_{0};
     std::atomic<std::size_t> path_bytes_{0};
-    std::atomic<std::size_t> path_steps_{0};
+    std::atomic<std::size_t> path_work_{0};
     std::atomic<bool> paths_{true};
     // While runs leave the cache alone until the bytes scanned pay for the states needed, their
     // bytes; the decision lapses as soon as they do, as the path search's cost is measured.
+    // Whether that happened once.
     std::atomic<bool> awaiting_payment_{false};
     std::atomic<double> needed_{0.0};
+    std::atomic<bool> paid_once_{false};
     std::function<void()> running_;
 
     // Scratch space of the builders.

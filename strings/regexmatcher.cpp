@@ -385,7 +385,7 @@ bool RegexMatcher::search(const std::string &subject, std::size_t begin, std::si
     const RegexPathSearch::Outcome outcome =
         workspace.paths->run(subject, begin, end, 32 * (span + program_.size()) + 1024, match);
     // What the path search costs is what the group DFA saves.
-    group_dfa_.tell_path_search(workspace.groups, span, workspace.paths->steps());
+    group_dfa_.tell_path_search(workspace.groups, span, workspace.paths->work());
     switch (outcome) {
     case RegexPathSearch::Outcome::none:
         match = {};

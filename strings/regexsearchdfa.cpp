@@ -53,7 +53,7 @@ std::uint64_t RegexSearchDfa::Edge::word() const
 
 void RegexSearchDfa::give_up()
 {
-    const std::lock_guard<std::mutex> lock(cache_.building());
+    const std::lock_guard lock(cache_.building());
     policy_.give_up_for_good();
     cache_.drop();
 }
@@ -71,14 +71,14 @@ void RegexSearchDfa::judge_serving(Run &run)
 
 std::size_t RegexSearchDfa::memory()
 {
-    const std::lock_guard<std::mutex> lock(cache_.building());
+    const std::lock_guard lock(cache_.building());
     const std::shared_ptr<Cache> &cache = cache_.building_current();
     return cache ? cache->memory : 0;
 }
 
 std::size_t RegexSearchDfa::memory(const Run &run)
 {
-    const std::lock_guard<std::mutex> lock(cache_.building());
+    const std::lock_guard lock(cache_.building());
     const Cache *cache = run.cache.generation.get();
     return cache && !cache_.is_current(cache) ? cache->memory : 0;
 }
@@ -176,7 +176,7 @@ bool RegexSearchDfa::build(Run &run, State *&s, std::size_t byte_class, unsigned
 {
     // The generation let go, where this was its last hold, is freed once the lock is let go.
     std::shared_ptr<Cache> released;
-    const std::lock_guard<std::mutex> lock(cache_.building());
+    const std::lock_guard lock(cache_.building());
     states_made_ = 0;
     const bool built = build_locked(run, s, byte_class, c, pos, released);
     run.built_since += states_made_;
@@ -348,7 +348,7 @@ std::int32_t RegexSearchDfa::end_match(State &s)
     std::int32_t set = s.end_match.load(std::memory_order_acquire);
     if (set != -2)
         return set;
-    const std::lock_guard<std::mutex> lock(cache_.building());
+    const std::lock_guard lock(cache_.building());
     set = s.end_match.load(std::memory_order_relaxed);
     if (set == -2) {
         set = close(s.kernel, s.initial, true, true, scratch_);

@@ -53,7 +53,7 @@ public:
                 return hold.generation.get();
             }
         }
-        const std::lock_guard<std::mutex> lock(building_);
+        const std::lock_guard lock(building_);
         if (!current_)
             if (std::shared_ptr<Generation> made = make())
                 publish(std::move(made));
