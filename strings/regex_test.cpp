@@ -1023,17 +1023,17 @@ TEST(Regex, SearchesAtOnceWorkInMemoryOfTheirOwn)
 // its own, and finds the states that earlier searches built. However many ran at once, the
 // pattern keeps that cache and working memory no larger than it: at most about twice what one
 // search leaves, where the working memory of a search is small beside the cache (eight are
-// kept) and where it is large (only one).
+// kept), and where it is larger than the cache (none is kept).
 TEST(Regex, SearchesAtOnceShareOneCache)
 {
     const std::string text = "  <text x=\"120\" y=\"48\">";
     const struct {
         std::string subject;
         std::optional<std::string> groups;
-        bool several_kept;
+        std::size_t kept;
     } cases[] = {
-        {text + "GREETINGS</text>", "2-39 11-14 19-21 23-32", true},
-        {text + std::string(4000, 'G') + "</text>", "2-4030 11-14 19-21 23-4023", false},
+        {text + "GREETINGS</text>", "2-39 11-14 19-21 23-32", 8},
+        {text + std::string(4000, 'G') + "</text>", "2-4030 11-14 19-21 23-4023", 0},
     };
     for (const auto &c : cases) {
         const Regex re(logo_pattern);
@@ -1041,7 +1041,7 @@ TEST(Regex, SearchesAtOnceShareOneCache)
         const std::size_t cache = Qor::RegexProbe::cache_memory(re);
         const std::size_t one = cache + Qor::RegexProbe::working_memory(re);
         EXPECT_GT(cache, 0u);
-        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
+        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), std::min<std::size_t>(c.kept, 1));
         std::function<void(int)> at_once = [&](int searches) {
             Qor::RegexProbe::while_workspaces_busy(re, [&] {
                 EXPECT_EQ(describe(re.match(c.subject), c.subject), c.groups);
@@ -1051,8 +1051,7 @@ TEST(Regex, SearchesAtOnceShareOneCache)
             });
         };
         at_once(20);
-        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), c.several_kept ? 8u : 1u)
-            << c.subject.size();
+        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), c.kept) << c.subject.size();
         EXPECT_EQ(Qor::RegexProbe::cache_memory(re), cache);
         EXPECT_LE(cache + Qor::RegexProbe::working_memory(re), 2 * one) << c.subject.size();
     }
@@ -1267,9 +1266,8 @@ TEST(Regex, ManyThreadsSearchOnePatternWhoseCachesFillAndAreGivenUp)
     }
 }
 
-// Kept working memory holds no more than the caches do, one working memory aside, also once the
-// caches were given up or emptied after it was kept: the searches that end next let go of the
-// rest, and of the generations of the caches that it held.
+// Kept working memory holds no more than the caches do, also once the caches were given up
+// after it was kept: the search that ends next lets go of it.
 TEST(Regex, KeepsWorkingMemoryWithinTheCachesWhenTheyAreGivenUp)
 {
     const std::string subject = "  <text x=\"120\" y=\"48\">GREETINGS</text>";
@@ -1286,25 +1284,31 @@ TEST(Regex, KeepsWorkingMemoryWithinTheCachesWhenTheyAreGivenUp)
     ASSERT_EQ(Qor::RegexProbe::workspaces_kept(re), 8u);
 
     Qor::RegexProbe::give_up_caches(re);
-    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
+    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 0u);
     EXPECT_EQ(Qor::RegexProbe::cache_memory(re), 0u);
     EXPECT_EQ(describe(re.match(subject), subject), "2-39 11-14 19-21 23-32");
-    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
-    EXPECT_EQ(Qor::RegexProbe::cache_memory(re), 0u);
+    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 0u);
+    EXPECT_EQ(Qor::RegexProbe::working_memory(re), 0u);
 }
 
-// A search that keeps its working memory as another gives the caches up keeps none of their
-// generations: it looks at them again once the working memory is kept.
-TEST(Regex, KeepsNoCacheGivenUpWhileItsWorkingMemoryIsKept)
+// A search that keeps its working memory as another replaces a cache keeps none of the
+// generation replaced: it looks at the generations again once the working memory is kept.
+TEST(Regex, KeepsNoCacheReplacedWhileItsWorkingMemoryIsKept)
 {
     const std::string subject = "  <text x=\"120\" y=\"48\">GREETINGS</text>";
     const Regex re(logo_pattern);
     EXPECT_EQ(describe(re.match(subject), subject), "2-39 11-14 19-21 23-32");
-    ASSERT_GT(Qor::RegexProbe::cache_memory(re), 0u);
-    Qor::RegexProbe::while_keeping(re, [&] { Qor::RegexProbe::give_up_caches(re); });
+    ASSERT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
+    // Between searches a kept working memory may hold what a replaced cache held.
+    Qor::RegexProbe::empty_groups_cache(re);
+    EXPECT_GT(Qor::RegexProbe::replaced_cache_memory(re), 0u);
     EXPECT_EQ(describe(re.match(subject), subject), "2-39 11-14 19-21 23-32");
-    EXPECT_EQ(Qor::RegexProbe::cache_memory(re), 0u);
+    EXPECT_EQ(Qor::RegexProbe::replaced_cache_memory(re), 0u);
+
+    Qor::RegexProbe::while_keeping(re, [&] { Qor::RegexProbe::empty_groups_cache(re); });
+    EXPECT_EQ(describe(re.match(subject), subject), "2-39 11-14 19-21 23-32");
     EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
+    EXPECT_EQ(Qor::RegexProbe::replaced_cache_memory(re), 0u);
 }
 
 // Searches that build nothing tell the groups' cache nothing, once it has paid for its states,

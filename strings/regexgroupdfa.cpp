@@ -71,6 +71,12 @@ void RegexGroupDfa::give_up()
     cache_.drop();
 }
 
+void RegexGroupDfa::empty()
+{
+    const std::lock_guard lock(cache_.building());
+    cache_.replace(std::make_shared<Cache>(program_.groups()));
+}
+
 void RegexGroupDfa::limit_exploration(std::size_t walks)
 {
     const std::lock_guard lock(cache_.building());

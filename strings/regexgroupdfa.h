@@ -80,6 +80,8 @@ public:
     const RegexCachePolicy &policy() const { return policy_; }
     // Drops the cache for good.
     void give_up();
+    // Replaces the cache by an empty one, as a run that fills it does; for tests.
+    void empty();
     // Bounds the cache to fewer bytes; for tests.
     void limit_memory(std::size_t bytes) { cache_.limit(bytes); }
     // Runs work once, in the next run, once that has taken the cache and counted what it

@@ -89,7 +89,12 @@ std::size_t RegexMatcher::working_memory() const
 
 std::size_t RegexMatcher::cache_memory() const
 {
-    std::size_t bytes = search_dfa_.memory() + group_dfa_.memory();
+    return search_dfa_.memory() + group_dfa_.memory() + replaced_cache_memory();
+}
+
+std::size_t RegexMatcher::replaced_cache_memory() const
+{
+    std::size_t bytes = 0;
     for_each_kept([&](const Workspace &workspace) {
         bytes += search_dfa_.memory(workspace.search) + group_dfa_.memory(workspace.groups);
     });
@@ -231,7 +236,7 @@ void RegexMatcher::keep_anew(std::unique_ptr<Workspace> workspace, std::size_t b
         if (is_workspace(kept_workspace) || kept_workspace == lent())
             held += kept.bytes.load(std::memory_order_relaxed);
     }
-    if (held <= std::max(bytes, search_dfa_.cache().counted() + group_dfa_.cache().counted()) &&
+    if (held <= search_dfa_.cache().counted() + group_dfa_.cache().counted() &&
         for_each_slot([&](Kept &kept) { return place(kept, workspace, bytes); })) {
         if (this->generations() != generations)
             fit_kept_to_caches();
@@ -256,8 +261,6 @@ void RegexMatcher::let_go_of_replaced_caches(Workspace &workspace) const
     }
 }
 
-// The first kept workspace stays however small the caches: the searches of a pattern whose
-// caches were given up need working memory too.
 // Workspaces lent to searches now go back through keep_anew.
 void RegexMatcher::fit_kept_to_caches() const
 {
@@ -269,7 +272,7 @@ void RegexMatcher::fit_kept_to_caches() const
             continue;
         let_go_of_replaced_caches(*workspace);
         const std::size_t bytes = sizeof(Workspace) + workspace->memory();
-        if (held == 0 || held + bytes <= caches) {
+        if (held + bytes <= caches) {
             give_back(kept, std::move(workspace), bytes);
             held += bytes;
         } else {

@@ -55,11 +55,13 @@ public:
     void choose_engines(Engines engines) const;
 
     // The working memories kept for later searches and their bytes, and the bytes the caches
-    // hold, generations that they hold and no search uses included; for tests. The kept
-    // working memories are taken while they are looked at, as a search takes them.
+    // hold, generations that they hold and no search uses included, and those alone; for
+    // tests. The kept working memories are taken while they are looked at, as a search takes
+    // them.
     std::size_t workspaces_kept() const;
     std::size_t working_memory() const;
     std::size_t cache_memory() const;
+    std::size_t replaced_cache_memory() const;
     std::uint64_t cache_changes() const
     {
         return search_dfa_.cache().number() + group_dfa_.cache().number();
@@ -77,6 +79,7 @@ public:
         group_dfa_.while_running(std::move(work));
     }
     std::size_t groups_bytes_told() const { return group_dfa_.bytes_told(); }
+    void empty_groups_cache() const { group_dfa_.empty(); }
     // The lasting decisions of the DFAs; for tests.
     const RegexCachePolicy &search_policy() const { return search_dfa_.policy(); }
     const RegexCachePolicy &groups_policy() const { return group_dfa_.policy(); }

@@ -15,14 +15,20 @@ namespace Qor {
 class RegexProbe {
 public:
     static bool cache_given_up(const Regex &re) { return re.cache_given_up(); }
-    // Gives the caches of re up for good, as its searches may give them up for a while.
+    // Gives the caches of re up for good, as its searches may give them up for a while; or
+    // replaces its groups' cache by an empty one, as a search that fills it does.
     static void give_up_caches(const Regex &re) { re.give_up_cache(); }
+    static void empty_groups_cache(const Regex &re) { re.matcher().empty_groups_cache(); }
     // Bounds the caches of re, and its copies', to fewer bytes.
     static void limit_caches(const Regex &re, std::size_t bytes) { re.limit_caches(bytes); }
 
-    // The bytes the caches of re hold, generations that searches no longer use included, the
-    // working memories kept for later searches, and their bytes.
+    // The bytes the caches of re hold, generations that searches no longer use included, and
+    // those alone; the working memories kept for later searches, and their bytes.
     static std::size_t cache_memory(const Regex &re) { return re.matcher().cache_memory(); }
+    static std::size_t replaced_cache_memory(const Regex &re)
+    {
+        return re.matcher().replaced_cache_memory();
+    }
     static std::size_t workspaces_kept(const Regex &re) { return re.matcher().workspaces_kept(); }
     static std::size_t working_memory(const Regex &re) { return re.matcher().working_memory(); }
     // The code of re as its engines run it.
