@@ -607,10 +607,9 @@ TailSearches search_tails(const Regex &re, int tail, std::size_t length, unsigne
 // The groups' cache, where no path search is tried, pays where later searches find the states
 // that earlier ones built: where bytes find their states clearly less often than the cache
 // holds a part of its bound, and less than a quarter of the time, the states needed will not
-// fit. Then searches leave the cache alone, its states kept, until they have scanned 64 bytes
-// for each state built since runs were last judged, or 4096, and then twice as long each
-// time: subjects of 1017 bytes find it again at the 17th, then at the 31st, 52nd (fewer states
-// were built each time) and 86th, each building more.
+// fit. Then searches leave the cache alone, its states kept, until they have scanned 4096
+// bytes (64 for each of the states that a judgement needs), and then twice as long each time:
+// subjects of 1017 bytes find it again at the 6th, then at the 16th, 34th, 68th and 134th.
 TEST(Regex, LeavesTheGroupsCacheAloneForAWhileWhereTheStatesNeededWillNotFit)
 {
     const struct {
@@ -628,7 +627,7 @@ TEST(Regex, LeavesTheGroupsCacheAloneForAWhileWhereTheStatesNeededWillNotFit)
     }
 
     const TailSearches searches = search_tails(tail_regex(16), 16, 1000, 150);
-    EXPECT_EQ(searches.found_again, (std::vector<unsigned>{17, 31, 52, 86}));
+    EXPECT_EQ(searches.found_again, (std::vector<unsigned>{6, 16, 34, 68, 134}));
     EXPECT_TRUE(searches.given_up);
 }
 
@@ -1096,7 +1095,7 @@ TEST(Regex, SearchesAtOnceDecideAsOneSearchDoes)
         bool backed_off;
     } cases[] = {{13, 16 << 20, Engine::group_dfa, false, false},
                  {16, 1 << 20, Engine::group_dfa, std::nullopt, true},
-                 {8, 1 << 20, Engine::automatic, false, false},
+                 {8, 1 << 20, Engine::automatic, std::nullopt, false},
                  {12, 16 << 20, Engine::automatic, true, false}};
     for (const auto &c : cases) {
         std::vector<std::string> subjects;

@@ -124,10 +124,11 @@ void RegexGroupDfa::give_up_for_a_while(std::size_t built)
     cache_.drop();
 }
 
-void RegexGroupDfa::leave_alone_for_a_while(std::size_t built)
+// As long as the states that showed it cost, which runs at once may build more of first.
+void RegexGroupDfa::leave_alone_for_a_while()
 {
     awaiting_payment_.store(false, std::memory_order_relaxed);
-    policy_.give_up(built * bytes_per_state_built);
+    policy_.give_up(least_judged_states * bytes_per_state_built);
 }
 
 // Until the bytes scanned pay for the states at the cost per byte measured so far; sooner where
@@ -265,7 +266,7 @@ bool RegexGroupDfa::judge(Cache &cache, std::size_t run_bytes, Progress &progres
     const double weighted = cache.weighted.load(std::memory_order_relaxed) * whole(cache);
     if (cache.unjudged < least_judged_states || weighted < least_judged_finds * afford)
         return true;
-    const std::size_t built = std::exchange(cache.unjudged, 0);
+    cache.unjudged = 0;
     const std::size_t scanned = cache.judged_scanned.load(std::memory_order_relaxed);
     const double found = double(cache.judged_found.load(std::memory_order_relaxed));
     // A cache that serves half of the bytes is given up as briefly as the first time, when it
@@ -293,7 +294,7 @@ bool RegexGroupDfa::judge(Cache &cache, std::size_t run_bytes, Progress &progres
         leave_alone_until_paid(found > 0.0 ? weighted / found
                                            : std::numeric_limits<double>::infinity());
     else
-        leave_alone_for_a_while(built);
+        leave_alone_for_a_while();
     return false;
 }
 

@@ -317,7 +317,7 @@ private:
     // Under the lock: leaves the cache, its states kept, to no run for a while, where the
     // states needed will not fit, or until the bytes scanned pay for the states needed; the
     // run after that finds them.
-    void leave_alone_for_a_while(std::size_t built);
+    void leave_alone_for_a_while();
     void leave_alone_until_paid(double needed);
     static void follow(std::size_t begin, std::size_t end, const Match &match,
                        const std::vector<const Transition *> &path, std::vector<Change> &changes);
