@@ -605,7 +605,7 @@ void BM_OneRegexManyThreads(benchmark::State &state)
     const int threads = int(state.range(1));
     const double before = allocated_mib();
     const Qor::Regex qor(s.pattern);
-    const std::size_t whole = qor.match(s.subject).group(0).length;
+    [[maybe_unused]] const std::size_t whole = qor.match(s.subject).group(0).length;
     state.counters["qor_held_one_MiB"] = allocated_mib() - before;
     const double one = seconds_of([&] { benchmark::DoNotOptimize(qor.match(s.subject)); });
     const int searches_each = std::clamp(int(0.02 / one), 4, 1000);
@@ -719,13 +719,13 @@ std::string log_line(std::mt19937 &random)
         "opened textures.qdc, 1482 entries, 96 MiB",
         "scene 'tunnel' starts at 01:42.250, 3 layers",
         "compiled 14 programs in 380 ms, 2 from the disk cache"};
-    auto two = [&random](unsigned bound) {
-        const unsigned n = random() % bound;
+    auto two = [&random](unsigned first, unsigned count) {
+        const unsigned n = first + random() % count;
         return std::string(n < 10 ? "0" : "") + std::to_string(n);
     };
-    std::string line = "2024-" + two(12) + "-" + two(28) + " " + two(24) + ":" + two(60) + ":" +
-                       two(60) + "." + std::to_string(100 + random() % 900) + " " +
-                       pick(levels, random) + " " + pick(modules, random) + "[" +
+    std::string line = "2024-" + two(1, 12) + "-" + two(1, 28) + " " + two(0, 24) + ":" +
+                       two(0, 60) + ":" + two(0, 60) + "." + std::to_string(100 + random() % 900) +
+                       " " + pick(levels, random) + " " + pick(modules, random) + "[" +
                        std::to_string(1000 + random() % 60000) + "]: " + pick(messages, random);
     return line.substr(0, 100);
 }
@@ -833,7 +833,8 @@ void BM_MixedLengthsThreads(benchmark::State &state)
     const std::string pattern = "^([ab]*)a([ab]{" + std::to_string(tail) + "})$";
     const std::vector<std::string> subjects = mixed_lengths(tail);
     const std::size_t searches = 3 * subjects.size();
-    double qor_time = 0.0, one_time = 0.0, re2_time = 0.0, re2_one_time = 0.0;
+    double qor_time = 0.0, one_time = 0.0;
+    [[maybe_unused]] double re2_time = 0.0, re2_one_time = 0.0;
     int given_up = 0, one_given_up = 0;
     auto qor_run = [&](int on, int &gave_up) {
         const Qor::Regex qor(pattern);
@@ -899,10 +900,12 @@ void BM_LastingStateAfterThreads(benchmark::State &state)
     const std::string &later = subject_near(subjects, 13463);
     const std::size_t searches = 3 * subjects.size();
     using Qor::RegexProbe;
-    double one_after = 0.0, many_after = 0.0, re2_one_after = 0.0, re2_many_after = 0.0;
+    double one_after = 0.0, many_after = 0.0;
+    [[maybe_unused]] double re2_one_after = 0.0, re2_many_after = 0.0;
     double kept = 0.0, caches = 0.0;
     int one_given_up = 0, many_given_up = 0;
-    const int later_blocks = 10, qor_block = 100, re2_block = 20;
+    const int later_blocks = 10, qor_block = 100;
+    [[maybe_unused]] const int re2_block = 20;
     auto later_searches = [&](int count, auto &&search) {
         return seconds_of([&] {
             for (int i = 0; i < count; ++i)
@@ -995,7 +998,8 @@ void BM_HotAndFreshThreads(benchmark::State &state)
         if ((i + 1) % fresh_after == 0)
             list.push_back(&fresh[(i + 1) / fresh_after]);
     }
-    double qor_time = 0.0, qor_after = 0.0, re2_time = 0.0, re2_after = 0.0;
+    double qor_time = 0.0, qor_after = 0.0;
+    [[maybe_unused]] double re2_time = 0.0, re2_after = 0.0;
     int given_up = 0;
     for (auto _ : state) {
         const Qor::Regex qor(pattern);
@@ -1095,7 +1099,8 @@ void BM_SearchCacheTooSmall(benchmark::State &state)
     std::vector<std::size_t> picks;
     for (int i = 0; i < 64000; ++i)
         picks.push_back(random() % pool.size());
-    double qor_time = 0.0, re2_time = 0.0;
+    double qor_time = 0.0;
+    [[maybe_unused]] double re2_time = 0.0;
     int given_up = 0;
     for (auto _ : state) {
         qor_time += seconds_of([&] {
