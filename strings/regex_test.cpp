@@ -1110,8 +1110,8 @@ TEST(Regex, SearchesAtOnceDecideAsOneSearchDoes)
             search_at_once(re, subjects, threads, failures, expected);
             EXPECT_EQ(failures, std::vector<int>(subjects.size())) << c.tail << ", " << threads;
             const Qor::RegexCachePolicy &policy = Qor::RegexProbe::groups_policy(re);
-            const std::string on = "tail " + std::to_string(c.tail) + " on " +
-                                   std::to_string(threads) + " threads";
+            const std::string on =
+                "tail " + std::to_string(c.tail) + " on " + std::to_string(threads) + " threads";
             if (c.given_up) {
                 EXPECT_EQ(Qor::RegexProbe::cache_given_up(re), *c.given_up) << on;
             }

@@ -29,11 +29,8 @@ TEST(RegexCachePolicy, DecisionsLapseWhenTheSearchesWithoutTheCacheReachTheirCos
         std::size_t span;
         std::size_t searched;
     } cases[] = {
-        {10000, 1, 10000},
-        {10000, 2500, 10000},
-        {10000, 3000, 12000},
-        {100, 1, 4096},
-        {0, 4096, 4096},
+        {10000, 1, 10000}, {10000, 2500, 10000}, {10000, 3000, 12000},
+        {100, 1, 4096},    {0, 4096, 4096},
     };
     for (const auto &c : cases) {
         RegexCachePolicy policy;
@@ -56,8 +53,8 @@ TEST(RegexCachePolicy, BacksOffTwiceAsLongEachTimeUntilTheCacheServes)
         policy.give_up(5000);
         lapses.push_back(searched_until_served(policy, 1000));
     }
-    EXPECT_EQ(lapses, (std::vector<std::size_t>{5000, 10000, 20000, 40000, 80000, 160000, 320000,
-                                                320000}));
+    EXPECT_EQ(lapses,
+              (std::vector<std::size_t>{5000, 10000, 20000, 40000, 80000, 160000, 320000, 320000}));
     EXPECT_EQ(policy.backoff(), 64u);
     policy.served();
     EXPECT_EQ(policy.backoff(), 1u);

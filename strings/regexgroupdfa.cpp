@@ -239,22 +239,22 @@ double RegexGroupDfa::work_per_byte() const
                : double(path_work_.load(std::memory_order_relaxed)) / double(path_bytes);
 }
 
-// The path search's steps are its cost: the cache saves them, and building its states costs
-// about a step for every few bytes of them.
+// The path search's work is its cost: the cache saves it, and building its states costs about
+// a step of it for every two bytes of them.
 double RegexGroupDfa::affordable(std::size_t untold) const
 {
     const double bound = double(cache_.bound());
     if (!paths_.load(std::memory_order_relaxed))
         return bound;
     const double bytes = double(scanned_.load(std::memory_order_relaxed) + untold);
-    return std::min(bound, std::max(bound / free_part,
-                                    bytes * work_per_byte() * cache_bytes_per_step));
+    return std::min(bound,
+                    std::max(bound / free_part, bytes * work_per_byte() * cache_bytes_per_step));
 }
 
 // The states needed are worth building where the bytes scanned pay for them. Runs are judged
-// on all they told since they were last judged, so that where later runs find the states that
-// earlier ones built, as a subject searched again does, that outweighs the bytes beyond, whose
-// states none built yet.
+// on all they told since the cache was last left alone, so that where later runs find the
+// states that earlier ones built, as a subject searched again does, that outweighs the bytes
+// beyond, whose states none built yet.
 bool RegexGroupDfa::judge(Cache &cache, std::size_t run_bytes, Progress &progress, Run &run)
 {
     tell(run, run_bytes, progress);
@@ -331,8 +331,9 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
     // closes the state too, under one lock.
     for (std::size_t pos = begin;; ++pos) {
         if (!lock.owns_lock())
-            pos = end == std::string::npos ? follow_built<true>(subject, pos, stop, s, path, found)
-                                           : follow_built<false>(subject, pos, stop, s, path, found);
+            pos = end == std::string::npos
+                      ? follow_built<true>(subject, pos, stop, s, path, found)
+                      : follow_built<false>(subject, pos, stop, s, path, found);
         const bool at_end = pos == subject.size(), last = pos == stop;
         Edge *edge = nullptr;
         const Transition *transition = nullptr;
@@ -394,8 +395,7 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
 template <bool ends_anywhere>
 std::size_t RegexGroupDfa::follow_built(const std::string &subject, std::size_t pos,
                                         std::size_t stop, State *&s,
-                                        std::vector<const Transition *> &path,
-                                        Found &found) const
+                                        std::vector<const Transition *> &path, Found &found) const
 {
     const unsigned char *class_of = program_.class_of().data();
     const auto *bytes = reinterpret_cast<const unsigned char *>(subject.data());

@@ -44,9 +44,9 @@ public:
 
     // What runs and path searches did, told to the cache in batches: the bytes runs scanned,
     // with the cache or without it; of those scanned with it, the bytes whose state was there,
-    // and the bytes scanned times the bytes of states that were certainly in the cache
-    // then: those it held when the run began and those the run built itself; and the bytes and
-    // steps of path searches.
+    // and the bytes scanned times the bytes of states that were certainly in the cache then:
+    // those it held when the run began and those the run built itself; and the bytes and work
+    // of path searches.
     struct Tally {
         std::size_t scanned = 0;
         std::size_t judged = 0;
@@ -127,9 +127,10 @@ private:
     static constexpr double least_judged_finds = 16.0;
     // A step of the path search's work costs about as much as building two bytes of states
     // and a quarter (from 2.1 to 2.6 measured); until path searches have told of this many
-    // bytes, it is taken to do as little work per byte as on simple patterns. Up to an eighth of the bound is built before
-    // the searches pay for it: a Regex that serves many searches would otherwise pay for path
-    // searches long before it builds states that then pay for themselves many times over.
+    // bytes, it is taken to do as little work per byte as on simple patterns. Up to an eighth
+    // of the bound is built before the searches pay for it: a Regex that serves many searches
+    // would otherwise pay for path searches long before it builds states that then pay for
+    // themselves many times over.
     static constexpr double cache_bytes_per_step = 2.25;
     static constexpr std::size_t least_measured_bytes = 4096;
     static constexpr double assumed_work_per_byte = 2.0;
@@ -143,7 +144,7 @@ private:
     static constexpr std::size_t longest_streak = 64;
     static constexpr std::size_t longest_idle = 128;
     // A decision that the cache is wanting lasts as many bytes as the path search takes in the
-    // time that the states built cost.
+    // time that the states built cost, for a cache that will not fit those of a judgement.
     static constexpr std::size_t bytes_per_state_built = 64;
     // The bytes that the runs in a working memory scan before they tell the cache, where they
     // build nothing and it has paid for its states.
@@ -249,9 +250,9 @@ private:
         // run built.
         std::size_t held;
         std::size_t added = 0;
-        std::size_t built = 0; // the states it built
-        std::size_t fresh = 0;  // the states it built since it last told
-        std::size_t told = 0;   // the bytes of it told of
+        std::size_t built = 0;   // the states it built
+        std::size_t fresh = 0;   // the states it built since it last told
+        std::size_t told = 0;    // the bytes of it told of
         std::size_t present = 0; // held and added when it last told
     };
 
@@ -309,8 +310,9 @@ private:
     double affordable(std::size_t untold) const;
     // The path search's work for each byte, as measured.
     double work_per_byte() const;
-    // Under the lock: tells cache what the run did, and whether the runs told of since they
-    // were last judged show that the states they need are worth building.
+    // Under the lock, once runs built least_judged_states since they were last judged: tells
+    // cache what the run did, and whether what runs told of since the cache was last left alone
+    // shows that the states they need are worth building.
     bool judge(Cache &cache, std::size_t run_bytes, Progress &progress, Run &run);
     // Under the lock: drops the cache for a while, for the states built.
     void give_up_for_a_while(std::size_t built);
@@ -334,7 +336,7 @@ private:
     std::atomic<bool> paths_{true};
     // While runs leave the cache alone until the bytes scanned pay for the states needed, their
     // bytes; the decision lapses as soon as they do, as the path search's cost is measured.
-    // Whether that happened once.
+    // Whether they did once.
     std::atomic<bool> awaiting_payment_{false};
     std::atomic<double> needed_{0.0};
     std::atomic<bool> paid_once_{false};

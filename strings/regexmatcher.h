@@ -26,10 +26,11 @@ namespace Qor {
 // once, so that a pattern has one budget for its caches however many threads search it, and
 // every search finds the states that others built. A search works in memory of its own: it
 // takes one that earlier searches left, or makes its own, and leaves it for later ones while
-// it is small and those kept hold no more than the caches do. Kept working memory holds the
-// generations of the caches that its search read, so that the next search finds them without
-// a lock, and lets go of them once they are replaced. A cache given up is dropped, and the
-// searches that would use it find the groups by paths, or run the threads directly.
+// it is small and those kept hold no more than the caches do; the kept ones go once the caches
+// hold less. Kept working memory holds the generations of the caches that its search read, so
+// that the next search finds them without a lock, and lets go of them once they are replaced.
+// While a cache is given up, the searches that would use it find the groups by paths, or run
+// the threads directly.
 class RegexMatcher {
 public:
     RegexMatcher(std::string code, std::uint32_t groups, std::vector<RegexProgram::Piece> pieces);

@@ -111,9 +111,8 @@ RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::
     if (policy_.goes_without(size))
         return Outcome::too_large;
     // A search that passed the policy as another gave the cache up makes none.
-    const Cache *cache = cache_.take(run.cache, [this] {
-        return policy_.given_up() ? nullptr : make_cache();
-    });
+    const Cache *cache =
+        cache_.take(run.cache, [this] { return policy_.given_up() ? nullptr : make_cache(); });
     if (!cache)
         return Outcome::too_large;
     const auto &class_of = program_.class_of();
@@ -211,8 +210,8 @@ bool RegexSearchDfa::build_locked(Run &run, State *&s, std::size_t byte_class, u
     }
     // Judged on what this search did alone, in a cache that it made.
     const std::size_t scanned = run.made_at == npos ? 0 : pos - run.made_at;
-    const bool thrashing = run.made_at != npos &&
-                           4 * scanned < bytes_per_state_4 * (run.built_since + states_made_);
+    const bool thrashing =
+        run.made_at != npos && 4 * scanned < bytes_per_state_4 * (run.built_since + states_made_);
     if (!thrashing) {
         std::shared_ptr<Cache> fresh = make_cache();
         s = carry(*fresh, *s);

@@ -182,8 +182,8 @@ private:
     // run made the full one and filled it with nearly a state per byte, and the cache is given
     // up.
     bool build(Run &run, State *&s, std::size_t byte_class, unsigned char c, std::size_t pos);
-    bool build_locked(Run &run, State *&s, std::size_t byte_class, unsigned char c,
-                      std::size_t pos, std::shared_ptr<Cache> &released);
+    bool build_locked(Run &run, State *&s, std::size_t byte_class, unsigned char c, std::size_t pos,
+                      std::shared_ptr<Cache> &released);
     // Under the lock: the run holds the generation in use now.
     void hold_current(Run &run, std::shared_ptr<Cache> &released);
     static std::size_t kernel_sets(const State &state);
