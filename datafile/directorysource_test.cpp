@@ -83,6 +83,12 @@ TEST_F(DirectorySourceTest, ErrorsNameThePath)
     EXPECT_THROW(source.open("a.image"), IO::file_not_found);
     EXPECT_THROW(source.add_directory(dir.path("none"), true), system_error);
 
+    // A subdirectory is served by name, but it is no item.
+    const std::string is_directory =
+        dir.path("one/sub.image") + ": the item \"sub.image\" is a directory";
+    EXPECT_EQ(error_of<data_error>([&] { resources.get<Image>("sub.image"); }), is_directory);
+    EXPECT_EQ(error_of<data_error>([&] { delete source.open("sub.image"); }), is_directory);
+
     // A name that is nowhere: the lookup names the directories it was looked for in.
     source.add_directory(dir.path("two"), true);
     EXPECT_EQ(error_of<key_error>([&] { resources.get<Image>("d.image"); }),

@@ -91,7 +91,7 @@ TEST_F(ScratchDirectory, HelpAndABadOption)
 }
 
 // Neither a data directory nor the pack in the working directory, and none beside the program
-// or in its installation.
+// or in its installation. A file named "data" is no data directory: the show looks for its pack.
 TEST_F(ScratchDirectory, AwayFromItsPack)
 {
     stdfs::create_directory(root / "bin");
@@ -101,11 +101,16 @@ TEST_F(ScratchDirectory, AwayFromItsPack)
     if (linked)
         stdfs::copy_file(program, copy);
 
-    const Testing::ChildResult result = run(copy.string(), {"-w"});
-    EXPECT_EQ(result.status, 124);
-    EXPECT_THAT(lines_of(result.err),
-                ElementsAre("An uncaught exception occurred.",
-                            "  type:   Qor::IO::file_not_found", "  what(): vilkkuvuus.qdp"));
+    for (const bool data_file : {false, true}) {
+        SCOPED_TRACE(data_file ? "a file named data" : "no data");
+        if (data_file)
+            std::ofstream(root / "data") << "notes\n";
+        const Testing::ChildResult result = run(copy.string(), {"-w"});
+        EXPECT_EQ(result.status, 124);
+        EXPECT_THAT(lines_of(result.err),
+                    ElementsAre("An uncaught exception occurred.",
+                                "  type:   Qor::IO::file_not_found", "  what(): vilkkuvuus.qdp"));
+    }
 }
 
 // A "data" directory that is another program's is taken for the show's: the error names what
