@@ -118,7 +118,7 @@ public:
     // The raw bytes of a named file from the first source that has it, owned by the caller;
     // null when none has it. The fallback is not asked.
     IO::Seekable *open_raw(const std::string &name) const;
-    // The same with where the source read it ("data/x.seq", "show.qdp/x.seq", or the name
+    // The same with where the source read it ("./data/x.seq", "show.qdp/x.seq", or the name
     // itself), for the errors of its reader to name; key_error naming the sources' places, as
     // for an item, when none has it.
     RawFile open_file(const std::string &name) const;
