@@ -75,4 +75,10 @@ std::string DirectorySource::get_place() const
     return place;
 }
 
+std::string DirectorySource::get_file_place(const std::string &name) const
+{
+    auto it = files_.find(name);
+    return it == files_.end() ? name : it->second.str();
+}
+
 } // namespace Qor::DataFile

@@ -31,6 +31,8 @@ public:
     IO::Seekable *open(const std::string &name) const override;
     // The directories added, as in "data or data/pages".
     std::string get_place() const override;
+    // The file's path, as in "./data/pages/page1.png".
+    std::string get_file_place(const std::string &name) const override;
 
     // Every mapped name with its path, in name order.
     const std::map<std::string, FS::Path> &get_paths() const { return files_; }

@@ -368,7 +368,8 @@ TEST(Glimmerway, OffersItsThingsAndActionsToSequenceFiles)
     }
 }
 
-// A sequence that puts nothing on the timeline would end the show at once, as if it had played.
+// A sequence that puts nothing on the timeline would end the show at once, as if it had played;
+// it is named where it was read.
 TEST(Glimmerway, RefusesASequenceWithoutActionsOnTheTimeline)
 {
     DemoScene::Test::register_effects();
@@ -384,7 +385,7 @@ TEST(Glimmerway, RefusesASequenceWithoutActionsOnTheTimeline)
             Glimmerway show(gl.get_window(), gl.get_context(), resources);
             ADD_FAILURE() << "accepted";
         } catch (const DataFile::data_error &e) {
-            EXPECT_STREQ(e.what(), "glimmerway.seq: no action on the timeline");
+            EXPECT_STREQ(e.what(), "./data/glimmerway.seq: no action on the timeline");
         }
     }
 }
