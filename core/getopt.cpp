@@ -2,10 +2,10 @@
 
 #include "core/usage_error.h"
 
+#include <algorithm>
 #include <iterator>
 #include <stdexcept>
-
-#include <algorithm>
+#include <utility>
 
 namespace Qor {
 
@@ -199,19 +199,24 @@ void GetOpt::operator()(unsigned argc, const char *const *argv)
 
 void GetOpt::parse(const std::vector<std::string> &words)
 {
-    std::vector<std::string> positional;
+    left_over_.clear();
+    bare_optional_.clear();
+    std::vector<LeftOver> positional;
     for (std::size_t i = 1; i < words.size();) {
         const std::string &word = words[i];
         if (word == "--") {
-            positional.insert(positional.end(), words.begin() + i + 1, words.end());
+            for (std::size_t j = i + 1; j < words.size(); ++j)
+                positional.push_back({words[j], std::string()});
             break;
         }
+        const std::string bare_before = std::exchange(bare_optional_, std::string());
         if (word.starts_with("--"))
             i += parse_long(words, i);
         else if (word.starts_with("-"))
             i += parse_short(words, i);
         else {
-            positional.push_back(word);
+            const bool joins = !bare_before.empty() && !word.empty();
+            positional.push_back({word, joins ? bare_before + word : std::string()});
             ++i;
         }
     }
@@ -230,6 +235,8 @@ unsigned GetOpt::parse_long(const std::vector<std::string> &words, std::size_t i
     }
     if (option.type != REQUIRED_ARG) {
         option.see();
+        if (option.type == OPTIONAL_ARG)
+            bare_optional_ = word + "=";
         return 1;
     }
     if (index + 1 >= words.size())
@@ -255,11 +262,13 @@ unsigned GetOpt::parse_short(const std::vector<std::string> &words, std::size_t 
             return 2;
         }
         option.see();
+        if (last_letter && option.type == OPTIONAL_ARG)
+            bare_optional_ = word;
     }
     return 1;
 }
 
-void GetOpt::assign_arguments(const std::vector<std::string> &positional)
+void GetOpt::assign_arguments(const std::vector<LeftOver> &positional)
 {
     // Signed, because the words left for a list can be fewer than the arguments after it.
     const std::ptrdiff_t count = std::ssize(positional);
@@ -275,8 +284,9 @@ void GetOpt::assign_arguments(const std::vector<std::string> &positional)
             continue;
         }
         for (; next < end; ++next)
-            argument.give(positional[next]);
+            argument.give(positional[next].word);
     }
+    left_over_.assign(positional.begin() + next, positional.end());
 }
 
 GetOpt::OptionImpl &GetOpt::find_long(const std::string &name)

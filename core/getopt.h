@@ -101,8 +101,20 @@ public:
     // declarations throw std::invalid_argument.
     Argument &add_argument(const std::string &name, const Store &store, ArgType arg_type);
 
+    // A positional word that no declared argument took; the parser ignores it.
+    struct LeftOver {
+        std::string word;
+        // When the word is not empty and directly follows an option that takes an optional
+        // value and was given none: the two as the one word that would give it the value
+        // ("--size=word", "-sword"); else empty.
+        std::string joined;
+    };
+
     // Parses argv[1] to argv[argc - 1]; a word "--" makes every later word positional.
     void operator()(unsigned argc, const char *const *argv);
+
+    // The words that the last parse left over, in order; none after an error.
+    const std::vector<LeftOver> &get_left_over() const { return left_over_; }
 
     // "prog [--help] [-o|--output=FILE] <input>"; the compact form shows "[options]" instead.
     std::string generate_usage(const std::string &argv0, bool compact) const;
@@ -116,7 +128,7 @@ private:
     void parse(const std::vector<std::string> &words);
     unsigned parse_long(const std::vector<std::string> &words, std::size_t index);
     unsigned parse_short(const std::vector<std::string> &words, std::size_t index);
-    void assign_arguments(const std::vector<std::string> &positional);
+    void assign_arguments(const std::vector<LeftOver> &positional);
     OptionImpl &find_long(const std::string &name);
     OptionImpl &find_short(char letter);
     std::string option_label(const OptionImpl &option) const;
@@ -124,6 +136,9 @@ private:
     bool help_ = false;
     std::vector<std::unique_ptr<OptionImpl>> options_;
     std::vector<std::unique_ptr<ArgumentImpl>> arguments_;
+    std::vector<LeftOver> left_over_;
+    // While parsing: the word of an option that takes an optional value, just seen without one.
+    std::string bare_optional_;
 };
 
 } // namespace Qor

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -374,6 +375,49 @@ TEST(GetOpt, LeavesMissingOptionalArgumentsAndIgnoresExtraWords)
     } catch (const usage_error &e) {
         EXPECT_STREQ(e.what(), "Invalid scale (conversion of 'x' to floating-point)");
     }
+}
+
+// The parser ignores the words left over, but tells its caller which they are, and how a word
+// would have reached an option with an optional value that stood bare before it.
+TEST(GetOpt, TellsTheWordsLeftOver)
+{
+    using LeftOvers = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        Words words;
+        LeftOvers left_over;
+    } cases[] = {
+        {{}, {}},
+        {{"a", "-v", "b"}, {{"a", ""}, {"b", ""}}},
+        {{"--format", "x", "y"}, {{"x", "--format=x"}, {"y", ""}}},
+        {{"-f", "x"}, {{"x", "-fx"}}},
+        {{"-vf", "x"}, {{"x", "-vfx"}}},
+        {{"-f", ""}, {{"", ""}}},
+        // Given a value, or taking none, or a required one: nothing to join.
+        {{"--format=a", "x"}, {{"x", ""}}},
+        {{"-fv", "x"}, {{"x", ""}}},
+        {{"-v", "x"}, {{"x", ""}}},
+        {{"-o", "x", "y"}, {{"y", ""}}},
+        {{"--format", "--", "x"}, {{"x", ""}}},
+        {{"-f", "-", "x"}, {{"x", ""}}},
+    };
+    for (const auto &c : cases) {
+        Parser p;
+        parse(p.getopt, c.words);
+        LeftOvers left_over;
+        for (const GetOpt::LeftOver &word : p.getopt.get_left_over())
+            left_over.emplace_back(word.word, word.joined);
+        EXPECT_EQ(left_over, c.left_over) << (c.words.empty() ? "" : c.words[0]);
+    }
+
+    // Only what no argument took; none after an error.
+    std::string in;
+    GetOpt getopt;
+    getopt.add_argument("in", GetOpt::SimpleStore<std::string>(in), GetOpt::OPTIONAL_ARG);
+    parse(getopt, {"a", "b"});
+    ASSERT_EQ(getopt.get_left_over().size(), 1u);
+    EXPECT_EQ(getopt.get_left_over()[0].word, "b");
+    EXPECT_THROW(parse(getopt, {"c", "d", "--bogus"}), usage_error);
+    EXPECT_TRUE(getopt.get_left_over().empty());
 }
 
 TEST(GetOpt, TreatsAMissingProgramNameAsEmpty)

@@ -131,6 +131,14 @@ IO::Seekable *Collection::open_raw(const std::string &name) const
     return nullptr;
 }
 
+Collection::RawFile Collection::open_file(const std::string &name) const
+{
+    for (const CollectionSource *source : sources_)
+        if (IO::Seekable *stream = source->open(name))
+            return {std::unique_ptr<IO::Seekable>(stream), source->get_file_place(name)};
+    throw missing_item(name);
+}
+
 void Collection::load_all_items(const CollectionItemTypeBase &type)
 {
     for (CollectionSource *source : sources_) {

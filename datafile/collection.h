@@ -7,6 +7,7 @@
 #include "core/variant.h"
 #include "datafile/collectionitemtypebase.h"
 #include "datafile/loader.h"
+#include "io/seekable.h"
 
 #include <concepts>
 #include <list>
@@ -16,10 +17,6 @@
 #include <string>
 #include <type_traits>
 #include <vector>
-
-namespace Qor::IO {
-class Seekable;
-}
 
 namespace Qor::DataFile {
 
@@ -71,6 +68,12 @@ public:
         {}
     };
 
+    // A file's bytes and where they were read.
+    struct RawFile {
+        std::unique_ptr<IO::Seekable> stream;
+        std::string place;
+    };
+
     Collection();
     virtual ~Collection();
 
@@ -115,6 +118,10 @@ public:
     // The raw bytes of a named file from the first source that has it, owned by the caller;
     // null when none has it. The fallback is not asked.
     IO::Seekable *open_raw(const std::string &name) const;
+    // The same with where the source read it ("./data/x.seq", "show.qdp/x.seq", or the name
+    // itself), for the errors of its reader to name; key_error naming the sources' places, as
+    // for an item, when none has it.
+    RawFile open_file(const std::string &name) const;
 
     // Makes or loads every item of the type that a source lists.
     void load_all_items(const CollectionItemTypeBase &type);

@@ -263,8 +263,10 @@ TEST_F(CollectionTest, LoadOpensThroughTheSources)
     EXPECT_EQ(image.size, 3);
     EXPECT_EQ(read_all(resources.open_raw("a.image")), "size 1;");
     EXPECT_EQ(resources.open_raw("none"), nullptr);
-    EXPECT_EQ(error_of<IO::file_not_found>([&] { load(resources, "none", Image::Loader(image)); }),
-              "none");
+    EXPECT_EQ(load(resources, "a.image", Image::Loader(image)), "a.image");
+    // As an item that no source has: its sources go without saying.
+    EXPECT_EQ(error_of<key_error>([&] { load(resources, "none", Image::Loader(image)); }),
+              "\"none\"");
 }
 
 TEST_F(CollectionTest, ListingAndGathering)

@@ -4,12 +4,31 @@
 #include "datafile/invalid_signature.h"
 #include "datafile/parser.h"
 #include "fs/filesystem.h"
+#include "fs/not_a_directory.h"
+#include "io/file_not_found.h"
 #include "strings/formatter.h"
 #include "strings/utils.h"
 
 #include <algorithm>
 
 namespace Qor::DataFile {
+
+std::vector<FS::Path> served_directories(const FS::Path &dir,
+                                         const std::vector<std::string> &subdirectories)
+{
+    std::vector<FS::Path> dirs{dir};
+    for (const std::string &name : subdirectories)
+        dirs.push_back(dir / name);
+    // The listing's own error would not name the path.
+    for (const FS::Path &path : dirs) {
+        const FS::Stat status = FS::stat(path);
+        if (!status.exists)
+            throw IO::file_not_found(path.str());
+        if (status.type != FS::DIRECTORY)
+            throw FS::not_a_directory(path.str());
+    }
+    return dirs;
+}
 
 std::vector<std::string> list_collection_files(const FS::Path &dir)
 {

@@ -24,6 +24,12 @@ struct DefinedItem {
     unsigned line = 0;
 };
 
+// The directories whose entries a data directory serves by name: dir, then its subdirectories of
+// the names given, each over the entries before it of the same names. file_not_found, or
+// FS::not_a_directory, with the path of the first that is no directory.
+std::vector<FS::Path> served_directories(const FS::Path &dir,
+                                         const std::vector<std::string> &subdirectories);
+
 // The names of the collection files of a directory, in the byte-wise order they load in: its
 // regular files (or links to them) whose names end in ".qdc". data_error naming an entry of
 // such a name that is no regular file (a directory, a pipe, a link to nothing), which would

@@ -33,6 +33,9 @@ public:
     // Where its items come from, for the error of a name that no source has; empty for a
     // source that goes without saying.
     virtual std::string get_place() const { return {}; }
+    // Where the file of a name it has is read from, as the errors of its reader name it: its
+    // path, or the name itself from a source that goes without saying.
+    virtual std::string get_file_place(const std::string &name) const { return name; }
 
 protected:
     // The keys of a name-ordered map whose endings the type accepts.

@@ -352,6 +352,7 @@ TEST(DirectLoadTest, NumbersMustFitTheirFloatingPointType)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const std::string forty_digits = "1234567890123456789012345678901234567890.0";
+    const auto zeros = [](std::size_t n) { return std::string(n, '0'); };
     const struct {
         const char *keyword;
         std::string text;
@@ -386,6 +387,21 @@ TEST(DirectLoadTest, NumbersMustFitTheirFloatingPointType)
         {"f32", "-1e400", -inf,
          "t:1: Qor::lexical_error (conversion of '-1e400' to 64-bit floating-point)",
          "t:2: Qor::lexical_error (conversion of '-inf' to 32-bit floating-point)"},
+        // The first significant digit after the point: as far beyond as 5e38 and 5e308.
+        {"f32", ".5" + zeros(39) + "e39", 5e38,
+         "t:1: Qor::lexical_error (conversion of '.5" + zeros(39) +
+             "e39' to 32-bit floating-point)",
+         "t:2: Qor::lexical_error (conversion of '5e+38' to 32-bit floating-point)"},
+        {"f64", "0.5" + zeros(309) + "e309", inf,
+         "t:1: Qor::lexical_error (conversion of '0.5" + zeros(309) +
+             "e309' to 64-bit floating-point)",
+         "t:2: Qor::lexical_error (conversion of 'inf' to 64-bit floating-point)"},
+        // An exponent beyond an int: zero on a zero or a vanishing number.
+        {"f64", "1e99999999999", inf,
+         "t:1: Qor::lexical_error (conversion of '1e99999999999' to 64-bit floating-point)",
+         "t:2: Qor::lexical_error (conversion of 'inf' to 64-bit floating-point)"},
+        {"f64", "1e-99999999999", 0, "0"},
+        {"f32", "0.0e99999999999", 0, "0"},
     };
     for (const auto &c : cases) {
         std::string binary = c.binary.empty() ? c.expected : c.binary;

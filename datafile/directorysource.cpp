@@ -1,11 +1,27 @@
 #include "datafile/directorysource.h"
 
 #include "datafile/collectionitemtypebase.h"
+#include "datafile/data_error.h"
 #include "datafile/parser.h"
 #include "fs/filesystem.h"
 #include "io/bufferedfile.h"
+#include "strings/formatter.h"
+#include "strings/utils.h"
 
 namespace Qor::DataFile {
+
+namespace {
+
+// A subdirectory is served by name but holds no item: read, it would fail with the system's
+// bare "Is a directory", naming neither the item nor the path.
+void check_not_directory(const std::string &name, const FS::Path &path)
+{
+    if (FS::stat(path).type == FS::DIRECTORY)
+        throw data_error(path.str(), 0,
+                         format("the item \"%s\" is a directory", c_escape(name, true)));
+}
+
+} // namespace
 
 void DirectorySource::add_directory(const FS::Path &dir, bool replace)
 {
@@ -36,6 +52,7 @@ void DirectorySource::load(Collection &coll, const CollectionItemTypeBase &type,
     auto it = files_.find(name);
     if (it == files_.end())
         return;
+    check_not_directory(name, it->second);
     IO::BufferedFile file(it->second.str());
     Parser parser(file, it->second.str());
     type.load_item(coll, parser, name);
@@ -46,6 +63,7 @@ IO::Seekable *DirectorySource::open(const std::string &name) const
     auto it = files_.find(name);
     if (it == files_.end())
         return nullptr;
+    check_not_directory(name, it->second);
     return new IO::BufferedFile(it->second.str());
 }
 
@@ -55,6 +73,12 @@ std::string DirectorySource::get_place() const
     for (const FS::Path &dir : dirs_)
         place += (place.empty() ? "" : " or ") + dir.str();
     return place;
+}
+
+std::string DirectorySource::get_file_place(const std::string &name) const
+{
+    auto it = files_.find(name);
+    return it == files_.end() ? name : it->second.str();
 }
 
 } // namespace Qor::DataFile

@@ -24,12 +24,15 @@ public:
     bool is_name_available(const CollectionItemTypeBase &type,
                            const std::string &name) const override;
     std::list<std::string> get_names(const CollectionItemTypeBase &type) const override;
-    // Parses the file with the asking type's loader, whatever its ending.
+    // Parses the file with the asking type's loader, whatever its ending. A name mapped to a
+    // directory is a data_error naming the item and the path, here and in open.
     void load(Collection &coll, const CollectionItemTypeBase &type,
               const std::string &name) const override;
     IO::Seekable *open(const std::string &name) const override;
     // The directories added, as in "data or data/pages".
     std::string get_place() const override;
+    // The file's path, as in "./data/pages/page1.png".
+    std::string get_file_place(const std::string &name) const override;
 
     // Every mapped name with its path, in name order.
     const std::map<std::string, FS::Path> &get_paths() const { return files_; }

@@ -3,14 +3,17 @@
 #include "datafile/builtinsource.h"
 #include "datafile/data_error.h"
 #include "datafile/directorysource.h"
+#include "datafile/load.h"
 #include "datafile/testitems.h"
 #include "io/file_not_found.h"
 #include "io/testdir.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +79,10 @@ TEST_F(DirectorySourceTest, ErrorsNameThePath)
     resources.add_source(source);
     EXPECT_EQ(error_of<data_error>([&] { resources.get<Image>("b.image"); }),
               dir.path("one/b.image") + ":3: Qor::DataFile::invalid_signature (size )");
+    // A file read raw is named as an item is.
+    Image image;
+    EXPECT_EQ(error_of<data_error>([&] { load(resources, "b.image", Image::Loader(image)); }),
+              dir.path("one/b.image") + ":3: Qor::DataFile::invalid_signature (size )");
 
     std::remove(dir.path("one/a.image").c_str());
     EXPECT_EQ(error_of<IO::file_not_found>([&] { resources.get<Image>("a.image"); }),
@@ -83,10 +90,21 @@ TEST_F(DirectorySourceTest, ErrorsNameThePath)
     EXPECT_THROW(source.open("a.image"), IO::file_not_found);
     EXPECT_THROW(source.add_directory(dir.path("none"), true), system_error);
 
+    // A subdirectory is served by name, but it is no item.
+    const std::string is_directory =
+        dir.path("one/sub.image") + ": the item \"sub.image\" is a directory";
+    EXPECT_EQ(error_of<data_error>([&] { resources.get<Image>("sub.image"); }), is_directory);
+    EXPECT_EQ(error_of<data_error>([&] { delete source.open("sub.image"); }), is_directory);
+
     // A name that is nowhere: the lookup names the directories it was looked for in.
     source.add_directory(dir.path("two"), true);
-    EXPECT_EQ(error_of<key_error>([&] { resources.get<Image>("d.image"); }),
-              "\"d.image\" not in " + dir.path("one") + " or " + dir.path("two"));
+    const std::vector<std::function<void()>> lookups = {
+        [&] { resources.get<Image>("d.image"); },
+        [&] { load(resources, "d.image", Image::Loader(image)); }};
+    for (const auto &lookup : lookups)
+        EXPECT_EQ(error_of<key_error>(lookup),
+                  "\"d.image\" not in " + dir.path("one") + " or " + dir.path("two"));
+    EXPECT_EQ(load(resources, "c.cub", Image::Loader(image)), dir.path("two/c.cub"));
 }
 
 TEST(BuiltinSourceTest, ObjectsByName)

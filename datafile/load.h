@@ -3,24 +3,20 @@
 
 #include "datafile/collection.h"
 #include "datafile/parser.h"
-#include "io/file_not_found.h"
-#include "io/seekable.h"
 
-#include <memory>
 #include <string>
 
 namespace Qor::DataFile {
 
-// Loads the file name, as the collection's sources give it, into loader; file_not_found
-// with the name when no source has it.
+// Loads the file name, as the collection's sources give it, into loader and returns where it
+// was read, which its errors name; key_error naming the sources' places when none has it.
 template <typename L>
-void load(const Collection &coll, const std::string &name, L &&loader)
+std::string load(const Collection &coll, const std::string &name, L &&loader)
 {
-    std::unique_ptr<IO::Seekable> stream(coll.open_raw(name));
-    if (!stream)
-        throw IO::file_not_found(name);
-    Parser parser(*stream, name);
+    Collection::RawFile file = coll.open_file(name);
+    Parser parser(*file.stream, file.place);
     loader.load(parser);
+    return file.place;
 }
 
 } // namespace Qor::DataFile

@@ -135,6 +135,11 @@ std::unique_ptr<IO::Seekable> PackSource::File::open() const
     return std::make_unique<FileSlice>(pack->path, *start, length);
 }
 
+std::string PackSource::File::get_place() const
+{
+    return format("%s/%s", pack->path, name);
+}
+
 PackSource::PackSource() = default;
 
 PackSource::~PackSource() = default;
@@ -251,7 +256,7 @@ template <typename Load>
 void PackSource::parse_file(const File &file, Load load)
 {
     std::unique_ptr<IO::Seekable> stream = file.open();
-    Parser parser(*stream, format("%s/%s", file.pack->path, file.name));
+    Parser parser(*stream, file.get_place());
     load(parser);
 }
 
@@ -286,7 +291,7 @@ void PackSource::load_collection_files(Collection &coll) const
     std::map<std::string, std::string> places;
     std::vector<const File *> collection_files;
     for (const auto &[name, file] : files_) {
-        places[name] = format("%s/%s", file->pack->path, name);
+        places[name] = file->get_place();
         if (!file->collection)
             continue;
         std::vector<DefinedItem> defined;
@@ -301,7 +306,7 @@ void PackSource::load_collection_files(Collection &coll) const
 
 void PackSource::check_declared(const File &file, const std::vector<DefinedItem> &defined)
 {
-    const std::string source = format("%s/%s", file.pack->path, file.name);
+    const std::string source = file.get_place();
     std::list<const Object *> declared;
     for (const Object &object : file.objects)
         declared.push_back(&object);
@@ -345,6 +350,12 @@ std::string PackSource::get_place() const
     for (const Pack &pack : packs_)
         place += (place.empty() ? "" : " or ") + pack.path;
     return place;
+}
+
+std::string PackSource::get_file_place(const std::string &name) const
+{
+    auto it = files_.find(name);
+    return it == files_.end() ? name : it->second->get_place();
 }
 
 std::list<PackSource::FileInfo> PackSource::list_files() const

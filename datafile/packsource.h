@@ -79,6 +79,8 @@ public:
         // A new stream over the file's bytes. std::invalid_argument "Slice" for a window that
         // starts below 0 or beyond the largest offset, or has a negative length.
         std::unique_ptr<IO::Seekable> open() const;
+        // The pack's path, a slash and the name: where its errors say it was read.
+        std::string get_place() const;
     };
 
     struct FileInfo {
@@ -109,6 +111,8 @@ public:
     IO::Seekable *open(const std::string &name) const override;
     // The packs' paths, as in "a.qdp or b.qdp".
     std::string get_place() const override;
+    // The pack's path, a slash and the file name, as in "a.qdp/scene.coll".
+    std::string get_file_place(const std::string &name) const override;
 
     // Loads every registered collection file whole, in file-name order, as a data directory's
     // collection files are loaded when it is opened: a damaged item is refused now, whether
@@ -133,8 +137,7 @@ private:
     void load_whole(const std::vector<const File *> &files, Collection &coll) const;
     // data_error unless the file defines exactly the items that the index declares for it.
     static void check_declared(const File &file, const std::vector<DefinedItem> &defined);
-    // Runs load with a parser over the file whose statements read as the pack path, a slash and
-    // the file name.
+    // Runs load with a parser over the file whose statements read as the file's place.
     template <typename Load>
     static void parse_file(const File &file, Load load);
 

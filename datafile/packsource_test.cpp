@@ -1,5 +1,6 @@
 #include "core/key_error.h"
 #include "datafile/data_error.h"
+#include "datafile/load.h"
 #include "datafile/packsource.h"
 #include "datafile/testitems.h"
 #include "datafile/testpack.h"
@@ -9,6 +10,7 @@
 #include "strings/bad_regex.h"
 
 #include <cstdio>
+#include <functional>
 #include <list>
 #include <stdexcept>
 #include <string>
@@ -242,17 +244,27 @@ TEST_F(PackSourceTest, ErrorsNameThePackAndFile)
     std::string path = dir.create("p.pack", make_pack({{"a.image", "size 1;\nsize x;"}}));
     source.add_pack_file(path);
     resources.add_source(source);
-    EXPECT_EQ(error_of<data_error>([&] { resources.get<Image>("a.image"); }),
-              path + "/a.image:2: Qor::DataFile::invalid_signature (size e)");
+    // A file read raw is named as an item is.
+    Image image;
+    const std::vector<std::function<void()>> damaged = {
+        [&] { resources.get<Image>("a.image"); },
+        [&] { load(resources, "a.image", Image::Loader(image)); }};
+    for (const auto &lookup : damaged)
+        EXPECT_EQ(error_of<data_error>(lookup),
+                  path + "/a.image:2: Qor::DataFile::invalid_signature (size e)");
 
     // A name that no pack has: the lookup names the packs it was looked for in.
-    EXPECT_EQ(error_of<key_error>([&] { resources.get<Image>("b.image"); }),
-              "\"b.image\" not in " + path);
+    const std::vector<std::function<void()>> missing = {
+        [&] { resources.get<Image>("b.image"); },
+        [&] { load(resources, "b.image", Image::Loader(image)); }};
+    for (const auto &lookup : missing)
+        EXPECT_EQ(error_of<key_error>(lookup), "\"b.image\" not in " + path);
     const std::string second = make_pack({{"c.image", "size 3;"}});
     IO::Memory io(second.data(), second.size());
     source.add_pack_io(io, "mem");
-    EXPECT_EQ(error_of<key_error>([&] { resources.get<Image>("b.image"); }),
-              "\"b.image\" not in " + path + " or mem");
+    for (const auto &lookup : missing)
+        EXPECT_EQ(error_of<key_error>(lookup), "\"b.image\" not in " + path + " or mem");
+    EXPECT_EQ(load(resources, "c.image", Image::Loader(image)), "mem/c.image");
 }
 
 TEST_F(PackSourceTest, PacksCutShortAreRefused)

@@ -8,12 +8,12 @@
 #include "datafile/data_error.h"
 #include "datafile/load.h"
 #include "demoscene/stage.h"
-#include "io/file_not_found.h"
 #include "io/seekable.h"
 
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace Qor::DemoScene {
 
@@ -68,9 +68,9 @@ void Demo::add_stage(const std::string &name, Stage &stage)
     stage.add_actions(sequencer);
 }
 
-void Demo::load_sequence(const std::string &name)
+std::string Demo::load_sequence(const std::string &name)
 {
-    DataFile::load(*resources, name, Sequencer::Loader(sequencer, *this));
+    return DataFile::load(*resources, name, Sequencer::Loader(sequencer, *this));
 }
 
 void Demo::set_music(const std::string &name)
@@ -139,16 +139,15 @@ void Demo::play_music()
     music_decoder.reset();
     music_io.reset();
     try {
-        music_io.reset(resources->open_raw(music_name));
-        if (!music_io)
-            throw IO::file_not_found(music_name);
+        DataFile::Collection::RawFile file = resources->open_file(music_name);
+        music_io = std::move(file.stream);
         try {
             music_decoder = AL::SoundDecoder::open_io(*music_io);
             if (sequencer.get_current_beat() != 0)
                 music_decoder->seek(music_offset(*music_decoder));
         } catch (const std::runtime_error &e) {
             // The decoder cannot tell which file it reads.
-            throw DataFile::data_error(music_name, 0, e);
+            throw DataFile::data_error(file.place, 0, e);
         }
         music_streamer->play(*music_decoder);
     } catch (...) {

@@ -65,9 +65,9 @@ public:
     // Makes the stage known to sequence files under the name, with its own things under
     // name + "."; its always-running actions join the timeline.
     void add_stage(const std::string &name, Stage &stage);
-    // Loads a sequence file of the collection into the timeline; file_not_found with the name
-    // when no source has it.
-    void load_sequence(const std::string &name);
+    // Loads a sequence file of the collection into the timeline and returns where it was read,
+    // as its errors name it; key_error naming where it was looked for when no source has it.
+    std::string load_sequence(const std::string &name);
 
     // The music item, started on the first frame; empty for none.
     void set_music(const std::string &name);
@@ -84,8 +84,9 @@ public:
     void seek(Time::TimeDelta t);
 
     // One frame: advances the timeline, starts and refills the music, draws the window. The
-    // music's errors come out of the frame that starts it (those of its data as a
-    // DataFile::data_error naming the file); later frames run without music.
+    // music's errors come out of the frame that starts it (key_error naming where it was
+    // looked for when no source has it, those of its data as a DataFile::data_error naming
+    // where it was read); later frames run without music.
     virtual void tick();
 
     // When the next frame is due with a frame rate; 0 without one.

@@ -13,7 +13,6 @@
 #include "gl/animation/animation.h"
 #include "gl/animation/keyframe.h"
 #include "gl/render/transform.h"
-#include "io/file_not_found.h"
 
 #include <cmath>
 #include <cstdint>
@@ -253,7 +252,7 @@ TEST_F(MusicTest, MusicThatDoesNotOpenIsReportedOnceByName)
 
         show.enable_music();
         if (c.error.empty()) {
-            EXPECT_THROW(show.tick(), IO::file_not_found);
+            EXPECT_THROW(show.tick(), key_error);
         } else {
             try {
                 show.tick();

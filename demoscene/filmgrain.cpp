@@ -9,6 +9,7 @@
 #include "gl/texture2d.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <random>
@@ -24,6 +25,23 @@ unsigned checked_size(unsigned size, unsigned layers)
     if (size == 0 || layers == 0 || bytes > FilmGrain::max_noise_bytes)
         throw std::out_of_range("FilmGrain::FilmGrain");
     return size;
+}
+
+// The setters' rules, which the loader applies too, so that a pipeline file fails at its line.
+void require_coarseness(float c)
+{
+    // The shader divides by half of it: a half that is zero, or a denormal that the GPU may
+    // flush to zero, would divide by zero; NaN and infinity fail too.
+    if (!(c > 0 && std::isnormal(0.5f * c)))
+        throw std::invalid_argument("FilmGrain::set_coarseness");
+}
+
+// The colour is multiplied by 1 - strength to 1: beyond 0 to 1 it would brighten, turn
+// negative or grow without bound.
+void require_strength(float s)
+{
+    if (!(s >= 0 && s <= 1))
+        throw std::invalid_argument("FilmGrain::set_strength");
 }
 
 std::uint8_t clamp_byte(int value)
@@ -89,10 +107,22 @@ void upsample(const Tile &p, unsigned h, std::uint8_t *out, std::size_t row_leng
 FilmGrain::Template::Loader::Loader(Template &tmpl)
     : DerivedObjectLoader<Template, GL::PostProcessor::Template::Loader>(tmpl)
 {
-    add("coarseness", &Template::coarseness);
+    add("coarseness", &Loader::coarseness);
     add("layers", &Loader::layers);
     add("size", &Loader::size);
-    add("strength", &Template::strength);
+    add("strength", &Loader::strength);
+}
+
+void FilmGrain::Template::Loader::coarseness(float c)
+{
+    require_coarseness(c);
+    obj->coarseness = c;
+}
+
+void FilmGrain::Template::Loader::strength(float s)
+{
+    require_strength(s);
+    obj->strength = s;
 }
 
 void FilmGrain::Template::Loader::size(unsigned s)
@@ -154,12 +184,14 @@ FilmGrain::FilmGrain(unsigned grain_size, unsigned layer_count)
 
 void FilmGrain::set_coarseness(float c)
 {
+    require_coarseness(c);
     // The noise is stored at twice its own resolution.
     shdata.uniform("coarseness", 0.5f * c);
 }
 
 void FilmGrain::set_strength(float s)
 {
+    require_strength(s);
     shdata.uniform("strength", s);
 }
 

@@ -23,17 +23,20 @@ class FilmGrain : public GL::PostProcessor {
 public:
     class Template : public GL::PostProcessor::Template {
     public:
-        // "coarseness" and "strength" with a number, "layers" and "size" with an integer. The
-        // block's last size and layer count are judged at its end: those that FilmGrain refuses
-        // are refused at the line of the zero, else of the later of the two settings.
+        // "coarseness" and "strength" with a number, refused at their statements as the
+        // setters refuse them; "layers" and "size" with an integer. The block's last size and
+        // layer count are judged at its end: those that FilmGrain refuses are refused at the
+        // line of the zero, else of the later of the two settings.
         class Loader
             : public DataFile::DerivedObjectLoader<Template, GL::PostProcessor::Template::Loader> {
         public:
             explicit Loader(Template &tmpl);
 
         private:
+            void coarseness(float c);
             void size(unsigned s);
             void layers(unsigned n);
+            void strength(float s);
             void finish() override;
 
             std::optional<Position> size_at;
@@ -58,9 +61,11 @@ public:
     // as the texture's storage does.
     FilmGrain(unsigned size, unsigned layers);
 
-    // One grain covers about c pixels.
+    // One grain covers about c pixels: positive, and so large that half of it is a normal
+    // float (std::invalid_argument "FilmGrain::set_coarseness" otherwise, NaN included).
     void set_coarseness(float c);
-    // How dark the darkest grain makes the picture: 0 (no grain) to 1 (black).
+    // How dark the darkest grain makes the picture: 0 (no grain) to 1 (black)
+    // (std::invalid_argument "FilmGrain::set_strength" otherwise).
     void set_strength(float s);
 
     unsigned get_size() const { return size; }

@@ -1,7 +1,7 @@
 // Film grain blocks of pipeline files, loaded into the effect's template, which then makes the
 // grain: bad data must come out of the load as a data_error that wraps no fault of the code
-// besides the refused noise sizes, and what loads must make its grain, unless the context takes
-// no texture of that size.
+// besides the refused noise sizes, coarseness and strength, and what loads must make its grain,
+// unless the context takes no texture of that size.
 
 #include "demoscene/filmgrain.h"
 #include "gl/testing/fuzzloading.h"
@@ -28,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!Qor::GL::Testing::load_checked(
             data, size, FilmGrain::Template::Loader(tmpl),
             {"std::out_of_range (FilmGrain::FilmGrain)",
+             "std::invalid_argument (FilmGrain::set_coarseness)",
+             "std::invalid_argument (FilmGrain::set_strength)",
              "std::out_of_range (PostProcessor::Template::Loader::size_divisor)"}))
         return 0;
     if (std::uint64_t(tmpl.size) * tmpl.size * tmpl.layers > noise_budget)

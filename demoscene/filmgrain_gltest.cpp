@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -122,6 +123,37 @@ TEST(FilmGrainGL, TemplateRefusesEmptyAndOversizedNoise)
             EXPECT_EQ(std::string(e.what()), "FilmGrain::FilmGrain");
         }
     }
+}
+
+TEST(FilmGrainGL, RefusedSettingsKeepThePreviousOnes)
+{
+    FilmGrain grain(8, 2);
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    for (float c : {0.0f, -1.5f, nan, inf, std::numeric_limits<float>::min()}) {
+        try {
+            grain.set_coarseness(c);
+            ADD_FAILURE() << "coarseness " << c << " taken";
+        } catch (const std::invalid_argument &e) {
+            EXPECT_STREQ(e.what(), "FilmGrain::set_coarseness");
+        }
+    }
+    for (float s : {-0.01f, 1.01f, nan, 1e30f}) {
+        try {
+            grain.set_strength(s);
+            ADD_FAILURE() << "strength " << s << " taken";
+        } catch (const std::invalid_argument &e) {
+            EXPECT_STREQ(e.what(), "FilmGrain::set_strength");
+        }
+    }
+    EXPECT_EQ(uniform_value<float>(grain, "coarseness"), 1.0f);
+    EXPECT_EQ(uniform_value<float>(grain, "strength"), 0.1f);
+    grain.set_strength(1);
+    EXPECT_EQ(uniform_value<float>(grain, "strength"), 1.0f);
+
+    FilmGrain::Template tmpl;
+    tmpl.strength = 2;
+    EXPECT_THROW(delete tmpl.create(16, 16), std::invalid_argument);
 }
 
 TEST(FilmGrainGL, PipelineFileMakesTheGrainWhenBuilt)

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Qor::DemoScene {
@@ -85,6 +86,48 @@ TEST(FilmGrainTemplate, ShowPipelineRefusesANumberBeyondFloatAtItsLine)
     EXPECT_EQ(show.error,
               "code.pip:" + std::to_string(show.line) +
                   ": Qor::lexical_error (conversion of '1e39' to 32-bit floating-point)");
+}
+
+// A coarseness of zero would divide by zero in the shader, a negative one turn the noise
+// around; a strength beyond 0 to 1 scales the picture by it. Each is refused at its line.
+TEST(FilmGrainTemplate, RefusesCoarsenessAndStrengthAtTheirLine)
+{
+    const std::string coarseness = "std::invalid_argument (FilmGrain::set_coarseness)";
+    const std::string strength = "std::invalid_argument (FilmGrain::set_strength)";
+    const struct {
+        const char *block;
+        unsigned line;
+        std::string error;
+    } cases[] = {
+        {"coarseness 0;", 1, coarseness},
+        {"size 8;\ncoarseness -1.5;\nlayers 2;", 2, coarseness},
+        {"coarseness -0;", 1, coarseness},
+        // Half of it is below float's normal numbers, which a GPU may take for zero.
+        {"coarseness 2e-38;", 1, coarseness},
+        {"strength 1e30;", 1, strength},
+        {"coarseness 3;\n\nstrength -50;", 3, strength},
+        {"strength 1.001;", 1, strength},
+        {"strength -0.001;", 1, strength},
+    };
+    for (const auto &c : cases) {
+        FilmGrain::Template tmpl;
+        EXPECT_EQ(GL::Testing::load_error(FilmGrain::Template::Loader(tmpl), c.block),
+                  "test:" + std::to_string(c.line) + ": " + c.error)
+            << c.block;
+    }
+    FilmGrain::Template tmpl;
+    GL::Testing::load_text(FilmGrain::Template::Loader(tmpl),
+                           "coarseness 3e-38; strength 0; strength 1;");
+    EXPECT_EQ(tmpl.coarseness, 3e-38f);
+    EXPECT_EQ(tmpl.strength, 1.0f);
+
+    // In the show's pipeline, in place of its coarseness.
+    for (const auto &[setting, error] : {std::pair{"coarseness 0;", coarseness},
+                                         std::pair{"strength -50;", strength}}) {
+        const auto show = DemoScene::Test::load_damaged_show_pipeline(
+            "\tcoarseness 1.5;\n", "\t" + std::string(setting) + "\n");
+        EXPECT_EQ(show.error, "code.pip:" + std::to_string(show.line) + ": " + error) << setting;
+    }
 }
 
 // The noise that FilmGrain refuses: the error names the line of the zero, else of the later of

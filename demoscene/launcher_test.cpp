@@ -160,6 +160,16 @@ TEST(LauncherOptions, UsageErrors)
         {{"--fps"}, "--fps requires an argument"},
         {{"--no-music=yes"}, "--no-music takes no argument"},
         {{"--legacy"}, "Unknown option --legacy"},
+        // A word that no option takes; after a bare window mode, the size it was meant for.
+        {{"--windowed", "160x90"}, "Unexpected argument \"160x90\" (did you mean --windowed=160x90?)"},
+        {{"-f", "1920x1080"}, "Unexpected argument \"1920x1080\" (did you mean -f1920x1080?)"},
+        {{"-w", "--", "160x90"}, "Unexpected argument \"160x90\""},
+        {{"--windowed=800x600", "160x90"}, "Unexpected argument \"160x90\""},
+        {{"--fps", "30", "60"}, "Unexpected argument \"60\""},
+        {{"--no-music", "play", "--fps=30"}, "Unexpected argument \"play\""},
+        {{"-f", "-w", "now"}, "Unexpected argument \"now\" (did you mean -wnow?)"},
+        {{"-w", "a\nb"}, "Unexpected argument \"a\\nb\" (did you mean -wa\\nb?)"},
+        {{"-w", ""}, "Unexpected argument \"\""},
     };
     for (const Case &c : cases) {
         const usage_error e = usage_error_of(c.args);
@@ -210,11 +220,20 @@ TEST(LauncherOptions, FullscreenSizesAreModesOfTheMonitor)
     EXPECT_EQ(refusal("-f720x1280"), "Invalid argument for --fullscreen (720x1280 is not a mode "
                                      "of the display: 1920x1080, 1280x720 or 800x600)");
 
-    // Turned a quarter, the monitor shows its modes upright.
+    // Turned a quarter either way, the monitor shows its modes upright; upside down, as they are.
+    for (const Graphics::VideoRotation turned : {Graphics::ROTATE_RIGHT, Graphics::ROTATE_LEFT}) {
+        SCOPED_TRACE(turned);
+        monitor.desktop_settings.rotation = turned;
+        EXPECT_EQ(parse({"-f720x1280"}, desktop).fullscreen_opts.height, 1280u);
+        EXPECT_EQ(parse({"--fullscreen=1080x1920"}, desktop).fullscreen_opts.height, 1920u);
+        EXPECT_EQ(refusal("-f1280x720"), "Invalid argument for --fullscreen (1280x720 is not a "
+                                         "mode of the display: 1080x1920, 720x1280 or 600x800)");
+    }
+    monitor.desktop_settings.rotation = Graphics::ROTATE_INVERTED;
+    EXPECT_EQ(parse({"-f1280x720"}, desktop).fullscreen_opts.width, 1280u);
+    EXPECT_EQ(refusal("-f720x1280"), "Invalid argument for --fullscreen (720x1280 is not a mode "
+                                     "of the display: 1920x1080, 1280x720 or 800x600)");
     monitor.desktop_settings.rotation = Graphics::ROTATE_RIGHT;
-    EXPECT_EQ(parse({"-f720x1280"}, desktop).fullscreen_opts.height, 1280u);
-    EXPECT_EQ(refusal("-f1280x720"), "Invalid argument for --fullscreen (1280x720 is not a mode "
-                                     "of the display: 1080x1920, 720x1280 or 600x800)");
 
     monitor.video_modes.resize(1);
     EXPECT_EQ(refusal("-f1280x720"), "Invalid argument for --fullscreen (1280x720 is not a mode "
@@ -474,6 +493,10 @@ TEST(Launcher, ExitCodesOfErrors)
          "Invalid argument for --windowed (" + not_a_size + "800X600)",
          "Usage: "},
         {{"-w0x0"}, {}, "Invalid argument for --windowed (" + not_a_size + "0x0)", "Usage: "},
+        {{"--windowed", "160x90"},
+         {},
+         "Unexpected argument \"160x90\" (did you mean --windowed=160x90?)",
+         "Usage: "},
         {{"--fullscreen=abc"},
          {},
          "Invalid argument for --fullscreen (" + not_a_size + "abc)",

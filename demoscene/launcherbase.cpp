@@ -17,6 +17,7 @@
 #include "strings/lexical_error.h"
 #include "strings/lexicalconverter.h"
 #include "strings/regex.h"
+#include "strings/utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -169,6 +170,15 @@ void require_fullscreen_mode(const Graphics::WindowOptions &window,
                       usage);
 }
 
+// The show takes no word besides its options. A size after a bare window mode was meant for it.
+std::string unexpected_word(const GetOpt::LeftOver &left)
+{
+    std::string message = "Unexpected argument \"" + escape_controls(left.word) + "\"";
+    if (!left.joined.empty())
+        message += " (did you mean " + escape_controls(left.joined) + "?)";
+    return message;
+}
+
 } // namespace
 
 // What the command line says, before the display is asked for its desktop mode.
@@ -196,9 +206,11 @@ struct LauncherBase::Options::Parsed {
             .set_help("Use a legacy OpenGL context");
         getopt(argc < 0 ? 0 : unsigned(argc), argv);
 
+        usage = "Usage: " + getopt.generate_usage(argc > 0 && argv[0] ? argv[0] : "", false);
+        if (!getopt.get_left_over().empty())
+            throw usage_error(unexpected_word(getopt.get_left_over().front()), usage);
         if (fullscreen_seen && windowed_seen)
             throw usage_error("--fullscreen and --windowed are exclusive");
-        usage = "Usage: " + getopt.generate_usage(argc > 0 && argv[0] ? argv[0] : "", false);
     }
 
     Graphics::WindowOptions fullscreen_size;

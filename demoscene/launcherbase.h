@@ -36,7 +36,7 @@ class LauncherBase : private NonCopyable {
 public:
     struct Options {
         // Parses the command line (GetOpt's usage_error for its errors, a malformed size, a
-        // frame rate the demo refuses and "--help"), then sizes the windows from the display's
+        // frame rate the demo refuses, a word that no option takes and "--help"), then sizes the windows from the display's
         // desktop mode; a fullscreen size that is no mode of the desktop's monitor is a
         // usage_error naming the monitor's sizes.
         Options(const Graphics::Display &display, int argc, const char *const *argv);

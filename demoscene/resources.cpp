@@ -7,11 +7,9 @@
 #include "demoscene/shaderlib.h"
 #include "fs/filesystem.h"
 #include "fs/installdirs.h"
-#include "fs/not_a_directory.h"
 #include "gl/render/font.h"
 #include "gl/render/technique.h"
 #include "io/bufferedfile.h"
-#include "io/file_not_found.h"
 
 #include <map>
 #include <stdexcept>
@@ -34,16 +32,11 @@ std::string find_pack(const std::string &name)
     return FS::exists(installed) ? installed.str() : name;
 }
 
-// The directory's files over those of the same names. A "data" directory that is not the
-// demo's may lack it: the error names the path, as the system's own error would not.
-void add_data_directory(DataFile::DirectorySource &source, const FS::Path &dir)
+// Only a directory of that name is the demo's data; a file "data" is no reason to pass over the
+// pack.
+bool has_data_directory()
 {
-    const FS::Stat status = FS::stat(dir);
-    if (!status.exists)
-        throw IO::file_not_found(dir.str());
-    if (status.type != FS::DIRECTORY)
-        throw FS::not_a_directory(dir.str());
-    source.add_directory(dir, true);
+    return FS::stat(data_dir).type == FS::DIRECTORY;
 }
 
 } // namespace
@@ -84,11 +77,10 @@ void Resources::init()
 void Resources::open_data(const std::string &pack_name,
                           const std::vector<std::string> &subdirectories)
 {
-    if (FS::exists(data_dir)) {
-        add_data_directory(dir_source, data_dir);
+    if (has_data_directory()) {
         // Before the collection files load, whose items must not take their files' names.
-        for (const std::string &name : subdirectories)
-            add_data_directory(dir_source, FS::Path(data_dir) / name);
+        for (const FS::Path &dir : DataFile::served_directories(data_dir, subdirectories))
+            dir_source.add_directory(dir, true);
         add_source(dir_source);
         load_collection_files();
     } else {
@@ -127,8 +119,9 @@ void Resources::load_collection_file(const FS::Path &path)
 
 void Resources::add_directory(const std::string &name)
 {
-    if (FS::exists(data_dir))
-        add_data_directory(dir_source, FS::Path(data_dir) / name);
+    if (has_data_directory())
+        for (const FS::Path &dir : DataFile::served_directories(FS::Path(data_dir) / name, {}))
+            dir_source.add_directory(dir, true);
 }
 
 void Resources::set_ui_font(const std::string &font_name, const std::string &technique_name)

@@ -28,12 +28,13 @@ class Resources : public GL::Resources {
 public:
     // Without data: the built-in shaders only.
     Resources();
-    // The "data" directory when the working directory has one, with the files of its
-    // subdirectories of those names over its own (as add_directory adds them), else the pack: a
-    // relative name in the working directory or else in the installation's data directory
-    // (FS::sys_data_dir), file_not_found with the name when it is in neither. The collection
-    // files of either are loaded at once, in name order, so that their damaged items are refused
-    // here, and by the same rules (DataFile::list_collection_files, check_item_names).
+    // The "data" directory when the working directory has one (a file of that name is passed
+    // over), with the files of its subdirectories of those names over its own
+    // (DataFile::served_directories), else the pack: a relative name in the working directory
+    // or else in the installation's data directory (FS::sys_data_dir), file_not_found with the
+    // name when it is in neither. The collection files of either are loaded at once, in name
+    // order, so that their damaged items are refused here, and by the same rules
+    // (DataFile::list_collection_files, check_item_names).
     explicit Resources(const std::string &pack_name,
                        const std::vector<std::string> &subdirectories = {});
 
@@ -43,8 +44,9 @@ public:
     // The program-wide source of the effect shaders, filled on first use.
     static DataFile::BuiltinSource &get_builtins();
 
-    // Adds "data"/name, over files of the same names, when the working directory has "data";
-    // file_not_found or FS::not_a_directory with that path when it is no directory. The items of
+    // Adds "data"/name, over files of the same names, when the working directory has a
+    // directory "data"; file_not_found or FS::not_a_directory with that path when it is no
+    // directory. The items of
     // the collection files, loaded before, are not checked against its names: a subdirectory
     // that the pack serves is given to the constructor.
     void add_directory(const std::string &name);

@@ -134,7 +134,7 @@ TEST_F(WorkingDirectory, NeitherDataNorPack)
     }
 }
 
-// Another program's "data" directory, or a file of that name: the error names the path tried.
+// Another program's "data" directory: the error names the path tried.
 TEST_F(WorkingDirectory, DataThatIsNotTheShows)
 {
     write_file("data/notes.txt", "not the show's");
@@ -144,11 +144,26 @@ TEST_F(WorkingDirectory, DataThatIsNotTheShows)
     write_file("data/pages", "a file");
     EXPECT_THAT([&] { resources.add_directory("pages"); },
                 ThrowsMessage<FS::not_a_directory>(StrEq("./data/pages")));
+    EXPECT_THAT([] { Resources("show.qdp", {"pages"}); },
+                ThrowsMessage<FS::not_a_directory>(StrEq("./data/pages")));
+}
 
-    stdfs::remove_all("data");
-    write_file("data", "a file");
-    EXPECT_THAT([] { Resources("show.qdp"); },
-                ThrowsMessage<FS::not_a_directory>(StrEq("./data")));
+// A file named "data", or a link to one, is no data directory: the pack is read.
+TEST_F(WorkingDirectory, DataThatIsNoDirectory)
+{
+    write_file("notes", "not a directory");
+    for (const auto &make : {+[] { write_file("data", "a file"); },
+                             +[] { stdfs::create_symlink("notes", "data"); }}) {
+        make();
+        EXPECT_THAT([] { Resources("show.qdp", {"pages"}); },
+                    ThrowsMessage<IO::file_not_found>(StrEq("show.qdp")));
+        write_file("show.qdp", DataFile::Test::make_pack({{"packed.camera", "orthographic 3 2;"}}));
+        Resources resources("show.qdp", {"pages"});
+        EXPECT_EQ(aspect(resources, "packed.camera"), 1.5f);
+        resources.add_directory("pages");
+        stdfs::remove("data");
+        stdfs::remove("show.qdp");
+    }
 }
 
 // Refused as the data is opened, from the pack as from the directory, though nothing asks for
@@ -245,6 +260,10 @@ TEST_F(WorkingDirectory, MissingItemsNameWhereTheyWereLookedFor)
     Resources resources("show.qdp", {"pages"});
     EXPECT_THAT([&] { resources.get<GL::Camera>("none.camera"); },
                 ThrowsMessage<key_error>(StrEq("\"none.camera\" not in ./data or ./data/pages")));
+    // One that is a subdirectory, where a pack has none.
+    EXPECT_THAT([&] { resources.get<GL::Camera>("pages"); },
+                ThrowsMessage<DataFile::data_error>(
+                    StrEq("./data/pages: the item \"pages\" is a directory")));
 }
 
 TEST(DemoResources, TexturesTakeTheDemoDefaults)

@@ -2,9 +2,9 @@
 
 #include "demoscene/sequencer.h"
 
+#include "core/key_error.h"
 #include "demoscene/testdemo.h"
 #include "gl/testing/loadtext.h"
-#include "io/file_not_found.h"
 
 #include <ostream>
 #include <string>
@@ -210,8 +210,8 @@ TEST_F(DemoTest, MissingSequenceFile)
     try {
         demo.load_sequence("show.seq");
         FAIL() << "loaded";
-    } catch (const IO::file_not_found &e) {
-        EXPECT_STREQ(e.what(), "show.seq");
+    } catch (const key_error &e) {
+        EXPECT_STREQ(e.what(), "\"show.seq\"");
     }
 }
 

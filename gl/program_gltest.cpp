@@ -163,13 +163,20 @@ TEST(Program, LegacyVariables)
     EXPECT_TRUE(program.get_attributes().empty());
 }
 
+// The message ends where the log's text ends: a driver's closing newline would put the close
+// of a message quoting it on a line of its own.
+bool ends_in_text(const std::string &message)
+{
+    return !message.empty() && message.find_last_not_of(" \t\r\n") == message.size() - 1;
+}
+
 TEST(Program, CompileAndLinkErrors)
 {
     try {
         VertexShader shader("void main() { this is not glsl }");
         FAIL() << "compiled";
     } catch (const compile_error &e) {
-        EXPECT_NE(std::string(e.what()), "");
+        EXPECT_TRUE(ends_in_text(e.what())) << '"' << e.what() << '"';
     }
 
     // Both stages compile, but nothing defines main.
@@ -183,8 +190,8 @@ TEST(Program, CompileAndLinkErrors)
         program.link();
         FAIL() << "linked";
     } catch (const compile_error &e) {
-        EXPECT_EQ(std::string(e.what()), program.get_info_log());
-        EXPECT_NE(std::string(e.what()), "");
+        EXPECT_TRUE(ends_in_text(e.what())) << '"' << e.what() << '"';
+        EXPECT_EQ(program.get_info_log().rfind(e.what(), 0), 0u);
     }
     EXPECT_FALSE(program.is_linked());
     EXPECT_TRUE(program.get_uniforms().empty());

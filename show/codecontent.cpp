@@ -9,13 +9,12 @@
 #include "gl/render/tag.h"
 #include "gl/render/technique.h"
 #include "gl/vertexformat.h"
-#include "io/file_not_found.h"
 #include "io/seekable.h"
 #include "show/codetext.h"
 #include "stringcodec/utf8.h"
 
 #include <cmath>
-#include <memory>
+#include <utility>
 
 namespace Qor::Show {
 
@@ -23,17 +22,16 @@ CodeContent::CodeContent(DataFile::Collection &collection, const std::string &fi
                          float scale)
     : text_scale(scale)
 {
-    const std::unique_ptr<IO::Seekable> io(collection.open_raw(file_name));
-    if (!io)
-        throw IO::file_not_found(file_name);
+    DataFile::Collection::RawFile file = collection.open_file(file_name);
+    listing_place = std::move(file.place);
     char chunk[16384];
-    while (const unsigned n = io->read(chunk, sizeof chunk)) {
+    while (const unsigned n = file.stream->read(chunk, sizeof chunk)) {
         code.append(chunk, n);
-        if (io->eof())
+        if (file.stream->eof())
             break;
     }
     // Found now rather than when the stage shows the listing, minutes into the show.
-    CodeText::check_text(code, file_name);
+    CodeText::check_text(code, listing_place);
 }
 
 CodeContent::~CodeContent() = default;

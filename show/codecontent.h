@@ -43,8 +43,9 @@ public:
         float speedup = 1.2f;
     };
 
-    // Reads the listing from the collection: IO::file_not_found with the name when no source
-    // has it, DataFile::data_error at the line of invalid UTF-8 or a tag that is no integer.
+    // Reads the listing from the collection: key_error naming where it was looked for when no
+    // source has it, DataFile::data_error at the line of invalid UTF-8 or a tag that is no
+    // integer.
     CodeContent(DataFile::Collection &collection, const std::string &file_name, float text_scale);
     virtual ~CodeContent();
 
@@ -78,6 +79,8 @@ protected:
                      const GL::ProgramData *data = nullptr);
 
     std::string code;
+    // Where the listing was read, as its errors name it.
+    std::string listing_place;
     float text_scale;
     Walk walk;
 };

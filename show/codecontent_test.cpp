@@ -1,8 +1,11 @@
 #include "show/codecontent.h"
 
+#include "core/key_error.h"
 #include "datafile/data_error.h"
+#include "datafile/packsource.h"
+#include "datafile/testpack.h"
 #include "demoscene/testdatadir.h"
-#include "io/file_not_found.h"
+#include "io/memory.h"
 #include "show/testitems.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +38,32 @@ TEST(CodeContent, ReadsItsListingWhole)
     try {
         TestContent content(items, "missing.code");
         ADD_FAILURE() << "no error";
-    } catch (const IO::file_not_found &e) {
-        EXPECT_STREQ(e.what(), "missing.code");
+    } catch (const key_error &e) {
+        EXPECT_STREQ(e.what(), "\"missing.code\"");
+    }
+}
+
+// Read from a pack, a listing's errors and its absence name the pack, as an item's do.
+TEST(CodeContent, NamesThePackOfItsListing)
+{
+    const std::string pack = DataFile::Test::make_pack({{"test.code", "`0`a\n`1 b\n"}});
+    IO::Memory io(pack.data(), pack.data() + pack.size());
+    DataFile::PackSource source;
+    source.add_pack_io(io, "show.qdp");
+    Testing::Items items;
+    items.add_source(source);
+    try {
+        TestContent content(items, "test.code");
+        ADD_FAILURE() << "taken";
+    } catch (const DataFile::data_error &e) {
+        EXPECT_STREQ(e.what(), "show.qdp/test.code:2:1: Qor::lexical_error (unterminated line "
+                               "marker)");
+    }
+    try {
+        TestContent content(items, "missing.code");
+        ADD_FAILURE() << "no error";
+    } catch (const key_error &e) {
+        EXPECT_STREQ(e.what(), "\"missing.code\" not in show.qdp");
     }
 }
 

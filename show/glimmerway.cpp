@@ -50,10 +50,10 @@ Glimmerway::Glimmerway(Graphics::Window &window, Graphics::GLContext &context,
     sequencer.define_action("clear", clear);
     sequencer.define_action("corrupt", corrupt);
     sequencer.define_action("corrupt2", corrupt2);
-    load_sequence(sequence_name);
+    const std::string sequence_place = load_sequence(sequence_name);
     // The show would end at once, as if it had played.
     if (!sequencer.has_ranged_actions())
-        throw DataFile::data_error(sequence_name, 0, "no action on the timeline");
+        throw DataFile::data_error(sequence_place, 0, "no action on the timeline");
 
     // Listing steps on a 60 Hz grid at any tempo: 1/30 beat at 120 beats per minute.
     const float beats_per_minute = static_cast<float>(Time::min / sequencer.get_beat_duration());

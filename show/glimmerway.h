@@ -21,8 +21,8 @@ namespace Qor::Show {
 class Glimmerway : public DemoScene::Demo {
 public:
     // Everything the show plays is loaded here: the collection's errors, the sequence's
-    // (file_not_found without it, DataFile::data_error naming it when it puts no action on the
-    // timeline) and the contents' come out of it.
+    // (key_error without it, DataFile::data_error naming where it was read when it puts no
+    // action on the timeline) and the contents' come out of it.
     Glimmerway(Graphics::Window &window, Graphics::GLContext &context,
                DataFile::Collection &resources);
 

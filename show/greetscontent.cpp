@@ -48,22 +48,22 @@ void build_strip(GL::MeshBuilder &builder, const std::vector<LogoPath::Vertex> &
 
 constexpr const char *listing_name = "greets.code";
 
-// The error of the listing's text at the offset, as the listing's own.
-DataFile::data_error listing_error(const std::string &code, std::size_t offset,
-                                   const lexical_error &cause)
+// The error of the listing's text at the offset, as the listing's own, read at place.
+DataFile::data_error listing_error(const std::string &code, const std::string &place,
+                                   std::size_t offset, const lexical_error &cause)
 {
-    return CodeText::error_at(code, offset, listing_name, lexical_error(cause.what()));
+    return CodeText::error_at(code, offset, place, lexical_error(cause.what()));
 }
 
-// The logo of the listing, whose errors name the listing.
-LogoPath read_logo(const std::string &code)
+// The logo of the listing read at place, whose errors name the listing there.
+LogoPath read_logo(const std::string &code, const std::string &place)
 {
     const std::string_view data = LogoPath::extract(code);
     try {
         return LogoPath(data);
     } catch (const LogoPath::bad_path &e) {
         throw listing_error(
-            code, static_cast<std::size_t>(data.data() - code.data()) + e.get_offset(), e);
+            code, place, static_cast<std::size_t>(data.data() - code.data()) + e.get_offset(), e);
     }
 }
 
@@ -97,7 +97,7 @@ GreetsContent::GreetsContent(DataFile::Collection &collection)
     walk.speedup = 1.0f;
     const GL::Font &font = collection.get<GL::Font>("vga.font");
     build_logo_texts(font);
-    const LogoPath path = read_logo(code);
+    const LogoPath path = read_logo(code, listing_place);
     build_path_meshes(path);
     segments = path.get_segments();
 }
@@ -118,7 +118,7 @@ void GreetsContent::build_logo_texts(const GL::Font &font)
             try {
                 return LogoPath::coordinate(match.group(group).str);
             } catch (const lexical_error &e) {
-                throw listing_error(code, line_start + match.group(group).begin, e);
+                throw listing_error(code, listing_place, line_start + match.group(group).begin, e);
             }
         };
         const float x = coordinate(1);

@@ -262,7 +262,7 @@ private:
         try {
             line_ = lexical_cast<int>(std::string(data_.substr(text_start, close - text_start)));
         } catch (const lexical_error &e) {
-            throw bad_path(e.what(), text_start);
+            throw bad_path(escape_controls(e.what()), text_start);
         }
         position_ = close + 1;
     }

@@ -176,6 +176,10 @@ TEST(LogoPath, RefusesWhatTheDialectDoesNotRead)
         {"`x`", 1, "conversion of 'x' to integer (base-10)"},
         {"`1 `", 1, "conversion of '1 ' to integer (base-10)"},
         {"`3.5`", 1, "conversion of '3.5' to integer (base-10)"},
+        // Control characters are quoted escaped, in a marker and in a number.
+        {"`1\r`", 1, "conversion of '1\\r' to integer (base-10)"},
+        {"M 0,0 `\x1b[2J`", 7, "conversion of '\\033[2J' to integer (base-10)"},
+        {"M 1\x1b[2J,0 ", 2, "conversion of '1\\033[2J' to floating-point"},
         {"M 1,2 `3", 6, "unterminated line marker"},
         {"`3\n`4`M 1,2 ", 0, "unterminated line marker"},
     };
@@ -213,6 +217,9 @@ TEST(LogoPath, RefusesNumbersAndPointsBeyondTheRangeOfFloat)
         {"C 1e39,180.5 ", "1e39"},
         {"C 1,-1e39 ", "-1e39"},
         {"M 3.4028236e38,0 ", "3.4028236e38"},
+        // As far beyond as 5e38, though its first significant digit follows the point.
+        {"M .5" + std::string(39, '0') + "e39,1 ", ".5" + std::string(39, '0') + "e39"},
+        {"M 0,1e99999999999 ", "1e99999999999"},
         {"M " + big + ",0 m " + big + ",5 ", big + ",5", true},
         {"M 0," + big + " h 1 v " + big + " ", big, true},
         {"M 1," + big + " c 1,0 1," + big + " 0,1 ", "1," + big, true},
@@ -236,12 +243,15 @@ TEST(LogoPath, RefusesNumbersAndPointsBeyondTheRangeOfFloat)
 // Below float's range a number is a denormal, or zero, as in the data files.
 TEST(LogoPath, ReadsNumbersBelowTheRangeOfFloat)
 {
-    const LogoPath path("M 1e-45,1e-46 3.4028235e38,-3.4028235e38 ");
-    ASSERT_EQ(path.get_points().size(), 2u);
+    const LogoPath path("M 1e-45,1e-46 3.4028235e38,-3.4028235e38 0e99999999999,-1e-99999999999 ");
+    ASSERT_EQ(path.get_points().size(), 3u);
     EXPECT_EQ(path.get_points()[0].x(), std::numeric_limits<float>::denorm_min());
     EXPECT_EQ(path.get_points()[0].y(), 0);
     EXPECT_EQ(path.get_points()[1].x(), std::numeric_limits<float>::max());
     EXPECT_EQ(path.get_points()[1].y(), -std::numeric_limits<float>::max());
+    // An exponent beyond an int, on a zero or a vanishing number.
+    EXPECT_EQ(path.get_points()[2].x(), 0);
+    EXPECT_EQ(path.get_points()[2].y(), 0);
 }
 
 TEST(LogoPath, ExtractsTheFirstPathsData)

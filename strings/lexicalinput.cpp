@@ -5,6 +5,7 @@
 #include "strings/lexicalconverter.h"
 #include "strings/utils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -109,21 +110,45 @@ T parse_integer(std::string_view text, unsigned base)
 }
 
 
+// Exponents are held at this size: no text shorter than it has the digits to bring such a number
+// back into any type's range, and sums with it cannot overflow.
+constexpr std::int64_t exponent_limit = std::int64_t(1) << 40;
+
+// The text after the exponent letter: a sign and decimal digits, of any size. The errors are
+// those of an int's text.
+std::int64_t read_exponent(std::string_view text)
+{
+    const bool negative = !text.empty() && text[0] == '-';
+    std::size_t pos = !text.empty() && (negative || text[0] == '+') ? 1 : 0;
+    if (pos == text.size())
+        fail("conversion of '%s' to integer", text);
+    std::int64_t magnitude = 0;
+    for (; pos < text.size(); ++pos) {
+        const unsigned digit = static_cast<unsigned char>(text[pos]) - unsigned('0');
+        if (digit > 9)
+            fail("conversion of '%s' to integer (base-10)", text);
+        magnitude = std::min(magnitude * 10 + digit, exponent_limit);
+    }
+    return negative ? -magnitude : magnitude;
+}
+
 // The decimal exponent of the first significant digit of digits (which hold a point at most
-// once), plus exponent: enough to tell an overflowing text from an underflowing one.
+// once) plus one, plus exponent: enough to tell an overflowing text from an underflowing one.
 std::int64_t magnitude_order(const char *digits, const char *end, std::int64_t exponent)
 {
     std::int64_t order = 0;
     bool point = false;
     bool significant = false;
     for (; digits != end; ++digits) {
-        if (*digits == '.')
+        if (*digits == '.') {
             point = true;
-        else if (!significant && *digits == '0')
-            order -= point;
-        else if (!point) {
+        } else if (significant || *digits != '0') {
+            // Each significant digit before the point raises the order.
             significant = true;
-            ++order;
+            order += !point;
+        } else {
+            // Each zero between the point and the first significant digit lowers it.
+            order -= point;
         }
     }
     return order + exponent;
@@ -155,7 +180,7 @@ T read_floating_point(std::string_view text)
         } else if (c == '.' && !point) {
             point = true;
         } else if (c == 'e' || c == 'E') {
-            exponent = parse_integer<int>(text.substr(pos - begin + 1), 10);
+            exponent = read_exponent(text.substr(pos - begin + 1));
             break;
         } else {
             fail("conversion of '%s' to floating-point", text);
@@ -164,14 +189,24 @@ T read_floating_point(std::string_view text)
     const char *const digits_end = pos;
 
     T value = 0;
-    if (nonzero) {
+    const auto beyond_range = [&] {
+        return magnitude_order(digits, digits_end, exponent) > 0
+                   ? std::numeric_limits<T>::infinity()
+                   : T(0);
+    };
+    if (!nonzero) {
+        // Zero, whatever its exponent.
+    } else if (exponent > std::numeric_limits<int>::max() ||
+               exponent < std::numeric_limits<int>::min()) {
+        // An exponent that from_chars may not read: beyond every type's range, unless billions
+        // of digits before it bring the number back, which no sensible text has.
+        value = beyond_range();
+    } else {
         // The text is now known to be digits, a point at most and a valid exponent, all of
         // which from_chars reads as they stand.
         const std::from_chars_result r = std::from_chars(digits, end, value);
         if (r.ec == std::errc::result_out_of_range)
-            value = magnitude_order(digits, digits_end, exponent) > 0
-                        ? std::numeric_limits<T>::infinity()
-                        : T(0);
+            value = beyond_range();
         else if (r.ec != std::errc() || r.ptr != end)
             fail("conversion of '%s' to floating-point", text);
     }

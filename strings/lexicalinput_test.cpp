@@ -195,20 +195,62 @@ TEST(LexicalInput, HugeExponentsSaturateAtOnce)
     EXPECT_TRUE(std::isfinite(lexical_cast<long double>("1e4000")));
 }
 
+// Beyond a type's range a number reads as the C library reads it: infinity or zero, by where
+// its first significant digit stands, also after the point and with an exponent beyond an int.
+TEST(LexicalInput, NumbersBeyondTheRangeReadAsTheCLibraryReadsThem)
+{
+    const std::string zeros39(39, '0');
+    const std::string zeros309(309, '0');
+    const std::string texts[] = {
+        ".5" + zeros39 + "e39",
+        "0.5" + zeros39 + "e39",
+        "0.005" + zeros39 + "e41",
+        "00.5" + zeros309 + "e309",
+        "0.5" + zeros309 + "e309",
+        "0.05e-44",
+        "500e-49",
+        "0.5e-2147483648",
+        "1e2147483648",
+        "1e99999999999",
+        "1e+99999999999999999999999",
+        "0.000001e99999999999",
+        "1e-99999999999",
+        "1000e-99999999999",
+        "0e99999999999",
+        ".0e-99999999999",
+        "0.000e99999999999999999999999",
+    };
+    for (const std::string &text : texts) {
+        EXPECT_EQ(lexical_cast<float>(text), std::strtof(text.c_str(), nullptr)) << text;
+        EXPECT_EQ(lexical_cast<double>(text), std::strtod(text.c_str(), nullptr)) << text;
+        EXPECT_EQ(lexical_cast<long double>(text), std::strtold(text.c_str(), nullptr)) << text;
+        EXPECT_EQ(lexical_cast<double>("-" + text), -std::strtod(text.c_str(), nullptr)) << text;
+    }
+    EXPECT_TRUE(std::signbit(lexical_cast<double>("-1e-99999999999")));
+}
+
 TEST(LexicalInput, FiniteCastsRefuseNumbersBeyondTheirType)
 {
     EXPECT_EQ(finite_lexical_cast<float>("3.4e38"), 3.4e38f);
     EXPECT_EQ(finite_lexical_cast<double>("1e39"), 1e39);
     // Underflow is no error: such a number reads as zero, or as a denormal.
     EXPECT_EQ(finite_lexical_cast<float>("1e-50"), 0.0f);
+    EXPECT_EQ(finite_lexical_cast<float>("1e-99999999999"), 0.0f);
+    EXPECT_EQ(finite_lexical_cast<double>("0e99999999999"), 0.0);
     const struct {
-        const char *text;
+        std::string text;
         bool is_float;
-        const char *message;
+        std::string message;
     } cases[] = {
         {"1e39", true, "conversion of '1e39' to 32-bit floating-point"},
         {"-3.5e38", true, "conversion of '-3.5e38' to 32-bit floating-point"},
         {"1e400", false, "conversion of '1e400' to 64-bit floating-point"},
+        // The first significant digit after the point.
+        {".5" + std::string(39, '0') + "e39", true,
+         "conversion of '.5" + std::string(39, '0') + "e39' to 32-bit floating-point"},
+        {"0.5" + std::string(309, '0') + "e309", false,
+         "conversion of '0.5" + std::string(309, '0') + "e309' to 64-bit floating-point"},
+        {"-1e99999999999", true, "conversion of '-1e99999999999' to 32-bit floating-point"},
         {"1.2.3", true, "conversion of '1.2.3' to floating-point"},
     };
     for (const auto &c : cases) {
@@ -240,7 +282,8 @@ TEST(LexicalInput, FloatingPointErrors)
         {"1e", "conversion of '' to integer"},
         {"1e-", "conversion of '-' to integer"},
         {"1e5.5", "conversion of '5.5' to integer (base-10)"},
-        {"1e2147483648", "conversion of '2147483648' to 32-bit integer"},
+        {"1e99999999999x", "conversion of '99999999999x' to integer (base-10)"},
+        {"1e+", "conversion of '+' to integer"},
     };
     for (const auto &c : cases) {
         try {

@@ -197,7 +197,9 @@ void ProgramCompiler::import(const Import &statement, unsigned depth)
     std::unique_ptr<IO::Base> io(resources ? resources->open_raw(file_name)
                                            : get_shaderlib().open(file_name));
     if (!io)
-        throw std::runtime_error(format("module %s not found", name));
+        throw std::runtime_error(format("%s:%d: module %s not found",
+                                        source_name(static_cast<unsigned>(statement.source)),
+                                        statement.line, name));
     ProgramParser parser;
     append_module(*parser.parse(*io, file_name, index), depth);
 }

@@ -127,6 +127,8 @@ TEST(ProgramFromText, DriverErrorsNameTheModuleLine)
             EXPECT_NE(std::string(error.what()).find("<string>:13: "), std::string::npos)
                 << error.what() << "GLSL " << get_glsl_version().major << "."
                 << get_glsl_version().minor;
+            // Its closing newline would leave the close of a message quoting it alone.
+            EXPECT_NE(std::string(error.what()).back(), '\n');
         }
     }
 }

@@ -260,13 +260,25 @@ TEST_F(ProgramCompilerTest, DiamondImportsAreReadOnceAheadOfTheirUsers)
     EXPECT_EQ(validate(glsl(FRAGMENT), FRAGMENT), "");
 }
 
-TEST_F(ProgramCompilerTest, MissingImportNamesTheModule)
+// Refused at the import, in the main module or in one that it imports.
+TEST_F(ProgramCompilerTest, MissingImportNamesTheModuleAtItsImport)
 {
-    try {
-        compile("import common_lighting;\n");
-        FAIL() << "no error";
-    } catch (const std::runtime_error &error) {
-        EXPECT_STREQ(error.what(), "module common_lighting not found");
+    add_module("shading.glsl", "uniform float gain;\n\nimport common_lighting;\n");
+    const struct {
+        const char *text;
+        const char *error;
+    } cases[] = {
+        {"import common_lighting;\n", "main.glsl:1: module common_lighting not found"},
+        {"uniform float level;\nimport shading;\n",
+         "shading.glsl:3: module common_lighting not found"},
+    };
+    for (const auto &c : cases) {
+        try {
+            compile(c.text);
+            ADD_FAILURE() << "no error: " << c.text;
+        } catch (const std::runtime_error &error) {
+            EXPECT_STREQ(error.what(), c.error);
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <list>
@@ -65,7 +66,7 @@ public:
         if (!::mkdtemp(tmpl.data()))
             throw std::runtime_error("no temporary directory");
         root = tmpl;
-        // Directories of their own, which the pack tool walks into, as it does not into links.
+        // Directories of their own, where a changed file takes the place of its link.
         const stdfs::path source = QOR_SOURCE_DIR "/data";
         stdfs::create_directory(root / "data");
         for (const stdfs::directory_entry &entry : stdfs::recursive_directory_iterator(source)) {
@@ -103,7 +104,7 @@ std::string repository_file(const std::string &name)
 
 // The names of each item type in name order, and of the files "page1.png" and "hohdus-2k.mp3"
 // where they exist, that the show's collection serves in that working directory; every item of
-// the show's data (not the built-in shader modules) is loaded.
+// the show's data (not the built-in shader modules) is loaded, and the first that fails throws.
 std::vector<std::list<std::string>> load_everything_in(const stdfs::path &directory)
 {
     InDirectory cwd(directory);
@@ -118,9 +119,8 @@ std::vector<std::list<std::string>> load_everything_in(const stdfs::path &direct
         // Stored items come first, and which are stored depends on the data's files.
         listed.back().sort();
         for (const std::string &name : listed.back()) {
-            if (builtins.get_status(name, *builtin_types[i]) == 0) {
-                EXPECT_NO_THROW(resources.get_var(name, types[i])) << name << " in " << directory;
-            }
+            if (builtins.get_status(name, *builtin_types[i]) == 0)
+                resources.get_var(name, types[i]);
         }
     }
     listed.emplace_back();
@@ -128,6 +128,22 @@ std::vector<std::list<std::string>> load_everything_in(const stdfs::path &direct
         if (std::unique_ptr<IO::Seekable>(resources.open_raw(file)))
             listed.back().push_back(file);
     return listed;
+}
+
+// What load_everything_in makes of the data there, with a failure told by the file and line it
+// names, which a data directory and its pack name alike.
+std::string outcome_in(const stdfs::path &directory)
+{
+    try {
+        std::string names;
+        for (const std::list<std::string> &listed : load_everything_in(directory))
+            for (const std::string &name : listed)
+                names += name + " ";
+        return names;
+    } catch (const DataFile::data_error &e) {
+        return "data_error at " + stdfs::path(e.get_source()).filename().string() + ":" +
+               std::to_string(e.get_line());
+    }
 }
 
 TEST(ShowResources, ThePackServesTheItemsOfTheDataDirectory)
@@ -164,6 +180,52 @@ TEST(ShowResources, ThePackServesTheItemsOfCollectionFiles)
         InDirectory cwd(directory);
         Resources resources;
         EXPECT_NO_THROW(Glimmerway(gl.get_window(), gl.get_context(), resources));
+    }
+}
+
+// Data directories laid out in other ways, which the pack tool packs: the show from the pack
+// serves what it serves from the directory, or fails at the same file and line.
+TEST(ShowResources, ThePackOfAnyLayoutServesWhatTheDirectoryServes)
+{
+    struct Case {
+        std::string layout;
+        std::function<void(const stdfs::path &data)> change;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"pages linked to a directory elsewhere",
+         [](const stdfs::path &data) {
+             stdfs::remove_all(data / "pages");
+             stdfs::create_directory_symlink(QOR_SOURCE_DIR "/data/pages", data / "pages");
+         },
+         true},
+        {"vga.png in a subdirectory that is not served",
+         [](const stdfs::path &data) {
+             stdfs::create_directory(data / "extra");
+             stdfs::rename(data / "vga.png", data / "extra" / "vga.png");
+         },
+         false},
+        {"flat.glsl in a subdirectory of pages",
+         [](const stdfs::path &data) {
+             stdfs::create_directory(data / "pages" / "sub");
+             stdfs::rename(data / "flat.glsl", data / "pages" / "sub" / "flat.glsl");
+         },
+         false},
+        {"a file of a subdirectory that is not served named like an item",
+         [](const stdfs::path &data) {
+             stdfs::create_directory(data / "extra");
+             std::ofstream(data / "extra" / "spare.camera") << "orthographic 4 2;\n";
+             std::ofstream(data / "extra.qdc") << "camera \"spare.camera\" { };\n";
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.layout);
+        const ShowData data({});
+        c.change(data.root / "data");
+        const std::string from_dir = outcome_in(data.root);
+        EXPECT_EQ(from_dir.starts_with("data_error"), !c.plays) << from_dir;
+        EXPECT_EQ(outcome_in(data.pack()), from_dir);
     }
 }
 
@@ -306,7 +368,8 @@ TEST(Glimmerway, OffersItsThingsAndActionsToSequenceFiles)
     }
 }
 
-// A sequence that puts nothing on the timeline would end the show at once, as if it had played.
+// A sequence that puts nothing on the timeline would end the show at once, as if it had played;
+// it is named where it was read.
 TEST(Glimmerway, RefusesASequenceWithoutActionsOnTheTimeline)
 {
     DemoScene::Test::register_effects();
@@ -322,7 +385,7 @@ TEST(Glimmerway, RefusesASequenceWithoutActionsOnTheTimeline)
             Glimmerway show(gl.get_window(), gl.get_context(), resources);
             ADD_FAILURE() << "accepted";
         } catch (const DataFile::data_error &e) {
-            EXPECT_STREQ(e.what(), "glimmerway.seq: no action on the timeline");
+            EXPECT_STREQ(e.what(), "./data/glimmerway.seq: no action on the timeline");
         }
     }
 }

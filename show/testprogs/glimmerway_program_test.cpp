@@ -91,7 +91,7 @@ TEST_F(ScratchDirectory, HelpAndABadOption)
 }
 
 // Neither a data directory nor the pack in the working directory, and none beside the program
-// or in its installation.
+// or in its installation. A file named "data" is no data directory: the show looks for its pack.
 TEST_F(ScratchDirectory, AwayFromItsPack)
 {
     stdfs::create_directory(root / "bin");
@@ -101,11 +101,16 @@ TEST_F(ScratchDirectory, AwayFromItsPack)
     if (linked)
         stdfs::copy_file(program, copy);
 
-    const Testing::ChildResult result = run(copy.string(), {"-w"});
-    EXPECT_EQ(result.status, 124);
-    EXPECT_THAT(lines_of(result.err),
-                ElementsAre("An uncaught exception occurred.",
-                            "  type:   Qor::IO::file_not_found", "  what(): vilkkuvuus.qdp"));
+    for (const bool data_file : {false, true}) {
+        SCOPED_TRACE(data_file ? "a file named data" : "no data");
+        if (data_file)
+            std::ofstream(root / "data") << "notes\n";
+        const Testing::ChildResult result = run(copy.string(), {"-w"});
+        EXPECT_EQ(result.status, 124);
+        EXPECT_THAT(lines_of(result.err),
+                    ElementsAre("An uncaught exception occurred.",
+                                "  type:   Qor::IO::file_not_found", "  what(): vilkkuvuus.qdp"));
+    }
 }
 
 // A "data" directory that is another program's is taken for the show's: the error names what
@@ -150,6 +155,28 @@ TEST_F(ScratchDirectory, DamagedDataIsNamed)
          "\"white\\.tech\" not in \\./data or \\./data/pages"},
         {"effect2d.mesh", "", true, "Qor::DataFile::data_error",
          "effect2d\\.mesh: nothing to draw: no vertices"},
+        // The listings, the sequence and the music, read raw, are named where they were looked
+        // for.
+        {"fractal.code", std::nullopt, false, "Qor::key_error",
+         "\"fractal\\.code\" not in \\./data or \\./data/pages"},
+        {"glimmerway.seq", std::nullopt, true, "Qor::key_error",
+         "\"glimmerway\\.seq\" not in vilkkuvuus\\.qdp"},
+        {"fractal.code", "`x`\n", true, "Qor::DataFile::data_error",
+         "vilkkuvuus\\.qdp/fractal\\.code:1:2: Qor::lexical_error \\(conversion of 'x' to "
+         "integer \\(base-10\\)\\)"},
+        {"greets.code", "<path d=\"M 1.2.3 \"/>\n", true, "Qor::DataFile::data_error",
+         "vilkkuvuus\\.qdp/greets\\.code:1:12: Qor::lexical_error \\(conversion of "
+         "'1\\.2\\.3' to floating-point\\)"},
+        {"glimmerway.seq", "bogus;\n", true, "Qor::DataFile::data_error",
+         "vilkkuvuus\\.qdp/glimmerway\\.seq:1: Qor::DataFile::unknown_keyword \\(bogus\\)"},
+        {"glimmerway.seq", "", false, "Qor::DataFile::data_error",
+         "\\./data/glimmerway\\.seq: no action on the timeline"},
+        {"hohdus-2k.mp3", "noise\n", true, "Qor::DataFile::data_error",
+         "vilkkuvuus\\.qdp/hohdus-2k\\.mp3: Qor::AL::unsupported_sound \\(.*\\)"},
+        // A missing module is refused at the import that asks for it.
+        {"flat.glsl", "import no_such_module;\n", false, "Qor::DataFile::data_error",
+         "\\./data/white\\.tech:4: std::runtime_error \\(flat\\.glsl:1: module "
+         "no_such_module not found\\)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file + (c.content ? " as \"" + c.content->substr(0, 16) + "\"" : " removed") +
@@ -219,6 +246,8 @@ TEST_F(ScratchDirectory, DamagedShaderModuleIsNamedAtItsLine)
     EXPECT_THAT(lines[2], MatchesRegex("  what\\(\\): \\./data/code\\.tech:[0-9]+: "
                                        "Qor::GL::compile_error \\(code\\.glsl:" +
                                        std::to_string(line) + ": .*orign.*"));
+    // The driver's closing newline would leave the close of the message on a line of its own.
+    EXPECT_THAT(lines.back(), MatchesRegex("code\\.glsl:[0-9]+: .*\\)"));
 }
 
 } // namespace

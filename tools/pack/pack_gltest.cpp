@@ -1,3 +1,4 @@
+#include "datafile/collectionfiles.h"
 #include "datafile/collectionitemtypebase.h"
 #include "datafile/directorysource.h"
 #include "datafile/packsource.h"
@@ -6,6 +7,7 @@
 #include "gl/resources/resources.h"
 #include "io/seekable.h"
 #include "io/testdir.h"
+#include "show/servedsubdirectories.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <set>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -32,16 +35,41 @@ std::string read_all(IO::Seekable *stream)
     return bytes;
 }
 
+std::list<std::string> names_in(const DataFile::PackSource &source)
+{
+    std::list<std::string> names;
+    for (const auto &info : source.list_files())
+        names.push_back(info.name);
+    return names;
+}
+
 class PackTool : public testing::Test {
 protected:
-    // The tool's exit status; what it printed is in errors.
-    int run_tool(const std::string &directory, const std::string &pack)
+    // The tool's exit status; what it printed is in errors. The shell runs before first (a
+    // limit, say).
+    int run_tool(const std::string &directory, const std::string &pack,
+                 const std::string &options = "", const std::string &before = "")
     {
-        const std::string command = std::string(QOR_PACK_TOOL) + " '" + directory + "' '" + pack +
-                                    "' 2>'" + dir.path("errors") + "'";
+        return run(options + " '" + directory + "' '" + pack + "'", before);
+    }
+
+    int run(const std::string &arguments, const std::string &before = "")
+    {
+        const std::string command =
+            before + " " + QOR_PACK_TOOL + " " + arguments + " 2>'" + dir.path("errors") + "'";
         const int status = std::system(command.c_str());
         errors = dir.content("errors");
         return status;
+    }
+
+    // The names in the test's directory, but for the tool's errors.
+    std::set<std::string> entries() const
+    {
+        std::set<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(dir.path("")))
+            names.insert(entry.path().filename().string());
+        names.erase("errors");
+        return names;
     }
 
     IO::TestDir dir;
@@ -58,22 +86,16 @@ TEST_F(PackTool, ThePackServesWhatTheDataDirectoryServes)
 
     // The show adds its subdirectories ("pages") to the data directory's files.
     DataFile::DirectorySource from_dir;
-    from_dir.add_directory(data, true);
+    for (const FS::Path &served : DataFile::served_directories(data, Show::served_subdirectories))
+        from_dir.add_directory(served, true);
     std::list<std::string> files;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(data)) {
-        if (entry.is_directory())
-            from_dir.add_directory(entry.path().string(), true);
-        else
-            files.push_back(entry.path().filename().string());
-    }
+    for (const auto &[name, path] : from_dir.get_paths())
+        if (std::filesystem::is_regular_file(path.str()))
+            files.push_back(name);
     DataFile::PackSource from_pack;
     from_pack.add_pack_file(pack);
 
-    files.sort();
-    std::list<std::string> packed;
-    for (const auto &info : from_pack.list_files())
-        packed.push_back(info.name);
-    ASSERT_EQ(packed, files);
+    ASSERT_EQ(names_in(from_pack), files);
     for (const std::string &name : files)
         EXPECT_EQ(read_all(from_pack.open(name)), read_all(from_dir.open(name))) << name;
 
@@ -93,33 +115,30 @@ TEST_F(PackTool, NamesOutOfTheOrdinaryAndEmptyFilesPackAndReadBack)
     const std::string odd = "quote\" back\\slash \xc3\xa4.txt";
     dir.create("in/" + odd, "bytes\n");
     dir.create("in/empty", "");
-    std::filesystem::create_directory(dir.path("in/sub"));
-    dir.create("in/sub/nested", "deep\n");
+    std::filesystem::create_directory(dir.path("in/pages"));
+    dir.create("in/pages/nested", "deep\n");
     ASSERT_EQ(run_tool(dir.path("in"), dir.path("in/self.qdp")), 0);
 
     DataFile::PackSource source;
     source.add_pack_file(dir.path("in/self.qdp"));
-    std::list<std::string> names;
-    for (const auto &info : source.list_files())
-        names.push_back(info.name);
     // The pack written into the directory is not packed into itself; a subdirectory's file
     // goes in under its own name.
-    EXPECT_EQ(names, (std::list<std::string>{"empty", "nested", odd}));
+    EXPECT_EQ(names_in(source), (std::list<std::string>{"empty", "nested", odd}));
     EXPECT_EQ(read_all(source.open("nested")), "deep\n");
     EXPECT_EQ(read_all(source.open(odd)), "bytes\n");
     EXPECT_EQ(read_all(source.open("empty")), "");
 }
 
 // The directory's collection files are loaded whole by the show: the index declares their items,
-// each with its type's keyword, so that the pack serves them. One in a subdirectory is a plain
-// file to the show, and so to the pack.
+// each with its type's keyword, so that the pack serves them. One in "pages" is a plain file to
+// the show, and so to the pack.
 TEST_F(PackTool, CollectionFilesOfTheDirectoryDeclareTheirItems)
 {
-    std::filesystem::create_directories(dir.path("in/sub"));
+    std::filesystem::create_directories(dir.path("in/pages"));
     dir.create("in/set.qdc", "camera \"one.camera\" { orthographic 3 2; };\n"
                              "mesh \"odd \\\"name\\\"\";\n");
     dir.create("in/empty.qdc", "");
-    dir.create("in/sub/nested.qdc", "camera \"nested.camera\" { };");
+    dir.create("in/pages/nested.qdc", "camera \"nested.camera\" { };");
     dir.create("in/plain.camera", "orthographic 4 2;");
     ASSERT_EQ(run_tool(dir.path("in"), dir.path("in.qdp")), 0) << errors;
 
@@ -145,9 +164,9 @@ TEST_F(PackTool, FailureLeavesNoPackBehind)
     EXPECT_NE(run_tool(dir.path("missing"), pack), 0);
     EXPECT_FALSE(std::filesystem::exists(pack));
     EXPECT_NE(run_tool(QOR_SOURCE_DIR "/data", dir.path("no/such/dir/out.qdp")), 0);
-    EXPECT_FALSE(std::filesystem::exists(dir.path("no/such/dir/out.qdp.part")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("no")));
     // A collection file whose items cannot be told, named at its line.
-    std::filesystem::create_directory(dir.path("bad"));
+    std::filesystem::create_directories(dir.path("bad/pages"));
     const std::string bad = dir.create("bad/bad.qdc", "camera \"a.camera\";\ncamera 3;\n");
     EXPECT_NE(run_tool(dir.path("bad"), pack), 0);
     EXPECT_EQ(errors, "qor-pack: " + bad + ":2: Qor::DataFile::invalid_signature (camera i)\n");
@@ -160,7 +179,7 @@ TEST_F(PackTool, FailureLeavesNoPackBehind)
     std::filesystem::create_directory(dir.path("outdir"));
     EXPECT_NE(run_tool(QOR_SOURCE_DIR "/data", dir.path("outdir")), 0);
     EXPECT_EQ(errors, "qor-pack: " + dir.path("outdir") + ": is a directory\n");
-    EXPECT_FALSE(std::filesystem::exists(dir.path("outdir.part")));
+    EXPECT_EQ(entries(), (std::set<std::string>{"bad", "outdir"}));
 }
 
 // What the show would refuse from the directory, or from its pack, the tool refuses before it
@@ -188,7 +207,10 @@ TEST_F(PackTool, RefusesWhatTheShowWouldRefuse)
         // The show's data directory serves its subdirectories by name too.
         {{{"x.qdc", "camera \"pages\" { };"}, {"pages/page1.png", "png"}},
          "@/x.qdc:1: item \"pages\" takes the name of the file @/pages"},
-        {{{"a.qdc", ""}, {"sub/a.qdc", ""}}, "two files named a.qdc: @/a.qdc and @/sub/a.qdc"},
+        // And the names of the other subdirectories, though not their files.
+        {{{"x.qdc", "camera \"extra\" { };"}, {"extra/page1.png", "png"}},
+         "@/x.qdc:1: item \"extra\" takes the name of the file @/extra"},
+        {{{"a.qdc", ""}, {"pages/a.qdc", ""}}, "two files named a.qdc: @/a.qdc and @/pages/a.qdc"},
         {{}, "@: no files to pack"},
     };
     const std::string pack = dir.create("out.qdp", "the pack of before");
@@ -196,7 +218,7 @@ TEST_F(PackTool, RefusesWhatTheShowWouldRefuse)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.error);
         std::filesystem::remove_all(input);
-        std::filesystem::create_directory(input);
+        std::filesystem::create_directories(input + "/pages");
         for (const auto &[name, content] : c.files) {
             std::filesystem::create_directories((std::filesystem::path(input) / name).parent_path());
             dir.create("in/" + name, content);
@@ -207,7 +229,7 @@ TEST_F(PackTool, RefusesWhatTheShowWouldRefuse)
             error.replace(at, 1, input);
         EXPECT_EQ(errors, "qor-pack: " + error + "\n");
         EXPECT_EQ(dir.content("out.qdp"), "the pack of before");
-        EXPECT_FALSE(std::filesystem::exists(pack + ".part"));
+        EXPECT_EQ(entries(), (std::set<std::string>{"in", "out.qdp"}));
     }
 }
 
@@ -217,34 +239,234 @@ TEST_F(PackTool, RefusesEntriesThatAreNoFiles)
 {
     namespace fs = std::filesystem;
     const fs::path input = dir.path("in");
-    const std::vector<std::pair<std::string, std::function<void(const fs::path &)>>> entries = {
+    struct Entry {
+        std::string name;
+        std::function<void(const fs::path &)> make;
+        std::string error;
+    };
+    const std::vector<Entry> cases = {
         {"x.qdc",
          [](const fs::path &path) {
              ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-         }},
+         },
+         "not a regular file"},
         {"d.qdc",
          [](const fs::path &path) {
              fs::create_symlink("nowhere.qdc", path);
-         }},
+         },
+         "not a regular file"},
         {"gone.png",
          [](const fs::path &path) {
              fs::create_symlink("nowhere.png", path);
-         }},
+         },
+         "not a regular file"},
         {"dir.qdc",
          [](const fs::path &path) {
              fs::create_directory(path);
-         }},
+         },
+         "not a regular file"},
+        {"loop.png",
+         [](const fs::path &path) {
+             fs::create_symlink("loop.png", path);
+         },
+         "a loop of symbolic links"},
+        {"round.png",
+         [](const fs::path &path) {
+             fs::create_symlink("pages/about.png", path);
+             fs::create_symlink("../round.png", path.parent_path() / "pages" / "about.png");
+         },
+         "a loop of symbolic links"},
     };
-    for (const auto &[name, make] : entries) {
-        SCOPED_TRACE(name);
+    for (const Entry &c : cases) {
+        SCOPED_TRACE(c.name);
         fs::remove_all(input);
-        fs::create_directory(input);
+        fs::create_directories(input / "pages");
         dir.create("in/a.camera", "orthographic 4 2;");
-        make(input / name);
+        c.make(input / c.name);
         EXPECT_EQ(run_tool(input, dir.path("out.qdp")) >> 8, 1);
-        EXPECT_EQ(errors, "qor-pack: " + (input / name).string() + ": not a regular file\n");
+        EXPECT_EQ(errors, "qor-pack: " + (input / c.name).string() + ": " + c.error + "\n");
         EXPECT_FALSE(fs::exists(dir.path("out.qdp")));
     }
+}
+
+// An output that is one of the files to pack, by any path or link to it, is refused before
+// anything is written: the pack would take the file's place.
+TEST_F(PackTool, RefusesAnOutputThatIsAFileToPack)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path("in/pages"));
+    const std::string sequence = dir.create("in/glimmerway.seq", "sequence");
+    const std::string page = dir.create("in/pages/page1.png", "png");
+    fs::create_symlink(sequence, dir.path("link.qdp"));
+    fs::create_hard_link(sequence, dir.path("hard.qdp"));
+    ASSERT_EQ(::mkfifo(dir.path("pipe").c_str(), 0600), 0);
+    struct Case {
+        std::string output;
+        std::string error;
+    };
+    const std::string is = ": the output is the input file ";
+    const std::vector<Case> cases = {
+        {sequence, sequence + is + sequence},
+        {dir.path("in/../in/glimmerway.seq"), dir.path("in/../in/glimmerway.seq") + is + sequence},
+        {page, page + is + page},
+        {dir.path("link.qdp"), dir.path("link.qdp") + is + sequence},
+        {dir.path("hard.qdp"), dir.path("hard.qdp") + is + sequence},
+        // Which the pack would replace.
+        {dir.path("pipe"), dir.path("pipe") + ": not a regular file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(run_tool(dir.path("in"), c.output) >> 8, 1);
+        EXPECT_EQ(errors, "qor-pack: " + c.error + "\n");
+        EXPECT_EQ(dir.content("in/glimmerway.seq"), "sequence");
+        EXPECT_EQ(dir.content("in/pages/page1.png"), "png");
+        EXPECT_TRUE(fs::is_symlink(dir.path("link.qdp")));
+        EXPECT_EQ(entries(), (std::set<std::string>{"hard.qdp", "in", "link.qdp", "pipe"}));
+    }
+}
+
+// The show reads through links to files and to directories, and so does the tool; a loop of
+// links is refused by its name.
+TEST_F(PackTool, ReadsThroughLinksAsTheShowDoes)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path("elsewhere/pages"));
+    dir.create("elsewhere/pages/page1.png", "png");
+    dir.create("elsewhere/a.camera", "orthographic 4 2;");
+    fs::create_directory(dir.path("in"));
+    fs::create_directory_symlink(dir.path("elsewhere/pages"), dir.path("in/pages"));
+    fs::create_symlink(dir.path("elsewhere/a.camera"), dir.path("in/a.camera"));
+    ASSERT_EQ(run_tool(dir.path("in"), dir.path("out.qdp")), 0) << errors;
+    EXPECT_EQ(errors, "");
+    DataFile::PackSource source;
+    source.add_pack_file(dir.path("out.qdp"));
+    EXPECT_EQ(names_in(source), (std::list<std::string>{"a.camera", "page1.png"}));
+    EXPECT_EQ(read_all(source.open("page1.png")), "png");
+
+    fs::remove(dir.path("in/pages"));
+    fs::create_symlink("pages", dir.path("in/pages"));
+    EXPECT_EQ(run_tool(dir.path("in"), dir.path("other.qdp")) >> 8, 1);
+    EXPECT_EQ(errors,
+              "qor-pack: stat(" + dir.path("in/pages") + "): Too many levels of symbolic links\n");
+    EXPECT_FALSE(fs::exists(dir.path("other.qdp")));
+}
+
+// The show serves the files of its data directory and of "pages" alone: the tool packs those,
+// says which subdirectories it leaves out, and checks the items against the names served.
+TEST_F(PackTool, PacksTheSubdirectoriesThatTheShowServes)
+{
+    namespace fs = std::filesystem;
+    ASSERT_EQ(Show::served_subdirectories, std::vector<std::string>{"pages"});
+    fs::create_directories(dir.path("in/pages/sub"));
+    fs::create_directories(dir.path("in/extra"));
+    dir.create("in/pages/page1.png", "png");
+    dir.create("in/pages/sub/flat.glsl", "glsl");
+    dir.create("in/extra/vga.png", "png");
+    dir.create("in/extra/spare.camera", "orthographic 4 2;");
+    dir.create("in/set.qdc", "camera \"spare.camera\" { };");
+    struct Case {
+        std::string options;
+        int status;
+        // "@" stands for the input directory; for a status of 2, the first line.
+        std::string errors;
+        std::list<std::string> packed;
+    };
+    const std::string left_out = ": not a served subdirectory\n";
+    const std::vector<Case> cases = {
+        {"",
+         0,
+         "qor-pack: left out @/extra" + left_out + "qor-pack: left out @/pages/sub" + left_out,
+         {"page1.png", "set.qdc"}},
+        {"--subdirectories=",
+         0,
+         "qor-pack: left out @/extra" + left_out + "qor-pack: left out @/pages" + left_out,
+         {"set.qdc"}},
+        {"--subdirectories=extra",
+         1,
+         "qor-pack: @/set.qdc:1: item \"spare.camera\" takes the name of the file "
+         "@/extra/spare.camera\n",
+         {}},
+        {"--subdirectories=pages,none", 1, "qor-pack: @/none: not found\n", {}},
+        {"--subdirectories=set.qdc", 1, "qor-pack: @/set.qdc: not a directory\n", {}},
+        {"--subdirectories=pages/sub",
+         2,
+         "qor-pack: --subdirectories: \"pages/sub\" is not the name of a subdirectory\n",
+         {}},
+        {"--subdirectories=pages,",
+         2,
+         "qor-pack: --subdirectories: \"\" is not the name of a subdirectory\n",
+         {}},
+    };
+    const std::string pack = dir.path("out.qdp");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.options);
+        fs::remove(pack);
+        EXPECT_EQ(run_tool(dir.path("in"), pack, c.options) >> 8, c.status);
+        std::string expected = c.errors;
+        for (std::size_t at = expected.find('@'); at != std::string::npos; at = expected.find('@'))
+            expected.replace(at, 1, dir.path("in"));
+        EXPECT_EQ(c.status == 2 ? errors.substr(0, errors.find('\n') + 1) : errors, expected);
+        if (c.status != 0) {
+            EXPECT_FALSE(fs::exists(pack));
+            continue;
+        }
+        DataFile::PackSource source;
+        source.add_pack_file(pack);
+        EXPECT_EQ(names_in(source), c.packed);
+    }
+}
+
+// Each run writes a file of its own beside the pack and renames it over the pack: what other
+// runs, or anyone, keep there is left alone, also by a run that fails as it writes.
+TEST_F(PackTool, WritesThroughAFileOfItsOwn)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path("in/pages"));
+    // Beyond the file size limit of the failing run below.
+    dir.create("in/big.png", std::string(512 * 1024, 'x'));
+    const std::string pack = dir.create("out.qdp", "the pack of before");
+    dir.create("out.qdp.part", "another run's");
+    dir.create("out.qdp.part-123456", "another run's too");
+    const std::set<std::string> before = entries();
+
+    // A write that fails once the file is made, as on a full disk.
+    EXPECT_EQ(run_tool(dir.path("in"), pack, "", "ulimit -f 128;") >> 8, 1);
+    EXPECT_TRUE(errors.starts_with("qor-pack: cannot write " + pack + ".part-")) << errors;
+    EXPECT_TRUE(errors.ends_with(": File too large\n")) << errors;
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(dir.content("out.qdp"), "the pack of before");
+
+    ASSERT_EQ(run_tool(dir.path("in"), pack), 0) << errors;
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(dir.content("out.qdp.part"), "another run's");
+    EXPECT_EQ(dir.content("out.qdp.part-123456"), "another run's too");
+    DataFile::PackSource source;
+    source.add_pack_file(pack);
+    EXPECT_EQ(names_in(source), std::list<std::string>{"big.png"});
+    // As any new file is made, though the run's own file was its owner's alone.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(fs::status(pack).permissions(), static_cast<fs::perms>(0666 & ~mask));
+}
+
+TEST_F(PackTool, CommandLine)
+{
+    EXPECT_EQ(run("--help >'" + dir.path("help") + "'"), 0);
+    EXPECT_EQ(errors, "");
+    EXPECT_TRUE(dir.content("help").starts_with("usage: qor-pack ")) << dir.content("help");
+    const std::string arguments = "'" QOR_SOURCE_DIR "/data' '" + dir.path("x.qdp") + "'";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "qor-pack: needs a DIRECTORY and a PACK"},
+        {arguments + " extra", "qor-pack: a word after the PACK: extra"},
+        {"--fast " + arguments, "qor-pack: unknown option --fast"},
+    };
+    for (const auto &[arguments, error] : cases) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(run(arguments) >> 8, 2);
+        EXPECT_EQ(errors.substr(0, errors.find('\n')), error);
+        EXPECT_TRUE(errors.find("\nusage: qor-pack ") != std::string::npos) << errors;
+    }
+    EXPECT_EQ(entries(), std::set<std::string>{"help"});
 }
 
 } // namespace
