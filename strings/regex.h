@@ -26,20 +26,26 @@ class RegexMatcher;
 // match, so that a Regex that is built and dropped costs little more than its parse. The
 // groups' states are built as far as the searches pay for them: where building the states that
 // they need would cost more than following paths over the bytes searched so far, the searches
-// follow paths, the states built kept, until the bytes searched pay for the rest. A cache that
-// outgrows its bound is emptied and built again. Where that happens so often that nearly every
-// byte builds a state, or where the bytes searched find their states in the groups' cache less
-// often than the states needed would fit in it, the searches go without that cache for a
-// while, as many bytes as it took or cost, twice as long each time it happens again; then it is
-// tried again, so that no choice lasts for good, and none depends on how many threads search.
-// Subjects as long as one that outgrew the groups' cache by itself go without it.
+// follow paths, the states built kept, until the bytes searched pay for them. A cache that
+// outgrows its bound is emptied and built again. The searches go without a cache for a while
+// where one search fills a cache that it emptied itself with nearly a state for every byte,
+// where the bytes searched find their states in the groups' cache clearly less often than the
+// states needed would fit in it, or where it filled without paying for its states; subjects as
+// long as one that outgrew the groups' cache by itself go without it for a while. Each such
+// choice lasts as many bytes searched without the cache as it cost, twice as long each time
+// another follows (up to 64 times), and as briefly as the first again once the searches show
+// the cache serving; it is made from what searches did themselves, never from what others
+// built meanwhile, so that none depends on how many threads search, and none lasts for good.
 // One Regex, and its copies, serve several threads at once. All their searches share one cache
 // per DFA, which they read without waiting for each other: a state that one search built
-// serves every other, a missing one is built under a lock, and a full cache is replaced by a
-// fresh one while the searches still in the old one finish, so that a pattern's caches keep to
-// one bound however many threads search it. Each search works in memory of its own; up to
-// eight are kept for later searches, while together they hold no more than the caches, each
-// only when small (1 MiB, and 512 bytes per byte of code). A moved-from Regex matches nothing.
+// serves every other, a missing one is built under a lock, which a search that builds many
+// keeps while it does, and a full cache is replaced by a fresh one while the searches still in
+// the old one finish, so that a pattern's caches keep to one bound however many threads search
+// it. Searches that build nothing write nothing that other threads read: what they tell the
+// caches waits in their working memory until it is worth telling. Each search works in memory
+// of its own; up to eight are kept for later searches, while together they hold no more than
+// the caches, also once those were emptied or given up, each only when small (1 MiB, and 512
+// bytes per byte of code). A moved-from Regex matches nothing.
 class Regex {
 public:
     enum Instruction : std::uint8_t {

@@ -211,6 +211,14 @@ double seconds_of(Search &&search)
     return thread_seconds() - start;
 }
 
+std::vector<std::string> qor_groups(const Qor::Regex &re, const std::string &subject)
+{
+    std::vector<std::string> texts;
+    for (const Qor::RegMatch::Group &group : re.match(subject))
+        texts.push_back(group.str);
+    return texts;
+}
+
 std::vector<std::string> std_groups(const std::regex &re, const std::string &subject)
 {
     std::smatch match;
@@ -332,8 +340,9 @@ void BM_WarmCacheAlternating(benchmark::State &state)
     state.SetLabel(pairs ? "100 KB and 21 bytes in turn" : "20,000 bytes");
 }
 
-// 150 subjects of 1,000 to 20,000 random a's and b's, each ending in an a and tail more.
-std::vector<std::string> mixed_lengths(int tail)
+// Subjects of 1,000 to 20,000 random a's and b's, each ending in an a and tail more; the first
+// 150 of a longer list are the list of 150.
+std::vector<std::string> mixed_lengths(int tail, int count = 150)
 {
     std::mt19937 random(99);
     auto letters = [&random](std::size_t n) {
@@ -343,7 +352,7 @@ std::vector<std::string> mixed_lengths(int tail)
         return text;
     };
     std::vector<std::string> subjects;
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < count; ++i) {
         const std::size_t length = 1000 + random() % 19001;
         subjects.push_back(letters(length) + 'a' + letters(std::size_t(tail)));
     }
@@ -365,9 +374,7 @@ void alternate_fresh_engines(benchmark::State &state, const std::string &pattern
     const RE2 checked_re2(pattern, longest_match());
 #endif
     for (const std::string &subject : subjects) {
-        std::vector<std::string> texts;
-        for (const Qor::RegMatch::Group &group : checked.match(subject))
-            texts.push_back(group.str);
+        const std::vector<std::string> texts = qor_groups(checked, subject);
         if (std_regex &&
             (std_groups(std_re, subject) != texts || std_groups(ecma_re, subject) != texts))
             state.SkipWithError("std::regex finds other groups");
@@ -420,6 +427,7 @@ void alternate_fresh_engines(benchmark::State &state, const std::string &pattern
     state.counters["paths_ms"] = qor_time[1] * scale;
     state.counters["dfa_ms"] = qor_time[2] * scale;
     state.counters["qor/cheaper"] = qor_time[0] / std::min(qor_time[1], qor_time[2]);
+    state.counters["qor/dearer"] = qor_time[0] / std::max(qor_time[1], qor_time[2]);
     if (std_regex) {
         state.counters["std_ms"] = times.std * scale;
         state.counters["ecma_ms"] = times.ecma * scale;
@@ -437,6 +445,16 @@ void BM_MixedLengthsAlternating(benchmark::State &state)
     alternate_fresh_engines(state, "^([ab]*)a([ab]{" + std::to_string(tail) + "})$",
                             mixed_lengths(tail), true);
     state.SetLabel("tail of " + std::to_string(tail));
+}
+
+// The engine's own choice where the group DFA is the cheaper way: 160 subjects of
+// mixed_lengths, the rent the path search pays before the states are built included.
+void BM_FreshRegexRent(benchmark::State &state)
+{
+    const int tail = int(state.range(0));
+    alternate_fresh_engines(state, "^([ab]*)a([ab]{" + std::to_string(tail) + "})$",
+                            mixed_lengths(tail, 160), false);
+    state.SetLabel("160 subjects, tail of " + std::to_string(tail));
 }
 
 // Random a's and b's, an a and tail more.
@@ -587,7 +605,7 @@ void BM_OneRegexManyThreads(benchmark::State &state)
     const int threads = int(state.range(1));
     const double before = allocated_mib();
     const Qor::Regex qor(s.pattern);
-    const std::size_t whole = qor.match(s.subject).group(0).length;
+    [[maybe_unused]] const std::size_t whole = qor.match(s.subject).group(0).length;
     state.counters["qor_held_one_MiB"] = allocated_mib() - before;
     const double one = seconds_of([&] { benchmark::DoNotOptimize(qor.match(s.subject)); });
     const int searches_each = std::clamp(int(0.02 / one), 4, 1000);
@@ -624,6 +642,162 @@ void BM_OneRegexManyThreads(benchmark::State &state)
     state.SetLabel(s.name);
 }
 
+// Text of random bytes drawn from letters.
+std::string random_text(std::size_t length, const std::string &letters, std::mt19937 &random)
+{
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i)
+        text += letters[random() % letters.size()];
+    return text;
+}
+
+template <std::size_t n>
+const char *pick(const char *const (&choices)[n], std::mt19937 &random)
+{
+    return choices[random() % n];
+}
+
+const std::string lower_and_digits = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+// Lines of key=value fields cut to 120 bytes: a key searched for after up to four others (in
+// one line of eight none), each value bare or quoted with blanks.
+std::string key_value_line(std::mt19937 &random)
+{
+    static const char *const keys[] = {"user", "host", "port", "path", "mode"};
+    static const char *const others[] = {"ts",   "level",  "req",     "size",
+                                         "took", "client", "hostname"};
+    const unsigned before = random() % 5;
+    const bool named = random() % 8 != 0;
+    std::string line;
+    for (unsigned field = 0; line.size() < 120; ++field) {
+        const bool key = named && field >= before && (field == before || random() % 2);
+        line += key ? pick(keys, random) : pick(others, random);
+        line += '=';
+        if (random() % 4 == 0)
+            line += '"' + random_text(4 + random() % 8, "abcdefgh ", random) + '"';
+        else
+            line += random_text(2 + random() % 12, lower_and_digits + "./-", random);
+        line += random() % 2 ? "; " : " ";
+    }
+    return line.substr(0, 120);
+}
+
+// Request lines of 200 bytes: a path of two parts or more, most with a query that fills the
+// line, the others with a longer path; one in ten has two blanks after the method.
+std::string request_line(std::mt19937 &random)
+{
+    static const char *const methods[] = {"GET", "POST", "PUT", "DELETE", "HEAD", "PATCH"};
+    static const char *const parts[] = {"api", "v2",     "users",  "orders", "static",
+                                        "img", "assets", "search", "items",  "export"};
+    std::string line = std::string(pick(methods, random)) + (random() % 10 ? " " : "  ");
+    const std::string version = random() % 4 ? " HTTP/1.1" : " HTTP/2.0";
+    const bool query = random() % 5 != 0;
+    const unsigned least_parts = 2 + random() % 5;
+    for (unsigned part = 0; part < least_parts || (!query && line.size() < 200); ++part)
+        line += std::string("/") +
+                (random() % 3 ? pick(parts, random) : std::to_string(random() % 100000));
+    if (query) {
+        line += '?';
+        while (line.size() < 200)
+            line += random_text(2 + random() % 6, "abcdefghijklmnopqrstuvwxyz", random) + '=' +
+                    random_text(1 + random() % 24, lower_and_digits + "%-_.", random) + '&';
+    }
+    line.resize(200 - version.size());
+    return line + version;
+}
+
+// Log lines of about 100 bytes: date, time, level, module, process and message.
+std::string log_line(std::mt19937 &random)
+{
+    static const char *const levels[] = {"INFO ", "WARN ", "ERROR", "DEBUG"};
+    static const char *const modules[] = {"net.socket", "render.frame",  "audio.mixer",
+                                          "io.pack",    "show.timeline", "gl.shader_cache"};
+    static const char *const messages[] = {
+        "connection to 10.0.0.7:5432 reset by peer, retrying in 250 ms",
+        "frame took 21.4 ms, over budget by 4.7 ms; dropping the bloom pass",
+        "underrun: 512 frames short, buffer raised to 4096",
+        "opened textures.qdc, 1482 entries, 96 MiB",
+        "scene 'tunnel' starts at 01:42.250, 3 layers",
+        "compiled 14 programs in 380 ms, 2 from the disk cache"};
+    auto two = [&random](unsigned first, unsigned count) {
+        const unsigned n = first + random() % count;
+        return std::string(n < 10 ? "0" : "") + std::to_string(n);
+    };
+    std::string line = "2024-" + two(1, 12) + "-" + two(1, 28) + " " + two(0, 24) + ":" +
+                       two(0, 60) + ":" + two(0, 60) + "." + std::to_string(100 + random() % 900) +
+                       " " + pick(levels, random) + " " + pick(modules, random) + "[" +
+                       std::to_string(1000 + random() % 60000) + "]: " + pick(messages, random);
+    return line.substr(0, 100);
+}
+
+// Patterns people search most, each with 200 subjects of its kind.
+Workload warm_workload(int form)
+{
+    std::mt19937 random(31 + unsigned(form));
+    std::vector<std::string> subjects;
+    for (int i = 0; i < 200; ++i)
+        subjects.push_back(form == 0   ? key_value_line(random)
+                           : form == 1 ? request_line(random)
+                                       : log_line(random));
+    if (form == 0)
+        return {"key=value, 120 bytes", "(user|host|port|path|mode)=(\"[^\"]*\"|[^ ;]*)",
+                std::move(subjects)};
+    if (form == 1)
+        return {"request line, 4 groups, 200 bytes",
+                "^(GET|POST|PUT|DELETE|HEAD|PATCH|OPTIONS) (/[^ ?]*)(\\?[^ ]*)? "
+                "HTTP/([0-9]\\.[0-9])$",
+                std::move(subjects)};
+    return {"log line, 6 groups, 100 bytes",
+            "^([0-9]{4}-[0-9]{2}-[0-9]{2}) ([0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}) ([A-Z]+) +"
+            "([a-z][a-z0-9_.]*)\\[([0-9]+)\\]: (.*)$",
+            std::move(subjects)};
+}
+
+// Warm searches that build nothing: a list of short subjects searched once by every thread so
+// that the caches hold what it needs, then searched over and over by each thread at once, by
+// our Regex and then by RE2, in turn. The CPU time of a search on the thread's clock, in
+// nanoseconds.
+void BM_WarmSearchesThreads(benchmark::State &state)
+{
+    const Workload workload = warm_workload(int(state.range(0)));
+    const int threads = int(state.range(1));
+    const std::vector<std::string> &subjects = workload.subjects;
+    const Qor::Regex qor(workload.pattern);
+    auto qor_list = [&] {
+        for (const std::string &subject : subjects)
+            benchmark::DoNotOptimize(qor.match(subject));
+    };
+    ThreadedTimes qor_times, warm_up;
+    warm_up.run(threads, 1, qor_list);
+    // Each thread searches the list for about 10 ms of one thread's time.
+    const int rounds = std::clamp(int(0.01 / seconds_of(qor_list)), 2, 500);
+#ifdef QOR_HAVE_RE2
+    const RE2 re2(workload.pattern, longest_match());
+    for (const std::string &subject : subjects)
+        if (re2_groups(re2, subject) != qor_groups(qor, subject))
+            state.SkipWithError("RE2 finds other groups");
+    auto re2_list = [&] {
+        for (const std::string &subject : subjects)
+            benchmark::DoNotOptimize(re2_groups(re2, subject));
+    };
+    ThreadedTimes re2_times;
+    warm_up.run(threads, 1, re2_list);
+#endif
+    for (auto _ : state) {
+        qor_times.run(threads, rounds, qor_list);
+#ifdef QOR_HAVE_RE2
+        re2_times.run(threads, rounds, re2_list);
+#endif
+    }
+    const double per_search = 1e9 / double(subjects.size());
+    state.counters["qor_ns"] = qor_times.cpu / qor_times.searches * per_search;
+#ifdef QOR_HAVE_RE2
+    state.counters["re2_ns"] = re2_times.cpu / re2_times.searches * per_search;
+    state.counters["qor/re2"] = qor_times.cpu / re2_times.cpu;
+#endif
+    state.SetLabel(workload.name);
+}
+
 // The searches of a list, in its order, served to several threads through one shared index,
 // the threads released together: the CPU time of all of them, in seconds.
 double shared_list_seconds(int threads, std::size_t searches,
@@ -650,15 +824,17 @@ double shared_list_seconds(int threads, std::size_t searches,
 }
 
 // The subjects of mixed_lengths searched three times over in one fresh Regex, the list served
-// to several threads, and to one, then to as many searching one RE2: the CPU time of all
-// threads, in milliseconds, and in how many runs the groups' cache was given up.
+// to several threads, and to one, then the same with RE2: the CPU time of all threads, in
+// milliseconds, each engine's as a multiple of its own on one thread, and in how many runs
+// the groups' cache was given up.
 void BM_MixedLengthsThreads(benchmark::State &state)
 {
     const int tail = int(state.range(0)), threads = int(state.range(1));
     const std::string pattern = "^([ab]*)a([ab]{" + std::to_string(tail) + "})$";
     const std::vector<std::string> subjects = mixed_lengths(tail);
     const std::size_t searches = 3 * subjects.size();
-    double qor_time = 0.0, one_time = 0.0, re2_time = 0.0;
+    double qor_time = 0.0, one_time = 0.0;
+    [[maybe_unused]] double re2_time = 0.0, re2_one_time = 0.0;
     int given_up = 0, one_given_up = 0;
     auto qor_run = [&](int on, int &gave_up) {
         const Qor::Regex qor(pattern);
@@ -672,10 +848,14 @@ void BM_MixedLengthsThreads(benchmark::State &state)
         qor_time += qor_run(threads, given_up);
         one_time += qor_run(1, one_given_up);
 #ifdef QOR_HAVE_RE2
-        const RE2 re2(pattern, longest_match());
-        re2_time += shared_list_seconds(threads, searches, [&](std::size_t i) {
-            benchmark::DoNotOptimize(re2_groups(re2, subjects[i % subjects.size()]));
-        });
+        auto re2_run = [&](int on) {
+            const RE2 re2(pattern, longest_match());
+            return shared_list_seconds(on, searches, [&](std::size_t i) {
+                benchmark::DoNotOptimize(re2_groups(re2, subjects[i % subjects.size()]));
+            });
+        };
+        re2_time += re2_run(threads);
+        re2_one_time += re2_run(1);
 #endif
     }
     const double scale = 1e3 / static_cast<double>(state.iterations());
@@ -686,9 +866,104 @@ void BM_MixedLengthsThreads(benchmark::State &state)
     state.counters["one_given_up"] = one_given_up;
 #ifdef QOR_HAVE_RE2
     state.counters["re2_ms"] = re2_time * scale;
+    state.counters["re2_one_ms"] = re2_one_time * scale;
+    state.counters["re2/one"] = re2_time / re2_one_time;
     state.counters["qor/re2"] = qor_time / re2_time;
 #endif
     state.SetLabel("tail of " + std::to_string(tail));
+}
+
+// The subject of the list whose length is nearest to length.
+const std::string &subject_near(const std::vector<std::string> &subjects, std::size_t length)
+{
+    return *std::min_element(subjects.begin(), subjects.end(), [length](auto &a, auto &b) {
+        auto off = [length](const std::string &s) {
+            return s.size() > length ? s.size() - length : length - s.size();
+        };
+        return off(a) < off(b);
+    });
+}
+
+// What a first phase on many threads leaves for later searches: the subjects of mixed_lengths
+// searched three times over through a shared index in one fresh Regex by one thread, and in
+// another by many, then one subject of the list of about 13 KB searched 1,000 times on one
+// thread in each, in turn, 100 at a time; the same with RE2, whose searches of that subject
+// are slower: 200 of them. The CPU time of a later search after each first phase, in
+// microseconds, and their ratio; in how many runs the groups' cache was given up after each
+// first phase; the working memory kept and the caches' bytes after the many threads' phase,
+// in MiB.
+void BM_LastingStateAfterThreads(benchmark::State &state)
+{
+    const int tail = int(state.range(0)), threads = int(state.range(1));
+    const std::string pattern = "^([ab]*)a([ab]{" + std::to_string(tail) + "})$";
+    const std::vector<std::string> subjects = mixed_lengths(tail);
+    const std::string &later = subject_near(subjects, 13463);
+    const std::size_t searches = 3 * subjects.size();
+    using Qor::RegexProbe;
+    double one_after = 0.0, many_after = 0.0;
+    [[maybe_unused]] double re2_one_after = 0.0, re2_many_after = 0.0;
+    double kept = 0.0, caches = 0.0;
+    int one_given_up = 0, many_given_up = 0;
+    const int later_blocks = 10, qor_block = 100;
+    [[maybe_unused]] const int re2_block = 20;
+    auto later_searches = [&](int count, auto &&search) {
+        return seconds_of([&] {
+            for (int i = 0; i < count; ++i)
+                search();
+        });
+    };
+    for (auto _ : state) {
+        const Qor::Regex one(pattern), many(pattern);
+        shared_list_seconds(1, searches, [&](std::size_t i) {
+            benchmark::DoNotOptimize(one.match(subjects[i % subjects.size()]));
+        });
+        shared_list_seconds(threads, searches, [&](std::size_t i) {
+            benchmark::DoNotOptimize(many.match(subjects[i % subjects.size()]));
+        });
+        one_given_up += RegexProbe::cache_given_up(one);
+        many_given_up += RegexProbe::cache_given_up(many);
+        kept += double(RegexProbe::working_memory(many)) / double(1 << 20);
+        caches += double(RegexProbe::cache_memory(many)) / double(1 << 20);
+#ifdef QOR_HAVE_RE2
+        const RE2 re2_one(pattern, longest_match()), re2_many(pattern, longest_match());
+        shared_list_seconds(1, searches, [&](std::size_t i) {
+            benchmark::DoNotOptimize(re2_groups(re2_one, subjects[i % subjects.size()]));
+        });
+        shared_list_seconds(threads, searches, [&](std::size_t i) {
+            benchmark::DoNotOptimize(re2_groups(re2_many, subjects[i % subjects.size()]));
+        });
+#endif
+        for (int block = 0; block < later_blocks; ++block) {
+            one_after +=
+                later_searches(qor_block, [&] { benchmark::DoNotOptimize(one.match(later)); });
+            many_after +=
+                later_searches(qor_block, [&] { benchmark::DoNotOptimize(many.match(later)); });
+#ifdef QOR_HAVE_RE2
+            re2_one_after += later_searches(
+                re2_block, [&] { benchmark::DoNotOptimize(re2_groups(re2_one, later)); });
+            re2_many_after += later_searches(
+                re2_block, [&] { benchmark::DoNotOptimize(re2_groups(re2_many, later)); });
+#endif
+        }
+    }
+    const double runs = double(state.iterations());
+    auto microseconds_each = [&](double seconds, int block) {
+        return seconds * 1e6 / (runs * later_blocks * block);
+    };
+    state.counters["one_us"] = microseconds_each(one_after, qor_block);
+    state.counters["many_us"] = microseconds_each(many_after, qor_block);
+    state.counters["many/one"] = many_after / one_after;
+    state.counters["one_given_up"] = one_given_up;
+    state.counters["many_given_up"] = many_given_up;
+    state.counters["kept_MiB"] = kept / runs;
+    state.counters["caches_MiB"] = caches / runs;
+#ifdef QOR_HAVE_RE2
+    state.counters["re2_one_us"] = microseconds_each(re2_one_after, re2_block);
+    state.counters["re2_many_us"] = microseconds_each(re2_many_after, re2_block);
+    state.counters["re2_many/one"] = re2_many_after / re2_one_after;
+#endif
+    state.SetLabel("tail of " + std::to_string(tail) + ", " + std::to_string(later.size()) +
+                   " bytes after");
 }
 
 // 40 random a's and b's.
@@ -723,7 +998,8 @@ void BM_HotAndFreshThreads(benchmark::State &state)
         if ((i + 1) % fresh_after == 0)
             list.push_back(&fresh[(i + 1) / fresh_after]);
     }
-    double qor_time = 0.0, qor_after = 0.0, re2_time = 0.0, re2_after = 0.0;
+    double qor_time = 0.0, qor_after = 0.0;
+    [[maybe_unused]] double re2_time = 0.0, re2_after = 0.0;
     int given_up = 0;
     for (auto _ : state) {
         const Qor::Regex qor(pattern);
@@ -758,6 +1034,60 @@ void BM_HotAndFreshThreads(benchmark::State &state)
     state.SetLabel("a fresh one after " + std::to_string(fresh_after));
 }
 
+// Bursts of fresh subjects between hot phases on one thread: "[ab]*a[ab]{20}", its caches
+// bounded to 1 MiB, ten cycles of 3,000 fresh subjects of 40 bytes, then 20,000 searches of 50
+// hot ones; RE2 searches each phase after ours. The CPU time of each of our hot phases in
+// milliseconds (hot1 to hot10), the dearest of phases 3 to 10 as a multiple of the second, ours
+// and RE2's, and how many hot searches found the cache given up.
+void BM_HotPhasesAfterFresh(benchmark::State &state)
+{
+    const std::string pattern = "[ab]*a[ab]{20}";
+    const int cycles = 10, fresh_each = 3000, hot_each = 20000;
+    std::mt19937 random(19);
+    const std::vector<std::string> hot = subjects_of_40(50, random);
+    const std::vector<std::string> fresh = subjects_of_40(cycles * fresh_each, random);
+    std::vector<double> qor_hot(cycles, 0.0), re2_hot(cycles, 0.0);
+    int given_up = 0;
+    for (auto _ : state) {
+        const Qor::Regex qor(pattern);
+        Qor::RegexProbe::limit_caches(qor, 1 << 20);
+#ifdef QOR_HAVE_RE2
+        const RE2 re2(pattern, longest_match());
+#endif
+        for (int cycle = 0; cycle < cycles; ++cycle) {
+            const auto first = fresh.begin() + cycle * fresh_each;
+            for (auto subject = first; subject != first + fresh_each; ++subject)
+                benchmark::DoNotOptimize(qor.match(*subject));
+            qor_hot[std::size_t(cycle)] += seconds_of([&] {
+                for (int i = 0; i < hot_each; ++i) {
+                    benchmark::DoNotOptimize(qor.match(hot[std::size_t(i) % hot.size()]));
+                    given_up += Qor::RegexProbe::cache_given_up(qor);
+                }
+            });
+#ifdef QOR_HAVE_RE2
+            for (auto subject = first; subject != first + fresh_each; ++subject)
+                benchmark::DoNotOptimize(re2_groups(re2, *subject));
+            re2_hot[std::size_t(cycle)] += seconds_of([&] {
+                for (int i = 0; i < hot_each; ++i)
+                    benchmark::DoNotOptimize(re2_groups(re2, hot[std::size_t(i) % hot.size()]));
+            });
+#endif
+        }
+    }
+    auto worst_to_second = [](const std::vector<double> &phases) {
+        return *std::max_element(phases.begin() + 2, phases.end()) / phases[1];
+    };
+    const double scale = 1e3 / static_cast<double>(state.iterations());
+    for (int cycle = 0; cycle < cycles; ++cycle)
+        state.counters["hot" + std::to_string(cycle + 1)] = qor_hot[std::size_t(cycle)] * scale;
+    state.counters["worst/hot2"] = worst_to_second(qor_hot);
+    state.counters["given_up"] = double(given_up) / static_cast<double>(state.iterations());
+#ifdef QOR_HAVE_RE2
+    state.counters["re2_hot2"] = re2_hot[1] * scale;
+    state.counters["re2_worst/hot2"] = worst_to_second(re2_hot);
+#endif
+}
+
 // "[ab]*a[ab]{10}" on 64,000 subjects of 40 bytes picked from 2,000, one thread, the caches
 // bounded to the KiB given: a search DFA that must build its states again and again. Beside
 // it RE2, which has a cache of its own.
@@ -769,7 +1099,8 @@ void BM_SearchCacheTooSmall(benchmark::State &state)
     std::vector<std::size_t> picks;
     for (int i = 0; i < 64000; ++i)
         picks.push_back(random() % pool.size());
-    double qor_time = 0.0, re2_time = 0.0;
+    double qor_time = 0.0;
+    [[maybe_unused]] double re2_time = 0.0;
     int given_up = 0;
     for (auto _ : state) {
         qor_time += seconds_of([&] {
@@ -898,6 +1229,8 @@ BENCHMARK(BM_MixedLengthsAlternating)
     ->Arg(20)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+// The tail's length.
+BENCHMARK(BM_FreshRegexRent)->Arg(12)->Arg(13)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ShortSubjectsAlternating)
     ->DenseRange(0, 4)
     ->Unit(benchmark::kMillisecond)
@@ -907,16 +1240,27 @@ BENCHMARK(BM_OneRegexManyThreads)
     ->ArgsProduct({{0, 1, 2, 3}, {1, 8, 16, 32, 64}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// Workload (key=value, request line, log line), threads.
+BENCHMARK(BM_WarmSearchesThreads)
+    ->ArgsProduct({{0, 1, 2}, {1, 8, 32}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 // Tail, threads.
 BENCHMARK(BM_MixedLengthsThreads)
     ->ArgsProduct({{12, 13}, {1, 4, 16, 64}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(4);
+// Tail, threads of the first phase.
+BENCHMARK(BM_LastingStateAfterThreads)
+    ->ArgsProduct({{13, 14, 15, 16}, {16, 64}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 // A fresh subject after so many hot ones, threads.
 BENCHMARK(BM_HotAndFreshThreads)
     ->ArgsProduct({{16, 20}, {1, 64}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+BENCHMARK(BM_HotPhasesAfterFresh)->Unit(benchmark::kMillisecond)->Iterations(2);
 // The caches' bound in KiB.
 BENCHMARK(BM_SearchCacheTooSmall)
     ->Arg(1024)

@@ -467,8 +467,11 @@ TEST(Regex, KeepsAWarmGroupsCacheForLaterSearches)
 }
 
 // A subject that outgrew the groups' cache by itself leaves it to the shorter subjects it
-// serves: as long a subject again goes without it rather than emptying it. A shorter subject
-// that outgrows it too gives it up.
+// serves: as long a subject again goes without it rather than emptying it, until the subjects
+// without it have searched 4096 bytes (64 for each state it built, and no fewer). Then the next
+// one outgrows it again, and they go without it twice as long, until subjects that the cache
+// serves start the back-off over. A shorter subject that outgrows it too while long ones go
+// without it gives it up for a while.
 TEST(Regex, LeavesTheGroupsCacheToSubjectsShorterThanOneThatOutgrewIt)
 {
     const std::string pattern = "^([ab]*)a([ab]{8})$";
@@ -481,8 +484,10 @@ TEST(Regex, LeavesTheGroupsCacheToSubjectsShorterThanOneThatOutgrewIt)
 
     // Full before its runs are judged.
     const Regex re = Qor::RegexProbe::with(pattern, Engine::group_dfa);
+    const Qor::RegexCachePolicy &policy = Qor::RegexProbe::groups_policy(re);
     Qor::RegexProbe::limit_caches(re, 16 << 10);
     EXPECT_EQ(describe(re.match(longer), longer), longer_groups);
+    EXPECT_EQ(policy.too_long(), longer.size());
     EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
     EXPECT_EQ(describe(re.match(shorter), shorter), shorter_groups);
     const std::size_t warm = Qor::RegexProbe::cache_memory(re);
@@ -492,9 +497,29 @@ TEST(Regex, LeavesTheGroupsCacheToSubjectsShorterThanOneThatOutgrewIt)
         EXPECT_EQ(describe(re.match(shorter), shorter), shorter_groups);
         EXPECT_EQ(Qor::RegexProbe::cache_memory(re), warm);
     }
+    EXPECT_EQ(policy.searched_without(), 2 * longer.size());
+    EXPECT_EQ(policy.too_long(), std::string::npos);
+    EXPECT_EQ(policy.backoff(), 2u);
+
+    EXPECT_EQ(describe(re.match(longer), longer), longer_groups);
+    EXPECT_EQ(policy.too_long(), longer.size());
+    EXPECT_EQ(policy.backoff(), 4u);
+    // Subjects that find their states for half their bytes, 4096 of them, start the back-off
+    // over.
+    std::size_t searched = 0;
+    while (policy.backoff() > 1) {
+        ASSERT_LT(searched, 5000u);
+        EXPECT_EQ(describe(re.match(shorter), shorter), shorter_groups);
+        searched += shorter.size();
+    }
+    // Once the cache the longer one emptied has paid for the states that the shorter one
+    // builds again.
+    EXPECT_GE(searched, 4096u);
+    EXPECT_LT(searched, 4096u + 1024);
     EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
     EXPECT_EQ(describe(re.match(middle), middle), "0-2009 0-2000 2001-2009");
     EXPECT_TRUE(Qor::RegexProbe::cache_given_up(re));
+    EXPECT_EQ(policy.backoff(), 2u);
     EXPECT_EQ(describe(re.match(shorter), shorter), shorter_groups);
 }
 
@@ -520,9 +545,40 @@ std::string tail_groups(const std::string &subject, int tail)
            std::to_string(n - t) + '-' + std::to_string(n);
 }
 
+// A run that outgrows the groups' cache after other runs filled it while it ran did not
+// outgrow it by itself: the cache is emptied, not left to shorter spans, as runs at once would
+// otherwise blame each other for what they built together. The same run alone outgrows it by
+// itself.
+TEST(Regex, JudgesARunOnTheStatesItBuiltItself)
+{
+    const std::size_t bound = 16 << 10;
+    const std::string longer = tail_subject(3000, 8, 1);
+    const Regex alone = tail_regex(8, bound);
+    EXPECT_EQ(describe(alone.match(longer), longer), tail_groups(longer, 8));
+    EXPECT_EQ(Qor::RegexProbe::groups_policy(alone).too_long(), longer.size());
+
+    const Regex re = tail_regex(8, bound);
+    unsigned others = 0;
+    Qor::RegexProbe::while_running_groups(re, [&] {
+        // Each searched as often as it pays for its states.
+        while (Qor::RegexProbe::cache_memory(re) < bound * 3 / 4) {
+            const std::string other = tail_subject(2, 8, 100 + others++);
+            for (int i = 0; i < 30; ++i)
+                EXPECT_EQ(describe(re.match(other), other), tail_groups(other, 8));
+        }
+    });
+    const std::uint64_t changes = Qor::RegexProbe::cache_changes(re);
+    EXPECT_EQ(describe(re.match(longer), longer), tail_groups(longer, 8));
+    EXPECT_GT(others, 0u);
+    // Made, then emptied.
+    EXPECT_EQ(Qor::RegexProbe::cache_changes(re), changes + 2);
+    EXPECT_EQ(Qor::RegexProbe::groups_policy(re).too_long(), std::string::npos);
+    EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
+}
+
 // What searches of subjects of tail_subject() decided: the searches that found the groups'
-// cache again, left alone by the one before, and built states in it; whether the last left it
-// alone; the bytes it held then.
+// cache again, left alone by the one before, whether the last left it alone, and the bytes it
+// held then.
 struct TailSearches {
     std::vector<unsigned> found_again;
     bool given_up = false;
@@ -531,26 +587,29 @@ struct TailSearches {
 
 TailSearches search_tails(const Regex &re, int tail, std::size_t length, unsigned count)
 {
+    const Qor::RegexCachePolicy &policy = Qor::RegexProbe::groups_policy(re);
     TailSearches searches;
+    bool left_alone = false;
     for (unsigned i = 0; i < count; ++i) {
         const std::string subject = tail_subject(length, tail, 10 * i);
+        const std::size_t without = policy.searched_without();
         EXPECT_EQ(describe(re.match(subject), subject), tail_groups(subject, tail)) << i;
-        const std::size_t held = Qor::RegexProbe::cache_memory(re);
-        if (searches.given_up && held > searches.held)
+        const bool went_without = policy.searched_without() > without;
+        if (left_alone && !went_without)
             searches.found_again.push_back(i);
-        searches.given_up = Qor::RegexProbe::cache_given_up(re);
-        searches.held = held;
+        left_alone = went_without;
     }
+    searches.given_up = Qor::RegexProbe::cache_given_up(re);
+    searches.held = Qor::RegexProbe::cache_memory(re);
     return searches;
 }
 
 // The groups' cache, where no path search is tried, pays where later searches find the states
-// that earlier ones built: where a byte finds its state less often than the cache holds a part
-// of its bound, and less than a quarter of the time, the states needed will not fit. Then
-// searches leave the cache alone, its states kept, until they have scanned 64 bytes for each
-// state built since it was last judged, or 4096, and then twice as long each time: subjects of
-// 1017 bytes find it again at the 22nd, then at the 40th, 58th (fewer states were built each
-// time) and 92nd, each building more.
+// that earlier ones built: where bytes find their states clearly less often than the cache
+// holds a part of its bound, and less than a quarter of the time, the states needed will not
+// fit. Then searches leave the cache alone, its states kept, until they have scanned 4096
+// bytes (64 for each of the states that a judgement needs), and then twice as long each time:
+// subjects of 1017 bytes find it again at the 6th, then at the 16th, 34th, 68th and 134th.
 TEST(Regex, LeavesTheGroupsCacheAloneForAWhileWhereTheStatesNeededWillNotFit)
 {
     const struct {
@@ -568,7 +627,7 @@ TEST(Regex, LeavesTheGroupsCacheAloneForAWhileWhereTheStatesNeededWillNotFit)
     }
 
     const TailSearches searches = search_tails(tail_regex(16), 16, 1000, 150);
-    EXPECT_EQ(searches.found_again, (std::vector<unsigned>{22, 40, 58, 92}));
+    EXPECT_EQ(searches.found_again, (std::vector<unsigned>{6, 16, 34, 68, 134}));
     EXPECT_TRUE(searches.given_up);
 }
 
@@ -597,14 +656,15 @@ TEST(Regex, EmptiesAFullGroupsCacheOnlyWhereItPaidForItsStates)
 }
 
 // Where a path search can take over, the groups' states are built where the path search's
-// steps over the bytes searched so far, the search's own included, pay for the states needed,
-// three bytes of states for each step, or where those take an eighth of the bound.
+// work over the bytes searched so far, the search's own included, pays for the states needed,
+// two bytes of states and a quarter for each step, or where those take an eighth of the bound.
 // Otherwise searches leave the cache alone, its states kept, until the bytes searched pay for
-// them. The states of a tail of 6 take less than an eighth of 1 MiB; those of 8 take more, and
-// are built a part at a time as the bytes searched pay for them, then kept; those of 14 need
-// far more than 300 subjects of 315 bytes pay for, and are left with few built. Where no path
-// search is tried, the same states are weighed against the bound alone: many more are built
-// before they are found not to fit.
+// them; then they build on until the states needed look twice as many as the bytes searched
+// pay for. The states of a tail of 6 take less than an eighth of 1 MiB; those of 8 take more,
+// and are built once the bytes searched pay for them, then kept; those of 14 need far more
+// than 300 subjects of 315 bytes pay for, and are left with few built. Where no path search is
+// tried, the same states are weighed against the bound alone: many more are built before they
+// are found not to fit.
 TEST(Regex, BuildsTheGroupsStatesWhereTheBytesSearchedPayForThem)
 {
     const struct {
@@ -618,9 +678,9 @@ TEST(Regex, BuildsTheGroupsStatesWhereTheBytesSearchedPayForThem)
         std::size_t least_held, most_held;
     } cases[] = {
         {6, 1000, 100, 1 << 20, Engine::automatic, {}, false, 50000, 100000},
-        {8, 1000, 100, 1 << 20, Engine::automatic, {30, 33, 37, 42}, false, 200000, 300000},
+        {8, 1000, 100, 1 << 20, Engine::automatic, {28}, false, 200000, 300000},
         {14, 300, 300, 16 << 20, Engine::automatic, {}, true, 0, 256 << 10},
-        {14, 300, 300, 16 << 20, Engine::group_dfa, {22, 102, 158}, true, 1 << 20, 4 << 20},
+        {14, 300, 300, 16 << 20, Engine::group_dfa, {45, 238, 273}, false, 1 << 20, 8 << 20},
     };
     for (const auto &c : cases) {
         const TailSearches searches =
@@ -962,17 +1022,17 @@ TEST(Regex, SearchesAtOnceWorkInMemoryOfTheirOwn)
 // its own, and finds the states that earlier searches built. However many ran at once, the
 // pattern keeps that cache and working memory no larger than it: at most about twice what one
 // search leaves, where the working memory of a search is small beside the cache (eight are
-// kept) and where it is large (only one).
+// kept), and where it is larger than the cache (none is kept).
 TEST(Regex, SearchesAtOnceShareOneCache)
 {
     const std::string text = "  <text x=\"120\" y=\"48\">";
     const struct {
         std::string subject;
         std::optional<std::string> groups;
-        bool several_kept;
+        std::size_t kept;
     } cases[] = {
-        {text + "GREETINGS</text>", "2-39 11-14 19-21 23-32", true},
-        {text + std::string(4000, 'G') + "</text>", "2-4030 11-14 19-21 23-4023", false},
+        {text + "GREETINGS</text>", "2-39 11-14 19-21 23-32", 8},
+        {text + std::string(4000, 'G') + "</text>", "2-4030 11-14 19-21 23-4023", 0},
     };
     for (const auto &c : cases) {
         const Regex re(logo_pattern);
@@ -980,7 +1040,7 @@ TEST(Regex, SearchesAtOnceShareOneCache)
         const std::size_t cache = Qor::RegexProbe::cache_memory(re);
         const std::size_t one = cache + Qor::RegexProbe::working_memory(re);
         EXPECT_GT(cache, 0u);
-        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
+        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), std::min<std::size_t>(c.kept, 1));
         std::function<void(int)> at_once = [&](int searches) {
             Qor::RegexProbe::while_workspaces_busy(re, [&] {
                 EXPECT_EQ(describe(re.match(c.subject), c.subject), c.groups);
@@ -990,8 +1050,7 @@ TEST(Regex, SearchesAtOnceShareOneCache)
             });
         };
         at_once(20);
-        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), c.several_kept ? 8u : 1u)
-            << c.subject.size();
+        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), c.kept) << c.subject.size();
         EXPECT_EQ(Qor::RegexProbe::cache_memory(re), cache);
         EXPECT_LE(cache + Qor::RegexProbe::working_memory(re), 2 * one) << c.subject.size();
     }
@@ -1016,10 +1075,12 @@ void search_at_once(const Regex &re, const std::vector<std::string> &subjects, i
         thread.join();
 }
 
-// However many threads search a list at once, the groups' cache is kept or given up as where
-// one searches it: a run is judged on the states that runs had told of when it scanned, which
-// were in the cache then whatever runs at once built, so that runs at once never make it look
-// fuller than one, and the bytes searched pay for the states as they are told of.
+// However many threads search a list at once, the groups' cache is kept, left alone or given
+// up as where one searches it: a run is judged on the states that the cache held when it began
+// and those it built itself, whatever runs at once built, and runs that find the cache given up
+// by another while they run decide nothing more. What lasts is the same: whether the cache is
+// left alone at the end where that lasts beyond the list, whether it was given up again and
+// again, and no span refused.
 TEST(Regex, SearchesAtOnceDecideAsOneSearchDoes)
 {
     // Where no path search is tried, the states of a tail of 13 fill more than a quarter of the
@@ -1030,11 +1091,12 @@ TEST(Regex, SearchesAtOnceDecideAsOneSearchDoes)
         int tail;
         std::size_t bound;
         Engine engine;
-        bool given_up;
-    } cases[] = {{13, 16 << 20, Engine::group_dfa, false},
-                 {16, 1 << 20, Engine::group_dfa, true},
-                 {8, 1 << 20, Engine::automatic, false},
-                 {12, 16 << 20, Engine::automatic, true}};
+        std::optional<bool> given_up; // where it depends on when the last decision lapsed
+        bool backed_off;
+    } cases[] = {{13, 16 << 20, Engine::group_dfa, false, false},
+                 {16, 1 << 20, Engine::group_dfa, std::nullopt, true},
+                 {8, 1 << 20, Engine::automatic, std::nullopt, false},
+                 {12, 16 << 20, Engine::automatic, true, false}};
     for (const auto &c : cases) {
         std::vector<std::string> subjects;
         std::vector<std::optional<std::string>> expected;
@@ -1047,8 +1109,15 @@ TEST(Regex, SearchesAtOnceDecideAsOneSearchDoes)
             std::vector<int> failures(subjects.size());
             search_at_once(re, subjects, threads, failures, expected);
             EXPECT_EQ(failures, std::vector<int>(subjects.size())) << c.tail << ", " << threads;
-            EXPECT_EQ(Qor::RegexProbe::cache_given_up(re), c.given_up)
-                << "tail " << c.tail << " on " << threads << " threads";
+            const Qor::RegexCachePolicy &policy = Qor::RegexProbe::groups_policy(re);
+            const std::string on =
+                "tail " + std::to_string(c.tail) + " on " + std::to_string(threads) + " threads";
+            if (c.given_up) {
+                EXPECT_EQ(Qor::RegexProbe::cache_given_up(re), *c.given_up) << on;
+            }
+            EXPECT_EQ(policy.backoff() >= 8, c.backed_off) << on;
+            EXPECT_LE(policy.backoff(), c.backed_off ? 64u : 1u) << on;
+            EXPECT_EQ(policy.too_long(), std::string::npos) << on;
         }
     }
 }
@@ -1073,6 +1142,47 @@ TEST(Regex, KeepsASearchCacheThatIsBuiltAgainOften)
     }
     EXPECT_GT(Qor::RegexProbe::cache_changes(re), changes + 3);
     EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
+}
+
+// A search that fills a search cache that it made itself, with nearly a state for each byte it
+// scanned there, gives the cache up until the searches without it have searched as many bytes
+// (4096 at least), twice as many each further time. Searches that find their transitions for
+// half their bytes, 4096 of them, start the back-off over.
+TEST(Regex, SearchCacheBacksOffUntilItServesAgain)
+{
+    const Regex re("[ab]*a[ab]{200}");
+    Qor::RegexProbe::limit_caches(re, 256 << 10);
+    const Qor::RegexCachePolicy &policy = Qor::RegexProbe::search_policy(re);
+    const std::string thrashing = random_ab(1000, 5);
+    std::vector<std::string> served;
+    for (unsigned i = 0; i < 4; ++i)
+        served.push_back(random_ab(32, 50 + i));
+    auto searched_until_retried = [&](const std::string &subject) {
+        const std::size_t before = policy.searched_without();
+        while (Qor::RegexProbe::cache_given_up(re))
+            EXPECT_FALSE(re.match(subject).empty());
+        return policy.searched_without() - before;
+    };
+
+    EXPECT_FALSE(re.match(thrashing).empty());
+    EXPECT_TRUE(Qor::RegexProbe::cache_given_up(re));
+    EXPECT_EQ(policy.backoff(), 2u);
+    EXPECT_EQ(searched_until_retried(thrashing), 5000u);
+    EXPECT_FALSE(re.match(thrashing).empty());
+    EXPECT_EQ(policy.backoff(), 4u);
+    EXPECT_EQ(searched_until_retried(thrashing), 9000u);
+
+    // Searches without the cache show nothing; those that use it again show it serving.
+    std::size_t searched = 0;
+    for (unsigned i = 0; policy.backoff() > 1; ++i) {
+        ASSERT_LT(i, 1000u);
+        EXPECT_TRUE(re.match(served[i % served.size()]).empty());
+        searched += served[i % served.size()].size();
+    }
+    EXPECT_EQ(searched, 4096u);
+    EXPECT_FALSE(re.match(thrashing).empty());
+    EXPECT_EQ(policy.backoff(), 2u);
+    EXPECT_EQ(searched_until_retried(thrashing), 5000u);
 }
 
 // A pattern of 256 byte classes, whose states are larger than the first chunk of their arena.
@@ -1155,6 +1265,79 @@ TEST(Regex, ManyThreadsSearchOnePatternWhoseCachesFillAndAreGivenUp)
     }
 }
 
+// Kept working memory holds no more than the caches do, also once the caches were given up
+// after it was kept: the search that ends next lets go of it.
+TEST(Regex, KeepsWorkingMemoryWithinTheCachesWhenTheyAreGivenUp)
+{
+    const std::string subject = "  <text x=\"120\" y=\"48\">GREETINGS</text>";
+    const Regex re(logo_pattern);
+    EXPECT_EQ(describe(re.match(subject), subject), "2-39 11-14 19-21 23-32");
+    std::function<void(int)> at_once = [&](int searches) {
+        Qor::RegexProbe::while_workspaces_busy(re, [&] {
+            EXPECT_EQ(describe(re.match(subject), subject), "2-39 11-14 19-21 23-32");
+            if (searches > 1)
+                at_once(searches - 1);
+        });
+    };
+    at_once(8);
+    ASSERT_EQ(Qor::RegexProbe::workspaces_kept(re), 8u);
+
+    Qor::RegexProbe::give_up_caches(re);
+    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 0u);
+    EXPECT_EQ(Qor::RegexProbe::cache_memory(re), 0u);
+    EXPECT_EQ(describe(re.match(subject), subject), "2-39 11-14 19-21 23-32");
+    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 0u);
+    EXPECT_EQ(Qor::RegexProbe::working_memory(re), 0u);
+}
+
+// A search that keeps its working memory as another replaces a cache keeps none of the
+// generation replaced: it looks at the generations again once the working memory is kept.
+TEST(Regex, KeepsNoCacheReplacedWhileItsWorkingMemoryIsKept)
+{
+    const std::string subject = "  <text x=\"120\" y=\"48\">GREETINGS</text>";
+    const Regex re(logo_pattern);
+    EXPECT_EQ(describe(re.match(subject), subject), "2-39 11-14 19-21 23-32");
+    ASSERT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
+    // Between searches a kept working memory may hold what a replaced cache held.
+    Qor::RegexProbe::empty_groups_cache(re);
+    EXPECT_GT(Qor::RegexProbe::replaced_cache_memory(re), 0u);
+    EXPECT_EQ(describe(re.match(subject), subject), "2-39 11-14 19-21 23-32");
+    EXPECT_EQ(Qor::RegexProbe::replaced_cache_memory(re), 0u);
+
+    Qor::RegexProbe::while_keeping(re, [&] { Qor::RegexProbe::empty_groups_cache(re); });
+    EXPECT_EQ(describe(re.match(subject), subject), "2-39 11-14 19-21 23-32");
+    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
+    EXPECT_EQ(Qor::RegexProbe::replaced_cache_memory(re), 0u);
+}
+
+// Searches that build nothing tell the groups' cache nothing, once it has paid for its states,
+// until the searches in one working memory have searched 4096 bytes: searches at once on other
+// cores write nothing that they share.
+TEST(Regex, SearchesThatBuildNothingTellTheCacheInBatches)
+{
+    const std::string subject = "  <text x=\"120\" y=\"48\">GREETINGS</text>";
+    const std::size_t run = 37; // from the start of the match
+    const Regex re(logo_pattern);
+    // Searches until one tells the cache, then the number of them until the next does.
+    auto searches_until_told = [&] {
+        const std::size_t told = Qor::RegexProbe::groups_bytes_told(re);
+        std::size_t searches = 0;
+        while (Qor::RegexProbe::groups_bytes_told(re) == told) {
+            EXPECT_EQ(describe(re.match(subject), subject), "2-39 11-14 19-21 23-32");
+            ++searches;
+        }
+        return searches;
+    };
+    // Each search tells a cache that has not paid for its states yet.
+    EXPECT_EQ(searches_until_told(), 1u);
+    EXPECT_EQ(searches_until_told(), 1u);
+    while (searches_until_told() == 1)
+        ;
+    const std::size_t told = Qor::RegexProbe::groups_bytes_told(re);
+    EXPECT_EQ(searches_until_told(), 4096 / run + 1);
+    EXPECT_EQ(Qor::RegexProbe::groups_bytes_told(re), told + (4096 / run + 1) * run);
+}
+
 // A search's working memory is kept for the next only where it is small: a long subject's is
 // freed when the search ends.
 TEST(Regex, KeepsOnlyASmallWorkingMemory)
@@ -1183,6 +1366,23 @@ TEST(Regex, PathSearchKeepsOnlyTheVisitsThatMayRecur)
               Qor::RegexPathSearch::Outcome::found);
     EXPECT_EQ(describe(found, subject), "0-12011 0-12000 12001-12011");
     EXPECT_LT(paths.memory(), 80 * subject.size());
+}
+
+// The table of visits of a path search has room for those of a search of a few hundred bytes,
+// which makes no room in it again and again.
+TEST(Regex, PathSearchOfAFewHundredBytesKeepsItsVisitsWhole)
+{
+    const Regex re("^([ab]*)a([ab]{10})$");
+    Qor::RegexPathSearch paths(Qor::RegexProbe::program(re));
+    for (unsigned i = 0; i < 3; ++i) {
+        const std::string subject = random_ab(400, 5 + i) + 'a' + random_ab(10, 6);
+        RegMatch found;
+        ASSERT_EQ(paths.run(subject, 0, std::string::npos, std::size_t(1) << 30, found),
+                  Qor::RegexPathSearch::Outcome::found);
+        EXPECT_EQ(describe(found, subject), "0-411 0-400 401-411");
+        // The first makes the table.
+        EXPECT_EQ(paths.sweeps(), i == 0 ? 1u : 0u) << i;
+    }
 }
 
 TEST(Regex, ArbitraryPatternsCompileOrFailCleanly)

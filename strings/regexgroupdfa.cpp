@@ -2,6 +2,7 @@
 
 #include "strings/regex.h"
 
+#include <cmath>
 #include <limits>
 #include <mutex>
 #include <utility>
@@ -64,26 +65,34 @@ RegexGroupDfa::RegexGroupDfa(const RegexProgram &program)
 
 void RegexGroupDfa::give_up()
 {
-    const std::lock_guard<std::mutex> lock(cache_.building());
-    cache_.give_up();
+    const std::lock_guard lock(cache_.building());
+    awaiting_payment_.store(false, std::memory_order_relaxed);
+    policy_.give_up_for_good();
+    cache_.drop();
+}
+
+void RegexGroupDfa::empty()
+{
+    const std::lock_guard lock(cache_.building());
+    cache_.replace(std::make_shared<Cache>(program_.groups()));
 }
 
 void RegexGroupDfa::limit_exploration(std::size_t walks)
 {
-    const std::lock_guard<std::mutex> lock(cache_.building());
+    const std::lock_guard lock(cache_.building());
     closure_.limit_exploration(walks);
 }
 
 std::size_t RegexGroupDfa::memory()
 {
-    const std::lock_guard<std::mutex> lock(cache_.building());
+    const std::lock_guard lock(cache_.building());
     const std::shared_ptr<Cache> &cache = cache_.building_current();
     return cache ? memory(*cache) : 0;
 }
 
 std::size_t RegexGroupDfa::memory(const Run &run)
 {
-    const std::lock_guard<std::mutex> lock(cache_.building());
+    const std::lock_guard lock(cache_.building());
     const Cache *cache = run.cache.generation.get();
     return cache && !cache_.is_current(cache) ? memory(*cache) : 0;
 }
@@ -93,140 +102,199 @@ std::size_t RegexGroupDfa::memory(const Cache &cache) const
     return cache.memory + cache.sets.memory() + closure_.memory();
 }
 
+double RegexGroupDfa::whole(const Cache &cache) const
+{
+    return double(memory(cache)) / double(std::max<std::size_t>(1, cache.memory));
+}
+
 void RegexGroupDfa::count(Cache &cache)
 {
     const std::size_t bytes = memory(cache);
+    cache.counted_beside_sets.store(cache.memory, std::memory_order_relaxed);
+    cache.counted_states.store(cache.states.size(), std::memory_order_relaxed);
     cache.counted.store(bytes, std::memory_order_relaxed);
     if (cache_.is_current(&cache))
         cache_.count(bytes);
 }
 
-std::size_t RegexGroupDfa::backoff(std::size_t built)
+void RegexGroupDfa::give_up_for_a_while(std::size_t built)
 {
-    const std::size_t bytes = std::max(built * bytes_per_state_built, least_given_up)
-                              << given_up_times_;
-    given_up_times_ = std::min(given_up_times_ + 1, longest_backoff);
-    return bytes;
+    awaiting_payment_.store(false, std::memory_order_relaxed);
+    policy_.give_up(built * bytes_per_state_built);
+    cache_.drop();
 }
 
-void RegexGroupDfa::give_up_for_a_while(const Cache &cache)
+// As long as the states that showed it cost, which runs at once may build more of first.
+void RegexGroupDfa::leave_alone_for_a_while()
 {
-    cache_.give_up(backoff(cache.built.load(std::memory_order_relaxed)));
+    awaiting_payment_.store(false, std::memory_order_relaxed);
+    policy_.give_up(least_judged_states * bytes_per_state_built);
 }
 
-void RegexGroupDfa::pause(std::size_t built, double needed)
+// Until the bytes scanned pay for the states at the cost per byte measured so far; sooner where
+// later path searches measure more.
+void RegexGroupDfa::leave_alone_until_paid(double needed)
 {
-    const bool fits = needed <= double(cache_.bound());
-    needed_.store(fits ? needed : 0.0, std::memory_order_relaxed);
-    resume_at_.store(scanned_.load(std::memory_order_relaxed) + (fits ? 0 : backoff(built)),
-                     std::memory_order_relaxed);
-    paused_.store(true, std::memory_order_relaxed);
+    const double bytes = needed / (work_per_byte() * cache_bytes_per_step);
+    const double scanned = double(scanned_.load(std::memory_order_relaxed));
+    needed_.store(needed, std::memory_order_relaxed);
+    awaiting_payment_.store(true, std::memory_order_relaxed);
+    policy_.leave_alone(bytes > scanned ? std::size_t(bytes - scanned) + 1 : 0);
 }
 
-bool RegexGroupDfa::paused()
+bool RegexGroupDfa::goes_without(Run &run, std::size_t span)
 {
-    if (!paused_.load(std::memory_order_relaxed))
-        return false;
-    if (scanned_.load(std::memory_order_relaxed) >= resume_at_.load(std::memory_order_relaxed) &&
+    if (awaiting_payment_.load(std::memory_order_relaxed) &&
         affordable(0) >= needed_.load(std::memory_order_relaxed)) {
-        paused_.store(false, std::memory_order_relaxed);
-        return false;
+        const std::lock_guard lock(cache_.building());
+        if (awaiting_payment_.exchange(false, std::memory_order_relaxed)) {
+            policy_.lapse();
+            paid_once_.store(true, std::memory_order_relaxed);
+        }
     }
+    if (!policy_.goes_without(span))
+        return false;
+    run.untold.scanned += span;
+    if (run.untold.scanned >= told_bytes)
+        flush(run);
     return true;
 }
 
-// A run that found the cache over half full may only have lacked the room earlier runs took:
-// in a fresh cache, later runs are served, if this one paid for its states. One that filled it
-// alone would do so again each time.
-void RegexGroupDfa::overflow(Cache &cache, const Progress &progress)
+// A run that found the cache over half full may only have lacked the room that earlier runs
+// took: in a fresh cache, later runs are served, if this one found most of its states. One
+// that filled half of it alone would do so again each time.
+void RegexGroupDfa::overflow(const Cache &cache, const Progress &progress)
 {
-    const bool paid = cache.scanned.load(std::memory_order_relaxed) >=
-                      bytes_per_state * cache.built.load(std::memory_order_relaxed);
-    if (progress.held <= cache_.bound() / 2) {
-        if (too_long_.exchange(progress.span, std::memory_order_relaxed) != std::string::npos)
-            return give_up_for_a_while(cache);
-    } else if (!paid) {
-        return give_up_for_a_while(cache);
+    if (2 * double(progress.added) * whole(cache) >= double(cache_.bound())) {
+        if (policy_.too_long() != RegexCachePolicy::npos)
+            return give_up_for_a_while(progress.built);
+        policy_.refuse_spans(progress.span, progress.built * bytes_per_state_built);
+    } else if (!paid(cache)) {
+        return give_up_for_a_while(progress.built);
     }
     cache_.replace(std::make_shared<Cache>(program_.groups()));
 }
 
 // Where states are met at random, a byte finds its state in the cache as often as the cache
 // holds the states needed: the bytes scanned times the bytes of the states in the cache then,
-// over the bytes that found their states, are the bytes of the states needed. The bytes of
-// states told of when a run scanned are in the cache then, whatever runs at once build, so
-// that many runs at once never make the states needed look more than one does.
-void RegexGroupDfa::tell(Cache &cache, std::size_t run_bytes, Progress &progress)
+// over the bytes that found their states, are the bytes of the states needed. The states
+// counted are those the cache held when the run began and those the run built before: what
+// other runs build meanwhile never makes the states needed look more than one run does.
+void RegexGroupDfa::tell(Run &run, std::size_t run_bytes, Progress &progress)
 {
     const std::size_t bytes = run_bytes - progress.told;
-    scanned_.fetch_add(bytes, std::memory_order_relaxed);
-    cache.scanned.fetch_add(bytes, std::memory_order_relaxed);
-    cache.built.fetch_add(progress.built, std::memory_order_relaxed);
-    cache.judged_scanned.fetch_add(bytes, std::memory_order_relaxed);
-    cache.judged_found.fetch_add(double(bytes) - double(progress.built), std::memory_order_relaxed);
-    cache.weighted.fetch_add(double(bytes) * double(progress.settled), std::memory_order_relaxed);
-    cache.judged_built.fetch_add(progress.built, std::memory_order_relaxed);
-    progress.settled =
-        cache.settled.fetch_add(progress.added, std::memory_order_relaxed) + progress.added;
+    Tally &tally = run.untold;
+    tally.scanned += bytes;
+    tally.judged += bytes;
+    tally.found += bytes - std::min(bytes, progress.fresh);
+    tally.weighted += double(bytes) * double(progress.present);
+    progress.present = progress.held + progress.added;
     progress.told = run_bytes;
-    progress.built = progress.added = 0;
+    progress.fresh = 0;
 }
 
-void RegexGroupDfa::tell_path_search(std::size_t bytes, std::size_t steps)
+// A batch of runs that found their states for half their bytes shows the cache serving.
+void RegexGroupDfa::flush(Run &run)
 {
-    path_bytes_.fetch_add(bytes, std::memory_order_relaxed);
-    path_steps_.fetch_add(steps, std::memory_order_relaxed);
+    Tally &tally = run.untold;
+    if (tally.judged >= told_bytes && 2 * tally.found >= tally.judged)
+        policy_.served();
+    scanned_.fetch_add(tally.scanned, std::memory_order_relaxed);
+    path_bytes_.fetch_add(tally.path_bytes, std::memory_order_relaxed);
+    path_work_.fetch_add(tally.path_work, std::memory_order_relaxed);
+    // What runs did in a generation that was replaced since tells nothing of the one in use.
+    if (Cache *cache = run.cache.generation.get(); cache && !cache_.stale(run.cache)) {
+        cache->scanned.fetch_add(tally.judged, std::memory_order_relaxed);
+        cache->judged_scanned.fetch_add(tally.judged, std::memory_order_relaxed);
+        cache->judged_found.fetch_add(tally.found, std::memory_order_relaxed);
+        cache->weighted.fetch_add(tally.weighted, std::memory_order_relaxed);
+    }
+    tally = {};
 }
 
-// The path search's steps are its cost: the cache saves them, and building its states costs
-// about a step for every few bytes of them.
+bool RegexGroupDfa::paid(const Cache &cache)
+{
+    return cache.scanned.load(std::memory_order_relaxed) >=
+           bytes_per_state * cache.counted_states.load(std::memory_order_relaxed);
+}
+
+void RegexGroupDfa::settle(Run &run)
+{
+    flush(run);
+}
+
+void RegexGroupDfa::tell_path_search(Run &run, std::size_t bytes, std::size_t work)
+{
+    run.untold.path_bytes += bytes;
+    run.untold.path_work += work;
+    if (run.untold.path_bytes >= told_bytes)
+        flush(run);
+}
+
+double RegexGroupDfa::work_per_byte() const
+{
+    const std::size_t path_bytes = path_bytes_.load(std::memory_order_relaxed);
+    return path_bytes < least_measured_bytes
+               ? assumed_work_per_byte
+               : double(path_work_.load(std::memory_order_relaxed)) / double(path_bytes);
+}
+
+// The path search's work is its cost: the cache saves it, and building its states costs about
+// a step of it for every two bytes of them.
 double RegexGroupDfa::affordable(std::size_t untold) const
 {
     const double bound = double(cache_.bound());
     if (!paths_.load(std::memory_order_relaxed))
         return bound;
-    const std::size_t path_bytes = path_bytes_.load(std::memory_order_relaxed);
-    const double steps_per_byte =
-        path_bytes < least_measured_bytes
-            ? assumed_steps_per_byte
-            : double(path_steps_.load(std::memory_order_relaxed)) / double(path_bytes);
     const double bytes = double(scanned_.load(std::memory_order_relaxed) + untold);
     return std::min(bound,
-                    std::max(bound / free_part, bytes * steps_per_byte * cache_bytes_per_step));
+                    std::max(bound / free_part, bytes * work_per_byte() * cache_bytes_per_step));
 }
 
 // The states needed are worth building where the bytes scanned pay for them. Runs are judged
-// on all they told since the cache was last paused, so that where later runs find the states
-// that earlier ones built, as a subject searched again does, that outweighs the bytes beyond,
-// whose states none built yet.
-bool RegexGroupDfa::tell_and_judge(Cache &cache, std::size_t run_bytes, Progress &progress)
+// on all they told since the cache was last left alone, so that where later runs find the
+// states that earlier ones built, as a subject searched again does, that outweighs the bytes
+// beyond, whose states none built yet.
+bool RegexGroupDfa::judge(Cache &cache, std::size_t run_bytes, Progress &progress, Run &run)
 {
-    tell(cache, run_bytes, progress);
+    tell(run, run_bytes, progress);
+    flush(run);
+    if (policy_.given_up())
+        return false;
     const double afford = affordable(progress.span - progress.told);
-    const double weighted = cache.weighted.load(std::memory_order_relaxed);
-    const std::size_t built = cache.judged_built.load(std::memory_order_relaxed);
-    if (built < least_judged_states || weighted < least_judged_finds * afford)
+    // The states are a part of the bytes the cache holds, which its bound counts.
+    const double weighted = cache.weighted.load(std::memory_order_relaxed) * whole(cache);
+    if (cache.unjudged < least_judged_states || weighted < least_judged_finds * afford)
         return true;
-    cache.judged_built.store(0, std::memory_order_relaxed);
+    cache.unjudged = 0;
     const std::size_t scanned = cache.judged_scanned.load(std::memory_order_relaxed);
-    const double found = cache.judged_found.load(std::memory_order_relaxed);
-    // The states told of are a part of the bytes the cache holds, which its bound counts.
-    const double needed =
-        weighted * double(cache.counted.load(std::memory_order_relaxed)) /
-        double(std::max<std::size_t>(1, cache.settled.load(std::memory_order_relaxed)));
+    const double found = double(cache.judged_found.load(std::memory_order_relaxed));
     // A cache that serves half of the bytes is given up as briefly as the first time, when it
     // is next given up.
     if (2 * found >= double(scanned))
-        given_up_times_ = 0;
+        policy_.served();
     // Without a path search to fall back on, a cache that serves a quarter of the bytes pays
     // however full it is: the threads cost more per byte than a state's building.
-    if (found * afford >= needed ||
-        (!paths_.load(std::memory_order_relaxed) && 4 * found >= double(scanned)))
+    if (!paths_.load(std::memory_order_relaxed) && 4 * found >= double(scanned))
+        return true;
+    // The finds expected were the states needed as many as fit, or as the bytes searched pay
+    // for: runs leave the cache alone only where they found clearly fewer, beyond the noise of
+    // chance.
+    const auto clearly_fewer = [found](double expected) {
+        return found + 2 * std::sqrt(found) < expected;
+    };
+    const double paid_for = paid_once_.load(std::memory_order_relaxed) ? later_estimates : 1.0;
+    const bool fits = !clearly_fewer(weighted / double(cache_.bound()));
+    if (fits && !clearly_fewer(weighted / (afford * paid_for)))
         return true;
     cache.judged_scanned.store(0, std::memory_order_relaxed);
-    cache.judged_found.store(0.0, std::memory_order_relaxed);
+    cache.judged_found.store(0, std::memory_order_relaxed);
     cache.weighted.store(0.0, std::memory_order_relaxed);
-    pause(built, found > 0.0 ? needed / found : std::numeric_limits<double>::infinity());
+    if (fits)
+        leave_alone_until_paid(found > 0.0 ? weighted / found
+                                           : std::numeric_limits<double>::infinity());
+    else
+        leave_alone_for_a_while();
     return false;
 }
 
@@ -235,29 +303,38 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
                                           std::vector<Change> &changes, Run &run)
 {
     const std::size_t span = (end == std::string::npos ? subject.size() : end) - begin;
-    if (span >= too_long_.load(std::memory_order_relaxed) || paused()) {
-        scanned_.fetch_add(span, std::memory_order_relaxed);
+    if (goes_without(run, span))
         return Outcome::too_large;
-    }
-    Cache *cache =
-        cache_.take(run.cache, [this] { return std::make_shared<Cache>(program_.groups()); });
-    if (!cache) {
-        scanned_.fetch_add(span, std::memory_order_relaxed);
-        cache_.scanned_without(span);
+    // A run that passed the policy as another gave the cache up makes none.
+    Cache *cache = cache_.take(run.cache, [this] {
+        return policy_.given_up() ? nullptr : std::make_shared<Cache>(program_.groups());
+    });
+    if (!cache)
         return Outcome::too_large;
-    }
-    Progress progress{span, cache->counted.load(std::memory_order_relaxed),
-                      cache->settled.load(std::memory_order_relaxed)};
+    Progress progress{span, cache->counted_beside_sets.load(std::memory_order_relaxed)};
+    progress.present = progress.held;
+    if (running_)
+        std::exchange(running_, {})();
     const auto &class_of = program_.class_of();
+    const std::size_t stop = end == std::string::npos ? subject.size() : end;
     std::vector<const Transition *> &path = run.path;
     path.clear();
     State *s = initial_state(*cache, begin == 0);
-    const Match *match = nullptr;
-    std::size_t matched_steps = 0;
+    Found found;
+    // Held while the run builds transitions, up to longest_streak of them in a row, and until
+    // it has gone longest_idle bytes without building: runs at once that wait for each other
+    // then hand the lock over once in many states rather than once a state, which costs them
+    // more than the building.
+    std::unique_lock lock(cache_.building(), std::defer_lock);
+    std::size_t streak = 0, idle = 0;
     // A missing transition is built before the match of its state is looked at: building
     // closes the state too, under one lock.
     for (std::size_t pos = begin;; ++pos) {
-        const bool at_end = pos == subject.size(), last = at_end || pos == end;
+        if (!lock.owns_lock())
+            pos = end == std::string::npos
+                      ? follow_built<true>(subject, pos, stop, s, path, found)
+                      : follow_built<false>(subject, pos, stop, s, path, found);
+        const bool at_end = pos == subject.size(), last = pos == stop;
         Edge *edge = nullptr;
         const Transition *transition = nullptr;
         if (!last) {
@@ -265,22 +342,28 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
             edge = &s->edges()[byte_class];
             transition = edge->transition.load(std::memory_order_acquire);
             if (!transition) {
-                if (!build(*cache, *s, byte_class, pos + 1 - begin, progress)) {
-                    if (cache_.given_up())
-                        cache_.scanned_without(span);
-                    return Outcome::too_large;
+                if (!lock.owns_lock()) {
+                    lock.lock();
+                    streak = 0;
                 }
+                if (!build(*cache, *s, byte_class, pos + 1 - begin, progress, run))
+                    return Outcome::too_large;
+                if (++streak == longest_streak)
+                    lock.unlock();
+                idle = 0;
                 transition = edge->transition.load(std::memory_order_acquire);
+            } else if (lock.owns_lock() && ++idle == longest_idle) {
+                lock.unlock();
             }
         }
         if (end == std::string::npos || pos == end) {
-            if (!(at_end ? s->end_closed : s->closed).load(std::memory_order_acquire))
+            if (!(at_end ? s->end_closed : s->closed).load(std::memory_order_acquire)) {
+                if (!lock.owns_lock())
+                    lock.lock();
                 close_for_run(*cache, *s, at_end);
-            if (const Match *here = at_end ? s->end_match : s->match) {
-                match = here;
-                found_end = pos;
-                matched_steps = path.size();
             }
+            if (const Match *here = at_end ? s->end_match : s->match)
+                found = {here, pos, path.size()};
         }
         if (last || !edge->to)
             break;
@@ -290,36 +373,73 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
     // A run that stopped where no thread was left told of its last byte when it built.
     const std::size_t scanned = std::max(path.size(), progress.told);
     if (progress.built > 0) {
-        const std::lock_guard<std::mutex> lock(cache_.building());
-        tell_and_judge(*cache, scanned, progress);
+        if (!lock.owns_lock())
+            lock.lock();
+        judge(*cache, scanned, progress, run);
     } else {
-        tell(*cache, scanned, progress);
+        // A cache that has not paid for its states yet is told at once, so that it is judged
+        // on all that runs did in it, not on what their working memories keep.
+        tell(run, scanned, progress);
+        if (run.untold.scanned >= told_bytes || !paid(*cache))
+            flush(run);
     }
-    if (!match)
+    if (!found.match)
         return Outcome::none;
-    path.resize(matched_steps);
-    follow(begin, found_end, *match, path, changes);
+    found_end = found.end;
+    path.resize(found.steps);
+    follow(begin, found_end, *found.match, path, changes);
     return Outcome::found;
 }
 
-bool RegexGroupDfa::build(Cache &cache, State &s, std::size_t byte_class, std::size_t run_bytes,
-                          Progress &progress)
+// Most bytes of a warm cache take a built transition to a closed state, which needs no lock.
+template <bool ends_anywhere>
+std::size_t RegexGroupDfa::follow_built(const std::string &subject, std::size_t pos,
+                                        std::size_t stop, State *&s,
+                                        std::vector<const Transition *> &path, Found &found) const
 {
-    const std::lock_guard<std::mutex> lock(cache_.building());
-    if (!cache_.is_current(&cache))
-        return false;
+    const unsigned char *class_of = program_.class_of().data();
+    const auto *bytes = reinterpret_cast<const unsigned char *>(subject.data());
+    State *state = s;
+    for (; pos < stop; ++pos) {
+        if (ends_anywhere) {
+            if (!state->closed.load(std::memory_order_acquire))
+                break;
+            if (const Match *here = state->match)
+                found = {here, pos, path.size()};
+        }
+        const Edge &edge = state->edges()[class_of[bytes[pos]]];
+        const Transition *transition = edge.transition.load(std::memory_order_acquire);
+        if (!transition || !edge.to)
+            break;
+        path.push_back(transition);
+        state = edge.to;
+    }
+    s = state;
+    return pos;
+}
+
+bool RegexGroupDfa::build(Cache &cache, State &s, std::size_t byte_class, std::size_t run_bytes,
+                          Progress &progress, Run &run)
+{
     if (s.edges()[byte_class].transition.load(std::memory_order_relaxed))
         return true;
+    // Runs that another left the cache to go without it too, deciding nothing more.
+    if (!cache_.is_current(&cache) || policy_.given_up())
+        return false;
     const std::size_t made = cache.states.size(), held = cache.memory;
     add_transition(cache, s, byte_class);
-    progress.built += cache.states.size() - made;
+    const std::size_t built = cache.states.size() - made;
+    progress.built += built;
+    cache.unjudged += built;
+    progress.fresh += built;
     progress.added += cache.memory - held;
     if (memory(cache) > cache_.bound()) {
-        tell(cache, run_bytes, progress);
+        tell(run, run_bytes, progress);
+        flush(run);
         overflow(cache, progress);
         return false;
     }
-    if (progress.built >= least_judged_states && !tell_and_judge(cache, run_bytes, progress))
+    if (cache.unjudged >= least_judged_states && !judge(cache, run_bytes, progress, run))
         return false;
     return true;
 }
@@ -329,7 +449,7 @@ RegexGroupDfa::State *RegexGroupDfa::initial_state(Cache &cache, bool at_start)
     std::atomic<State *> &initial = cache.initial[at_start];
     if (State *s = initial.load(std::memory_order_acquire))
         return s;
-    const std::lock_guard<std::mutex> lock(cache_.building());
+    const std::lock_guard lock(cache_.building());
     if (!initial.load(std::memory_order_relaxed)) {
         threads_ = {Thread{0, none, matched_id(cache, RegexGroupSets::empty)}};
         initial.store(add_state(cache, threads_, at_start), std::memory_order_release);
@@ -339,7 +459,6 @@ RegexGroupDfa::State *RegexGroupDfa::initial_state(Cache &cache, bool at_start)
 
 void RegexGroupDfa::close_for_run(Cache &cache, State &s, bool at_end)
 {
-    const std::lock_guard<std::mutex> lock(cache_.building());
     if (at_end && !s.end_closed.load(std::memory_order_relaxed)) {
         const Sources sources(s.threads, cache.sets, cache.matched);
         closure_.run(sources, {s.initial, true});

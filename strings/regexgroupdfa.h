@@ -2,6 +2,7 @@
 #define QOR_STRINGS_REGEXGROUPDFA_H_
 
 #include "strings/regexblock.h"
+#include "strings/regexcachepolicy.h"
 #include "strings/regexclosure.h"
 #include "strings/regexgroupsets.h"
 #include "strings/regexprogram.h"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -26,7 +28,8 @@ namespace Qor {
 //
 // Runs may go at once, each with a Run of its own, in one cache of states (see
 // RegexSharedCache): a run finds transitions and closures without a lock and builds a missing
-// one under it. A run that finds the cache full, or replaced, goes without it.
+// one under it. A run that finds the cache full, or replaced, goes without it. What runs decide
+// about the cache for longer than a run, RegexCachePolicy keeps.
 class RegexGroupDfa {
     struct Cache;
 
@@ -39,41 +42,68 @@ public:
         std::uint32_t change;
     };
 
+    // What runs and path searches did, told to the cache in batches: the bytes runs scanned,
+    // with the cache or without it; of those scanned with it, the bytes whose state was there,
+    // and the bytes scanned times the bytes of states that were certainly in the cache then:
+    // those it held when the run began and those the run built itself; and the bytes and work
+    // of path searches.
+    struct Tally {
+        std::size_t scanned = 0;
+        std::size_t judged = 0;
+        std::size_t found = 0;
+        double weighted = 0.0;
+        std::size_t path_bytes = 0;
+        std::size_t path_work = 0;
+    };
     struct Transition;
     // What one run works in: the transitions it took. Kept for later runs with the generation
-    // of the cache that it last read.
+    // of the cache that it last read, and what the runs in it did that the cache was not told
+    // of yet: runs that build nothing write nothing shared until that is worth telling.
     struct Run {
         std::vector<const Transition *> path;
         RegexSharedCache<Cache>::Hold cache;
+        Tally untold;
 
         std::size_t memory() const { return path.capacity() * sizeof(path[0]); }
     };
 
     explicit RegexGroupDfa(const RegexProgram &program);
 
-    // Whether the cache is given up: where runs show that the states they need would cost
-    // more to build than the path search takes over the bytes scanned so far, searches go
-    // without it, its states kept, until the bytes scanned pay for them. Where two runs
-    // outgrew its bound by themselves, the second shorter than the first, where runs show that
-    // the states they need will not fit, or where it filled without paying for its states,
-    // subjects need more states than it holds, and searches go without it until they have
-    // scanned as many bytes as it did, twice as many after a second time, and so on.
-    bool given_up() const { return paused_.load(std::memory_order_relaxed) || cache_.given_up(); }
+    // Whether runs go without the cache now. Where runs show that the states they need would
+    // cost more to build than the path search takes over the bytes scanned so far, searches go
+    // without it, its states kept, until the bytes scanned pay for them. Where a run outgrew
+    // its bound by itself, runs as long go without it for a while; where a shorter one then
+    // does too, where runs show that the states they need will not fit, or where a run filled
+    // it without finding its states, all runs go without it for a while (see
+    // RegexCachePolicy).
+    bool given_up() const { return policy_.given_up(); }
+    const RegexCachePolicy &policy() const { return policy_; }
     // Drops the cache for good.
     void give_up();
+    // Replaces the cache by an empty one, as a run that fills it does; for tests.
+    void empty();
     // Bounds the cache to fewer bytes; for tests.
     void limit_memory(std::size_t bytes) { cache_.limit(bytes); }
+    // Runs work once, in the next run, once that has taken the cache and counted what it
+    // holds, as runs on other threads may build meanwhile; for tests.
+    void while_running(std::function<void()> work) { running_ = std::move(work); }
+    // The bytes that runs told the cache they scanned, with it or without it; for tests.
+    std::size_t bytes_told() const { return scanned_.load(std::memory_order_relaxed); }
 
     // See RegexClosure::limit_exploration.
     void limit_exploration(std::size_t walks);
-    // Tells the steps that a path search took over bytes: what the cache saves. Where no path
-    // search is tried, the cache is weighed against nothing but its bound.
-    void tell_path_search(std::size_t bytes, std::size_t steps);
+    // Tells the work that a path search in run's working memory did over bytes, in steps (see
+    // RegexPathSearch::work): what the cache saves. Where no path search is tried, the cache is
+    // weighed against nothing but its bound.
+    void tell_path_search(Run &run, std::size_t bytes, std::size_t work);
     void weigh_against_paths(bool paths) { paths_.store(paths, std::memory_order_relaxed); }
+    // Tells what the runs in run's working memory did that the cache was not told of; for a
+    // working memory that is not kept.
+    void settle(Run &run);
 
     // The changes of the best match that begins at begin, in order: the one that ends at end,
     // or with end npos the longest, whose end found_end receives. too_large, the cache left as
-    // it was, where the span is as long as one that outgrew the cache by itself.
+    // it was, where runs go without the cache.
     Outcome run(const std::string &subject, std::size_t begin, std::size_t end,
                 std::size_t &found_end, std::vector<Change> &changes, Run &run);
 
@@ -87,27 +117,38 @@ private:
     using Set = RegexGroupSets::Set;
     using Step = RegexClosure::Step;
     static constexpr std::uint32_t none = 0xFFFFFFFF;
-    // A cache pays where it scans this many bytes for each state it builds, across runs.
+    // A full cache is emptied, not given up, where runs scanned this many bytes in it for each
+    // state it holds.
     static constexpr std::size_t bytes_per_state = 10;
     // Runs are judged on the states they built once they have built this many together, and
     // scanned bytes that would have found this many states in a cache that the states needed
     // fit.
     static constexpr std::size_t least_judged_states = 64;
     static constexpr double least_judged_finds = 16.0;
-    // A step of the path search costs about as much as building three bytes of states (from
-    // 2 to 5 measured); until path searches have told of this many bytes, it is taken to take
-    // as few steps per byte as on simple patterns. Up to an eighth of the bound is built before
-    // the searches pay for it: a Regex that serves many searches would otherwise pay for path
-    // searches long before it builds states that then pay for themselves many times over.
-    static constexpr double cache_bytes_per_step = 3.0;
+    // A step of the path search's work costs about as much as building two bytes of states
+    // and a quarter (from 2.1 to 2.6 measured); until path searches have told of this many
+    // bytes, it is taken to do as little work per byte as on simple patterns. Up to an eighth
+    // of the bound is built before the searches pay for it: a Regex that serves many searches
+    // would otherwise pay for path searches long before it builds states that then pay for
+    // themselves many times over.
+    static constexpr double cache_bytes_per_step = 2.25;
     static constexpr std::size_t least_measured_bytes = 4096;
-    static constexpr double assumed_steps_per_byte = 2.0;
+    static constexpr double assumed_work_per_byte = 2.0;
     static constexpr std::size_t free_part = 8;
-    // Giving up twice as long each time, up to this many times as long as the first, for at
-    // least as many bytes as the path search takes in the time that the states built cost.
-    static constexpr unsigned longest_backoff = 6;
+    // The states met first are those met most, so that the bytes of states needed look fewer
+    // at first than they are: once the bytes searched paid for them, runs build on until they
+    // need twice as many as the bytes searched pay for.
+    static constexpr double later_estimates = 2.0;
+    // The transitions a run builds in a row at most before it lets other runs build, and the
+    // bytes it goes without building before it does.
+    static constexpr std::size_t longest_streak = 64;
+    static constexpr std::size_t longest_idle = 128;
+    // A decision that the cache is wanting lasts as many bytes as the path search takes in the
+    // time that the states built cost, for a cache that will not fit those of a judgement.
     static constexpr std::size_t bytes_per_state_built = 64;
-    static constexpr std::size_t least_given_up = 4096;
+    // The bytes that the runs in a working memory scan before they tell the cache, where they
+    // build nothing and it has paid for its states.
+    static constexpr std::size_t told_bytes = 4096;
 
     struct Thread {
         std::uint32_t pc;
@@ -187,38 +228,40 @@ private:
         std::vector<std::unique_ptr<Match>> matches;
         std::unordered_multimap<std::size_t, State *> ids;
         std::atomic<State *> initial[2] = {nullptr, nullptr};
-        // The bytes held beside sets, and all of them as builders last counted.
+        // The bytes held beside sets, and as builders last counted them and all the bytes.
         std::size_t memory = 0;
+        std::atomic<std::size_t> counted_beside_sets{0};
         std::atomic<std::size_t> counted{0};
-        // What runs told it: the bytes they scanned and the states they built since it was
-        // made, and the bytes of those states. A state that a run built is told with the bytes
-        // that the run scanned, never before them.
+        std::atomic<std::size_t> counted_states{0};
+        // The bytes runs told it they scanned in it since it was made, and what they told it
+        // since they were last paused (see Tally).
         std::atomic<std::size_t> scanned{0};
-        std::atomic<std::size_t> built{0};
-        std::atomic<std::size_t> settled{0};
-        // Since the cache was made or last paused: the bytes runs scanned, those that found
-        // their states, and the bytes scanned times the bytes of the states told of when they
-        // were scanned (see tell()); and the states built since runs were last judged.
         std::atomic<std::size_t> judged_scanned{0};
-        std::atomic<double> judged_found{0.0};
+        std::atomic<std::size_t> judged_found{0};
         std::atomic<double> weighted{0.0};
-        std::atomic<std::size_t> judged_built{0};
+        // Under the lock: the states built since runs were last judged, by any run.
+        std::size_t unjudged = 0;
     };
 
-    // What a run has done since it last told the cache, for judging whether the cache pays.
+    // What a run did, for judging the cache.
     struct Progress {
         std::size_t span;
-        std::size_t held;     // the bytes the cache held when the run began
-        std::size_t settled;  // the bytes of the states told of when the run last told
-        std::size_t told = 0; // the bytes of the run told of
-        std::size_t built = 0;
-        std::size_t added = 0; // the bytes of the states built
+        // The bytes of states the cache held beside sets when the run began, and of those the
+        // run built.
+        std::size_t held;
+        std::size_t added = 0;
+        std::size_t built = 0;   // the states it built
+        std::size_t fresh = 0;   // the states it built since it last told
+        std::size_t told = 0;    // the bytes of it told of
+        std::size_t present = 0; // held and added when it last told
     };
 
     class Sources;
 
     // Everything below that builds runs under the cache's lock.
     std::size_t memory(const Cache &cache) const;
+    // The bytes cache holds for each byte of its states.
+    double whole(const Cache &cache) const;
     // Records the bytes that cache holds.
     void count(Cache &cache);
     State *add_state(Cache &cache, const std::vector<Thread> &threads, bool initial);
@@ -231,54 +274,73 @@ private:
     State *initial_state(Cache &cache, bool at_start);
     // Closes state s for a run that needs its match, at the end of the subject or not.
     void close_for_run(Cache &cache, State &s, bool at_end);
-    // Builds the transition that a run over run_bytes found missing; false where the run goes
-    // without the cache: it was replaced, or outgrew its bound, or does not pay.
+    // Whether a run over span bytes goes without the cache; counts its bytes where it does.
+    bool goes_without(Run &run, std::size_t span);
+    // The match a run found last, where it ends, and the transitions taken up to there.
+    struct Found {
+        const Match *match = nullptr;
+        std::size_t end = 0;
+        std::size_t steps = 0;
+    };
+    // Takes the built transitions to closed states from state s at pos on, up to stop, and
+    // where a match may end anywhere, records the matches of those states; returns where it
+    // stopped, s the state there.
+    template <bool ends_anywhere>
+    std::size_t follow_built(const std::string &subject, std::size_t pos, std::size_t stop,
+                             State *&s, std::vector<const Transition *> &path, Found &found) const;
+    // Under the lock: builds the transition that a run over run_bytes found missing; false
+    // where the run goes without the cache: it was replaced, or outgrew its bound, or does not
+    // pay.
     bool build(Cache &cache, State &s, std::size_t byte_class, std::size_t run_bytes,
-               Progress &progress);
-    // Replaces the cache that outgrew its bound in a run. A run that outgrew it by itself sets
-    // the span from which runs go without it, or gives it up where an earlier one did; one
-    // that found it over half full gives it up where it scanned fewer than bytes_per_state
-    // bytes per state since it was made.
-    void overflow(Cache &cache, const Progress &progress);
-    // Tells cache what the run did since it last told, up to run_bytes of its span.
-    void tell(Cache &cache, std::size_t run_bytes, Progress &progress);
-    // The bytes of states whose building the path search's steps over the bytes scanned, and
+               Progress &progress, Run &run);
+    // Under the lock: replaces the cache that outgrew its bound in a run. A run that built half
+    // the bound itself sets the span from which runs go without it for a while, or gives it up
+    // for a while where a longer one did. Where runs told it fewer than bytes_per_state bytes
+    // scanned in it for each state it holds, it is given up for a while.
+    void overflow(const Cache &cache, const Progress &progress);
+    // Adds what the run did since it last told, up to run_bytes of its span, to the tally of
+    // run's working memory.
+    static void tell(Run &run, std::size_t run_bytes, Progress &progress);
+    // Tells the cache the tally of run's working memory.
+    void flush(Run &run);
+    // Whether runs told cache of bytes_per_state bytes scanned in it for each state it holds.
+    static bool paid(const Cache &cache);
+    // The bytes of states whose building the path search's work over the bytes scanned, and
     // over untold more of a run, pay for; at most the bound.
     double affordable(std::size_t untold) const;
-    // Under the lock: tells cache what the run did, and whether the runs told of since it was
-    // last paused show that the states they need are worth building.
-    bool tell_and_judge(Cache &cache, std::size_t run_bytes, Progress &progress);
-    // Under the lock: how long the cache is given up for where the states built since it
-    // last paid were built, longer each time.
-    std::size_t backoff(std::size_t built);
-    // Under the lock: drops the cache that outgrew its bound for a while.
-    void give_up_for_a_while(const Cache &cache);
-    // Under the lock: leaves the cache, its states kept, to no run until the bytes scanned pay
-    // for the states needed, or for a while where they will not fit; the run after that finds
-    // them.
-    void pause(std::size_t built, double needed);
-    // Whether runs leave the cache alone now.
-    bool paused();
+    // The path search's work for each byte, as measured.
+    double work_per_byte() const;
+    // Under the lock, once runs built least_judged_states since they were last judged: tells
+    // cache what the run did, and whether what runs told of since the cache was last left alone
+    // shows that the states they need are worth building.
+    bool judge(Cache &cache, std::size_t run_bytes, Progress &progress, Run &run);
+    // Under the lock: drops the cache for a while, for the states built.
+    void give_up_for_a_while(std::size_t built);
+    // Under the lock: leaves the cache, its states kept, to no run for a while, where the
+    // states needed will not fit, or until the bytes scanned pay for the states needed; the
+    // run after that finds them.
+    void leave_alone_for_a_while();
+    void leave_alone_until_paid(double needed);
     static void follow(std::size_t begin, std::size_t end, const Match &match,
                        const std::vector<const Transition *> &path, std::vector<Change> &changes);
 
     const RegexProgram &program_;
     const std::size_t classes_;
     RegexSharedCache<Cache> cache_;
-    // The bytes that runs scanned, with the cache or without it, as told; the bytes and steps
+    RegexCachePolicy policy_;
+    // The bytes that runs scanned, with the cache or without it, as told; the bytes and work
     // of the path searches, and whether one is tried where the cache is not used.
     std::atomic<std::size_t> scanned_{0};
     std::atomic<std::size_t> path_bytes_{0};
-    std::atomic<std::size_t> path_steps_{0};
+    std::atomic<std::size_t> path_work_{0};
     std::atomic<bool> paths_{true};
-    // Runs over spans this long go without the cache.
-    std::atomic<std::size_t> too_long_{std::string::npos};
-    // Times the cache was given up since it last paid; under its lock. While paused, the
-    // bytes scanned and the bytes of states that they pay for before it is used again.
-    unsigned given_up_times_ = 0;
-    std::atomic<bool> paused_{false};
-    std::atomic<std::size_t> resume_at_{0};
+    // While runs leave the cache alone until the bytes scanned pay for the states needed, their
+    // bytes; the decision lapses as soon as they do, as the path search's cost is measured.
+    // Whether they did once.
+    std::atomic<bool> awaiting_payment_{false};
     std::atomic<double> needed_{0.0};
+    std::atomic<bool> paid_once_{false};
+    std::function<void()> running_;
 
     // Scratch space of the builders.
     RegexClosure closure_;

@@ -10,6 +10,15 @@ namespace {
 
 constexpr std::size_t npos = std::string::npos;
 
+// The slot a thread looks in first: threads take turns over the slots, so that searches at once
+// seldom share one.
+std::size_t home_slot()
+{
+    static std::atomic<std::size_t> next{0};
+    thread_local const std::size_t home = next.fetch_add(1, std::memory_order_relaxed);
+    return home;
+}
+
 // Hands back the memory of v; assigning {} would only empty it.
 template <typename T>
 void release(std::vector<T> &v)
@@ -29,7 +38,7 @@ RegexMatcher::RegexMatcher(std::string code, std::uint32_t groups,
 RegexMatcher::~RegexMatcher()
 {
     for (Kept &kept : kept_)
-        take_from(kept);
+        lend(kept);
 }
 
 bool RegexMatcher::given_up() const
@@ -80,7 +89,12 @@ std::size_t RegexMatcher::working_memory() const
 
 std::size_t RegexMatcher::cache_memory() const
 {
-    std::size_t bytes = search_dfa_.memory() + group_dfa_.memory();
+    return search_dfa_.memory() + group_dfa_.memory() + replaced_cache_memory();
+}
+
+std::size_t RegexMatcher::replaced_cache_memory() const
+{
+    std::size_t bytes = 0;
     for_each_kept([&](const Workspace &workspace) {
         bytes += search_dfa_.memory(workspace.search) + group_dfa_.memory(workspace.groups);
     });
@@ -90,10 +104,9 @@ std::size_t RegexMatcher::cache_memory() const
 void RegexMatcher::for_each_kept(const std::function<void(const Workspace &)> &look) const
 {
     for (Kept &kept : kept_)
-        if (std::unique_ptr<Workspace> workspace = take_from(kept)) {
+        if (std::unique_ptr<Workspace> workspace = lend(kept)) {
             look(*workspace);
-            if (!place(kept, workspace))
-                search_dfa_.settle(workspace->search);
+            give_back(kept, std::move(workspace), kept.bytes.load(std::memory_order_relaxed));
         }
 }
 
@@ -127,17 +140,23 @@ void RegexMatcher::Workspace::free()
 
 bool RegexMatcher::is_workspace(const Workspace *workspace)
 {
-    return workspace && workspace != claimed();
+    return workspace && workspace != claimed() && workspace != lent();
 }
 
-std::unique_ptr<RegexMatcher::Workspace> RegexMatcher::take_from(Kept &kept)
+std::unique_ptr<RegexMatcher::Workspace> RegexMatcher::lend(Kept &kept)
 {
     Workspace *workspace = kept.workspace.load(std::memory_order_relaxed);
     while (is_workspace(workspace))
-        if (kept.workspace.compare_exchange_weak(workspace, nullptr, std::memory_order_acquire,
+        if (kept.workspace.compare_exchange_weak(workspace, lent(), std::memory_order_acquire,
                                                  std::memory_order_relaxed))
             return std::unique_ptr<Workspace>(workspace);
     return nullptr;
+}
+
+void RegexMatcher::give_back(Kept &kept, std::unique_ptr<Workspace> workspace, std::size_t bytes)
+{
+    kept.bytes.store(bytes, std::memory_order_relaxed);
+    kept.workspace.store(workspace.release(), std::memory_order_release);
 }
 
 // The slot is claimed first, so that its count is of the workspace that it then holds.
@@ -147,64 +166,119 @@ bool RegexMatcher::place(Kept &kept, std::unique_ptr<Workspace> &workspace, std:
     if (kept.workspace.load(std::memory_order_relaxed) ||
         !kept.workspace.compare_exchange_strong(empty, claimed(), std::memory_order_relaxed))
         return false;
-    kept.bytes.store(bytes, std::memory_order_relaxed);
-    kept.workspace.store(workspace.release(), std::memory_order_release);
+    give_back(kept, std::move(workspace), bytes);
     return true;
 }
 
-bool RegexMatcher::place(Kept &kept, std::unique_ptr<Workspace> &workspace) const
+template <typename Look>
+bool RegexMatcher::for_each_slot(Look &&look) const
 {
-    return place(kept, workspace, sizeof(Workspace) + workspace->memory());
+    const std::size_t home = home_slot();
+    for (std::size_t i = 0; i < kept_workspaces; ++i)
+        if (look(kept_[(home + i) % kept_workspaces]))
+            return true;
+    return false;
+}
+
+std::uint64_t RegexMatcher::generations() const
+{
+    return search_dfa_.cache().number() + group_dfa_.cache().number();
 }
 
 std::unique_ptr<RegexMatcher::Workspace> RegexMatcher::take_workspace() const
 {
-    for (Kept &kept : kept_)
-        if (std::unique_ptr<Workspace> workspace = take_from(kept))
-            return workspace;
-    return std::make_unique<Workspace>();
+    std::unique_ptr<Workspace> workspace;
+    Kept *slot = nullptr;
+    if (!for_each_slot([&](Kept &kept) {
+            slot = &kept;
+            return bool(workspace = lend(kept));
+        }))
+        return std::make_unique<Workspace>();
+    workspace->slot = slot;
+    const std::uint64_t now = generations();
+    const std::uint64_t fitted = search_generation_.load(std::memory_order_relaxed) +
+                                 groups_generation_.load(std::memory_order_relaxed);
+    workspace->fitted = fitted == now ? now : 0;
+    return workspace;
 }
 
 void RegexMatcher::keep_workspace(std::unique_ptr<Workspace> workspace) const
 {
-    const std::uint64_t search = search_dfa_.cache().number();
-    const std::uint64_t groups = group_dfa_.cache().number();
+    const std::uint64_t at = generations();
     let_go_of_replaced_caches(*workspace);
     if (workspace->memory() > kept_memory + program_.size() * kept_memory_per_code_byte)
         workspace->free();
     const std::size_t bytes = sizeof(Workspace) + workspace->memory();
+    if (keeping_)
+        keeping_();
+    if (Kept *own = std::exchange(workspace->slot, nullptr)) {
+        // Neither the caches nor the workspace shrank or grew since it was lent: the kept
+        // memory is as it was.
+        if (workspace->fitted == at && bytes <= own->bytes.load(std::memory_order_relaxed)) {
+            give_back(*own, std::move(workspace), bytes);
+            // A cache replaced since the workspace was looked at is let go of here, where a
+            // search that ended meanwhile could not see it.
+            if (generations() != at)
+                fit_kept_to_caches();
+            return;
+        }
+        own->workspace.store(nullptr, std::memory_order_release);
+    }
+    keep_anew(std::move(workspace), bytes, at);
+}
+
+void RegexMatcher::keep_anew(std::unique_ptr<Workspace> workspace, std::size_t bytes,
+                             std::uint64_t generations) const
+{
     std::size_t held = bytes;
-    for (const Kept &kept : kept_)
-        if (is_workspace(kept.workspace.load(std::memory_order_relaxed)))
+    for (const Kept &kept : kept_) {
+        const Workspace *kept_workspace = kept.workspace.load(std::memory_order_relaxed);
+        if (is_workspace(kept_workspace) || kept_workspace == lent())
             held += kept.bytes.load(std::memory_order_relaxed);
-    if (held <= std::max(bytes, search_dfa_.cache().counted() + group_dfa_.cache().counted()))
-        for (Kept &kept : kept_)
-            if (place(kept, workspace, bytes)) {
-                // A cache replaced since the workspace was looked at is let go of here, where a
-                // search that ended meanwhile could not see it.
-                if (search_dfa_.cache().number() != search || group_dfa_.cache().number() != groups)
-                    let_go_of_replaced_caches(kept);
-                return;
-            }
-    search_dfa_.settle(workspace->search);
+    }
+    if (held <= search_dfa_.cache().counted() + group_dfa_.cache().counted() &&
+        for_each_slot([&](Kept &kept) { return place(kept, workspace, bytes); })) {
+        if (this->generations() != generations)
+            fit_kept_to_caches();
+        return;
+    }
+    settle(*workspace);
+}
+
+void RegexMatcher::settle(Workspace &workspace) const
+{
+    group_dfa_.settle(workspace.groups);
 }
 
 void RegexMatcher::let_go_of_replaced_caches(Workspace &workspace) const
 {
-    if (search_dfa_.cache().stale(workspace.search.cache)) {
-        search_dfa_.settle(workspace.search);
+    if (search_dfa_.cache().stale(workspace.search.cache))
         workspace.search.cache = {};
-    }
-    if (group_dfa_.cache().stale(workspace.groups.cache))
+    if (group_dfa_.cache().stale(workspace.groups.cache)) {
+        // What its runs did in the generation replaced tells nothing of the next.
+        group_dfa_.settle(workspace.groups);
         workspace.groups.cache = {};
+    }
 }
 
-void RegexMatcher::let_go_of_replaced_caches(Kept &kept) const
+// Workspaces lent to searches now go back through keep_anew.
+void RegexMatcher::fit_kept_to_caches() const
 {
-    if (std::unique_ptr<Workspace> workspace = take_from(kept)) {
+    const std::size_t caches = search_dfa_.cache().counted() + group_dfa_.cache().counted();
+    std::size_t held = 0;
+    for (Kept &kept : kept_) {
+        std::unique_ptr<Workspace> workspace = lend(kept);
+        if (!workspace)
+            continue;
         let_go_of_replaced_caches(*workspace);
-        if (!place(kept, workspace))
-            search_dfa_.settle(workspace->search);
+        const std::size_t bytes = sizeof(Workspace) + workspace->memory();
+        if (held + bytes <= caches) {
+            give_back(kept, std::move(workspace), bytes);
+            held += bytes;
+        } else {
+            kept.workspace.store(nullptr, std::memory_order_release);
+            settle(*workspace);
+        }
     }
 }
 
@@ -215,10 +289,10 @@ void RegexMatcher::let_go_of_replaced_caches() const
     if (search_generation_.load(std::memory_order_relaxed) == search &&
         groups_generation_.load(std::memory_order_relaxed) == groups)
         return;
+    fit_kept_to_caches();
+    // Only now: a workspace lent before it was fitted goes back through keep_anew.
     search_generation_.store(search, std::memory_order_relaxed);
     groups_generation_.store(groups, std::memory_order_relaxed);
-    for (Kept &kept : kept_)
-        let_go_of_replaced_caches(kept);
 }
 
 RegMatch RegexMatcher::run_threads(const std::string &subject, Workspace &workspace,
@@ -234,7 +308,15 @@ RegMatch RegexMatcher::match(const std::string &subject) const
     if (subject.empty())
         return {};
     std::unique_ptr<Workspace> workspace = take_workspace();
-    RegMatch found = match(subject, *workspace);
+    RegMatch found;
+    try {
+        found = match(subject, *workspace);
+    } catch (...) {
+        // A workspace that a failed search leaves is not kept; its slot is.
+        if (workspace->slot)
+            workspace->slot->workspace.store(nullptr, std::memory_order_release);
+        throw;
+    }
     let_go_of_replaced_caches();
     keep_workspace(std::move(workspace));
     return found;
@@ -306,7 +388,7 @@ bool RegexMatcher::search(const std::string &subject, std::size_t begin, std::si
     const RegexPathSearch::Outcome outcome =
         workspace.paths->run(subject, begin, end, 32 * (span + program_.size()) + 1024, match);
     // What the path search costs is what the group DFA saves.
-    group_dfa_.tell_path_search(span, workspace.paths->steps());
+    group_dfa_.tell_path_search(workspace.groups, span, workspace.paths->work());
     switch (outcome) {
     case RegexPathSearch::Outcome::none:
         match = {};

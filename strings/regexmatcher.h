@@ -26,10 +26,11 @@ namespace Qor {
 // once, so that a pattern has one budget for its caches however many threads search it, and
 // every search finds the states that others built. A search works in memory of its own: it
 // takes one that earlier searches left, or makes its own, and leaves it for later ones while
-// it is small and those kept hold no more than the caches do. Kept working memory holds the
-// generations of the caches that its search read, so that the next search finds them without
-// a lock, and lets go of them once they are replaced. A cache given up is dropped, and the
-// searches that would use it find the groups by paths, or run the threads directly.
+// it is small and those kept hold no more than the caches do; the kept ones go once the caches
+// hold less. Kept working memory holds the generations of the caches that its search read, so
+// that the next search finds them without a lock, and lets go of them once they are replaced.
+// While a cache is given up, the searches that would use it find the groups by paths, or run
+// the threads directly.
 class RegexMatcher {
 public:
     RegexMatcher(std::string code, std::uint32_t groups, std::vector<RegexProgram::Piece> pieces);
@@ -55,11 +56,13 @@ public:
     void choose_engines(Engines engines) const;
 
     // The working memories kept for later searches and their bytes, and the bytes the caches
-    // hold, generations that they hold and no search uses included; for tests. The kept
-    // working memories are taken while they are looked at, as a search takes them.
+    // hold, generations that they hold and no search uses included, and those alone; for
+    // tests. The kept working memories are taken while they are looked at, as a search takes
+    // them.
     std::size_t workspaces_kept() const;
     std::size_t working_memory() const;
     std::size_t cache_memory() const;
+    std::size_t replaced_cache_memory() const;
     std::uint64_t cache_changes() const
     {
         return search_dfa_.cache().number() + group_dfa_.cache().number();
@@ -67,6 +70,20 @@ public:
     // Runs work while the kept working memories are taken, as by searches on other threads;
     // for tests.
     void while_busy(const std::function<void()> &work) const;
+    // Runs work where a search has looked at the generations its working memory holds and is
+    // about to keep it, as a search on another thread may change them then; for tests.
+    void while_keeping(std::function<void()> work) const { keeping_ = std::move(work); }
+    // Runs work once in the next run of the group DFA, once it has counted what the cache
+    // holds; for tests.
+    void while_running_groups(std::function<void()> work) const
+    {
+        group_dfa_.while_running(std::move(work));
+    }
+    std::size_t groups_bytes_told() const { return group_dfa_.bytes_told(); }
+    void empty_groups_cache() const { group_dfa_.empty(); }
+    // The lasting decisions of the DFAs; for tests.
+    const RegexCachePolicy &search_policy() const { return search_dfa_.policy(); }
+    const RegexCachePolicy &groups_policy() const { return group_dfa_.policy(); }
 
 private:
     // Path searches that may give up before the DFA is tried; programs up to this size go to
@@ -83,7 +100,10 @@ private:
     // many searches at once allocate theirs again each time.
     static constexpr std::size_t kept_workspaces = 8;
 
-    // What a search works in, each engine's made at its first use.
+    struct Kept;
+    // What a search works in, each engine's made at its first use; and, while a search has it,
+    // the slot it was kept in, and the generations of the caches then where the kept
+    // workspaces were fitted to them (see fit_kept_to_caches), else 0.
     struct Workspace {
         RegexSearchDfa::Run search;
         RegexGroupDfa::Run groups;
@@ -91,6 +111,8 @@ private:
         std::unique_ptr<RegexThreadMatcher> threads;
         std::vector<RegexGroupDfa::Change> changes;
         std::vector<std::pair<std::size_t, std::size_t>> spans;
+        Kept *slot = nullptr;
+        std::uint64_t fitted = 0;
 
         std::size_t memory() const;
         // Hands all of it back.
@@ -98,16 +120,23 @@ private:
     };
     // A kept workspace, or a new one; and back, which allocates nothing, so that a search
     // that has made its result cannot fail. A workspace not kept tells the caches what its
-    // search did.
+    // searches did. Each thread looks first in a slot of its own, so that searches at once
+    // seldom touch the same slots; a workspace goes back to its slot, where neither it nor
+    // the caches have changed so that the kept memory could outgrow them.
     std::unique_ptr<Workspace> take_workspace() const;
     void keep_workspace(std::unique_ptr<Workspace> workspace) const;
+    // Keeps workspace in an empty slot where the kept memory stays within the caches.
+    void keep_anew(std::unique_ptr<Workspace> workspace, std::size_t bytes,
+                   std::uint64_t generations) const;
+    // The sum of the caches' generation numbers, which grows whenever either changes.
+    std::uint64_t generations() const;
+    void settle(Workspace &workspace) const;
     // Lets go of the generations of the caches that workspace holds and no search uses.
     void let_go_of_replaced_caches(Workspace &workspace) const;
-    // The same for the workspace kept in a slot, and for all kept workspaces, where a cache was
-    // replaced or given up since they were last looked at.
-    struct Kept;
-    void let_go_of_replaced_caches(Kept &kept) const;
+    // The same for all kept workspaces, where a cache was replaced or given up since they were
+    // last looked at, and lets go of those beyond what the caches hold now.
     void let_go_of_replaced_caches() const;
+    void fit_kept_to_caches() const;
     // Runs look on each kept workspace while it is taken.
     void for_each_kept(const std::function<void(const Workspace &)> &look) const;
 
@@ -133,23 +162,30 @@ private:
     mutable std::atomic<unsigned> hard_searches_{0};
     mutable std::atomic<bool> paths_first_{false};
     // A kept workspace and its bytes when it was kept, which other searches read without
-    // taking it; claimed() while one is being placed there.
-    struct Kept {
+    // taking it; claimed() while one is being placed there, lent() while a search has it. A
+    // line of its own, which the searches of one thread mostly keep to themselves.
+    struct alignas(64) Kept {
         std::atomic<Workspace *> workspace{nullptr};
         std::atomic<std::size_t> bytes{0};
     };
     static Workspace *claimed() { return reinterpret_cast<Workspace *>(alignof(Workspace)); }
+    static Workspace *lent() { return reinterpret_cast<Workspace *>(2 * alignof(Workspace)); }
     static bool is_workspace(const Workspace *workspace);
-    // The workspace kept in a slot, taken; null where there is none.
-    static std::unique_ptr<Workspace> take_from(Kept &kept);
+    // The workspace kept in a slot, lent, the slot kept for it; null where there is none.
+    static std::unique_ptr<Workspace> lend(Kept &kept);
+    // Puts the workspace lent from a slot back there, with its bytes.
+    static void give_back(Kept &kept, std::unique_ptr<Workspace> workspace, std::size_t bytes);
     // Keeps workspace in an empty slot, with its bytes; false, workspace left, where the slot
     // is not empty.
     static bool place(Kept &kept, std::unique_ptr<Workspace> &workspace, std::size_t bytes);
-    bool place(Kept &kept, std::unique_ptr<Workspace> &workspace) const;
+    // The slots in the order that a thread looks at them.
+    template <typename Look>
+    bool for_each_slot(Look &&look) const;
     mutable std::array<Kept, kept_workspaces> kept_;
     // The generations of the caches when the kept workspaces were last looked at.
     mutable std::atomic<std::uint64_t> search_generation_{0};
     mutable std::atomic<std::uint64_t> groups_generation_{0};
+    mutable std::function<void()> keeping_;
 };
 
 } // namespace Qor

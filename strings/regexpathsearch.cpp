@@ -27,7 +27,7 @@ RegexPathSearch::Outcome RegexPathSearch::run(const std::string &subject, std::s
 {
     subject_ = &subject;
     step_limit_ = step_limit;
-    steps_ = 0;
+    steps_ = sweeps_ = swept_ = 0;
     found_ = false;
     state_ = 0;
     next_state_ = 1;
@@ -382,6 +382,8 @@ bool RegexPathSearch::visit(At at)
 // hundred bytes nothing to drop.
 void RegexPathSearch::keep_live_visits(const At &now)
 {
+    ++sweeps_;
+    swept_ += seen_.size();
     live_.clear();
     const Branch *latest =
         staying_.empty() ? nullptr : &first_in_state(pending_[staying_.back()].state);

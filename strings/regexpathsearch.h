@@ -36,8 +36,12 @@ public:
 
     // The bytes of memory kept.
     std::size_t memory() const;
-    // The steps the last run took.
+    // The steps the last run took, and the times it made room in its table of visits.
     std::size_t steps() const { return steps_; }
+    std::size_t sweeps() const { return sweeps_; }
+    // What the last run cost, in steps: each entry of the table of visits looked at to make
+    // room costs about as much as a step, and on long subjects as many again as the steps.
+    std::size_t work() const { return steps_ + swept_; }
 
 private:
     static constexpr std::size_t npos = std::string::npos;
@@ -122,6 +126,8 @@ private:
     const std::string *subject_ = nullptr;
     std::size_t step_limit_ = 0;
     std::size_t steps_ = 0;
+    std::size_t sweeps_ = 0;
+    std::size_t swept_ = 0;
     std::size_t end_ = 0;
     bool end_known_ = false;
 

@@ -53,41 +53,39 @@ std::uint64_t RegexSearchDfa::Edge::word() const
 
 void RegexSearchDfa::give_up()
 {
-    const std::lock_guard<std::mutex> lock(cache_.building());
-    cache_.give_up();
+    const std::lock_guard lock(cache_.building());
+    policy_.give_up_for_good();
+    cache_.drop();
 }
 
-void RegexSearchDfa::tell(Cache &cache, Run &run)
+// Where the searches find their transitions for half their bytes, a cache given up again is
+// given up as briefly as the first time.
+void RegexSearchDfa::judge_serving(Run &run)
 {
-    cache.scanned.fetch_add(std::exchange(run.scanned, 0), std::memory_order_relaxed);
-    cache.built.fetch_add(std::exchange(run.built, 0), std::memory_order_relaxed);
-}
-
-void RegexSearchDfa::settle(Run &run)
-{
-    if (Cache *cache = run.cache.generation.get())
-        tell(*cache, run);
-    run.scanned = run.built = 0;
+    if (run.scanned < judged_bytes)
+        return;
+    if (2 * run.missed <= run.scanned)
+        policy_.served();
+    run.scanned = run.missed = 0;
 }
 
 std::size_t RegexSearchDfa::memory()
 {
-    const std::lock_guard<std::mutex> lock(cache_.building());
+    const std::lock_guard lock(cache_.building());
     const std::shared_ptr<Cache> &cache = cache_.building_current();
     return cache ? cache->memory : 0;
 }
 
 std::size_t RegexSearchDfa::memory(const Run &run)
 {
-    const std::lock_guard<std::mutex> lock(cache_.building());
+    const std::lock_guard lock(cache_.building());
     const Cache *cache = run.cache.generation.get();
     return cache && !cache_.is_current(cache) ? cache->memory : 0;
 }
 
-std::shared_ptr<RegexSearchDfa::Cache> RegexSearchDfa::make_cache(bool replaced_one)
+std::shared_ptr<RegexSearchDfa::Cache> RegexSearchDfa::make_cache()
 {
     auto cache = std::make_shared<Cache>();
-    cache->replaced_one = replaced_one;
     cache->initial = add_state(*cache, {}, true, false);
     cache->idle = add_state(*cache, {}, false, false);
     cache->ids.emplace(key_of({}, false), cache->idle);
@@ -110,11 +108,13 @@ RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::
                                                std::size_t &end, Run &run)
 {
     const std::size_t size = subject.size();
-    const Cache *cache = cache_.take(run.cache, [this] { return make_cache(false); });
-    if (!cache) {
-        cache_.scanned_without(size);
+    if (policy_.goes_without(size))
         return Outcome::too_large;
-    }
+    // A search that passed the policy as another gave the cache up makes none.
+    const Cache *cache =
+        cache_.take(run.cache, [this] { return policy_.given_up() ? nullptr : make_cache(); });
+    if (!cache)
+        return Outcome::too_large;
     const auto &class_of = program_.class_of();
     bool found = false;
     auto record = [&](std::uint32_t set, std::size_t pos) {
@@ -124,8 +124,10 @@ RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::
     };
     run.starts.clear();
     run.first_set = 0;
+    run.made_at = npos;
+    run.built_since = 0;
     State *s = cache->initial;
-    std::size_t pos = 0, counted = 0;
+    std::size_t pos = 0;
     for (;;) {
         if (pos == size) {
             const std::int32_t set = end_match(*s);
@@ -152,12 +154,9 @@ RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::
         const std::size_t byte_class = class_of[c];
         std::uint64_t word = s->edges()[byte_class].load(std::memory_order_acquire);
         if (word == 0) {
-            run.scanned += pos - counted;
-            counted = pos;
-            if (!build(run, s, byte_class, c)) {
-                cache_.scanned_without(size);
+            ++run.missed;
+            if (!build(run, s, byte_class, c, pos))
                 return Outcome::too_large;
-            }
             cache = run.cache.generation.get();
             word = s->edges()[byte_class].load(std::memory_order_acquire);
         }
@@ -166,37 +165,42 @@ RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::
         s = edge.next;
         ++pos;
     }
-    run.scanned += pos - counted;
-    if (run.built > 0 || run.scanned >= told_bytes)
-        tell(*run.cache.generation, run);
+    run.scanned += pos;
+    judge_serving(run);
     return found ? Outcome::found : Outcome::none;
 }
 
-bool RegexSearchDfa::build(Run &run, State *&s, std::size_t byte_class, unsigned char c)
+bool RegexSearchDfa::build(Run &run, State *&s, std::size_t byte_class, unsigned char c,
+                           std::size_t pos)
 {
     // The generation let go, where this was its last hold, is freed once the lock is let go.
     std::shared_ptr<Cache> released;
-    const std::lock_guard<std::mutex> lock(cache_.building());
+    const std::lock_guard lock(cache_.building());
     states_made_ = 0;
-    const bool built = build_locked(run, s, byte_class, c, released);
-    run.built += states_made_;
+    const bool built = build_locked(run, s, byte_class, c, pos, released);
+    run.built_since += states_made_;
     return built;
 }
 
+void RegexSearchDfa::hold_current(Run &run, std::shared_ptr<Cache> &released)
+{
+    released = std::move(run.cache.generation);
+    cache_.hold_current(run.cache);
+}
+
 bool RegexSearchDfa::build_locked(Run &run, State *&s, std::size_t byte_class, unsigned char c,
-                                  std::shared_ptr<Cache> &released)
+                                  std::size_t pos, std::shared_ptr<Cache> &released)
 {
     Cache *cache = run.cache.generation.get();
     if (!cache_.is_current(cache)) {
-        // Replaced since this search took it: go on in the one that searches use now, which
-        // is told what the search did, as a generation is of searches that end in it.
+        // Replaced since this search took it: go on in the one that searches use now.
         Cache *now = cache_.building_current().get();
         if (!now)
             return false;
         s = carry(*now, *s);
-        released = std::move(run.cache.generation);
-        cache_.hold_current(run.cache);
+        hold_current(run, released);
         cache = now;
+        run.made_at = npos;
     }
     if (s->edges()[byte_class].load(std::memory_order_relaxed) != 0)
         return true;
@@ -204,27 +208,27 @@ bool RegexSearchDfa::build_locked(Run &run, State *&s, std::size_t byte_class, u
         cache_.count(cache->memory);
         return true;
     }
-    run.built += std::exchange(states_made_, 0);
-    tell(*cache, run);
-    const std::size_t scanned = cache->scanned.load(std::memory_order_relaxed);
+    // Judged on what this search did alone, in a cache that it made.
+    const std::size_t scanned = run.made_at == npos ? 0 : pos - run.made_at;
     const bool thrashing =
-        cache->replaced_one &&
-        4 * scanned < bytes_per_state_4 * cache->built.load(std::memory_order_relaxed);
+        run.made_at != npos && 4 * scanned < bytes_per_state_4 * (run.built_since + states_made_);
     if (!thrashing) {
-        std::shared_ptr<Cache> fresh = make_cache(true);
+        std::shared_ptr<Cache> fresh = make_cache();
         s = carry(*fresh, *s);
         cache_.replace(std::move(fresh));
-        released = std::move(run.cache.generation);
-        cache_.hold_current(run.cache);
+        hold_current(run, released);
         cache = run.cache.generation.get();
+        run.made_at = pos;
+        run.built_since = states_made_ = 0;
         if (add_edge(*cache, *s, byte_class, c)) {
             cache_.count(cache->memory);
             return true;
         }
     }
-    // Given up for as many bytes as the searches scanned in it, and twice as many each time.
-    cache_.give_up(std::max<std::size_t>(scanned, 1024) << given_up_times_);
-    given_up_times_ = std::min(given_up_times_ + 1, longest_backoff);
+    // Given up for as many bytes as the search scanned in the cache it made, and twice as many
+    // each further time.
+    policy_.give_up(scanned);
+    cache_.drop();
     return false;
 }
 
@@ -343,7 +347,7 @@ std::int32_t RegexSearchDfa::end_match(State &s)
     std::int32_t set = s.end_match.load(std::memory_order_acquire);
     if (set != -2)
         return set;
-    const std::lock_guard<std::mutex> lock(cache_.building());
+    const std::lock_guard lock(cache_.building());
     set = s.end_match.load(std::memory_order_relaxed);
     if (set == -2) {
         set = close(s.kernel, s.initial, true, true, scratch_);

@@ -2,6 +2,7 @@
 #define QOR_STRINGS_REGEXSEARCHDFA_H_
 
 #include "strings/regexblock.h"
+#include "strings/regexcachepolicy.h"
 #include "strings/regexprogram.h"
 #include "strings/regexsharedcache.h"
 
@@ -26,7 +27,9 @@ namespace Qor {
 //
 // Searches may run at once, each with a Run of its own, in one cache of states (see
 // RegexSharedCache): a search finds transitions without a lock and builds a missing one under
-// it. A search that finds the cache full goes on in a fresh one from the state at hand.
+// it. A search that finds the cache full goes on in a fresh one from the state at hand, unless
+// it made the full one itself and built a state for nearly every byte since: then searches go
+// without the cache for a while (see RegexCachePolicy).
 class RegexSearchDfa {
     struct Cache;
 
@@ -35,30 +38,33 @@ public:
 
     // What one search works in: the start positions of the live sets are those of starts from
     // first_set on, since sets that end first only move first_set on. Kept for later searches
-    // with the generation of the cache that it last read, and the bytes searched and states
-    // built there that the cache was not told of yet, told together so that a count never
-    // holds the states of a search without its bytes.
+    // with the generation of the cache that it last read, and the bytes that the searches in it
+    // searched with the cache and of those the bytes whose transition was missing, since they
+    // last showed whether the cache serves; nothing shared is written for them.
     struct Run {
         std::vector<std::size_t> starts;
         std::size_t first_set = 0;
         RegexSharedCache<Cache>::Hold cache;
         std::size_t scanned = 0;
-        std::size_t built = 0;
+        std::size_t missed = 0;
+        // Where this search made the generation it holds, and the states it built there since;
+        // made_at is npos where another search made it.
+        std::size_t made_at = std::string::npos;
+        std::size_t built_since = 0;
 
         std::size_t memory() const { return starts.capacity() * sizeof(std::size_t); }
     };
 
     explicit RegexSearchDfa(const RegexProgram &program);
 
-    // Whether the cache is given up: where it fills again soon after it was replaced, nearly
-    // every byte makes a state, and the searches that follow leave the cache alone until they
-    // have scanned as many bytes as it did, twice as many after a second time, and so on.
-    bool given_up() const { return cache_.given_up(); }
+    // Whether searches go without the cache now: where a search filled a fresh cache that it
+    // made itself with nearly a state for every byte, until the searches without it have
+    // searched as many bytes as it did in that cache.
+    bool given_up() const { return policy_.given_up(); }
+    const RegexCachePolicy &policy() const { return policy_; }
 
     // Drops the cache for good.
     void give_up();
-    // Tells the cache what run scanned and built in it; for a run that is not kept.
-    void settle(Run &run);
     // Bounds the cache to fewer bytes; for tests.
     void limit_memory(std::size_t bytes) { cache_.limit(bytes); }
 
@@ -75,15 +81,14 @@ private:
     using Pc = std::uint32_t;
     // Separates the sets of a state.
     static constexpr Pc mark = std::numeric_limits<Pc>::max();
-    // A full cache is replaced by a fresh one, built from the state at hand, unless the
-    // searches in it since it replaced another scanned fewer than five bytes for each four
-    // states they built: building a state costs about as much as the thread matcher's step
-    // over a byte, so that a DFA that builds a state for most bytes still costs less.
+    // A full cache is replaced by a fresh one, built from the state at hand, unless the search
+    // that made it scanned fewer than five bytes for each four states it built there: building
+    // a state costs about as much as the thread matcher's step over a byte, so that a DFA that
+    // builds a state for most bytes still costs less.
     static constexpr std::size_t bytes_per_state_4 = 5;
-    // The bytes that a run keeps before it tells the cache.
-    static constexpr std::size_t told_bytes = 256;
-    // Giving up twice as long each time, up to this many times as long as the first.
-    static constexpr unsigned longest_backoff = 6;
+    // The bytes that searches in one working memory search before they show whether the cache
+    // serves them.
+    static constexpr std::size_t judged_bytes = 4096;
 
     struct Info {
         std::int32_t match = -1; // the set that matches here, before the byte at pos
@@ -158,15 +163,10 @@ private:
         std::size_t memory = 0;
         State *initial = nullptr;
         State *idle = nullptr;
-        // Made in place of a full one, and the bytes searched and states built in it as
-        // searches told it.
-        bool replaced_one = false;
-        std::atomic<std::size_t> scanned{0};
-        std::atomic<std::size_t> built{0};
     };
 
     // Everything below that builds runs under the cache's lock.
-    std::shared_ptr<Cache> make_cache(bool replaced_one);
+    std::shared_ptr<Cache> make_cache();
     static std::string key_of(const std::vector<Pc> &kernel, bool no_start);
     std::int32_t close(const std::vector<Pc> &kernel, bool initial, bool no_start, bool at_end,
                        std::vector<Pc> &closed);
@@ -177,12 +177,15 @@ private:
     // Builds the transition of state s on byte c of class byte_class; false when the cache is
     // full.
     bool add_edge(Cache &cache, State &s, std::size_t byte_class, unsigned char c);
-    // Builds the transition that a run found missing in the generation it holds, in a fresh
-    // one where that is full or was replaced, which the run then holds; false where the cache
-    // is given up.
-    bool build(Run &run, State *&s, std::size_t byte_class, unsigned char c);
-    bool build_locked(Run &run, State *&s, std::size_t byte_class, unsigned char c,
+    // Builds the transition that a run found missing at pos in the generation it holds, in a
+    // fresh one where that is full or was replaced, which the run then holds; false where the
+    // run made the full one and filled it with nearly a state per byte, and the cache is given
+    // up.
+    bool build(Run &run, State *&s, std::size_t byte_class, unsigned char c, std::size_t pos);
+    bool build_locked(Run &run, State *&s, std::size_t byte_class, unsigned char c, std::size_t pos,
                       std::shared_ptr<Cache> &released);
+    // Under the lock: the run holds the generation in use now.
+    void hold_current(Run &run, std::shared_ptr<Cache> &released);
     static std::size_t kernel_sets(const State &state);
     // How the sets of a state with the given number go on, from the set each comes from,
     // earliest first; the set numbered sets begins at the byte.
@@ -195,13 +198,15 @@ private:
     std::size_t follow_plain_edges(const std::string &subject, std::size_t pos, State *&s,
                                    Run &run) const;
 
-    static void tell(Cache &cache, Run &run);
+    // Where the searches in run's working memory searched enough bytes, whether the cache
+    // served them.
+    void judge_serving(Run &run);
 
     const RegexProgram &program_;
     const std::size_t classes_;
     RegexSharedCache<Cache> cache_;
-    // Times the cache was given up, and the states a build made; under its lock.
-    unsigned given_up_times_ = 0;
+    RegexCachePolicy policy_;
+    // The states a build made; under the cache's lock.
     std::size_t states_made_ = 0;
 
     // Scratch space of the builders.

@@ -36,30 +36,27 @@ public:
     RegexSharedCache(const RegexSharedCache &) = delete;
     RegexSharedCache &operator=(const RegexSharedCache &) = delete;
 
-    // Makes hold hold the generation that searches use now, made by make() under building()
-    // at the first search, and returns it; null while the cache is given up. A cache given up
-    // for a while is made afresh by the first search after the searches without it scanned as
-    // many bytes as it was given up for.
+    // Makes hold hold the generation that searches use now and returns it: one made by make()
+    // under building() where there is none, unless make() returns null, as it does while the
+    // cache is given up.
     template <typename Make>
     Generation *take(Hold &hold, Make &&make)
     {
-        if (hold.number == number_.load(std::memory_order_acquire) &&
-            (hold.generation || !retry_due()))
+        if (hold.generation && hold.number == number_.load(std::memory_order_acquire))
             return hold.generation.get();
         // Freed, where this was its last hold, once the locks are let go.
         const std::shared_ptr<Generation> released = std::move(hold.generation);
         {
             const std::lock_guard<std::mutex> lock(current_mutex_);
-            if (current_ || (given_up() && !retry_due())) {
+            if (current_) {
                 hold_current(hold);
                 return hold.generation.get();
             }
         }
-        const std::lock_guard<std::mutex> lock(building_);
-        if (!current_ && (!given_up() || retry_due())) {
-            given_up_.store(false, std::memory_order_release);
-            publish(make());
-        }
+        const std::lock_guard lock(building_);
+        if (!current_)
+            if (std::shared_ptr<Generation> made = make())
+                publish(std::move(made));
         hold_current(hold);
         return hold.generation.get();
     }
@@ -85,26 +82,11 @@ public:
     bool is_current(const Generation *generation) const { return current_.get() == generation; }
     // Under building(): a fresh generation in place of the current one.
     void replace(std::shared_ptr<Generation> fresh) { publish(std::move(fresh)); }
-    // Under building(): the current generation, null once given up.
+    // Under building(): the current generation, null where dropped.
     const std::shared_ptr<Generation> &building_current() const { return current_; }
 
-    // Under building(): drops the cache until the searches without it have scanned retry_after
-    // more bytes, or for good where that is npos.
-    void give_up(std::size_t retry_after = npos)
-    {
-        const std::size_t scanned = scanned_without_.load(std::memory_order_relaxed);
-        retry_at_.store(retry_after == npos || scanned > npos - retry_after ? npos
-                                                                            : scanned + retry_after,
-                        std::memory_order_relaxed);
-        given_up_.store(true, std::memory_order_release);
-        publish(nullptr);
-    }
-    bool given_up() const { return given_up_.load(std::memory_order_acquire); }
-    // Counts the bytes that a search scanned without the cache while it was given up.
-    void scanned_without(std::size_t bytes)
-    {
-        scanned_without_.fetch_add(bytes, std::memory_order_relaxed);
-    }
+    // Under building(): drops the current generation.
+    void drop() { publish(nullptr); }
 
     // Under building(): records the bytes that the current generation holds, which counted()
     // tells without a lock.
@@ -122,14 +104,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t npos = std::size_t(-1);
-
-    bool retry_due() const
-    {
-        return scanned_without_.load(std::memory_order_relaxed) >=
-               retry_at_.load(std::memory_order_relaxed);
-    }
-
     // The generation replaced is freed, where no search holds it, outside the lock that
     // searches take.
     void publish(std::shared_ptr<Generation> generation)
@@ -146,9 +120,6 @@ private:
     mutable std::mutex current_mutex_;
     std::shared_ptr<Generation> current_;
     std::atomic<std::uint64_t> number_{1};
-    std::atomic<bool> given_up_{false};
-    std::atomic<std::size_t> scanned_without_{0};
-    std::atomic<std::size_t> retry_at_{npos};
     std::atomic<std::size_t> bound_;
     std::atomic<std::size_t> counted_{0};
 };

@@ -15,16 +15,50 @@ namespace Qor {
 class RegexProbe {
 public:
     static bool cache_given_up(const Regex &re) { return re.cache_given_up(); }
+    // Gives the caches of re up for good, as its searches may give them up for a while; or
+    // replaces its groups' cache by an empty one, as a search that fills it does.
+    static void give_up_caches(const Regex &re) { re.give_up_cache(); }
+    static void empty_groups_cache(const Regex &re) { re.matcher().empty_groups_cache(); }
     // Bounds the caches of re, and its copies', to fewer bytes.
     static void limit_caches(const Regex &re, std::size_t bytes) { re.limit_caches(bytes); }
 
-    // The bytes the caches of re hold, generations that searches no longer use included, the
-    // working memories kept for later searches, and their bytes.
+    // The bytes the caches of re hold, generations that searches no longer use included, and
+    // those alone; the working memories kept for later searches, and their bytes.
     static std::size_t cache_memory(const Regex &re) { return re.matcher().cache_memory(); }
+    static std::size_t replaced_cache_memory(const Regex &re)
+    {
+        return re.matcher().replaced_cache_memory();
+    }
     static std::size_t workspaces_kept(const Regex &re) { return re.matcher().workspaces_kept(); }
     static std::size_t working_memory(const Regex &re) { return re.matcher().working_memory(); }
     // The code of re as its engines run it.
     static const RegexProgram &program(const Regex &re) { return re.matcher().program(); }
+    // What the searches of re decided about the caches of its DFAs for longer than a search.
+    static const RegexCachePolicy &search_policy(const Regex &re)
+    {
+        return re.matcher().search_policy();
+    }
+    static const RegexCachePolicy &groups_policy(const Regex &re)
+    {
+        return re.matcher().groups_policy();
+    }
+    // Runs work once in the next search of re by its group DFA, when it has counted what the
+    // cache holds, as searches on other threads may build meanwhile.
+    static void while_running_groups(const Regex &re, std::function<void()> work)
+    {
+        re.matcher().while_running_groups(std::move(work));
+    }
+    // Runs work where a search of re is about to keep its working memory, having looked at
+    // the generations of the caches it holds.
+    static void while_keeping(const Regex &re, std::function<void()> work)
+    {
+        re.matcher().while_keeping(std::move(work));
+    }
+    // The bytes that the group DFA's searches told it they scanned.
+    static std::size_t groups_bytes_told(const Regex &re)
+    {
+        return re.matcher().groups_bytes_told();
+    }
     // The number of times the caches of re were made, replaced or given up.
     static std::uint64_t cache_changes(const Regex &re) { return re.matcher().cache_changes(); }
     // Runs work while every kept working memory is taken, as by searches on other threads.
