@@ -117,18 +117,17 @@ void RegexGroupDfa::count(Cache &cache)
         cache_.count(bytes);
 }
 
-void RegexGroupDfa::give_up_for_a_while(std::size_t built)
+void RegexGroupDfa::give_up_for_a_while(std::size_t cost)
 {
     awaiting_payment_.store(false, std::memory_order_relaxed);
-    policy_.give_up(built * bytes_per_state_built);
+    policy_.give_up(cost);
     cache_.drop();
 }
 
-// As long as the states that showed it cost, which runs at once may build more of first.
 void RegexGroupDfa::leave_alone_for_a_while()
 {
     awaiting_payment_.store(false, std::memory_order_relaxed);
-    policy_.give_up(least_judged_states * bytes_per_state_built);
+    policy_.give_up(judgement_cost);
 }
 
 // Until the bytes scanned pay for the states at the cost per byte measured so far; sooner where
@@ -166,11 +165,12 @@ bool RegexGroupDfa::goes_without(Run &run, std::size_t span)
 void RegexGroupDfa::overflow(const Cache &cache, const Progress &progress)
 {
     if (2 * double(progress.added) * whole(cache) >= double(cache_.bound())) {
+        const std::size_t cost = progress.built * bytes_per_state_built;
         if (policy_.too_long() != RegexCachePolicy::npos)
-            return give_up_for_a_while(progress.built);
-        policy_.refuse_spans(progress.span, progress.built * bytes_per_state_built);
+            return give_up_for_a_while(cost);
+        policy_.refuse_spans(progress.span, cost);
     } else if (!paid(cache)) {
-        return give_up_for_a_while(progress.built);
+        return give_up_for_a_while(judgement_cost);
     }
     cache_.replace(std::make_shared<Cache>(program_.groups()));
 }

@@ -144,8 +144,10 @@ private:
     static constexpr std::size_t longest_streak = 64;
     static constexpr std::size_t longest_idle = 128;
     // A decision that the cache is wanting lasts as many bytes as the path search takes in the
-    // time that the states built cost, for a cache that will not fit those of a judgement.
+    // time that the states built cost: those a run that outgrew the cache by itself built, or
+    // else those of a judgement, whatever more runs at once built meanwhile.
     static constexpr std::size_t bytes_per_state_built = 64;
+    static constexpr std::size_t judgement_cost = least_judged_states * bytes_per_state_built;
     // The bytes that the runs in a working memory scan before they tell the cache, where they
     // build nothing and it has paid for its states.
     static constexpr std::size_t told_bytes = 4096;
@@ -314,8 +316,8 @@ private:
     // cache what the run did, and whether what runs told of since the cache was last left alone
     // shows that the states they need are worth building.
     bool judge(Cache &cache, std::size_t run_bytes, Progress &progress, Run &run);
-    // Under the lock: drops the cache for a while, for the states built.
-    void give_up_for_a_while(std::size_t built);
+    // Under the lock: drops the cache for a while, for cost bytes (see RegexCachePolicy).
+    void give_up_for_a_while(std::size_t cost);
     // Under the lock: leaves the cache, its states kept, to no run for a while, where the
     // states needed will not fit, or until the bytes scanned pay for the states needed; the
     // run after that finds them.
