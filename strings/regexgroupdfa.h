@@ -193,6 +193,9 @@ private:
         std::atomic<bool> closed{false};
         std::atomic<bool> end_closed{false};
         bool initial = false; // at the start of the subject
+        // The order it was made in, in its cache, and the run that made it, 0 for none.
+        std::uint32_t number = 0;
+        std::uint32_t builder = 0;
         const Match *match = nullptr;
         const Match *end_match = nullptr; // the same at the end of the subject
         std::vector<Step> steps;
@@ -241,8 +244,10 @@ private:
         std::atomic<std::size_t> judged_scanned{0};
         std::atomic<std::size_t> judged_found{0};
         std::atomic<double> weighted{0.0};
-        // Under the lock: the states built since runs were last judged, by any run.
+        // Under the lock: the states built since runs were last judged, by any run, and the
+        // runs that built.
         std::size_t unjudged = 0;
+        std::uint32_t builders = 0;
     };
 
     // What a run did, for judging the cache.
@@ -252,10 +257,18 @@ private:
         // run built.
         std::size_t held;
         std::size_t added = 0;
-        std::size_t built = 0;   // the states it built
-        std::size_t fresh = 0;   // the states it built since it last told
+        std::size_t built = 0; // the states it built
+        // The states the cache held when it began; which builder it is, once it builds.
+        std::size_t held_states = 0;
+        std::uint32_t id = 0;
+        // The bytes it went to a state that it built, or that others built since it began,
+        // since it last told.
+        std::size_t fresh = 0;
         std::size_t told = 0;    // the bytes of it told of
         std::size_t present = 0; // held and added when it last told
+
+        // Whether state s is none that the run counts present: others built it meanwhile.
+        bool new_to(const State &s) const { return s.number >= held_states && s.builder != id; }
     };
 
     class Sources;
@@ -289,7 +302,8 @@ private:
     // stopped, s the state there.
     template <bool ends_anywhere>
     std::size_t follow_built(const std::string &subject, std::size_t pos, std::size_t stop,
-                             State *&s, std::vector<const Transition *> &path, Found &found) const;
+                             State *&s, std::vector<const Transition *> &path, Found &found,
+                             Progress &progress) const;
     // Under the lock: builds the transition that a run over run_bytes found missing; false
     // where the run goes without the cache: it was replaced, or outgrew its bound, or does not
     // pay.
@@ -344,7 +358,8 @@ private:
     std::atomic<bool> paid_once_{false};
     std::function<void()> running_;
 
-    // Scratch space of the builders.
+    // Scratch space of the builders, and the run that builds.
+    std::uint32_t builder_ = 0;
     RegexClosure closure_;
     std::vector<std::uint32_t> renumbered_;
     std::vector<std::uint32_t> chain_;
