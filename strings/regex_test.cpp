@@ -680,7 +680,7 @@ TEST(Regex, BuildsTheGroupsStatesWhereTheBytesSearchedPayForThem)
         {6, 1000, 100, 1 << 20, Engine::automatic, {}, false, 50000, 100000},
         {8, 1000, 100, 1 << 20, Engine::automatic, {28}, false, 200000, 300000},
         {14, 300, 300, 16 << 20, Engine::automatic, {}, true, 0, 256 << 10},
-        {14, 300, 300, 16 << 20, Engine::group_dfa, {45, 238, 273}, false, 1 << 20, 8 << 20},
+        {14, 300, 300, 16 << 20, Engine::group_dfa, {43, 231}, true, 1 << 20, 8 << 20},
     };
     for (const auto &c : cases) {
         const TailSearches searches =

@@ -6,17 +6,6 @@
 
 namespace Qor {
 
-bool RegexCachePolicy::goes_without(std::size_t span)
-{
-    const std::size_t without = without_.load(std::memory_order_relaxed);
-    if (without >= retry_at_.load(std::memory_order_relaxed) &&
-        (span < too_long_.load(std::memory_order_relaxed) ||
-         without >= spans_retry_at_.load(std::memory_order_relaxed)))
-        return false;
-    without_.fetch_add(span, std::memory_order_relaxed);
-    return true;
-}
-
 bool RegexCachePolicy::given_up() const
 {
     return without_.load(std::memory_order_relaxed) < retry_at_.load(std::memory_order_relaxed);

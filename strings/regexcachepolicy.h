@@ -28,8 +28,18 @@ public:
     RegexCachePolicy &operator=(const RegexCachePolicy &) = delete;
 
     // Whether a search over span bytes goes without the cache now; where it does, its bytes
-    // count towards the lapse of the decision.
-    bool goes_without(std::size_t span);
+    // count towards the lapse of the decision. Every search asks: inline, and reads alone
+    // where the cache is used.
+    bool goes_without(std::size_t span)
+    {
+        const std::size_t without = without_.load(std::memory_order_relaxed);
+        if (without >= retry_at_.load(std::memory_order_relaxed) &&
+            (span < too_long_.load(std::memory_order_relaxed) ||
+             without >= spans_retry_at_.load(std::memory_order_relaxed)))
+            return false;
+        without_.fetch_add(span, std::memory_order_relaxed);
+        return true;
+    }
 
     // Whether searches go without the cache now, whatever their span.
     bool given_up() const;

@@ -117,18 +117,17 @@ void RegexGroupDfa::count(Cache &cache)
         cache_.count(bytes);
 }
 
-void RegexGroupDfa::give_up_for_a_while(std::size_t built)
+void RegexGroupDfa::give_up_for_a_while(std::size_t cost)
 {
     awaiting_payment_.store(false, std::memory_order_relaxed);
-    policy_.give_up(built * bytes_per_state_built);
+    policy_.give_up(cost);
     cache_.drop();
 }
 
-// As long as the states that showed it cost, which runs at once may build more of first.
 void RegexGroupDfa::leave_alone_for_a_while()
 {
     awaiting_payment_.store(false, std::memory_order_relaxed);
-    policy_.give_up(least_judged_states * bytes_per_state_built);
+    policy_.give_up(judgement_cost);
 }
 
 // Until the bytes scanned pay for the states at the cost per byte measured so far; sooner where
@@ -166,11 +165,12 @@ bool RegexGroupDfa::goes_without(Run &run, std::size_t span)
 void RegexGroupDfa::overflow(const Cache &cache, const Progress &progress)
 {
     if (2 * double(progress.added) * whole(cache) >= double(cache_.bound())) {
+        const std::size_t cost = progress.built * bytes_per_state_built;
         if (policy_.too_long() != RegexCachePolicy::npos)
-            return give_up_for_a_while(progress.built);
-        policy_.refuse_spans(progress.span, progress.built * bytes_per_state_built);
+            return give_up_for_a_while(cost);
+        policy_.refuse_spans(progress.span, cost);
     } else if (!paid(cache)) {
-        return give_up_for_a_while(progress.built);
+        return give_up_for_a_while(judgement_cost);
     }
     cache_.replace(std::make_shared<Cache>(program_.groups()));
 }
@@ -178,8 +178,9 @@ void RegexGroupDfa::overflow(const Cache &cache, const Progress &progress)
 // Where states are met at random, a byte finds its state in the cache as often as the cache
 // holds the states needed: the bytes scanned times the bytes of the states in the cache then,
 // over the bytes that found their states, are the bytes of the states needed. The states
-// counted are those the cache held when the run began and those the run built before: what
-// other runs build meanwhile never makes the states needed look more than one run does.
+// counted, and found, are those the cache held when the run began and those the run built:
+// what other runs build meanwhile makes the states needed look neither more nor fewer than
+// where the run is alone.
 void RegexGroupDfa::tell(Run &run, std::size_t run_bytes, Progress &progress)
 {
     const std::size_t bytes = run_bytes - progress.told;
@@ -313,6 +314,7 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
         return Outcome::too_large;
     Progress progress{span, cache->counted_beside_sets.load(std::memory_order_relaxed)};
     progress.present = progress.held;
+    progress.held_states = cache->counted_states.load(std::memory_order_relaxed);
     if (running_)
         std::exchange(running_, {})();
     const auto &class_of = program_.class_of();
@@ -332,8 +334,8 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
     for (std::size_t pos = begin;; ++pos) {
         if (!lock.owns_lock())
             pos = end == std::string::npos
-                      ? follow_built<true>(subject, pos, stop, s, path, found)
-                      : follow_built<false>(subject, pos, stop, s, path, found);
+                      ? follow_built<true>(subject, pos, stop, s, path, found, progress)
+                      : follow_built<false>(subject, pos, stop, s, path, found, progress);
         const bool at_end = pos == subject.size(), last = pos == stop;
         Edge *edge = nullptr;
         const Transition *transition = nullptr;
@@ -369,6 +371,7 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
             break;
         path.push_back(transition);
         s = edge->to;
+        progress.fresh += progress.new_to(*s);
     }
     // A run that stopped where no thread was left told of its last byte when it built.
     const std::size_t scanned = std::max(path.size(), progress.told);
@@ -395,7 +398,8 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
 template <bool ends_anywhere>
 std::size_t RegexGroupDfa::follow_built(const std::string &subject, std::size_t pos,
                                         std::size_t stop, State *&s,
-                                        std::vector<const Transition *> &path, Found &found) const
+                                        std::vector<const Transition *> &path, Found &found,
+                                        Progress &progress) const
 {
     const unsigned char *class_of = program_.class_of().data();
     const auto *bytes = reinterpret_cast<const unsigned char *>(subject.data());
@@ -413,6 +417,7 @@ std::size_t RegexGroupDfa::follow_built(const std::string &subject, std::size_t 
             break;
         path.push_back(transition);
         state = edge.to;
+        progress.fresh += progress.new_to(*state);
     }
     s = state;
     return pos;
@@ -427,7 +432,11 @@ bool RegexGroupDfa::build(Cache &cache, State &s, std::size_t byte_class, std::s
     if (!cache_.is_current(&cache) || policy_.given_up())
         return false;
     const std::size_t made = cache.states.size(), held = cache.memory;
+    if (progress.id == 0)
+        progress.id = ++cache.builders;
+    builder_ = progress.id;
     add_transition(cache, s, byte_class);
+    builder_ = 0;
     const std::size_t built = cache.states.size() - made;
     progress.built += built;
     cache.unjudged += built;
@@ -493,6 +502,8 @@ RegexGroupDfa::State *RegexGroupDfa::add_state(Cache &cache, const std::vector<T
     cache.states.push_back(added);
     added->threads.assign(threads.begin(), threads.end());
     added->initial = initial;
+    added->number = std::uint32_t(cache.states.size() - 1);
+    added->builder = builder_;
     cache.memory += bytes(added->threads) + sizeof(State) + 48 + classes_ * sizeof(Edge);
     cache.ids.emplace(h, added);
     return added;

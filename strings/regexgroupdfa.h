@@ -144,8 +144,10 @@ private:
     static constexpr std::size_t longest_streak = 64;
     static constexpr std::size_t longest_idle = 128;
     // A decision that the cache is wanting lasts as many bytes as the path search takes in the
-    // time that the states built cost, for a cache that will not fit those of a judgement.
+    // time that the states built cost: those a run that outgrew the cache by itself built, or
+    // else those of a judgement, whatever more runs at once built meanwhile.
     static constexpr std::size_t bytes_per_state_built = 64;
+    static constexpr std::size_t judgement_cost = least_judged_states * bytes_per_state_built;
     // The bytes that the runs in a working memory scan before they tell the cache, where they
     // build nothing and it has paid for its states.
     static constexpr std::size_t told_bytes = 4096;
@@ -191,6 +193,9 @@ private:
         std::atomic<bool> closed{false};
         std::atomic<bool> end_closed{false};
         bool initial = false; // at the start of the subject
+        // The order it was made in, in its cache, and the run that made it, 0 for none.
+        std::uint32_t number = 0;
+        std::uint32_t builder = 0;
         const Match *match = nullptr;
         const Match *end_match = nullptr; // the same at the end of the subject
         std::vector<Step> steps;
@@ -239,8 +244,10 @@ private:
         std::atomic<std::size_t> judged_scanned{0};
         std::atomic<std::size_t> judged_found{0};
         std::atomic<double> weighted{0.0};
-        // Under the lock: the states built since runs were last judged, by any run.
+        // Under the lock: the states built since runs were last judged, by any run, and the
+        // runs that built.
         std::size_t unjudged = 0;
+        std::uint32_t builders = 0;
     };
 
     // What a run did, for judging the cache.
@@ -250,10 +257,18 @@ private:
         // run built.
         std::size_t held;
         std::size_t added = 0;
-        std::size_t built = 0;   // the states it built
-        std::size_t fresh = 0;   // the states it built since it last told
+        std::size_t built = 0; // the states it built
+        // The states the cache held when it began; which builder it is, once it builds.
+        std::size_t held_states = 0;
+        std::uint32_t id = 0;
+        // The bytes it went to a state that it built, or that others built since it began,
+        // since it last told.
+        std::size_t fresh = 0;
         std::size_t told = 0;    // the bytes of it told of
         std::size_t present = 0; // held and added when it last told
+
+        // Whether state s is none that the run counts present: others built it meanwhile.
+        bool new_to(const State &s) const { return s.number >= held_states && s.builder != id; }
     };
 
     class Sources;
@@ -287,7 +302,8 @@ private:
     // stopped, s the state there.
     template <bool ends_anywhere>
     std::size_t follow_built(const std::string &subject, std::size_t pos, std::size_t stop,
-                             State *&s, std::vector<const Transition *> &path, Found &found) const;
+                             State *&s, std::vector<const Transition *> &path, Found &found,
+                             Progress &progress) const;
     // Under the lock: builds the transition that a run over run_bytes found missing; false
     // where the run goes without the cache: it was replaced, or outgrew its bound, or does not
     // pay.
@@ -314,8 +330,8 @@ private:
     // cache what the run did, and whether what runs told of since the cache was last left alone
     // shows that the states they need are worth building.
     bool judge(Cache &cache, std::size_t run_bytes, Progress &progress, Run &run);
-    // Under the lock: drops the cache for a while, for the states built.
-    void give_up_for_a_while(std::size_t built);
+    // Under the lock: drops the cache for a while, for cost bytes (see RegexCachePolicy).
+    void give_up_for_a_while(std::size_t cost);
     // Under the lock: leaves the cache, its states kept, to no run for a while, where the
     // states needed will not fit, or until the bytes scanned pay for the states needed; the
     // run after that finds them.
@@ -342,7 +358,8 @@ private:
     std::atomic<bool> paid_once_{false};
     std::function<void()> running_;
 
-    // Scratch space of the builders.
+    // Scratch space of the builders, and the run that builds.
+    std::uint32_t builder_ = 0;
     RegexClosure closure_;
     std::vector<std::uint32_t> renumbered_;
     std::vector<std::uint32_t> chain_;
