@@ -155,7 +155,7 @@ bool RegexGroupDfa::goes_without(Run &run, std::size_t span)
         return false;
     run.untold.scanned += span;
     if (run.untold.scanned >= told_bytes)
-        flush(run);
+        settle(run);
     return true;
 }
 
@@ -195,7 +195,7 @@ void RegexGroupDfa::tell(Run &run, std::size_t run_bytes, Progress &progress)
 }
 
 // A batch of runs that found their states for half their bytes shows the cache serving.
-void RegexGroupDfa::flush(Run &run)
+void RegexGroupDfa::settle(Run &run)
 {
     Tally &tally = run.untold;
     if (tally.judged >= told_bytes && 2 * tally.found >= tally.judged)
@@ -219,17 +219,12 @@ bool RegexGroupDfa::paid(const Cache &cache)
            bytes_per_state * cache.counted_states.load(std::memory_order_relaxed);
 }
 
-void RegexGroupDfa::settle(Run &run)
-{
-    flush(run);
-}
-
 void RegexGroupDfa::tell_path_search(Run &run, std::size_t bytes, std::size_t work)
 {
     run.untold.path_bytes += bytes;
     run.untold.path_work += work;
     if (run.untold.path_bytes >= told_bytes)
-        flush(run);
+        settle(run);
 }
 
 double RegexGroupDfa::work_per_byte() const
@@ -259,7 +254,7 @@ double RegexGroupDfa::affordable(std::size_t untold) const
 bool RegexGroupDfa::judge(Cache &cache, std::size_t run_bytes, Progress &progress, Run &run)
 {
     tell(run, run_bytes, progress);
-    flush(run);
+    settle(run);
     if (policy_.given_up())
         return false;
     const double afford = affordable(progress.span - progress.told);
@@ -303,7 +298,10 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
                                           std::size_t end, std::size_t &found_end,
                                           std::vector<Change> &changes, Run &run)
 {
-    const std::size_t span = (end == std::string::npos ? subject.size() : end) - begin;
+    // Where no end is given, the match may end at any byte.
+    const bool ends_anywhere = end == std::string::npos;
+    const std::size_t stop = ends_anywhere ? subject.size() : end;
+    const std::size_t span = stop - begin;
     if (goes_without(run, span))
         return Outcome::too_large;
     // A run that passed the policy as another gave the cache up makes none.
@@ -318,7 +316,6 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
     if (running_)
         std::exchange(running_, {})();
     const auto &class_of = program_.class_of();
-    const std::size_t stop = end == std::string::npos ? subject.size() : end;
     std::vector<const Transition *> &path = run.path;
     path.clear();
     State *s = initial_state(*cache, begin == 0);
@@ -333,9 +330,8 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
     // closes the state too, under one lock.
     for (std::size_t pos = begin;; ++pos) {
         if (!lock.owns_lock())
-            pos = end == std::string::npos
-                      ? follow_built<true>(subject, pos, stop, s, path, found, progress)
-                      : follow_built<false>(subject, pos, stop, s, path, found, progress);
+            pos = ends_anywhere ? follow_built<true>(subject, pos, stop, s, path, found, progress)
+                                : follow_built<false>(subject, pos, stop, s, path, found, progress);
         const bool at_end = pos == subject.size(), last = pos == stop;
         Edge *edge = nullptr;
         const Transition *transition = nullptr;
@@ -358,7 +354,7 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
                 lock.unlock();
             }
         }
-        if (end == std::string::npos || pos == end) {
+        if (ends_anywhere || last) {
             if (!(at_end ? s->end_closed : s->closed).load(std::memory_order_acquire)) {
                 if (!lock.owns_lock())
                     lock.lock();
@@ -384,7 +380,7 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
         // on all that runs did in it, not on what their working memories keep.
         tell(run, scanned, progress);
         if (run.untold.scanned >= told_bytes || !paid(*cache))
-            flush(run);
+            settle(run);
     }
     if (!found.match)
         return Outcome::none;
@@ -444,7 +440,7 @@ bool RegexGroupDfa::build(Cache &cache, State &s, std::size_t byte_class, std::s
     progress.added += cache.memory - held;
     if (memory(cache) > cache_.bound()) {
         tell(run, run_bytes, progress);
-        flush(run);
+        settle(run);
         overflow(cache, progress);
         return false;
     }

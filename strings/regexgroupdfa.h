@@ -97,8 +97,8 @@ public:
     // weighed against nothing but its bound.
     void tell_path_search(Run &run, std::size_t bytes, std::size_t work);
     void weigh_against_paths(bool paths) { paths_.store(paths, std::memory_order_relaxed); }
-    // Tells what the runs in run's working memory did that the cache was not told of; for a
-    // working memory that is not kept.
+    // Tells the cache what the runs in run's working memory did that it was not told of: in
+    // batches, when a run builds, and for a working memory that is not kept.
     void settle(Run &run);
 
     // The changes of the best match that begins at begin, in order: the one that ends at end,
@@ -317,8 +317,6 @@ private:
     // Adds what the run did since it last told, up to run_bytes of its span, to the tally of
     // run's working memory.
     static void tell(Run &run, std::size_t run_bytes, Progress &progress);
-    // Tells the cache the tally of run's working memory.
-    void flush(Run &run);
     // Whether runs told cache of bytes_per_state bytes scanned in it for each state it holds.
     static bool paid(const Cache &cache);
     // The bytes of states whose building the path search's work over the bytes scanned, and

@@ -153,6 +153,11 @@ std::unique_ptr<RegexMatcher::Workspace> RegexMatcher::lend(Kept &kept)
     return nullptr;
 }
 
+void RegexMatcher::vacate(Kept &kept)
+{
+    kept.workspace.store(nullptr, std::memory_order_release);
+}
+
 void RegexMatcher::give_back(Kept &kept, std::unique_ptr<Workspace> workspace, std::size_t bytes)
 {
     kept.bytes.store(bytes, std::memory_order_relaxed);
@@ -196,9 +201,7 @@ std::unique_ptr<RegexMatcher::Workspace> RegexMatcher::take_workspace() const
         return std::make_unique<Workspace>();
     workspace->slot = slot;
     const std::uint64_t now = generations();
-    const std::uint64_t fitted = search_generation_.load(std::memory_order_relaxed) +
-                                 groups_generation_.load(std::memory_order_relaxed);
-    workspace->fitted = fitted == now ? now : 0;
+    workspace->fitted = fitted_.load(std::memory_order_relaxed) == now ? now : 0;
     return workspace;
 }
 
@@ -222,7 +225,7 @@ void RegexMatcher::keep_workspace(std::unique_ptr<Workspace> workspace) const
                 fit_kept_to_caches();
             return;
         }
-        own->workspace.store(nullptr, std::memory_order_release);
+        vacate(*own);
     }
     keep_anew(std::move(workspace), bytes, at);
 }
@@ -276,7 +279,7 @@ void RegexMatcher::fit_kept_to_caches() const
             give_back(kept, std::move(workspace), bytes);
             held += bytes;
         } else {
-            kept.workspace.store(nullptr, std::memory_order_release);
+            vacate(kept);
             settle(*workspace);
         }
     }
@@ -284,15 +287,12 @@ void RegexMatcher::fit_kept_to_caches() const
 
 void RegexMatcher::let_go_of_replaced_caches() const
 {
-    const std::uint64_t search = search_dfa_.cache().number();
-    const std::uint64_t groups = group_dfa_.cache().number();
-    if (search_generation_.load(std::memory_order_relaxed) == search &&
-        groups_generation_.load(std::memory_order_relaxed) == groups)
+    const std::uint64_t now = generations();
+    if (fitted_.load(std::memory_order_relaxed) == now)
         return;
     fit_kept_to_caches();
     // Only now: a workspace lent before it was fitted goes back through keep_anew.
-    search_generation_.store(search, std::memory_order_relaxed);
-    groups_generation_.store(groups, std::memory_order_relaxed);
+    fitted_.store(now, std::memory_order_relaxed);
 }
 
 RegMatch RegexMatcher::run_threads(const std::string &subject, Workspace &workspace,
@@ -314,7 +314,7 @@ RegMatch RegexMatcher::match(const std::string &subject) const
     } catch (...) {
         // A workspace that a failed search leaves is not kept; its slot is.
         if (workspace->slot)
-            workspace->slot->workspace.store(nullptr, std::memory_order_release);
+            vacate(*workspace->slot);
         throw;
     }
     let_go_of_replaced_caches();

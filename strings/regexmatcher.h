@@ -63,10 +63,7 @@ public:
     std::size_t working_memory() const;
     std::size_t cache_memory() const;
     std::size_t replaced_cache_memory() const;
-    std::uint64_t cache_changes() const
-    {
-        return search_dfa_.cache().number() + group_dfa_.cache().number();
-    }
+    std::uint64_t cache_changes() const { return generations(); }
     // Runs work while the kept working memories are taken, as by searches on other threads;
     // for tests.
     void while_busy(const std::function<void()> &work) const;
@@ -173,6 +170,8 @@ private:
     static bool is_workspace(const Workspace *workspace);
     // The workspace kept in a slot, lent, the slot kept for it; null where there is none.
     static std::unique_ptr<Workspace> lend(Kept &kept);
+    // Empties the slot of a workspace that is not given back.
+    static void vacate(Kept &kept);
     // Puts the workspace lent from a slot back there, with its bytes.
     static void give_back(Kept &kept, std::unique_ptr<Workspace> workspace, std::size_t bytes);
     // Keeps workspace in an empty slot, with its bytes; false, workspace left, where the slot
@@ -182,9 +181,8 @@ private:
     template <typename Look>
     bool for_each_slot(Look &&look) const;
     mutable std::array<Kept, kept_workspaces> kept_;
-    // The generations of the caches when the kept workspaces were last looked at.
-    mutable std::atomic<std::uint64_t> search_generation_{0};
-    mutable std::atomic<std::uint64_t> groups_generation_{0};
+    // generations() when the kept workspaces were last fitted to the caches.
+    mutable std::atomic<std::uint64_t> fitted_{0};
     mutable std::function<void()> keeping_;
 };
 
