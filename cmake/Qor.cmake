@@ -48,10 +48,13 @@ function(qor_link_throw_hook target)
     target_link_libraries(${target} PRIVATE $<TARGET_NAME_IF_EXISTS:qor_throwhook>)
 endfunction()
 
+# Every executable of a sanitized build links the sanitizers' settings (see
+# cmake/sanitizer-settings.cpp), which no one names: object code, not an archive.
 function(qor_executable name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS}
+                          $<TARGET_NAME_IF_EXISTS:qor_sanitizer_settings>)
     qor_link_throw_hook(${name})
 endfunction()
 

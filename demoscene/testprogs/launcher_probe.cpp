@@ -12,7 +12,6 @@
 #include "demoscene/resources.h"
 #include "demoscene/stage.h"
 #include "demoscene/testuifont.h"
-#include "gl/extensions/testing/glwindow.h"
 #include "gl/postprocess/pipeline.h"
 #include "gl/postprocess/pipelinetemplate.h"
 #include "gl/render/font.h"
@@ -109,7 +108,6 @@ public:
     LauncherProbe(int argc, char **argv)
         : Launcher(argc, argv)
     {
-        GL::Testing::keep_driver_loaded();
         const char *beats = std::getenv("QOR_PROBE_BEATS");
         sequence = "segment 0 " + std::string(beats ? beats : "1") +
                    " { use_stage { stage \"stage\"; view \"window\"; }; };";

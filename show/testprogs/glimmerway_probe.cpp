@@ -14,7 +14,6 @@
 
 #include "core/time.h"
 #include "demoscene/launcher.h"
-#include "gl/extensions/testing/glwindow.h"
 #include "gl/framebuffer.h"
 #include "io/console.h"
 #include "io/print.h"
@@ -72,7 +71,6 @@ public:
         , end_beat(std::getenv("QOR_PROBE_END_BEAT") ? std::atof(std::getenv("QOR_PROBE_END_BEAT"))
                                                      : -1)
     {
-        GL::Testing::keep_driver_loaded();
         const Time::TimeStamp start = Time::now();
         resources = std::make_unique<Show::Resources>();
         collection_time = Time::now() - start;

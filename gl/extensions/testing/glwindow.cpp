@@ -6,10 +6,6 @@
 #include "graphics/window.h"
 
 #include <stdexcept>
-#include <string_view>
-
-#include <dlfcn.h>
-#include <link.h>
 
 namespace Qor::GL::Testing {
 
@@ -18,19 +14,6 @@ namespace {
 GLWindow *current = nullptr;
 
 } // namespace
-
-void keep_driver_loaded()
-{
-    dl_iterate_phdr(
-        [](dl_phdr_info *info, std::size_t, void *) -> int {
-            const std::string_view name = info->dlpi_name;
-            if (name.find("_dri.so") != std::string_view::npos ||
-                name.find("libGLX_mesa.so") != std::string_view::npos)
-                dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
 
 GLWindow::GLWindow()
 {
@@ -44,7 +27,6 @@ GLWindow::GLWindow()
     display_ = std::make_unique<Graphics::Display>();
     window_ = std::make_unique<Graphics::Window>(*display_, 64, 64, false);
     context_ = std::make_unique<Graphics::GLContext>(*window_, options);
-    keep_driver_loaded();
     current = this;
 }
 

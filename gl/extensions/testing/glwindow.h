@@ -15,7 +15,6 @@ namespace Qor::GL::Testing {
 
 // A small window on the display of $DISPLAY with a GL context current, of the profile that
 // QOR_TEST_GL_PROFILE asks for (see glenvironment.h): what GL tests and GL fuzz targets run in.
-// The driver stays loaded to the end of the process, for the leak checker.
 class GLWindow : private NonCopyable {
 public:
     GLWindow();
@@ -33,11 +32,6 @@ private:
     std::unique_ptr<Graphics::Window> window_;
     std::unique_ptr<Graphics::GLContext> context_;
 };
-
-// Closing the display unloads the driver, and the leak checker at exit then sees its
-// allocations without a library name (see sanitizeroptions.cpp). Pinned, they keep it: call it
-// once a GL context exists.
-void keep_driver_loaded();
 
 } // namespace Qor::GL::Testing
 
