@@ -61,13 +61,10 @@ extern "C" const char *__lsan_default_suppressions()
            "leak:add_to_global_resize\n";
 }
 
-// The leak checker walks every thread's thread-local storage, and the driver's can be gone
-// under it while it does (the walk then crashes the check at exit). What the driver and the
-// dynamic loader keep only from there is theirs (see the suppressions). A program's messages
-// stay its own: the suppressions that matched are not listed after them.
+// A program's messages stay its own: the suppressions that matched are not listed after them.
 extern "C" const char *__lsan_default_options()
 {
-    return "use_tls=0:print_suppressions=0";
+    return "print_suppressions=0";
 }
 
 // The driver's threads synchronise in code that the thread sanitizer does not see.
