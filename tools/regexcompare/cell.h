@@ -17,6 +17,7 @@ struct Cell {
             time,   // CPU seconds, compared between the engines
             value,  // a figure of the engine alone: a multiple of its own times, a count
             memory, // bytes the engine holds after the run
+            flag,   // 1 where a run ended in a state, else 0: counted over the rounds
         };
         std::string name;
         Kind kind;

@@ -43,6 +43,9 @@ public:
 
     virtual ~Engine() = default;
     virtual std::string name() const = 0;
+    // Whether a group inside a repetition reports its last iteration, not its first as the
+    // Qor engines do: then only whole matches compare.
+    virtual bool groups_of_last_iteration() const { return false; }
     // Whether compile() can force a way.
     virtual bool has_ways() const = 0;
     virtual std::unique_ptr<Pattern> compile(const std::string &pattern,

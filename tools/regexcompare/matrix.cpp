@@ -44,7 +44,7 @@ void add_state(Measures &measures, const Pattern &re)
     if (const auto caches = re.cache_memory())
         measures.push_back({"caches", Kind::memory, double(*caches)});
     if (const auto given_up = re.cache_given_up())
-        measures.push_back({"caches given up", Kind::value, *given_up ? 1.0 : 0.0});
+        measures.push_back({"caches given up", Kind::flag, *given_up ? 1.0 : 0.0});
 }
 
 // One subject searched 1,000 times by a fresh pattern: the CPU time of all searches so far

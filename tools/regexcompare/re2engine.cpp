@@ -48,6 +48,7 @@ private:
 class Re2Engine final : public Engine {
 public:
     std::string name() const override { return "RE2"; }
+    bool groups_of_last_iteration() const override { return true; }
     bool has_ways() const override { return false; }
 
     std::unique_ptr<Pattern> compile(const std::string &pattern, Way) const override

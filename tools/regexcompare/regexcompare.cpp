@@ -107,6 +107,15 @@ std::string load_average()
     return one + " " + five;
 }
 
+// The groups' texts that two engines must agree on: every group's, or the whole match's
+// where one of them reports groups in repetitions otherwise.
+std::vector<std::string> compared(const std::vector<std::string> &groups, bool whole)
+{
+    if (whole && !groups.empty())
+        return {groups.front()};
+    return groups;
+}
+
 // Where an engine finds other groups than the base engine on the cell's checked subjects.
 std::vector<std::string> disagreements(const Cell &cell, const Cell::Workload &workload,
                                        const std::vector<const Engine *> &engines, std::size_t base)
@@ -116,14 +125,19 @@ std::vector<std::string> disagreements(const Cell &cell, const Cell::Workload &w
     for (std::size_t e = 0; e < engines.size(); ++e) {
         if (e == base)
             continue;
+        const bool whole =
+            engines[e]->groups_of_last_iteration() != engines[base]->groups_of_last_iteration();
         const auto re = engines[e]->compile(workload.pattern);
-        for (std::size_t i = 0; i < workload.checked.size(); ++i)
-            if (re->groups(workload.checked[i]) != reference->groups(workload.checked[i])) {
+        for (std::size_t i = 0; i < workload.checked.size(); ++i) {
+            const std::string &subject = workload.checked[i];
+            if (compared(re->groups(subject), whole) !=
+                compared(reference->groups(subject), whole)) {
                 found.push_back(cell.name + ": " + engines[e]->name() +
-                                " finds other groups than " + engines[base]->name() +
+                                " finds another match than " + engines[base]->name() +
                                 " in subject " + std::to_string(i));
                 break;
             }
+        }
     }
     return found;
 }

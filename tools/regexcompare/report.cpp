@@ -38,6 +38,15 @@ std::string spread(const std::vector<double> &values)
            printed(format, *high) + ")";
 }
 
+// In how many of the rounds a flag was set, "1 of 5".
+std::string rounds(const std::vector<double> &flags)
+{
+    if (flags.empty())
+        return "n/a";
+    return std::to_string(std::count(flags.begin(), flags.end(), 1.0)) + " of " +
+           std::to_string(flags.size());
+}
+
 // Seconds in the unit that suits scale, with three figures.
 struct Unit {
     double factor;
@@ -64,7 +73,9 @@ std::string bytes(double value)
 {
     if (value >= 1 << 20)
         return printed("%.2f MiB", value / (1 << 20));
-    return printed("%.0f KiB", value / 1024);
+    if (value == 0)
+        return "0 KiB";
+    return printed(value >= 10 << 10 ? "%.0f KiB" : "%.1f KiB", value / 1024);
 }
 
 } // namespace
@@ -134,9 +145,10 @@ std::string Report::time_row(const std::string &cell, const Row &row) const
 
 std::string Report::value_row(const std::string &cell, const Row &row) const
 {
-    std::string text = "| " + cell + " | " + row.measure + " |";
+    std::string text =
+        "| " + cell + " | " + row.measure + (row.kind == Kind::flag ? ", rounds" : "") + " |";
     for (const std::vector<double> &values : row.values)
-        text += " " + spread(values) + " |";
+        text += " " + (row.kind == Kind::flag ? rounds(values) : spread(values)) + " |";
     for (std::size_t e = 1; e < engines_.size(); ++e)
         text += " |";
     return text + "\n";
@@ -171,7 +183,7 @@ std::string Report::rows(const std::string &cell)
     for (const Row &row : rows_) {
         if (row.kind == Kind::time)
             text += time_row(cell, row);
-        else if (row.kind == Kind::value)
+        else if (row.kind != Kind::memory)
             text += value_row(cell, row);
     }
     text += memory_row(cell);
