@@ -81,6 +81,8 @@ Cell one_subject(std::size_t length, int tail, unsigned seed, bool quick)
 double list_seconds(const Engine &engine, const std::string &pattern, Engine::Way way,
                     const std::vector<std::string> &subjects, std::unique_ptr<Pattern> &re)
 {
+    // The pattern of an earlier way is dropped untimed.
+    re.reset();
     return ThreadClock::seconds_of([&] {
         re = engine.compile(pattern, way);
         for (const std::string &subject : subjects)

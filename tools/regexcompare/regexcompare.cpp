@@ -76,10 +76,12 @@ Options options_of(int argc, char **argv)
         else if (!value("--base").empty())
             options.base = value("--base");
         else if (!value("--rounds").empty()) {
+            const std::string rounds = value("--rounds");
             char *end = nullptr;
-            options.rounds = int(std::strtol(value("--rounds").c_str(), &end, 10));
-            if (*end || options.rounds < 1 || options.rounds > 1000)
+            const long number = std::strtol(rounds.c_str(), &end, 10);
+            if (*end || number < 1 || number > 1000)
                 refuse("--rounds takes a number from 1 to 1000");
+            options.rounds = int(number);
         } else
             refuse("unknown argument \"" + arg + "\"");
     }

@@ -73,8 +73,8 @@ std::string bytes(double value)
 {
     if (value >= 1 << 20)
         return printed("%.2f MiB", value / (1 << 20));
-    if (value == 0)
-        return "0 KiB";
+    if (value < 1024)
+        return printed("%.0f B", value);
     return printed(value >= 10 << 10 ? "%.0f KiB" : "%.1f KiB", value / 1024);
 }
 
