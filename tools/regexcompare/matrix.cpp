@@ -1,8 +1,11 @@
 #include "matrix.h"
 
+#include "allocationcount.h"
 #include "strings/testing/regexworkloads.h"
 #include "strings/testing/threadclock.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
@@ -153,24 +156,29 @@ Cell warm(std::string name, bool quick, int threads,
             bytes += subject.size();
         // Each thread searches about 2 MB.
         const std::size_t passes = std::clamp<std::size_t>(2000000 / bytes, 2, 500);
-        return Cell::Workload{lines->pattern, first_of(lines->subjects, 20),
-                              [=](const Engine &engine) {
-                                  const auto re = engine.compile(lines->pattern);
-                                  auto list = [&] {
-                                      for (const std::string &subject : lines->subjects)
-                                          keep(re->search(subject));
-                                  };
-                                  ThreadClock::all_threads_seconds(threads, list);
-                                  const double cpu = ThreadClock::all_threads_seconds(threads, [&] {
-                                      for (std::size_t pass = 0; pass < passes; ++pass)
-                                          list();
-                                  });
-                                  const double searches = double(threads) * double(passes) *
-                                                          double(lines->subjects.size());
-                                  Measures measures{{"a search", Kind::time, cpu / searches}};
-                                  add_state(measures, *re);
-                                  return measures;
-                              }};
+        return Cell::Workload{
+            lines->pattern, first_of(lines->subjects, 20), [=](const Engine &engine) {
+                const auto re = engine.compile(lines->pattern);
+                auto list = [&] {
+                    for (const std::string &subject : lines->subjects)
+                        keep(re->search(subject));
+                };
+                ThreadClock::all_threads_seconds(threads, list);
+                std::atomic<std::uint64_t> allocations{0};
+                const double cpu = ThreadClock::all_threads_seconds(threads, [&] {
+                    const std::uint64_t before = AllocationCount::on_this_thread();
+                    for (std::size_t pass = 0; pass < passes; ++pass)
+                        list();
+                    allocations += AllocationCount::on_this_thread() - before;
+                });
+                const double searches =
+                    double(threads) * double(passes) * double(lines->subjects.size());
+                Measures measures{
+                    {"a search", Kind::time, cpu / searches},
+                    {"allocations a search", Kind::value, double(allocations) / searches}};
+                add_state(measures, *re);
+                return measures;
+            }};
     };
     return {std::move(name), quick, make};
 }
