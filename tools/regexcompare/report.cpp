@@ -32,10 +32,10 @@ std::string spread(const std::vector<double> &values)
         return "n/a";
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
     const char *format = median(values) >= 100 ? "%.0f" : "%.2f";
-    if (*low == *high)
-        return printed(format, *low);
-    return printed(format, median(values)) + " (" + printed(format, *low) + "-" +
-           printed(format, *high) + ")";
+    const std::string least = printed(format, *low), most = printed(format, *high);
+    if (least == most)
+        return least;
+    return printed(format, median(values)) + " (" + least + "-" + most + ")";
 }
 
 // In how many of the rounds a flag was set, "1 of 5".
