@@ -1,5 +1,7 @@
 #include "strings/regex.h"
 #include "strings/testing/regexprobe.h"
+#include "strings/testing/regexworkloads.h"
+#include "strings/testing/threadclock.h"
 
 // libstdc++'s <regex> sets off a false warning when built with the sanitizers.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -27,6 +29,9 @@
 #endif
 
 namespace {
+
+using Qor::Testing::RegexWorkloads;
+using Qor::Testing::ThreadClock;
 
 // The patterns the system matches itself, each with subjects of the kind it meets.
 struct Workload {
@@ -196,21 +201,6 @@ Shape shape(int form, int n, std::size_t length)
     }
 }
 
-double thread_seconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-template <typename Search>
-double seconds_of(Search &&search)
-{
-    const double start = thread_seconds();
-    search();
-    return thread_seconds() - start;
-}
-
 std::vector<std::string> qor_groups(const Qor::Regex &re, const std::string &subject)
 {
     std::vector<std::string> texts;
@@ -279,18 +269,20 @@ void alternate_engines(benchmark::State &state, const std::string &pattern,
 #endif
     for (auto _ : state) {
         for (const std::string &subject : subjects)
-            qor_time += seconds_of([&] { benchmark::DoNotOptimize(qor.match(subject)); });
+            qor_time +=
+                ThreadClock::seconds_of([&] { benchmark::DoNotOptimize(qor.match(subject)); });
         for (const std::string &subject : subjects)
             if (std_regex)
-                std_time +=
-                    seconds_of([&] { benchmark::DoNotOptimize(std_groups(std_re, subject)); });
+                std_time += ThreadClock::seconds_of(
+                    [&] { benchmark::DoNotOptimize(std_groups(std_re, subject)); });
         for (const std::string &subject : subjects)
             if (std_regex)
-                ecma_time +=
-                    seconds_of([&] { benchmark::DoNotOptimize(std_groups(ecma_re, subject)); });
+                ecma_time += ThreadClock::seconds_of(
+                    [&] { benchmark::DoNotOptimize(std_groups(ecma_re, subject)); });
 #ifdef QOR_HAVE_RE2
         for (const std::string &subject : subjects)
-            re2_time += seconds_of([&] { benchmark::DoNotOptimize(re2_groups(re2, subject)); });
+            re2_time += ThreadClock::seconds_of(
+                [&] { benchmark::DoNotOptimize(re2_groups(re2, subject)); });
 #endif
     }
     const double scale = (microseconds ? 1e6 : 1e3) / static_cast<double>(state.iterations());
@@ -315,15 +307,6 @@ void BM_ManyGroupsAlternating(benchmark::State &state)
     state.SetLabel(s.name);
 }
 
-std::string random_ab(std::size_t length, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string subject;
-    for (std::size_t i = 0; i < length; ++i)
-        subject += random() % 2 ? 'a' : 'b';
-    return subject;
-}
-
 // A group cache warmed by earlier searches: one 20,000-byte subject searched over and over
 // (form 0); or a subject of 100 KB and a short one in turn, the pair timed (form 1), where the
 // long one outgrows the cache and the short one fits.
@@ -331,32 +314,17 @@ void BM_WarmCacheAlternating(benchmark::State &state)
 {
     const bool pairs = state.range(0) == 1;
     if (pairs)
-        alternate_engines(state, "^([ab]*)a([ab]{20})$",
-                          {random_ab(102400, 3) + 'a' + random_ab(20, 4), 'a' + random_ab(20, 5)},
-                          false, false);
+        alternate_engines(
+            state, "^([ab]*)a([ab]{20})$",
+            {RegexWorkloads::random_ab(102400, 3) + 'a' + RegexWorkloads::random_ab(20, 4),
+             'a' + RegexWorkloads::random_ab(20, 5)},
+            false, false);
     else
-        alternate_engines(state, "^([ab]*)a([ab]{16})$",
-                          {random_ab(19983, 3) + 'a' + random_ab(16, 4)}, true, false);
+        alternate_engines(
+            state, "^([ab]*)a([ab]{16})$",
+            {RegexWorkloads::random_ab(19983, 3) + 'a' + RegexWorkloads::random_ab(16, 4)}, true,
+            false);
     state.SetLabel(pairs ? "100 KB and 21 bytes in turn" : "20,000 bytes");
-}
-
-// Subjects of 1,000 to 20,000 random a's and b's, each ending in an a and tail more; the first
-// 150 of a longer list are the list of 150.
-std::vector<std::string> mixed_lengths(int tail, int count = 150)
-{
-    std::mt19937 random(99);
-    auto letters = [&random](std::size_t n) {
-        std::string text;
-        for (std::size_t i = 0; i < n; ++i)
-            text += random() % 2 ? 'a' : 'b';
-        return text;
-    };
-    std::vector<std::string> subjects;
-    for (int i = 0; i < count; ++i) {
-        const std::size_t length = 1000 + random() % 19001;
-        subjects.push_back(letters(length) + 'a' + letters(std::size_t(tail)));
-    }
-    return subjects;
 }
 
 // One pattern searched in subjects, a fresh Regex each round, so that the round pays for what
@@ -393,13 +361,13 @@ void alternate_fresh_engines(benchmark::State &state, const std::string &pattern
     };
     auto round = [&](Times &times) {
         for (int e = 0; e < 3; ++e)
-            times.qor[e] += seconds_of([&] {
+            times.qor[e] += ThreadClock::seconds_of([&] {
                 const Qor::Regex qor = RegexProbe::with(pattern, engines[e]);
                 for (const std::string &subject : subjects)
                     benchmark::DoNotOptimize(qor.match(subject));
             });
 #ifdef QOR_HAVE_RE2
-        times.re2 += seconds_of([&] {
+        times.re2 += ThreadClock::seconds_of([&] {
             const RE2 re2(pattern, longest_match());
             for (const std::string &subject : subjects)
                 benchmark::DoNotOptimize(re2_groups(re2, subject));
@@ -407,11 +375,11 @@ void alternate_fresh_engines(benchmark::State &state, const std::string &pattern
 #endif
         if (!std_regex)
             return;
-        times.std += seconds_of([&] {
+        times.std += ThreadClock::seconds_of([&] {
             for (const std::string &subject : subjects)
                 benchmark::DoNotOptimize(std_groups(std_re, subject));
         });
-        times.ecma += seconds_of([&] {
+        times.ecma += ThreadClock::seconds_of([&] {
             for (const std::string &subject : subjects)
                 benchmark::DoNotOptimize(std_groups(ecma_re, subject));
         });
@@ -442,8 +410,8 @@ void alternate_fresh_engines(benchmark::State &state, const std::string &pattern
 void BM_MixedLengthsAlternating(benchmark::State &state)
 {
     const int tail = int(state.range(0));
-    alternate_fresh_engines(state, "^([ab]*)a([ab]{" + std::to_string(tail) + "})$",
-                            mixed_lengths(tail), true);
+    alternate_fresh_engines(state, RegexWorkloads::tail_pattern(tail),
+                            RegexWorkloads::mixed_lengths(tail), true);
     state.SetLabel("tail of " + std::to_string(tail));
 }
 
@@ -452,57 +420,20 @@ void BM_MixedLengthsAlternating(benchmark::State &state)
 void BM_FreshRegexRent(benchmark::State &state)
 {
     const int tail = int(state.range(0));
-    alternate_fresh_engines(state, "^([ab]*)a([ab]{" + std::to_string(tail) + "})$",
-                            mixed_lengths(tail, 160), false);
+    alternate_fresh_engines(state, RegexWorkloads::tail_pattern(tail),
+                            RegexWorkloads::mixed_lengths(tail, 160), false);
     state.SetLabel("160 subjects, tail of " + std::to_string(tail));
 }
 
-// Random a's and b's, an a and tail more.
-std::string tail_subject(std::size_t length, int tail, std::mt19937 &random)
-{
-    std::string text;
-    for (std::size_t i = 0; i < length; ++i)
-        text += random() % 2 ? 'a' : 'b';
-    text += 'a';
-    for (int i = 0; i < tail; ++i)
-        text += random() % 2 ? 'a' : 'b';
-    return text;
-}
-
-// Workloads where the group DFA builds more than it serves: 5,000 subjects of 33 to 72 bytes
-// (form 0); 300 of 315 bytes (form 1); one of 200 KB, then those 300 (form 2); the one of
-// 200 KB alone (form 3); and three subjects of 5 KB, each searched again after a fresh one of
-// as many bytes (form 4). The tail (12, 14, 14, 14, 16) sets the number of states.
+// The workloads of RegexWorkloads::short_subjects, where the group DFA builds more than it
+// serves.
 void BM_ShortSubjectsAlternating(benchmark::State &state)
 {
-    static const int tails[] = {12, 14, 14, 14, 16};
-    static const char *const labels[] = {"5,000 of 33-72 bytes", "300 of 315 bytes",
-                                         "200 KB, then 300 of 315 bytes", "200 KB",
-                                         "3 of 5 KB again between fresh ones"};
-    const int form = int(state.range(0));
-    const int tail = tails[form];
-    std::mt19937 random(41);
-    std::vector<std::string> subjects;
-    if (form == 0)
-        for (int i = 0; i < 5000; ++i)
-            subjects.push_back(tail_subject(20 + random() % 40, tail, random));
-    if (form == 2 || form == 3)
-        subjects.push_back(tail_subject(200 << 10, tail, random));
-    if (form == 1 || form == 2)
-        for (int i = 0; i < 300; ++i)
-            subjects.push_back(tail_subject(300, tail, random));
-    if (form == 4) {
-        std::vector<std::string> reused;
-        for (int i = 0; i < 3; ++i)
-            reused.push_back(tail_subject(5 << 10, tail, random));
-        for (int i = 0; i < 60; ++i) {
-            subjects.push_back(tail_subject(5 << 10, tail, random));
-            subjects.push_back(reused[std::size_t(i % 3)]);
-        }
-    }
-    alternate_fresh_engines(state, "^([ab]*)a([ab]{" + std::to_string(tail) + "})$", subjects,
+    const RegexWorkloads::ShortSubjects workload =
+        RegexWorkloads::short_subjects(int(state.range(0)));
+    alternate_fresh_engines(state, RegexWorkloads::tail_pattern(workload.tail), workload.subjects,
                             false);
-    state.SetLabel(labels[form]);
+    state.SetLabel(workload.name);
 }
 
 // 1 MB of lower-case words and blanks with one address at its end.
@@ -535,7 +466,7 @@ Shape threaded_shape(int form)
     if (form == 0)
         return {"address", "[a-z]+@[a-z]+\\.(com|org)", words_with_address(), false};
     if (form == 3)
-        return {"51 groups", repeated_groups(), random_ab(102399, 7) + 'c', false};
+        return {"51 groups", repeated_groups(), RegexWorkloads::random_ab(102399, 7) + 'c', false};
     Shape chain = chained(1000, 102400);
     if (form == 1)
         return chain;
@@ -583,7 +514,7 @@ struct ThreadedTimes {
             running.emplace_back([&, t] {
                 started.arrive_and_wait();
                 for (int i = 0; i < searches_each; ++i)
-                    cpu_of[std::size_t(t)] += seconds_of(search);
+                    cpu_of[std::size_t(t)] += ThreadClock::seconds_of(search);
             });
         for (std::thread &thread : running)
             thread.join();
@@ -607,7 +538,8 @@ void BM_OneRegexManyThreads(benchmark::State &state)
     const Qor::Regex qor(s.pattern);
     [[maybe_unused]] const std::size_t whole = qor.match(s.subject).group(0).length;
     state.counters["qor_held_one_MiB"] = allocated_mib() - before;
-    const double one = seconds_of([&] { benchmark::DoNotOptimize(qor.match(s.subject)); });
+    const double one =
+        ThreadClock::seconds_of([&] { benchmark::DoNotOptimize(qor.match(s.subject)); });
     const int searches_each = std::clamp(int(0.02 / one), 4, 1000);
     ThreadedTimes qor_times, warm_up;
     auto qor_search = [&] {
@@ -642,124 +574,15 @@ void BM_OneRegexManyThreads(benchmark::State &state)
     state.SetLabel(s.name);
 }
 
-// Text of random bytes drawn from letters.
-std::string random_text(std::size_t length, const std::string &letters, std::mt19937 &random)
-{
-    std::string text;
-    for (std::size_t i = 0; i < length; ++i)
-        text += letters[random() % letters.size()];
-    return text;
-}
-
-template <std::size_t n>
-const char *pick(const char *const (&choices)[n], std::mt19937 &random)
-{
-    return choices[random() % n];
-}
-
-const std::string lower_and_digits = "abcdefghijklmnopqrstuvwxyz0123456789";
-
-// Lines of key=value fields cut to 120 bytes: a key searched for after up to four others (in
-// one line of eight none), each value bare or quoted with blanks.
-std::string key_value_line(std::mt19937 &random)
-{
-    static const char *const keys[] = {"user", "host", "port", "path", "mode"};
-    static const char *const others[] = {"ts",   "level",  "req",     "size",
-                                         "took", "client", "hostname"};
-    const unsigned before = random() % 5;
-    const bool named = random() % 8 != 0;
-    std::string line;
-    for (unsigned field = 0; line.size() < 120; ++field) {
-        const bool key = named && field >= before && (field == before || random() % 2);
-        line += key ? pick(keys, random) : pick(others, random);
-        line += '=';
-        if (random() % 4 == 0)
-            line += '"' + random_text(4 + random() % 8, "abcdefgh ", random) + '"';
-        else
-            line += random_text(2 + random() % 12, lower_and_digits + "./-", random);
-        line += random() % 2 ? "; " : " ";
-    }
-    return line.substr(0, 120);
-}
-
-// Request lines of 200 bytes: a path of two parts or more, most with a query that fills the
-// line, the others with a longer path; one in ten has two blanks after the method.
-std::string request_line(std::mt19937 &random)
-{
-    static const char *const methods[] = {"GET", "POST", "PUT", "DELETE", "HEAD", "PATCH"};
-    static const char *const parts[] = {"api", "v2",     "users",  "orders", "static",
-                                        "img", "assets", "search", "items",  "export"};
-    std::string line = std::string(pick(methods, random)) + (random() % 10 ? " " : "  ");
-    const std::string version = random() % 4 ? " HTTP/1.1" : " HTTP/2.0";
-    const bool query = random() % 5 != 0;
-    const unsigned least_parts = 2 + random() % 5;
-    for (unsigned part = 0; part < least_parts || (!query && line.size() < 200); ++part)
-        line += std::string("/") +
-                (random() % 3 ? pick(parts, random) : std::to_string(random() % 100000));
-    if (query) {
-        line += '?';
-        while (line.size() < 200)
-            line += random_text(2 + random() % 6, "abcdefghijklmnopqrstuvwxyz", random) + '=' +
-                    random_text(1 + random() % 24, lower_and_digits + "%-_.", random) + '&';
-    }
-    line.resize(200 - version.size());
-    return line + version;
-}
-
-// Log lines of about 100 bytes: date, time, level, module, process and message.
-std::string log_line(std::mt19937 &random)
-{
-    static const char *const levels[] = {"INFO ", "WARN ", "ERROR", "DEBUG"};
-    static const char *const modules[] = {"net.socket", "render.frame",  "audio.mixer",
-                                          "io.pack",    "show.timeline", "gl.shader_cache"};
-    static const char *const messages[] = {
-        "connection to 10.0.0.7:5432 reset by peer, retrying in 250 ms",
-        "frame took 21.4 ms, over budget by 4.7 ms; dropping the bloom pass",
-        "underrun: 512 frames short, buffer raised to 4096",
-        "opened textures.qdc, 1482 entries, 96 MiB",
-        "scene 'tunnel' starts at 01:42.250, 3 layers",
-        "compiled 14 programs in 380 ms, 2 from the disk cache"};
-    auto two = [&random](unsigned first, unsigned count) {
-        const unsigned n = first + random() % count;
-        return std::string(n < 10 ? "0" : "") + std::to_string(n);
-    };
-    std::string line = "2024-" + two(1, 12) + "-" + two(1, 28) + " " + two(0, 24) + ":" +
-                       two(0, 60) + ":" + two(0, 60) + "." + std::to_string(100 + random() % 900) +
-                       " " + pick(levels, random) + " " + pick(modules, random) + "[" +
-                       std::to_string(1000 + random() % 60000) + "]: " + pick(messages, random);
-    return line.substr(0, 100);
-}
-
-// Patterns people search most, each with 200 subjects of its kind.
-Workload warm_workload(int form)
-{
-    std::mt19937 random(31 + unsigned(form));
-    std::vector<std::string> subjects;
-    for (int i = 0; i < 200; ++i)
-        subjects.push_back(form == 0   ? key_value_line(random)
-                           : form == 1 ? request_line(random)
-                                       : log_line(random));
-    if (form == 0)
-        return {"key=value, 120 bytes", "(user|host|port|path|mode)=(\"[^\"]*\"|[^ ;]*)",
-                std::move(subjects)};
-    if (form == 1)
-        return {"request line, 4 groups, 200 bytes",
-                "^(GET|POST|PUT|DELETE|HEAD|PATCH|OPTIONS) (/[^ ?]*)(\\?[^ ]*)? "
-                "HTTP/([0-9]\\.[0-9])$",
-                std::move(subjects)};
-    return {"log line, 6 groups, 100 bytes",
-            "^([0-9]{4}-[0-9]{2}-[0-9]{2}) ([0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}) ([A-Z]+) +"
-            "([a-z][a-z0-9_.]*)\\[([0-9]+)\\]: (.*)$",
-            std::move(subjects)};
-}
-
 // Warm searches that build nothing: a list of short subjects searched once by every thread so
 // that the caches hold what it needs, then searched over and over by each thread at once, by
 // our Regex and then by RE2, in turn. The CPU time of a search on the thread's clock, in
 // nanoseconds.
 void BM_WarmSearchesThreads(benchmark::State &state)
 {
-    const Workload workload = warm_workload(int(state.range(0)));
+    static const char *const lengths[] = {", 120 bytes", ", 200 bytes", ", 100 bytes"};
+    const int form = int(state.range(0));
+    const RegexWorkloads::Lines workload = RegexWorkloads::warm_lines(form);
     const int threads = int(state.range(1));
     const std::vector<std::string> &subjects = workload.subjects;
     const Qor::Regex qor(workload.pattern);
@@ -770,7 +593,7 @@ void BM_WarmSearchesThreads(benchmark::State &state)
     ThreadedTimes qor_times, warm_up;
     warm_up.run(threads, 1, qor_list);
     // Each thread searches the list for about 10 ms of one thread's time.
-    const int rounds = std::clamp(int(0.01 / seconds_of(qor_list)), 2, 500);
+    const int rounds = std::clamp(int(0.01 / ThreadClock::seconds_of(qor_list)), 2, 500);
 #ifdef QOR_HAVE_RE2
     const RE2 re2(workload.pattern, longest_match());
     for (const std::string &subject : subjects)
@@ -795,32 +618,7 @@ void BM_WarmSearchesThreads(benchmark::State &state)
     state.counters["re2_ns"] = re2_times.cpu / re2_times.searches * per_search;
     state.counters["qor/re2"] = qor_times.cpu / re2_times.cpu;
 #endif
-    state.SetLabel(workload.name);
-}
-
-// The searches of a list, in its order, served to several threads through one shared index,
-// the threads released together: the CPU time of all of them, in seconds.
-double shared_list_seconds(int threads, std::size_t searches,
-                           const std::function<void(std::size_t)> &search)
-{
-    std::atomic<std::size_t> next{0};
-    std::vector<double> cpu_of(std::size_t(threads), 0.0);
-    std::vector<std::thread> running;
-    std::latch started(threads);
-    for (int t = 0; t < threads; ++t)
-        running.emplace_back([&, t] {
-            started.arrive_and_wait();
-            cpu_of[std::size_t(t)] = seconds_of([&] {
-                for (std::size_t i; (i = next.fetch_add(1)) < searches;)
-                    search(i);
-            });
-        });
-    for (std::thread &thread : running)
-        thread.join();
-    double cpu = 0.0;
-    for (double seconds : cpu_of)
-        cpu += seconds;
-    return cpu;
+    state.SetLabel(workload.name + std::string(lengths[form]));
 }
 
 // The subjects of mixed_lengths searched three times over in one fresh Regex, the list served
@@ -830,15 +628,15 @@ double shared_list_seconds(int threads, std::size_t searches,
 void BM_MixedLengthsThreads(benchmark::State &state)
 {
     const int tail = int(state.range(0)), threads = int(state.range(1));
-    const std::string pattern = "^([ab]*)a([ab]{" + std::to_string(tail) + "})$";
-    const std::vector<std::string> subjects = mixed_lengths(tail);
+    const std::string pattern = RegexWorkloads::tail_pattern(tail);
+    const std::vector<std::string> subjects = RegexWorkloads::mixed_lengths(tail);
     const std::size_t searches = 3 * subjects.size();
     double qor_time = 0.0, one_time = 0.0;
     [[maybe_unused]] double re2_time = 0.0, re2_one_time = 0.0;
     int given_up = 0, one_given_up = 0;
     auto qor_run = [&](int on, int &gave_up) {
         const Qor::Regex qor(pattern);
-        const double seconds = shared_list_seconds(on, searches, [&](std::size_t i) {
+        const double seconds = ThreadClock::shared_list_seconds(on, searches, [&](std::size_t i) {
             benchmark::DoNotOptimize(qor.match(subjects[i % subjects.size()]));
         });
         gave_up += Qor::RegexProbe::cache_given_up(qor);
@@ -850,7 +648,7 @@ void BM_MixedLengthsThreads(benchmark::State &state)
 #ifdef QOR_HAVE_RE2
         auto re2_run = [&](int on) {
             const RE2 re2(pattern, longest_match());
-            return shared_list_seconds(on, searches, [&](std::size_t i) {
+            return ThreadClock::shared_list_seconds(on, searches, [&](std::size_t i) {
                 benchmark::DoNotOptimize(re2_groups(re2, subjects[i % subjects.size()]));
             });
         };
@@ -873,17 +671,6 @@ void BM_MixedLengthsThreads(benchmark::State &state)
     state.SetLabel("tail of " + std::to_string(tail));
 }
 
-// The subject of the list whose length is nearest to length.
-const std::string &subject_near(const std::vector<std::string> &subjects, std::size_t length)
-{
-    return *std::min_element(subjects.begin(), subjects.end(), [length](auto &a, auto &b) {
-        auto off = [length](const std::string &s) {
-            return s.size() > length ? s.size() - length : length - s.size();
-        };
-        return off(a) < off(b);
-    });
-}
-
 // What a first phase on many threads leaves for later searches: the subjects of mixed_lengths
 // searched three times over through a shared index in one fresh Regex by one thread, and in
 // another by many, then one subject of the list of about 13 KB searched 1,000 times on one
@@ -895,9 +682,9 @@ const std::string &subject_near(const std::vector<std::string> &subjects, std::s
 void BM_LastingStateAfterThreads(benchmark::State &state)
 {
     const int tail = int(state.range(0)), threads = int(state.range(1));
-    const std::string pattern = "^([ab]*)a([ab]{" + std::to_string(tail) + "})$";
-    const std::vector<std::string> subjects = mixed_lengths(tail);
-    const std::string &later = subject_near(subjects, 13463);
+    const std::string pattern = RegexWorkloads::tail_pattern(tail);
+    const std::vector<std::string> subjects = RegexWorkloads::mixed_lengths(tail);
+    const std::string &later = RegexWorkloads::subject_near(subjects, 13463);
     const std::size_t searches = 3 * subjects.size();
     using Qor::RegexProbe;
     double one_after = 0.0, many_after = 0.0;
@@ -907,17 +694,17 @@ void BM_LastingStateAfterThreads(benchmark::State &state)
     const int later_blocks = 10, qor_block = 100;
     [[maybe_unused]] const int re2_block = 20;
     auto later_searches = [&](int count, auto &&search) {
-        return seconds_of([&] {
+        return ThreadClock::seconds_of([&] {
             for (int i = 0; i < count; ++i)
                 search();
         });
     };
     for (auto _ : state) {
         const Qor::Regex one(pattern), many(pattern);
-        shared_list_seconds(1, searches, [&](std::size_t i) {
+        ThreadClock::shared_list_seconds(1, searches, [&](std::size_t i) {
             benchmark::DoNotOptimize(one.match(subjects[i % subjects.size()]));
         });
-        shared_list_seconds(threads, searches, [&](std::size_t i) {
+        ThreadClock::shared_list_seconds(threads, searches, [&](std::size_t i) {
             benchmark::DoNotOptimize(many.match(subjects[i % subjects.size()]));
         });
         one_given_up += RegexProbe::cache_given_up(one);
@@ -926,10 +713,10 @@ void BM_LastingStateAfterThreads(benchmark::State &state)
         caches += double(RegexProbe::cache_memory(many)) / double(1 << 20);
 #ifdef QOR_HAVE_RE2
         const RE2 re2_one(pattern, longest_match()), re2_many(pattern, longest_match());
-        shared_list_seconds(1, searches, [&](std::size_t i) {
+        ThreadClock::shared_list_seconds(1, searches, [&](std::size_t i) {
             benchmark::DoNotOptimize(re2_groups(re2_one, subjects[i % subjects.size()]));
         });
-        shared_list_seconds(threads, searches, [&](std::size_t i) {
+        ThreadClock::shared_list_seconds(threads, searches, [&](std::size_t i) {
             benchmark::DoNotOptimize(re2_groups(re2_many, subjects[i % subjects.size()]));
         });
 #endif
@@ -966,19 +753,6 @@ void BM_LastingStateAfterThreads(benchmark::State &state)
                    " bytes after");
 }
 
-// 40 random a's and b's.
-std::vector<std::string> subjects_of_40(std::size_t count, std::mt19937 &random)
-{
-    std::vector<std::string> subjects;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::string text;
-        for (int j = 0; j < 40; ++j)
-            text += random() % 2 ? 'a' : 'b';
-        subjects.push_back(std::move(text));
-    }
-    return subjects;
-}
-
 // "[ab]*a[ab]{20}", one group, so that only the search DFA runs, its cache bounded to 1 MiB:
 // 60,000 searches of 40 bytes in one order served to several threads, a fresh subject after
 // every fresh_after of 50 hot ones, then 5,000 of the hot ones on one thread; the same with
@@ -989,35 +763,28 @@ void BM_HotAndFreshThreads(benchmark::State &state)
     const std::size_t fresh_after = std::size_t(state.range(0));
     const int threads = int(state.range(1));
     const std::string pattern = "[ab]*a[ab]{20}";
-    std::mt19937 random(17);
-    const std::vector<std::string> hot = subjects_of_40(50, random);
-    const std::vector<std::string> fresh = subjects_of_40(60000 / (fresh_after + 1) + 1, random);
-    std::vector<const std::string *> list;
-    for (std::size_t i = 0; list.size() < 60000; ++i) {
-        list.push_back(&hot[i % hot.size()]);
-        if ((i + 1) % fresh_after == 0)
-            list.push_back(&fresh[(i + 1) / fresh_after]);
-    }
+    const RegexWorkloads::HotAndFresh list = RegexWorkloads::hot_and_fresh(fresh_after);
+    const std::vector<std::string> &hot = list.hot;
     double qor_time = 0.0, qor_after = 0.0;
     [[maybe_unused]] double re2_time = 0.0, re2_after = 0.0;
     int given_up = 0;
     for (auto _ : state) {
         const Qor::Regex qor(pattern);
         Qor::RegexProbe::limit_caches(qor, 1 << 20);
-        qor_time += shared_list_seconds(threads, list.size(), [&](std::size_t i) {
-            benchmark::DoNotOptimize(qor.match(*list[i]));
+        qor_time += ThreadClock::shared_list_seconds(threads, list.size(), [&](std::size_t i) {
+            benchmark::DoNotOptimize(qor.match(list[i]));
         });
         given_up += Qor::RegexProbe::cache_given_up(qor);
-        qor_after += seconds_of([&] {
+        qor_after += ThreadClock::seconds_of([&] {
             for (std::size_t i = 0; i < 5000; ++i)
                 benchmark::DoNotOptimize(qor.match(hot[i % hot.size()]));
         });
 #ifdef QOR_HAVE_RE2
         const RE2 re2(pattern, longest_match());
-        re2_time += shared_list_seconds(threads, list.size(), [&](std::size_t i) {
-            benchmark::DoNotOptimize(re2_groups(re2, *list[i]));
+        re2_time += ThreadClock::shared_list_seconds(threads, list.size(), [&](std::size_t i) {
+            benchmark::DoNotOptimize(re2_groups(re2, list[i]));
         });
-        re2_after += seconds_of([&] {
+        re2_after += ThreadClock::seconds_of([&] {
             for (std::size_t i = 0; i < 5000; ++i)
                 benchmark::DoNotOptimize(re2_groups(re2, hot[i % hot.size()]));
         });
@@ -1044,8 +811,9 @@ void BM_HotPhasesAfterFresh(benchmark::State &state)
     const std::string pattern = "[ab]*a[ab]{20}";
     const int cycles = 10, fresh_each = 3000, hot_each = 20000;
     std::mt19937 random(19);
-    const std::vector<std::string> hot = subjects_of_40(50, random);
-    const std::vector<std::string> fresh = subjects_of_40(cycles * fresh_each, random);
+    const std::vector<std::string> hot = RegexWorkloads::subjects_of_40(50, random);
+    const std::vector<std::string> fresh =
+        RegexWorkloads::subjects_of_40(cycles * fresh_each, random);
     std::vector<double> qor_hot(cycles, 0.0), re2_hot(cycles, 0.0);
     int given_up = 0;
     for (auto _ : state) {
@@ -1058,7 +826,7 @@ void BM_HotPhasesAfterFresh(benchmark::State &state)
             const auto first = fresh.begin() + cycle * fresh_each;
             for (auto subject = first; subject != first + fresh_each; ++subject)
                 benchmark::DoNotOptimize(qor.match(*subject));
-            qor_hot[std::size_t(cycle)] += seconds_of([&] {
+            qor_hot[std::size_t(cycle)] += ThreadClock::seconds_of([&] {
                 for (int i = 0; i < hot_each; ++i) {
                     benchmark::DoNotOptimize(qor.match(hot[std::size_t(i) % hot.size()]));
                     given_up += Qor::RegexProbe::cache_given_up(qor);
@@ -1067,7 +835,7 @@ void BM_HotPhasesAfterFresh(benchmark::State &state)
 #ifdef QOR_HAVE_RE2
             for (auto subject = first; subject != first + fresh_each; ++subject)
                 benchmark::DoNotOptimize(re2_groups(re2, *subject));
-            re2_hot[std::size_t(cycle)] += seconds_of([&] {
+            re2_hot[std::size_t(cycle)] += ThreadClock::seconds_of([&] {
                 for (int i = 0; i < hot_each; ++i)
                     benchmark::DoNotOptimize(re2_groups(re2, hot[std::size_t(i) % hot.size()]));
             });
@@ -1095,7 +863,7 @@ void BM_SearchCacheTooSmall(benchmark::State &state)
 {
     const std::string pattern = "[ab]*a[ab]{10}";
     std::mt19937 random(23);
-    const std::vector<std::string> pool = subjects_of_40(2000, random);
+    const std::vector<std::string> pool = RegexWorkloads::subjects_of_40(2000, random);
     std::vector<std::size_t> picks;
     for (int i = 0; i < 64000; ++i)
         picks.push_back(random() % pool.size());
@@ -1103,7 +871,7 @@ void BM_SearchCacheTooSmall(benchmark::State &state)
     [[maybe_unused]] double re2_time = 0.0;
     int given_up = 0;
     for (auto _ : state) {
-        qor_time += seconds_of([&] {
+        qor_time += ThreadClock::seconds_of([&] {
             const Qor::Regex qor(pattern);
             Qor::RegexProbe::limit_caches(qor, std::size_t(state.range(0)) << 10);
             for (std::size_t pick : picks)
@@ -1111,7 +879,7 @@ void BM_SearchCacheTooSmall(benchmark::State &state)
             given_up += Qor::RegexProbe::cache_given_up(qor);
         });
 #ifdef QOR_HAVE_RE2
-        re2_time += seconds_of([&] {
+        re2_time += ThreadClock::seconds_of([&] {
             const RE2 re2(pattern, longest_match());
             for (std::size_t pick : picks)
                 benchmark::DoNotOptimize(re2_groups(re2, pool[pick]));
@@ -1133,9 +901,9 @@ void BM_SearchCacheTooSmall(benchmark::State &state)
 void BM_MemoryHeldAfterSearch(benchmark::State &state)
 {
     const int form = int(state.range(0));
-    const Shape s = form == 2
-                        ? chained(1000, 102400)
-                        : Shape{"51 groups", repeated_groups(), random_ab(102399, 7) + 'c', false};
+    const Shape s = form == 2 ? chained(1000, 102400)
+                              : Shape{"51 groups", repeated_groups(),
+                                      RegexWorkloads::random_ab(102399, 7) + 'c', false};
     const int patterns = form == 1 ? 20 : 1;
     double held = 0.0, seconds = 0.0;
     for (auto _ : state) {
@@ -1143,7 +911,8 @@ void BM_MemoryHeldAfterSearch(benchmark::State &state)
         std::vector<std::unique_ptr<Qor::Regex>> kept;
         for (int i = 0; i < patterns; ++i) {
             kept.push_back(std::make_unique<Qor::Regex>(s.pattern));
-            seconds += seconds_of([&] { benchmark::DoNotOptimize(kept.back()->match(s.subject)); });
+            seconds += ThreadClock::seconds_of(
+                [&] { benchmark::DoNotOptimize(kept.back()->match(s.subject)); });
         }
         held = allocated_mib() - before;
     }
