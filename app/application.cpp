@@ -10,12 +10,15 @@
 #include "fs/pathutils.h"
 #include "io/console.h"
 #include "io/print.h"
+#include "strings/utils.h"
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <typeinfo>
+#include <unistd.h>
 
 namespace Qor {
 
@@ -56,10 +59,39 @@ void report_uncaught(const std::exception &e)
     print_error("  what(): %s\n", e.what());
 }
 
+// The file that text reaches as the system reads it: links are followed before "..", and a
+// backslash is part of a name. Empty when it reaches none.
+std::string system_real_path(const std::string &text)
+{
+    char *resolved = ::realpath(text.c_str(), nullptr);
+    if (!resolved)
+        return std::string();
+    std::string path = resolved;
+    std::free(resolved);
+    return path;
+}
+
+// The program's file as the system started it from the command: a bare name from PATH, as
+// the shell looks it up, else the command's path.
+std::string system_program_path(const std::string &command)
+{
+    if (command.find('/') == std::string::npos)
+        if (const char *search = std::getenv("PATH"))
+            for (const std::string &dir : split(search, ':', -1)) {
+                const std::string candidate = dir + "/" + command;
+                if (::access(candidate.c_str(), F_OK) == 0)
+                    return system_real_path(candidate);
+            }
+    return system_real_path(command);
+}
+
 // The program's file: a bare name is looked up in PATH, anything else is resolved against
-// the working directory.
+// the working directory, both as the system reads them. A command that reaches no file (a
+// made-up argv[0]) is resolved by its text.
 FS::Path resolve_program(const std::string &command)
 {
+    if (const std::string path = system_program_path(command); !path.empty())
+        return FS::Path(path);
     try {
         FS::Path path;
         if (command.find('/') == std::string::npos)
