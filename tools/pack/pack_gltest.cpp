@@ -106,9 +106,12 @@ public:
     {
         std::error_code error;
         const std::string fds = "/proc/" + std::to_string(pid_) + "/fd";
-        for (const auto &entry : std::filesystem::directory_iterator(fds, error)) {
-            if (std::filesystem::read_symlink(entry.path(), error).string() == path)
-                return std::stoi(entry.path().filename().string());
+        // The run may close descriptors, or end, as they are listed.
+        try {
+            for (const auto &entry : std::filesystem::directory_iterator(fds, error))
+                if (std::filesystem::read_symlink(entry.path(), error).string() == path)
+                    return std::stoi(entry.path().filename().string());
+        } catch (const std::filesystem::filesystem_error &) {
         }
         return std::nullopt;
     }
@@ -462,11 +465,11 @@ TEST_F(PackTool, ReadsTheDirectoryThatThePathNames)
 TEST_F(PackTool, RefusesAnOutputThatTheDirectoryWouldServe)
 {
     namespace fs = std::filesystem;
-    fs::create_directories(dir.path("D/pages"));
     fs::create_directories(dir.path("D/extra"));
+    fs::create_directories(dir.path("E"));
     dir.create("D/set.qdc", "camera \"code.camera\" { };");
-    dir.create("D/pages/page1.png", "png");
-    fs::create_directory_symlink(dir.path("D/pages"), dir.path("E"));
+    dir.create("E/page1.png", "png");
+    fs::create_directory_symlink(dir.path("E"), dir.path("D/pages"));
     const std::string data = dir.path("D");
     const std::string pages = data + "/pages";
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -475,11 +478,12 @@ TEST_F(PackTool, RefusesAnOutputThatTheDirectoryWouldServe)
         {data + "/new.qdp", data},
         {pages + "/new.qdp", pages},
         {dir.path("E/zz.qdc"), pages},
-        {dir.path("E/../zz.qdc"), data},
+        {dir.path("E/../D/zz.qdc"), data},
     };
     const auto served = [&] {
         std::set<std::string> names;
-        for (const auto &entry : fs::recursive_directory_iterator(data))
+        for (const auto &entry : fs::recursive_directory_iterator(
+                 data, fs::directory_options::follow_directory_symlink))
             names.insert(entry.path().string());
         return names;
     };
@@ -491,8 +495,12 @@ TEST_F(PackTool, RefusesAnOutputThatTheDirectoryWouldServe)
                               ", which is packed\n");
         EXPECT_EQ(served(), before);
     }
+    // "D/pages/.." is the directory that holds E, not D.
+    EXPECT_EQ(run_tool(data, pages + "/../out.qdp"), 0) << errors;
+    EXPECT_TRUE(fs::exists(dir.path("out.qdp")));
     for (int run = 0; run < 2; ++run)
         EXPECT_EQ(run_tool(data, data + "/extra/out.qdp"), 0) << errors;
+    EXPECT_TRUE(fs::exists(data + "/extra/out.qdp"));
 }
 
 // A subdirectory that is left out serves no name of its own: a file of its name in a served
@@ -734,7 +742,8 @@ TEST_F(PackTool, RefusesAFileThatChangesAsItIsRead)
                 if (!fd || ::kill(run.pid(), SIGSTOP) != 0)
                     continue;
                 const std::int64_t position = run.position(*fd);
-                seen = position > 0 && position < static_cast<std::int64_t>(size);
+                seen = run.descriptor_of(big) == fd && position > 0 &&
+                       position < static_cast<std::int64_t>(size);
                 if (seen)
                     changes[change]();
                 ::kill(run.pid(), SIGCONT);
