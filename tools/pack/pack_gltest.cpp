@@ -732,7 +732,7 @@ TEST_F(PackTool, RefusesAFileThatChangesAsItIsRead)
     for (std::size_t change = 0; change < changes.size(); ++change) {
         SCOPED_TRACE(change);
         bool seen = false;
-        for (int attempt = 0; attempt < 50 && !seen; ++attempt) {
+        for (int attempt = 0; attempt < 20 && !seen; ++attempt) {
             fs::remove(big);
             dir.create("in/big.png", "");
             fs::resize_file(big, size);
@@ -779,7 +779,7 @@ TEST_F(PackTool, ASignalRemovesTheRunsOwnFile)
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         bool seen = false;
-        for (int attempt = 0; attempt < 50 && !seen; ++attempt) {
+        for (int attempt = 0; attempt < 20 && !seen; ++attempt) {
             dir.create("out.qdp", "the pack of before");
             BackgroundRun run({dir.path("in"), pack}, dir.path("errors"));
             while (!seen && run.running()) {
