@@ -87,22 +87,23 @@ std::string system_program_path(const std::string &command)
 
 // The program's file: a bare name is looked up in PATH, anything else is resolved against
 // the working directory, both as the system reads them. A command that reaches no file (a
-// made-up argv[0]) is resolved by its text.
-FS::Path resolve_program(const std::string &command)
+// made-up argv[0]) is resolved by its text. The system's path is kept as it is: a path
+// would take a backslash in it for a separator.
+std::string resolve_program(const std::string &command)
 {
-    if (const std::string path = system_program_path(command); !path.empty())
-        return FS::Path(path);
+    if (std::string path = system_program_path(command); !path.empty())
+        return path;
     try {
         FS::Path path;
         if (command.find('/') == std::string::npos)
             path = FS::path_lookup(command);
         if (path.size() == 0)
             path = FS::realpath(command);
-        return path;
+        return path.str();
     } catch (const std::exception &) {
         // Without PATH or a readable working directory the program still starts, under the
         // name it was started with.
-        return FS::Path(command);
+        return FS::Path(command).str();
     }
 }
 
@@ -191,7 +192,7 @@ void Application::set_startup_info(const char *argv0, void *data)
 {
     if (StartupInfo::get_command())
         throw std::logic_error("startup info already set");
-    StartupInfo::set_command(resolve_program(argv0 && *argv0 ? argv0 : "./application").str());
+    StartupInfo::set_command(resolve_program(argv0 && *argv0 ? argv0 : "./application"));
     startup_data = data;
 }
 

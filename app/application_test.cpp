@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -282,6 +283,15 @@ TEST_F(ProgramName, FollowsLinksBeforeParents)
     unlink((dir + "/L").c_str());
     rmdir((dir + "/A/B").c_str());
     rmdir((dir + "/A").c_str());
+
+    // A backslash is part of a name: the command keeps it.
+    const std::string odd = dir + "/my\\bin";
+    ASSERT_EQ(mkdir(odd.c_str(), 0700), 0);
+    std::filesystem::copy_file(QOR_APP_PROBE, odd + "/qor_app_probe");
+    EXPECT_EQ(started({.argv0 = odd + "/qor_app_probe"}),
+              "qor_app_probe\n" + odd + "/qor_app_probe\n");
+    unlink((odd + "/qor_app_probe").c_str());
+    rmdir(odd.c_str());
 }
 
 TEST_F(ProgramName, FallsBackToTheCommandAsGiven)

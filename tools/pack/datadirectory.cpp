@@ -8,9 +8,10 @@
 #include "tools/pack/entries.h"
 #include "tools/pack/inputfile.h"
 
-#include <algorithm>
 #include <fcntl.h>
 #include <stdexcept>
+
+#include <algorithm>
 
 namespace Qor::Pack {
 

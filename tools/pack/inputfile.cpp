@@ -71,8 +71,9 @@ void InputFile::check_unchanged(std::uint64_t count) const
     struct stat after;
     if (::fstat(fd_.get(), &after) == -1)
         throw system_error("cannot read " + shown_);
-    const bool same_size = after.st_size == before_.st_size &&
-                           (after.st_size == 0 || static_cast<std::uint64_t>(after.st_size) == count);
+    const bool same_size =
+        after.st_size == before_.st_size &&
+        (after.st_size == 0 || static_cast<std::uint64_t>(after.st_size) == count);
     if (!same_size || !same_time(after.st_mtim, before_.st_mtim))
         throw std::runtime_error(shown_ + ": changed as it was read");
 }

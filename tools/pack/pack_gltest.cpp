@@ -16,13 +16,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <optional>
-#include <string>
 #include <set>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -332,30 +332,14 @@ TEST_F(PackTool, RefusesEntriesThatAreNoFiles)
         std::string error;
     };
     const std::vector<Entry> cases = {
-        {"x.qdc",
-         [](const fs::path &path) {
-             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-         },
+        {"x.qdc", [](const fs::path &path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
          "not a regular file"},
-        {"d.qdc",
-         [](const fs::path &path) {
-             fs::create_symlink("nowhere.qdc", path);
-         },
+        {"d.qdc", [](const fs::path &path) { fs::create_symlink("nowhere.qdc", path); },
          "a link to nothing"},
-        {"gone.png",
-         [](const fs::path &path) {
-             fs::create_symlink("nowhere.png", path);
-         },
+        {"gone.png", [](const fs::path &path) { fs::create_symlink("nowhere.png", path); },
          "a link to nothing"},
-        {"dir.qdc",
-         [](const fs::path &path) {
-             fs::create_directory(path);
-         },
-         "not a regular file"},
-        {"loop.png",
-         [](const fs::path &path) {
-             fs::create_symlink("loop.png", path);
-         },
+        {"dir.qdc", [](const fs::path &path) { fs::create_directory(path); }, "not a regular file"},
+        {"loop.png", [](const fs::path &path) { fs::create_symlink("loop.png", path); },
          "a loop of symbolic links"},
         {"round.png",
          [](const fs::path &path) {
@@ -447,7 +431,8 @@ TEST_F(PackTool, ReadsTheDirectoryThatThePathNames)
 
         const std::string output = c.directory + (c.directory.ends_with('/') ? "" : "/") + c.file;
         EXPECT_EQ(run_tool(c.directory, output, "", in_dir) >> 8, 1);
-        EXPECT_EQ(errors, "qor-pack: " + output + ": the output is the input file " + output + "\n");
+        EXPECT_EQ(errors,
+                  "qor-pack: " + output + ": the output is the input file " + output + "\n");
     }
     EXPECT_EQ(dir.content("A/data/glimmerway.seq"), "A's");
     EXPECT_EQ(dir.content("my\\data/code.tech"), "backslashed");
@@ -473,12 +458,9 @@ TEST_F(PackTool, RefusesAnOutputThatTheDirectoryWouldServe)
     const std::string data = dir.path("D");
     const std::string pages = data + "/pages";
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {data + "/zz.qdc", data},
-        {data + "/code.camera", data},
-        {data + "/new.qdp", data},
-        {pages + "/new.qdp", pages},
-        {dir.path("E/zz.qdc"), pages},
-        {dir.path("E/../D/zz.qdc"), data},
+        {data + "/zz.qdc", data},      {data + "/code.camera", data},
+        {data + "/new.qdp", data},     {pages + "/new.qdp", pages},
+        {dir.path("E/zz.qdc"), pages}, {dir.path("E/../D/zz.qdc"), data},
     };
     const auto served = [&] {
         std::set<std::string> names;
@@ -525,8 +507,8 @@ TEST_F(PackTool, ASubdirectoryLeftOutGivesWayToAFile)
     fs::create_directories(dir.path("v/data/pages/extra"));
     dir.create("v/data/extra", "hidden");
     EXPECT_EQ(run_tool(data, dir.path("out.qdp")) >> 8, 1);
-    EXPECT_EQ(errors, "qor-pack: two files named extra: " + data + "/extra and " + data +
-                          "/pages/extra\n");
+    EXPECT_EQ(errors,
+              "qor-pack: two files named extra: " + data + "/extra and " + data + "/pages/extra\n");
 }
 
 // Files are read to their end, whatever size they report: those of /proc report none.
