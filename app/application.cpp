@@ -10,12 +10,15 @@
 #include "fs/pathutils.h"
 #include "io/console.h"
 #include "io/print.h"
+#include "strings/utils.h"
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <typeinfo>
+#include <unistd.h>
 
 namespace Qor {
 
@@ -56,21 +59,51 @@ void report_uncaught(const std::exception &e)
     print_error("  what(): %s\n", e.what());
 }
 
-// The program's file: a bare name is looked up in PATH, anything else is resolved against
-// the working directory.
-FS::Path resolve_program(const std::string &command)
+// The file that text reaches as the system reads it: links are followed before "..", and a
+// backslash is part of a name. Empty when it reaches none.
+std::string system_real_path(const std::string &text)
 {
+    char *resolved = ::realpath(text.c_str(), nullptr);
+    if (!resolved)
+        return std::string();
+    std::string path = resolved;
+    std::free(resolved);
+    return path;
+}
+
+// The program's file as the system started it from the command: a bare name from PATH, as
+// the shell looks it up, else the command's path.
+std::string system_program_path(const std::string &command)
+{
+    if (command.find('/') == std::string::npos)
+        if (const char *search = std::getenv("PATH"))
+            for (const std::string &dir : split(search, ':', -1)) {
+                const std::string candidate = dir + "/" + command;
+                if (::access(candidate.c_str(), F_OK) == 0)
+                    return system_real_path(candidate);
+            }
+    return system_real_path(command);
+}
+
+// The program's file: a bare name is looked up in PATH, anything else is resolved against
+// the working directory, both as the system reads them. A command that reaches no file (a
+// made-up argv[0]) is resolved by its text. The system's path is kept as it is: a path
+// would take a backslash in it for a separator.
+std::string resolve_program(const std::string &command)
+{
+    if (std::string path = system_program_path(command); !path.empty())
+        return path;
     try {
         FS::Path path;
         if (command.find('/') == std::string::npos)
             path = FS::path_lookup(command);
         if (path.size() == 0)
             path = FS::realpath(command);
-        return path;
+        return path.str();
     } catch (const std::exception &) {
         // Without PATH or a readable working directory the program still starts, under the
         // name it was started with.
-        return FS::Path(command);
+        return FS::Path(command).str();
     }
 }
 
@@ -159,7 +192,7 @@ void Application::set_startup_info(const char *argv0, void *data)
 {
     if (StartupInfo::get_command())
         throw std::logic_error("startup info already set");
-    StartupInfo::set_command(resolve_program(argv0 && *argv0 ? argv0 : "./application").str());
+    StartupInfo::set_command(resolve_program(argv0 && *argv0 ? argv0 : "./application"));
     startup_data = data;
 }
 

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -266,6 +267,31 @@ TEST_F(ProgramName, IsTheResolvedProgramFile)
     EXPECT_EQ(started({.argv0 = dir + "/alias"}), probe_started);
     EXPECT_EQ(started({.argv0 = "./alias", .cwd = dir}), probe_started);
     EXPECT_EQ(started({.argv0 = "alias", .path = "/nonexistent:" + dir}), probe_started);
+}
+
+// As the system reads the path it started the program by: the link before "..".
+TEST_F(ProgramName, FollowsLinksBeforeParents)
+{
+    ASSERT_EQ(mkdir((dir + "/A").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir + "/A/B").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("A/B", (dir + "/L").c_str()), 0);
+    ASSERT_EQ(symlink(QOR_APP_PROBE, (dir + "/A/beside").c_str()), 0);
+    // By its text, "L/../beside" would be "beside" of the working directory, which is not.
+    EXPECT_EQ(started({.argv0 = "L/../beside", .cwd = dir}), probe_started);
+    EXPECT_EQ(started({.argv0 = "beside", .path = dir + "/L/..", .cwd = dir}), probe_started);
+    unlink((dir + "/A/beside").c_str());
+    unlink((dir + "/L").c_str());
+    rmdir((dir + "/A/B").c_str());
+    rmdir((dir + "/A").c_str());
+
+    // A backslash is part of a name: the command keeps it.
+    const std::string odd = dir + "/my\\bin";
+    ASSERT_EQ(mkdir(odd.c_str(), 0700), 0);
+    std::filesystem::copy_file(QOR_APP_PROBE, odd + "/qor_app_probe");
+    EXPECT_EQ(started({.argv0 = odd + "/qor_app_probe"}),
+              "qor_app_probe\n" + odd + "/qor_app_probe\n");
+    unlink((odd + "/qor_app_probe").c_str());
+    rmdir(odd.c_str());
 }
 
 TEST_F(ProgramName, FallsBackToTheCommandAsGiven)

@@ -30,10 +30,17 @@ std::vector<FS::Path> served_directories(const FS::Path &dir,
     return dirs;
 }
 
+bool is_collection_file_name(const std::string &name)
+{
+    return name.ends_with(".qdc");
+}
+
 std::vector<std::string> list_collection_files(const FS::Path &dir)
 {
-    const std::list<std::string> listed = FS::list_filtered(dir, "\\.qdc$");
-    std::vector<std::string> names(listed.begin(), listed.end());
+    std::vector<std::string> names;
+    for (const std::string &name : FS::list_files(dir))
+        if (is_collection_file_name(name))
+            names.push_back(name);
     // The listing's own order differs between machines.
     std::sort(names.begin(), names.end());
     for (const std::string &name : names) {

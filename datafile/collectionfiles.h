@@ -30,6 +30,9 @@ struct DefinedItem {
 std::vector<FS::Path> served_directories(const FS::Path &dir,
                                          const std::vector<std::string> &subdirectories);
 
+// Whether an entry of a data directory of this name is one of its collection files: a ".qdc".
+bool is_collection_file_name(const std::string &name);
+
 // The names of the collection files of a directory, in the byte-wise order they load in: its
 // regular files (or links to them) whose names end in ".qdc". data_error naming an entry of
 // such a name that is no regular file (a directory, a pipe, a link to nothing), which would

@@ -3,6 +3,7 @@
 #include "datafile/testitems.h"
 #include "io/memory.h"
 
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,33 @@ TEST(PackWriter, FilesReadBackWhateverTheIndexLength)
         EXPECT_EQ(DataFile::Test::read_all(source.open("empty")), "") << padding;
         EXPECT_EQ(DataFile::Test::read_all(source.open("last")), std::string("\0last", 5)) << padding;
     }
+}
+
+// Files written by the caller behind an index of reserved length read back as those added whole,
+// whatever the sizes of their slices turn out to be.
+TEST(PackWriter, SlicesBehindAReservedIndexReadBack)
+{
+    for (const std::string &content : {std::string(), std::string(12345, 'x')}) {
+        PackWriter writer;
+        writer.add_slice("first", 0, "object \"a\" \"camera\";");
+        writer.add_slice("second", 0);
+        const std::size_t bound = writer.index_bound();
+
+        PackWriter sized;
+        sized.add_slice("first", content.size(), "object \"a\" \"camera\";");
+        sized.add_slice("second", 4);
+        const std::string index = sized.write_index(bound);
+        ASSERT_EQ(index.size(), bound);
+        const std::string pack = index + content + "last";
+        IO::Memory io(pack.data(), pack.size());
+        PackSource source;
+        source.add_pack_io(io, "mem");
+        EXPECT_EQ(DataFile::Test::read_all(source.open("first")), content);
+        EXPECT_EQ(DataFile::Test::read_all(source.open("second")), "last");
+    }
+    PackWriter writer;
+    writer.add_slice("name", 1);
+    EXPECT_THROW(writer.write_index(10), std::length_error);
 }
 
 } // namespace

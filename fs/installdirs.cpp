@@ -15,6 +15,10 @@ const Path &program_dir()
     const char *command = StartupInfo::get_command();
     if (!command)
         throw std::logic_error("no startup command");
+    // A path reads a backslash as a separator: it would name another directory.
+    if (std::string(command).find('\\') != std::string::npos)
+        throw std::runtime_error(std::string("the program's path ") + command +
+                                 " has a backslash, which paths read as a separator");
     return get_bin_dir(command);
 }
 

@@ -54,5 +54,24 @@ TEST(InstallDirs, FollowTheProgramsDirectory)
     }
 }
 
+// A path would read the backslash as a separator and name another installation.
+TEST(InstallDirs, RefuseAProgramPathWithABackslash)
+{
+    const Testing::ChildResult result = Testing::run_in_child([] {
+        StartupInfo::set_command("/qor-nowhere/my\\bin/tool");
+        StartupInfo::set_name("tool");
+        try {
+            get_sys_data_dir();
+        } catch (const std::runtime_error &e) {
+            std::printf("%s\n", e.what());
+        }
+        std::fflush(stdout);
+        return 0;
+    });
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "the program's path /qor-nowhere/my\\bin/tool has a backslash, which "
+                          "paths read as a separator\n");
+}
+
 } // namespace
 } // namespace Qor::FS

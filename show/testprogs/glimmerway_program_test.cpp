@@ -113,6 +113,41 @@ TEST_F(ScratchDirectory, AwayFromItsPack)
     }
 }
 
+// An installed program started by a path with a link and "..": the system follows the link
+// first, and so does the program, finding its own installation's pack and not one where the
+// text of the path would lead.
+TEST_F(ScratchDirectory, FindsItsInstallationAsTheSystemStartedIt)
+{
+    const stdfs::path real_root = stdfs::canonical(root);
+    const stdfs::path prefix = real_root / "X" / "pfx";
+    stdfs::create_directories(real_root / "X" / "A");
+    stdfs::create_directory_symlink("X/A", real_root / "L");
+    stdfs::create_directories(prefix / "bin");
+    std::error_code linked;
+    stdfs::create_hard_link(program, prefix / "bin" / "glimmerway", linked);
+    if (linked)
+        stdfs::copy_file(program, prefix / "bin" / "glimmerway");
+
+    // The installation's pack lacks the font, which the error names with the pack's path.
+    const stdfs::path data = real_root / "work" / "data";
+    stdfs::create_directories(data.parent_path());
+    stdfs::copy(stdfs::path(QOR_SOURCE_DIR) / "data", data, stdfs::copy_options::recursive);
+    stdfs::remove(data / "vga.font");
+    const stdfs::path installed = prefix / "share" / "glimmerway" / "vilkkuvuus.qdp";
+    stdfs::create_directories(installed.parent_path());
+    ASSERT_EQ(run(QOR_PACK_TOOL, {data.string(), installed.string()}).status, 0);
+    stdfs::remove_all(real_root / "work");
+    // Where "L/.." would lead by its text.
+    stdfs::create_directories(real_root / "pfx" / "share" / "glimmerway");
+    std::ofstream(real_root / "pfx" / "share" / "glimmerway" / "vilkkuvuus.qdp") << "decoy\n";
+
+    const Testing::ChildResult result = run("L/../pfx/bin/glimmerway", {"-w"});
+    EXPECT_EQ(result.status, 124);
+    EXPECT_THAT(lines_of(result.err),
+                ElementsAre("An uncaught exception occurred.", "  type:   Qor::key_error",
+                            "  what(): \"vga.font\" not in " + installed.string()));
+}
+
 // A "data" directory that is another program's is taken for the show's: the error names what
 // the show looked for there.
 TEST_F(ScratchDirectory, WithAnotherProgramsDataDirectory)

@@ -9,14 +9,23 @@
 #include "io/testdir.h"
 #include "show/servedsubdirectories.h"
 
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <list>
 #include <memory>
-#include <string>
+#include <optional>
 #include <set>
+#include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -42,6 +51,85 @@ std::list<std::string> names_in(const DataFile::PackSource &source)
         names.push_back(info.name);
     return names;
 }
+
+// The tool started in the background, its errors into a file.
+class BackgroundRun {
+public:
+    BackgroundRun(std::vector<std::string> arguments, const std::string &errors)
+    {
+        arguments.insert(arguments.begin(), QOR_PACK_TOOL);
+        std::vector<char *> argv;
+        for (std::string &argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // As a shell starts it, whatever the test's own dispositions.
+            for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+                std::signal(signal, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd == -1 || ::dup2(fd, 2) == -1)
+                ::_exit(126);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+    ~BackgroundRun()
+    {
+        if (!status_)
+            wait();
+    }
+    BackgroundRun(const BackgroundRun &) = delete;
+    BackgroundRun &operator=(const BackgroundRun &) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running()
+    {
+        int status = 0;
+        if (!status_ && ::waitpid(pid_, &status, WNOHANG) == pid_)
+            status_ = status;
+        return !status_;
+    }
+    int wait()
+    {
+        int status = 0;
+        if (!status_ && ::waitpid(pid_, &status, 0) == pid_)
+            status_ = status;
+        return status_.value_or(-1);
+    }
+
+    // The descriptor by which the run has path open, if it has.
+    std::optional<int> descriptor_of(const std::string &path) const
+    {
+        std::error_code error;
+        const std::string fds = "/proc/" + std::to_string(pid_) + "/fd";
+        // The run may close descriptors, or end, as they are listed.
+        try {
+            for (const auto &entry : std::filesystem::directory_iterator(fds, error))
+                if (std::filesystem::read_symlink(entry.path(), error).string() == path)
+                    return std::stoi(entry.path().filename().string());
+        } catch (const std::filesystem::filesystem_error &) {
+        }
+        return std::nullopt;
+    }
+
+    // Where the run reads or writes next by the descriptor.
+    std::int64_t position(int fd) const
+    {
+        std::ifstream info("/proc/" + std::to_string(pid_) + "/fdinfo/" + std::to_string(fd));
+        std::string key;
+        std::int64_t value = -1;
+        info >> key >> value;
+        return key == "pos:" ? value : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
 
 class PackTool : public testing::Test {
 protected:
@@ -117,12 +205,11 @@ TEST_F(PackTool, NamesOutOfTheOrdinaryAndEmptyFilesPackAndReadBack)
     dir.create("in/empty", "");
     std::filesystem::create_directory(dir.path("in/pages"));
     dir.create("in/pages/nested", "deep\n");
-    ASSERT_EQ(run_tool(dir.path("in"), dir.path("in/self.qdp")), 0);
+    ASSERT_EQ(run_tool(dir.path("in"), dir.path("self.qdp")), 0);
 
     DataFile::PackSource source;
-    source.add_pack_file(dir.path("in/self.qdp"));
-    // The pack written into the directory is not packed into itself; a subdirectory's file
-    // goes in under its own name.
+    source.add_pack_file(dir.path("self.qdp"));
+    // A subdirectory's file goes in under its own name.
     EXPECT_EQ(names_in(source), (std::list<std::string>{"empty", "nested", odd}));
     EXPECT_EQ(read_all(source.open("nested")), "deep\n");
     EXPECT_EQ(read_all(source.open(odd)), "bytes\n");
@@ -245,30 +332,14 @@ TEST_F(PackTool, RefusesEntriesThatAreNoFiles)
         std::string error;
     };
     const std::vector<Entry> cases = {
-        {"x.qdc",
-         [](const fs::path &path) {
-             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-         },
+        {"x.qdc", [](const fs::path &path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
          "not a regular file"},
-        {"d.qdc",
-         [](const fs::path &path) {
-             fs::create_symlink("nowhere.qdc", path);
-         },
-         "not a regular file"},
-        {"gone.png",
-         [](const fs::path &path) {
-             fs::create_symlink("nowhere.png", path);
-         },
-         "not a regular file"},
-        {"dir.qdc",
-         [](const fs::path &path) {
-             fs::create_directory(path);
-         },
-         "not a regular file"},
-        {"loop.png",
-         [](const fs::path &path) {
-             fs::create_symlink("loop.png", path);
-         },
+        {"d.qdc", [](const fs::path &path) { fs::create_symlink("nowhere.qdc", path); },
+         "a link to nothing"},
+        {"gone.png", [](const fs::path &path) { fs::create_symlink("nowhere.png", path); },
+         "a link to nothing"},
+        {"dir.qdc", [](const fs::path &path) { fs::create_directory(path); }, "not a regular file"},
+        {"loop.png", [](const fs::path &path) { fs::create_symlink("loop.png", path); },
          "a loop of symbolic links"},
         {"round.png",
          [](const fs::path &path) {
@@ -325,6 +396,163 @@ TEST_F(PackTool, RefusesAnOutputThatIsAFileToPack)
     }
 }
 
+// DIRECTORY is the directory the system reaches by its path: links are followed before "..",
+// and a backslash is part of a name. The output is compared with the files of that directory.
+TEST_F(PackTool, ReadsTheDirectoryThatThePathNames)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path("A/B"));
+    fs::create_directory_symlink("A/B", dir.path("L"));
+    for (const std::string data : {"A/data", "data", "my\\data", "my/data"})
+        fs::create_directories(dir.path(data + "/pages"));
+    dir.create("A/data/glimmerway.seq", "A's");
+    dir.create("data/glimmerway.seq", "the working directory's");
+    dir.create("my\\data/code.tech", "backslashed");
+    dir.create("my/data/code.tech", "slashed");
+    const std::string in_dir = "cd '" + dir.path("") + "' &&";
+    struct Case {
+        std::string directory;
+        std::string file;
+        std::string content;
+    };
+    const std::vector<Case> cases = {
+        {"L/../data", "glimmerway.seq", "A's"},
+        {"my\\data", "code.tech", "backslashed"},
+        {"./my\\data/", "code.tech", "backslashed"},
+        {"my/data", "code.tech", "slashed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.directory);
+        fs::remove(dir.path("out.qdp"));
+        ASSERT_EQ(run_tool(c.directory, "out.qdp", "", in_dir), 0) << errors;
+        DataFile::PackSource source;
+        source.add_pack_file(dir.path("out.qdp"));
+        EXPECT_EQ(read_all(source.open(c.file)), c.content);
+
+        const std::string output = c.directory + (c.directory.ends_with('/') ? "" : "/") + c.file;
+        EXPECT_EQ(run_tool(c.directory, output, "", in_dir) >> 8, 1);
+        EXPECT_EQ(errors,
+                  "qor-pack: " + output + ": the output is the input file " + output + "\n");
+    }
+    EXPECT_EQ(dir.content("A/data/glimmerway.seq"), "A's");
+    EXPECT_EQ(dir.content("my\\data/code.tech"), "backslashed");
+
+    // Errors name the path as given.
+    fs::remove_all(dir.path("my/data"));
+    EXPECT_EQ(run_tool("my\\data", "out.qdp", "", in_dir), 0) << errors;
+    EXPECT_EQ(run_tool("my\\data", "out.qdp", "--subdirectories=none", in_dir) >> 8, 1);
+    EXPECT_EQ(errors, "qor-pack: my\\data/none: not found\n");
+}
+
+// An output in the directory or in a subdirectory that it serves would change what it serves,
+// by any path or link: it is refused before anything is written. One in a subdirectory that
+// is left out changes nothing, run after run.
+TEST_F(PackTool, RefusesAnOutputThatTheDirectoryWouldServe)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path("D/extra"));
+    fs::create_directories(dir.path("E"));
+    dir.create("D/set.qdc", "camera \"code.camera\" { };");
+    dir.create("E/page1.png", "png");
+    fs::create_directory_symlink(dir.path("E"), dir.path("D/pages"));
+    const std::string data = dir.path("D");
+    const std::string pages = data + "/pages";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {data + "/zz.qdc", data},      {data + "/code.camera", data},
+        {data + "/new.qdp", data},     {pages + "/new.qdp", pages},
+        {dir.path("E/zz.qdc"), pages}, {dir.path("E/../D/zz.qdc"), data},
+    };
+    const auto served = [&] {
+        std::set<std::string> names;
+        for (const auto &entry : fs::recursive_directory_iterator(
+                 data, fs::directory_options::follow_directory_symlink))
+            names.insert(entry.path().string());
+        return names;
+    };
+    const std::set<std::string> before = served();
+    for (const auto &[output, directory] : cases) {
+        SCOPED_TRACE(output);
+        EXPECT_EQ(run_tool(data, output) >> 8, 1);
+        EXPECT_EQ(errors, "qor-pack: " + output + ": the output is in " + directory +
+                              ", which is packed\n");
+        EXPECT_EQ(served(), before);
+    }
+    // "D/pages/.." is the directory that holds E, not D.
+    EXPECT_EQ(run_tool(data, pages + "/../out.qdp"), 0) << errors;
+    EXPECT_TRUE(fs::exists(dir.path("out.qdp")));
+    for (int run = 0; run < 2; ++run)
+        EXPECT_EQ(run_tool(data, data + "/extra/out.qdp"), 0) << errors;
+    EXPECT_TRUE(fs::exists(data + "/extra/out.qdp"));
+}
+
+// A subdirectory that is left out serves no name of its own: a file of its name in a served
+// subdirectory is packed. Entries that hide a file are still refused.
+TEST_F(PackTool, ASubdirectoryLeftOutGivesWayToAFile)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path("v/data/extra"));
+    fs::create_directories(dir.path("v/data/pages"));
+    dir.create("v/data/extra/inside.png", "left out");
+    dir.create("v/data/pages/extra", "served");
+    const std::string data = dir.path("v/data");
+    ASSERT_EQ(run_tool(data, dir.path("out.qdp")), 0) << errors;
+    EXPECT_EQ(errors, "qor-pack: left out " + data + "/extra: not a served subdirectory\n");
+    DataFile::PackSource source;
+    source.add_pack_file(dir.path("out.qdp"));
+    EXPECT_EQ(names_in(source), std::list<std::string>{"extra"});
+    EXPECT_EQ(read_all(source.open("extra")), "served");
+
+    // The other way round, the subdirectory would hide the file.
+    fs::remove_all(dir.path("v/data"));
+    fs::create_directories(dir.path("v/data/pages/extra"));
+    dir.create("v/data/extra", "hidden");
+    EXPECT_EQ(run_tool(data, dir.path("out.qdp")) >> 8, 1);
+    EXPECT_EQ(errors,
+              "qor-pack: two files named extra: " + data + "/extra and " + data + "/pages/extra\n");
+}
+
+// Files are read to their end, whatever size they report: those of /proc report none.
+TEST_F(PackTool, ReadsFilesToTheirEnd)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path("in/pages"));
+    fs::create_symlink("/proc/version", dir.path("in/version"));
+    ASSERT_EQ(fs::file_size("/proc/version"), 0u);
+    ASSERT_EQ(run_tool(dir.path("in"), dir.path("out.qdp")), 0) << errors;
+    DataFile::PackSource source;
+    source.add_pack_file(dir.path("out.qdp"));
+    std::ifstream version("/proc/version");
+    const std::string expected{std::istreambuf_iterator<char>(version), {}};
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(read_all(source.open("version")), expected);
+}
+
+// The errors of entries that cannot be read name them, and say why.
+TEST_F(PackTool, UnreadableEntriesAreNamedWithTheReason)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path("in/pages"));
+    // Its first page is no memory of the process that reads it.
+    const std::string memory = dir.path("in/memory");
+    fs::create_symlink("/proc/self/mem", memory);
+    EXPECT_EQ(run_tool(dir.path("in"), dir.path("out.qdp")) >> 8, 1);
+    EXPECT_EQ(errors, "qor-pack: cannot read " + memory + ": Input/output error\n");
+    fs::remove(memory);
+
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not hold for root";
+    const std::string file = dir.create("in/code.camera", "orthographic 4 2;");
+    fs::permissions(file, fs::perms::none);
+    EXPECT_EQ(run_tool(dir.path("in"), dir.path("out.qdp")) >> 8, 1);
+    EXPECT_EQ(errors, "qor-pack: cannot read " + file + ": Permission denied\n");
+    fs::remove(file);
+    fs::permissions(dir.path("in/pages"), fs::perms::none);
+    EXPECT_EQ(run_tool(dir.path("in"), dir.path("out.qdp")) >> 8, 1);
+    EXPECT_EQ(errors, "qor-pack: " + dir.path("in/pages") + ": Permission denied\n");
+    fs::permissions(dir.path("in/pages"), fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(dir.path("out.qdp")));
+}
+
 // The show reads through links to files and to directories, and so does the tool; a loop of
 // links is refused by its name.
 TEST_F(PackTool, ReadsThroughLinksAsTheShowDoes)
@@ -346,8 +574,7 @@ TEST_F(PackTool, ReadsThroughLinksAsTheShowDoes)
     fs::remove(dir.path("in/pages"));
     fs::create_symlink("pages", dir.path("in/pages"));
     EXPECT_EQ(run_tool(dir.path("in"), dir.path("other.qdp")) >> 8, 1);
-    EXPECT_EQ(errors,
-              "qor-pack: stat(" + dir.path("in/pages") + "): Too many levels of symbolic links\n");
+    EXPECT_EQ(errors, "qor-pack: " + dir.path("in/pages") + ": a loop of symbolic links\n");
     EXPECT_FALSE(fs::exists(dir.path("other.qdp")));
 }
 
@@ -396,6 +623,23 @@ TEST_F(PackTool, PacksTheSubdirectoriesThatTheShowServes)
          2,
          "qor-pack: --subdirectories: \"\" is not the name of a subdirectory\n",
          {}},
+        // Paths, which a directory could not serve by one name.
+        {"--subdirectories=..",
+         2,
+         "qor-pack: --subdirectories: \"..\" is not the name of a subdirectory\n",
+         {}},
+        {"--subdirectories=.",
+         2,
+         "qor-pack: --subdirectories: \".\" is not the name of a subdirectory\n",
+         {}},
+        {"--subdirectories='a\\b'",
+         2,
+         "qor-pack: --subdirectories: \"a\\\\b\" is not the name of a subdirectory\n",
+         {}},
+        {"--subdirectories='..\\..'",
+         2,
+         "qor-pack: --subdirectories: \"..\\\\..\" is not the name of a subdirectory\n",
+         {}},
     };
     const std::string pack = dir.path("out.qdp");
     for (const Case &c : cases) {
@@ -436,6 +680,8 @@ TEST_F(PackTool, WritesThroughAFileOfItsOwn)
     EXPECT_EQ(entries(), before);
     EXPECT_EQ(dir.content("out.qdp"), "the pack of before");
 
+    // A private pack stays private.
+    fs::permissions(pack, static_cast<fs::perms>(0600));
     ASSERT_EQ(run_tool(dir.path("in"), pack), 0) << errors;
     EXPECT_EQ(entries(), before);
     EXPECT_EQ(dir.content("out.qdp.part"), "another run's");
@@ -443,10 +689,103 @@ TEST_F(PackTool, WritesThroughAFileOfItsOwn)
     DataFile::PackSource source;
     source.add_pack_file(pack);
     EXPECT_EQ(names_in(source), std::list<std::string>{"big.png"});
-    // As any new file is made, though the run's own file was its owner's alone.
+    EXPECT_EQ(fs::status(pack).permissions(), static_cast<fs::perms>(0600));
+
+    // A new one is made as any new file is, though the run's own file was its owner's alone.
+    ASSERT_EQ(run_tool(dir.path("in"), dir.path("new.qdp")), 0) << errors;
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    EXPECT_EQ(fs::status(pack).permissions(), static_cast<fs::perms>(0666 & ~mask));
+    EXPECT_EQ(fs::status(dir.path("new.qdp")).permissions(), static_cast<fs::perms>(0666 & ~mask));
+}
+
+// A file that changes as it is read, in size or in time, is refused by name, and the pack of
+// before stays. The run is stopped part way through the file while it is changed.
+TEST_F(PackTool, RefusesAFileThatChangesAsItIsRead)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path("in/pages"));
+    const std::string big = dir.path("in/big.png");
+    const std::string pack = dir.create("out.qdp", "the pack of before");
+    const std::uintmax_t size = 64 << 20;
+    const std::vector<std::function<void()>> changes = {
+        [&] { fs::last_write_time(big, fs::last_write_time(big) - std::chrono::hours(1)); },
+        [&] { fs::resize_file(big, size / 2); },
+    };
+    for (std::size_t change = 0; change < changes.size(); ++change) {
+        SCOPED_TRACE(change);
+        bool seen = false;
+        for (int attempt = 0; attempt < 20 && !seen; ++attempt) {
+            fs::remove(big);
+            dir.create("in/big.png", "");
+            fs::resize_file(big, size);
+            BackgroundRun run({dir.path("in"), pack}, dir.path("errors"));
+            while (!seen && run.running()) {
+                const std::optional<int> fd = run.descriptor_of(big);
+                if (!fd || ::kill(run.pid(), SIGSTOP) != 0)
+                    continue;
+                const std::int64_t position = run.position(*fd);
+                seen = run.descriptor_of(big) == fd && position > 0 &&
+                       position < static_cast<std::int64_t>(size);
+                if (seen)
+                    changes[change]();
+                ::kill(run.pid(), SIGCONT);
+            }
+            const int status = run.wait();
+            if (!seen)
+                continue;
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+            EXPECT_EQ(dir.content("errors"), "qor-pack: " + big + ": changed as it was read\n");
+            EXPECT_EQ(dir.content("out.qdp"), "the pack of before");
+            EXPECT_EQ(entries(), (std::set<std::string>{"in", "out.qdp"}));
+        }
+        if (!seen)
+            GTEST_SKIP() << "no run was seen reading the file";
+    }
+}
+
+// SIGINT, SIGTERM and SIGHUP as the pack is written: the run removes its own file and ends by
+// the signal. The pack of before stays, or, had the run renamed its file already, the new one.
+TEST_F(PackTool, ASignalRemovesTheRunsOwnFile)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path("in/pages"));
+    dir.create("in/big.png", "");
+    fs::resize_file(dir.path("in/big.png"), 64 << 20);
+    const std::string pack = dir.path("out.qdp");
+    const auto has_part = [&] {
+        for (const std::string &name : entries())
+            if (name.starts_with("out.qdp.part-"))
+                return true;
+        return false;
+    };
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        bool seen = false;
+        for (int attempt = 0; attempt < 20 && !seen; ++attempt) {
+            dir.create("out.qdp", "the pack of before");
+            BackgroundRun run({dir.path("in"), pack}, dir.path("errors"));
+            while (!seen && run.running()) {
+                if (!has_part() || ::kill(run.pid(), SIGSTOP) != 0)
+                    continue;
+                seen = has_part();
+                if (seen)
+                    ::kill(run.pid(), signal);
+                ::kill(run.pid(), SIGCONT);
+            }
+            const int status = run.wait();
+            if (!seen)
+                continue;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            EXPECT_EQ(entries(), (std::set<std::string>{"in", "out.qdp"}));
+            if (dir.content("out.qdp") != "the pack of before") {
+                DataFile::PackSource source;
+                source.add_pack_file(pack);
+                EXPECT_EQ(names_in(source), std::list<std::string>{"big.png"});
+            }
+        }
+        if (!seen)
+            GTEST_SKIP() << "no run was seen writing";
+    }
 }
 
 TEST_F(PackTool, CommandLine)
@@ -459,10 +798,13 @@ TEST_F(PackTool, CommandLine)
         {"", "qor-pack: needs a DIRECTORY and a PACK"},
         {arguments + " extra", "qor-pack: a word after the PACK: extra"},
         {"--fast " + arguments, "qor-pack: unknown option --fast"},
+        // No file could have such a name: the run makes none in the working directory.
+        {"'" QOR_SOURCE_DIR "/data' ''", "qor-pack: the PACK is an empty path"},
+        {"'' x.qdp", "qor-pack: the DIRECTORY is an empty path"},
     };
     for (const auto &[arguments, error] : cases) {
         SCOPED_TRACE(arguments);
-        EXPECT_EQ(run(arguments) >> 8, 2);
+        EXPECT_EQ(run(arguments, "cd '" + dir.path("") + "' &&") >> 8, 2);
         EXPECT_EQ(errors.substr(0, errors.find('\n')), error);
         EXPECT_TRUE(errors.find("\nusage: qor-pack ") != std::string::npos) << errors;
     }

@@ -1,0 +1,131 @@
+#include "tools/pack/packoutput.h"
+
+#include "core/system_error.h"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Qor::Pack {
+
+namespace {
+
+constexpr std::array<int, 3> ending_signals = {SIGINT, SIGTERM, SIGHUP};
+
+// The file that a signal removes, copied where the handler can read it without allocating.
+// Changed only while the signals are blocked.
+volatile std::sig_atomic_t has_temporary = 0;
+std::array<char, 8192> temporary_path;
+
+extern "C" void remove_and_end(int signal)
+{
+    if (has_temporary)
+        ::unlink(temporary_path.data());
+    // The handler was reset to the default and the signal is not blocked: it ends the program.
+    ::raise(signal);
+}
+
+// Blocks the ending signals while it lives.
+class BlockedSignals {
+public:
+    BlockedSignals()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int signal : ending_signals)
+            sigaddset(&set, signal);
+        ::sigprocmask(SIG_BLOCK, &set, &old_);
+    }
+    ~BlockedSignals() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    BlockedSignals(const BlockedSignals &) = delete;
+    BlockedSignals &operator=(const BlockedSignals &) = delete;
+
+private:
+    sigset_t old_;
+};
+
+} // namespace
+
+PackOutput::PackOutput(const std::string &path, mode_t mode)
+    : path_(path)
+    , temporary_(path + ".part-XXXXXX")
+{
+    if (temporary_.size() >= temporary_path.size())
+        throw system_error("cannot create a file beside " + path, ENAMETOOLONG);
+    {
+        const BlockedSignals blocked;
+        fd_ = Descriptor(::mkstemp(temporary_.data()));
+        if (fd_.get() == -1)
+            throw system_error("cannot create a file beside " + path);
+        std::memcpy(temporary_path.data(), temporary_.c_str(), temporary_.size() + 1);
+        has_temporary = 1;
+    }
+    if (::fchmod(fd_.get(), mode) == -1) {
+        const int code = errno;
+        discard();
+        throw system_error("cannot set the mode of " + temporary_, code);
+    }
+}
+
+PackOutput::~PackOutput()
+{
+    if (!committed_)
+        discard();
+}
+
+void PackOutput::discard()
+{
+    fd_.close();
+    const BlockedSignals blocked;
+    ::unlink(temporary_.c_str());
+    has_temporary = 0;
+}
+
+void PackOutput::write(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd_.get(), bytes.data(), bytes.size());
+        if (written == -1 && errno == EINTR)
+            continue;
+        if (written == -1)
+            throw system_error("cannot write " + temporary_);
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void PackOutput::seek(std::uint64_t offset)
+{
+    if (::lseek(fd_.get(), static_cast<off_t>(offset), SEEK_SET) == -1)
+        throw system_error("cannot write " + temporary_);
+}
+
+void PackOutput::commit()
+{
+    if (fd_.close() == -1)
+        throw system_error("cannot write " + temporary_);
+    const BlockedSignals blocked;
+    if (::rename(temporary_.c_str(), path_.c_str()) == -1)
+        throw system_error("cannot rename " + temporary_ + " to " + path_);
+    committed_ = true;
+    has_temporary = 0;
+}
+
+void PackOutput::remove_on_signals()
+{
+    for (int signal : ending_signals) {
+        struct sigaction old;
+        if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action = {};
+        action.sa_handler = &remove_and_end;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+} // namespace Qor::Pack

@@ -1,0 +1,48 @@
+#ifndef QOR_PACK_PACKOUTPUT_H_
+#define QOR_PACK_PACKOUTPUT_H_
+
+#include "tools/pack/descriptor.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace Qor::Pack {
+
+// A file of this run's own beside the pack (the pack's name, ".part-" and six characters),
+// renamed over the pack when it is complete, so that a failed run leaves no broken pack, keeps
+// the one it would have replaced, and two runs at once never write into one file nor remove
+// each other's. Until then it is removed when its owner goes, and also when SIGINT, SIGTERM or
+// SIGHUP ends the run (remove_on_signals). One at a time.
+class PackOutput {
+public:
+    // The file made with the mode given.
+    PackOutput(const std::string &path, mode_t mode);
+    ~PackOutput();
+    PackOutput(const PackOutput &) = delete;
+    PackOutput &operator=(const PackOutput &) = delete;
+
+    void write(std::string_view bytes);
+    // Where the next write goes.
+    void seek(std::uint64_t offset);
+    // The file takes the pack's place.
+    void commit();
+
+    // The signals above remove the file before they end the program as they would have;
+    // those that the program was started to ignore stay ignored.
+    static void remove_on_signals();
+
+private:
+    // Closes and removes the file.
+    void discard();
+
+    std::string path_;
+    std::string temporary_;
+    Descriptor fd_;
+    bool committed_ = false;
+};
+
+} // namespace Qor::Pack
+
+#endif
