@@ -15,10 +15,9 @@
 #include <list>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 

@@ -22,9 +22,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
-
 #include <sys/stat.h>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -181,7 +180,9 @@ TEST_F(WorkingDirectory, PackThatIsNoRegularFile)
     for (const auto &make : {+[] { ASSERT_EQ(::mkfifo("show.qdp", 0600), 0); },
                              +[] { stdfs::create_directory("show.qdp"); },
                              +[] { stdfs::create_symlink("pipe", "show.qdp"); },
-                             +[] { stdfs::create_symlink("directory", "show.qdp"); }}) {
+                             +[] {
+                                 stdfs::create_symlink("directory", "show.qdp");
+                             }}) {
         make();
         EXPECT_THAT([] { Resources("show.qdp"); },
                     ThrowsMessage<DataFile::data_error>(StrEq("show.qdp: not a regular file")));

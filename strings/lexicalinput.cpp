@@ -226,8 +226,7 @@ T read_floating_point(std::string_view text)
                 value = read_with_c_library(digits, end);
             else
                 value = beyond_range();
-        }
-        else if (r.ec != std::errc() || r.ptr != end)
+        } else if (r.ec != std::errc() || r.ptr != end)
             fail("conversion of '%s' to floating-point", text);
     }
     return negative ? -value : value;

@@ -267,16 +267,21 @@ TEST(LexicalInput, SubnormalsReadAsTheCLibraryReadsThem)
     }
 
     std::vector<std::string> texts = {
-        "1.4e-45",          "7.1e-46",          "7e-46", // float's least, either side of its half
-        "1.1754942e-38",    "1.17549435e-38",            // float's largest subnormal, least normal
-        "4.9406564584124654e-324", "2.2250738585072014e-308", "1e-320",
+        "1.4e-45",                 // float's least subnormal
+        "7.1e-46",                 // just above half of it
+        "7e-46",                   // just below
+        "1.1754942e-38",           // float's largest subnormal
+        "1.17549435e-38",          // float's least normal
+        "4.9406564584124654e-324", // double's least subnormal
+        "2.2250738585072014e-308", // double's least normal
+        "1e-320",
     };
     for (const auto &c : long_doubles)
         texts.push_back(c.text);
     std::mt19937_64 random(1);
     char buffer[64];
-    for (const auto &[low, high] : {std::pair(-46, -37), std::pair(-324, -307),
-                                    std::pair(-4952, -4931)})
+    for (const auto &[low, high] :
+         {std::pair(-46, -37), std::pair(-324, -307), std::pair(-4952, -4931)})
         for (int i = 0; i < 300; ++i) {
             const double mantissa = std::uniform_real_distribution<double>(1, 10)(random);
             const int exponent = std::uniform_int_distribution<int>(low, high)(random);

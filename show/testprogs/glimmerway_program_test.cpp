@@ -126,8 +126,9 @@ TEST_F(ScratchDirectory, AwayFromItsPack)
         c.make();
         const Testing::ChildResult result = run(copy.string(), {"-w"});
         EXPECT_EQ(result.status, 124);
-        EXPECT_THAT(lines_of(result.err), ElementsAre("An uncaught exception occurred.",
-                                                      "  type:   " + c.type, "  what(): " + c.what));
+        EXPECT_THAT(lines_of(result.err),
+                    ElementsAre("An uncaught exception occurred.", "  type:   " + c.type,
+                                "  what(): " + c.what));
     }
 }
 
