@@ -19,11 +19,17 @@ namespace Qor::DataFile {
 
 namespace {
 
-// Holds the file that a slice reads, so that it closes with the slice.
+// Holds the pack file that a slice reads, so that it closes with the slice. Opened without
+// blocking, as a pipe of the pack's name would block the open for ever, and refused unless it
+// is a regular file.
 struct FileHolder {
     explicit FileHolder(const std::string &path)
-        : file(path)
-    {}
+        : file(path, IO::M_READ | IO::M_NONBLOCK)
+    {
+        if (!file.is_regular())
+            throw data_error(path, 0, "not a regular file");
+        file.set_block(true);
+    }
     IO::BufferedFile file;
 };
 
@@ -206,8 +212,8 @@ void PackSource::read_index(Pack &pack)
     if (pack.io) {
         read_index(pack, *pack.io);
     } else {
-        IO::BufferedFile file(pack.path);
-        read_index(pack, file);
+        FileHolder holder(pack.path);
+        read_index(pack, holder.file);
     }
 }
 

@@ -10,10 +10,12 @@
 #include "strings/bad_regex.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <list>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -237,6 +239,27 @@ TEST_F(PackSourceTest, FailedPacksAreForgotten)
     source.add_pack_file(path);
     resources.add_source(source);
     EXPECT_EQ(resources.get<Image>("a.image").size, 1);
+}
+
+// A pipe of the pack's name would block the reader for ever, a directory fail without its
+// name; both are refused by name, also once the index was read from a regular file there.
+TEST_F(PackSourceTest, PacksThatAreNoRegularFilesAreRefused)
+{
+    const std::string pipe = dir.path("pipe.pack");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string directory = dir.path("directory.pack");
+    std::filesystem::create_directory(directory);
+    const std::string link = dir.path("link.pack");
+    std::filesystem::create_symlink(pipe, link);
+    for (const std::string &path : {pipe, directory, link, std::string("/dev/null")})
+        EXPECT_EQ(error_of<data_error>([&] { source.add_pack_file(path); }),
+                  path + ": not a regular file");
+    EXPECT_TRUE(source.list_files().empty());
+
+    const std::string path = dir.create("p.pack", make_pack({{"a.image", "size 1;"}}));
+    source.add_pack_file(path);
+    std::filesystem::rename(pipe, path);
+    EXPECT_EQ(error_of<data_error>([&] { source.open("a.image"); }), path + ": not a regular file");
 }
 
 TEST_F(PackSourceTest, ErrorsNameThePackAndFile)

@@ -170,6 +170,10 @@ TEST(LauncherOptions, UsageErrors)
         {{"-f", "-w", "now"}, "Unexpected argument \"now\" (did you mean -wnow?)"},
         {{"-w", "a\nb"}, "Unexpected argument \"a\\nb\" (did you mean -wa\\nb?)"},
         {{"-w", ""}, "Unexpected argument \"\""},
+        // The first of several is named.
+        {{"one", "two"}, "Unexpected argument \"one\""},
+        {{"-w", "one", "two", "three"}, "Unexpected argument \"one\" (did you mean -wone?)"},
+        {{"--no-music", "one", "--fps=30", "two"}, "Unexpected argument \"one\""},
     };
     for (const Case &c : cases) {
         const usage_error e = usage_error_of(c.args);
@@ -497,6 +501,7 @@ TEST(Launcher, ExitCodesOfErrors)
          {},
          "Unexpected argument \"160x90\" (did you mean --windowed=160x90?)",
          "Usage: "},
+        {{"one", "two"}, {}, "Unexpected argument \"one\"", "Usage: "},
         {{"--fullscreen=abc"},
          {},
          "Invalid argument for --fullscreen (" + not_a_size + "abc)",

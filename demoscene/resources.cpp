@@ -21,15 +21,23 @@ namespace {
 // In the working directory.
 constexpr char data_dir[] = "data";
 
-// A relative pack name is a file of the working directory, or else of the installation's data
-// directory, where an installed program finds its pack wherever it is started.
+// Told without opening it, which a pipe would block.
+bool is_regular_file(const FS::Path &path)
+{
+    return FS::stat(path).type == FS::REGULAR;
+}
+
+// A relative pack name is a regular file of the working directory, or else of the
+// installation's data directory, where an installed program finds its pack wherever it is
+// started. Anything else of that name in the working directory is passed over, as a "data" that
+// is no directory is; the pack reader refuses it by name when the installation has none.
 std::string find_pack(const std::string &name)
 {
     const FS::Path path(name);
-    if (path.is_absolute() || FS::exists(path) || !StartupInfo::get_command())
+    if (path.is_absolute() || is_regular_file(path) || !StartupInfo::get_command())
         return name;
     const FS::Path installed = FS::sys_data_dir() / path;
-    return FS::exists(installed) ? installed.str() : name;
+    return is_regular_file(installed) ? installed.str() : name;
 }
 
 // Only a directory of that name is the demo's data; a file "data" is no reason to pass over the

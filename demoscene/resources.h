@@ -32,7 +32,9 @@ public:
     // over), with the files of its subdirectories of those names over its own
     // (DataFile::served_directories), else the pack: a relative name in the working directory
     // or else in the installation's data directory (FS::sys_data_dir), file_not_found with the
-    // name when it is in neither. The collection files of either are loaded at once, in name
+    // name when it is in neither. Only a regular file there is the pack: anything else of its
+    // name in the working directory is passed over, and refused as a data_error naming it when
+    // the installation has none. The collection files of either are loaded at once, in name
     // order, so that their damaged items are refused here, and by the same rules
     // (DataFile::list_collection_files, check_item_names).
     explicit Resources(const std::string &pack_name,

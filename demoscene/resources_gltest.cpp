@@ -22,6 +22,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -162,6 +163,35 @@ TEST_F(WorkingDirectory, DataThatIsNoDirectory)
         EXPECT_EQ(aspect(resources, "packed.camera"), 1.5f);
         resources.add_directory("pages");
         stdfs::remove("data");
+        stdfs::remove("show.qdp");
+    }
+}
+
+// A directory or a pipe of the pack's name, or a link to one, is no pack: passed over for the
+// installation's pack, as a "data" that is no directory is, and refused by name without one,
+// never waiting on the pipe.
+TEST_F(WorkingDirectory, PackThatIsNoRegularFile)
+{
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    stdfs::create_directory("directory");
+    write_file("prefix/bin/show", "");
+    StartupInfo::set_command((root_ / "prefix/bin/show").string());
+    StartupInfo::set_name("show");
+    for (const auto &make : {+[] { ASSERT_EQ(::mkfifo("show.qdp", 0600), 0); },
+                             +[] { stdfs::create_directory("show.qdp"); },
+                             +[] { stdfs::create_symlink("pipe", "show.qdp"); },
+                             +[] {
+                                 stdfs::create_symlink("directory", "show.qdp");
+                             }}) {
+        make();
+        EXPECT_THAT([] { Resources("show.qdp"); },
+                    ThrowsMessage<DataFile::data_error>(StrEq("show.qdp: not a regular file")));
+
+        write_file("prefix/share/show/show.qdp",
+                   DataFile::Test::make_pack({{"packed.camera", "orthographic 3 2;"}}));
+        Resources resources("show.qdp");
+        EXPECT_EQ(aspect(resources, "packed.camera"), 1.5f);
+        stdfs::remove_all("prefix/share");
         stdfs::remove("show.qdp");
     }
 }

@@ -30,6 +30,8 @@ public:
     SeekOffset seek(SeekOffset offset, SeekType type) override;
     SeekOffset tell() const override { return position_ - (read_end_ - read_next_); }
 
+    bool is_regular() const { return file_.is_regular(); }
+
 protected:
     unsigned do_write(const char *data, unsigned size) override;
     unsigned do_read(char *data, unsigned size) override;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Qor::IO {
@@ -93,6 +94,14 @@ void File::sync()
 {
     signal_flush_required.emit();
     fsync(handle_.get_fd());
+}
+
+bool File::is_regular() const
+{
+    struct stat status;
+    if (fstat(handle_.get_fd(), &status) == -1)
+        throw system_error("fstat", errno);
+    return S_ISREG(status.st_mode);
 }
 
 } // namespace Qor::IO

@@ -37,6 +37,8 @@ public:
     SeekOffset tell() const override;
     // Hands everything written so far to the system.
     virtual void sync();
+    // Whether the descriptor is on a regular file: not a directory, a pipe or a device.
+    bool is_regular() const;
 };
 
 } // namespace Qor::IO

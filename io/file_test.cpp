@@ -138,6 +138,17 @@ TEST_F(FileTest, DescriptorFlags)
     }
 }
 
+// Told without reading: a pipe opened without blocking, with no writer, stays untouched.
+TEST_F(FileTest, TellsARegularFileFromOtherFiles)
+{
+    EXPECT_TRUE(File(dir.create("file", "x")).is_regular());
+    std::filesystem::create_directory(dir.path("directory"));
+    EXPECT_FALSE(File(dir.path("directory")).is_regular());
+    ASSERT_EQ(mkfifo(dir.path("pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(File(dir.path("pipe"), M_READ | M_NONBLOCK).is_regular());
+    EXPECT_FALSE(File("/dev/null").is_regular());
+}
+
 TEST_F(FileTest, ReadsUntilEndAndSeeks)
 {
     File file(dir.create("file", "abc"));

@@ -1,6 +1,7 @@
 // Text read into every built-in type, under a conversion spec from the input too. A text that
 // is no value of the type is a lexical_error, a bad spec a format_error. What reads as an
-// integer must write and read back as the same integer.
+// integer must write and read back as the same integer; what reads as a floating-point number
+// must read as the C library reads it (the target runs in the C locale).
 
 #include "strings/fmt.h"
 #include "strings/format_error.h"
@@ -11,12 +12,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <type_traits>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 namespace {
+
+template <typename T>
+T read_with_c_library(const std::string &text)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return std::strtof(text.c_str(), nullptr);
+    else if constexpr (std::is_same_v<T, double>)
+        return std::strtod(text.c_str(), nullptr);
+    else
+        return std::strtold(text.c_str(), nullptr);
+}
 
 template <typename T>
 void read(const std::string &text, const Qor::Fmt &fmt)
@@ -32,6 +45,13 @@ void read(const std::string &text, const Qor::Fmt &fmt)
         if (Qor::lexical_cast<T>(written) != value)
             Qor::fuzz_fail("\"%s\", read from \"%s\", does not read back as itself",
                            written.c_str(), Qor::c_escape(text).c_str());
+    }
+    if constexpr (std::is_floating_point_v<T>) {
+        const T expected = read_with_c_library<T>(text);
+        if (value != expected)
+            Qor::fuzz_fail("\"%s\" reads as %La, the C library reads %La",
+                           Qor::c_escape(text).c_str(), static_cast<long double>(value),
+                           static_cast<long double>(expected));
     }
 }
 

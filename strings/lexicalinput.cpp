@@ -10,6 +10,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <locale.h>
+#include <new>
+#include <stdlib.h>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -154,6 +158,18 @@ std::int64_t magnitude_order(const char *digits, const char *end, std::int64_t e
     return order + exponent;
 }
 
+// libstdc++ reads a long double through the C library but reports a subnormal result as out of
+// range and drops it. The C library's reader keeps it, rounds as for the other types and
+// saturates as beyond_range does; it runs in the C locale, whose point the text has.
+long double read_with_c_library(const char *digits, const char *end)
+{
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    if (!c_locale)
+        throw std::bad_alloc();
+    const std::string text(digits, end);
+    return strtold_l(text.c_str(), nullptr, c_locale);
+}
+
 // Reads a decimal text strictly; the value is the correctly rounded T of the exact decimal.
 template <typename T>
 T read_floating_point(std::string_view text)
@@ -205,9 +221,12 @@ T read_floating_point(std::string_view text)
         // The text is now known to be digits, a point at most and a valid exponent, all of
         // which from_chars reads as they stand.
         const std::from_chars_result r = std::from_chars(digits, end, value);
-        if (r.ec == std::errc::result_out_of_range)
-            value = beyond_range();
-        else if (r.ec != std::errc() || r.ptr != end)
+        if (r.ec == std::errc::result_out_of_range) {
+            if constexpr (std::is_same_v<T, long double>)
+                value = read_with_c_library(digits, end);
+            else
+                value = beyond_range();
+        } else if (r.ec != std::errc() || r.ptr != end)
             fail("conversion of '%s' to floating-point", text);
     }
     return negative ? -value : value;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -219,6 +220,15 @@ TEST(LexicalInput, NumbersBeyondTheRangeReadAsTheCLibraryReadsThem)
         "0e99999999999",
         ".0e-99999999999",
         "0.000e99999999999999999999999",
+        // Exponents that a reader without a cap would wrap in 64 bits: to 0 or a small
+        // exponent of either sign, to the least integer, and past it to the largest.
+        "1e18446744073709551616",
+        "0.001e18446744073709551617",
+        "1e-18446744073709551616",
+        "1000e-18446744073709551617",
+        "1e9223372036854775808",
+        "1e-9223372036854775809",
+        "1e36893488147419103232",
     };
     for (const std::string &text : texts) {
         EXPECT_EQ(lexical_cast<float>(text), std::strtof(text.c_str(), nullptr)) << text;
@@ -227,6 +237,63 @@ TEST(LexicalInput, NumbersBeyondTheRangeReadAsTheCLibraryReadsThem)
         EXPECT_EQ(lexical_cast<double>("-" + text), -std::strtod(text.c_str(), nullptr)) << text;
     }
     EXPECT_TRUE(std::signbit(lexical_cast<double>("-1e-99999999999")));
+}
+
+// Subnormals read as the C library reads them in each type, the rounding at half the least one
+// too: long double ones were read as zero.
+TEST(LexicalInput, SubnormalsReadAsTheCLibraryReadsThem)
+{
+    constexpr long double least = std::numeric_limits<long double>::denorm_min();
+    constexpr long double normal = std::numeric_limits<long double>::min();
+    const struct {
+        std::string text;
+        long double expected;
+    } long_doubles[] = {
+        {"3.6451995318824746025284059e-4951", least},
+        {"3.65e-4951", least},
+        {"3.6e-4951", least},
+        {"1.822599765941237301264202966810e-4951", least}, // just above half the least
+        {"1.822599765941237301264202966809e-4951", 0},     // just below
+        {"1e-4952", 0},
+        {"1e-4940", 1e-4940L},
+        {"0.00001e-4935", 1e-4940L},
+        {"3.36e-4932", 3.36e-4932L},
+        {"3.3621031431120935058981579e-4932", normal - least}, // the largest subnormal
+        {"3.3621031431120935062626778e-4932", normal},
+    };
+    for (const auto &c : long_doubles) {
+        EXPECT_EQ(lexical_cast<long double>(c.text), c.expected) << c.text;
+        EXPECT_EQ(lexical_cast<long double>("-" + c.text), -c.expected) << c.text;
+    }
+
+    std::vector<std::string> texts = {
+        "1.4e-45",                 // float's least subnormal
+        "7.1e-46",                 // just above half of it
+        "7e-46",                   // just below
+        "1.1754942e-38",           // float's largest subnormal
+        "1.17549435e-38",          // float's least normal
+        "4.9406564584124654e-324", // double's least subnormal
+        "2.2250738585072014e-308", // double's least normal
+        "1e-320",
+    };
+    for (const auto &c : long_doubles)
+        texts.push_back(c.text);
+    std::mt19937_64 random(1);
+    char buffer[64];
+    for (const auto &[low, high] :
+         {std::pair(-46, -37), std::pair(-324, -307), std::pair(-4952, -4931)})
+        for (int i = 0; i < 300; ++i) {
+            const double mantissa = std::uniform_real_distribution<double>(1, 10)(random);
+            const int exponent = std::uniform_int_distribution<int>(low, high)(random);
+            std::snprintf(buffer, sizeof(buffer), "%.*fe%d", int(random() % 25), mantissa,
+                          exponent);
+            texts.emplace_back(buffer);
+        }
+    for (const std::string &text : texts) {
+        EXPECT_EQ(lexical_cast<float>(text), std::strtof(text.c_str(), nullptr)) << text;
+        EXPECT_EQ(lexical_cast<double>(text), std::strtod(text.c_str(), nullptr)) << text;
+        EXPECT_EQ(lexical_cast<long double>(text), std::strtold(text.c_str(), nullptr)) << text;
+    }
 }
 
 TEST(LexicalInput, FiniteCastsRefuseNumbersBeyondTheirType)

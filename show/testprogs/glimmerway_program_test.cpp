@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -92,6 +93,8 @@ TEST_F(ScratchDirectory, HelpAndABadOption)
 
 // Neither a data directory nor the pack in the working directory, and none beside the program
 // or in its installation. A file named "data" is no data directory: the show looks for its pack.
+// A pipe or a directory of the pack's name is no pack, refused by name, where the pipe blocked
+// the show for ever.
 TEST_F(ScratchDirectory, AwayFromItsPack)
 {
     stdfs::create_directory(root / "bin");
@@ -101,15 +104,31 @@ TEST_F(ScratchDirectory, AwayFromItsPack)
     if (linked)
         stdfs::copy_file(program, copy);
 
-    for (const bool data_file : {false, true}) {
-        SCOPED_TRACE(data_file ? "a file named data" : "no data");
-        if (data_file)
-            std::ofstream(root / "data") << "notes\n";
+    const stdfs::path pack = root / "vilkkuvuus.qdp";
+    struct Case {
+        std::string name;
+        std::function<void()> make;
+        std::string type;
+        std::string what;
+    };
+    const Case cases[] = {
+        {"no data", [] {}, "Qor::IO::file_not_found", "vilkkuvuus.qdp"},
+        {"a file named data", [&] { std::ofstream(root / "data") << "notes\n"; },
+         "Qor::IO::file_not_found", "vilkkuvuus.qdp"},
+        {"a pipe named as the pack", [&] { ASSERT_EQ(::mkfifo(pack.c_str(), 0600), 0); },
+         "Qor::DataFile::data_error", "vilkkuvuus.qdp: not a regular file"},
+        {"a directory named as the pack", [&] { stdfs::create_directory(pack); },
+         "Qor::DataFile::data_error", "vilkkuvuus.qdp: not a regular file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        stdfs::remove(pack);
+        c.make();
         const Testing::ChildResult result = run(copy.string(), {"-w"});
         EXPECT_EQ(result.status, 124);
         EXPECT_THAT(lines_of(result.err),
-                    ElementsAre("An uncaught exception occurred.",
-                                "  type:   Qor::IO::file_not_found", "  what(): vilkkuvuus.qdp"));
+                    ElementsAre("An uncaught exception occurred.", "  type:   " + c.type,
+                                "  what(): " + c.what));
     }
 }
 
