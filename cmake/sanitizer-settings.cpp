@@ -5,17 +5,6 @@
 #include <dlfcn.h>
 #include <link.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QOR_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define QOR_LEAK_CHECKED 1
-#endif
-
-#if defined(QOR_LEAK_CHECKED)
-
 namespace {
 
 using Dlclose = int (*)(void *);
@@ -33,8 +22,9 @@ Dlclose next_dlclose()
 // and cannot name the library they came from: its code may be gone, or another library mapped
 // where it was. So no module is ever unloaded here: each is marked never to be deleted just
 // before its last handle closes. Its data then stays a root of the leak check, and its frames
-// keep their library's name for the suppressions below. This dlclose takes the place of the C
-// library's for every library of the process, the driver's loader included.
+// keep their library's name for the suppressions below; and the thread sanitizer, told to
+// ignore the driver, stops the program where it is unloaded. This dlclose takes the place of
+// the C library's for every library of the process, the driver's loader included.
 extern "C" int dlclose(void *handle) noexcept
 {
     link_map *module = nullptr;
@@ -42,8 +32,6 @@ extern "C" int dlclose(void *handle) noexcept
         dlopen(module->l_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
     return next_dlclose()(handle);
 }
-
-#endif
 
 // Mesa keeps allocations for the life of the process that are not ours to free; the leak
 // checker recognises them by the library they come from, which stays loaded (see dlclose). A

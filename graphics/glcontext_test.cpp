@@ -10,7 +10,9 @@
 #include "graphics/unsupported_gl_mode.h"
 #include "graphics/window.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <X11/Xutil.h>
@@ -167,9 +169,14 @@ TEST_F(GLContextTest, ClearColourReadBackAfterASwap)
     EXPECT_EQ(pixel[1], 255);
     EXPECT_EQ(pixel[2], 0);
 
-    // The swapped frame is on the screen.
+    // The swapped frame reaches the screen, on a busy X server after a while.
     glFinish();
-    EXPECT_EQ(child_pixel(10, 10), 0xFF0000u);
+    unsigned long shown = child_pixel(10, 10);
+    for (int i = 0; i < 1000 && shown != 0xFF0000u; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        shown = child_pixel(10, 10);
+    }
+    EXPECT_EQ(shown, 0xFF0000u);
 }
 
 TEST_F(GLContextTest, ChildFollowsTheWindowSize)

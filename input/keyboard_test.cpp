@@ -58,10 +58,17 @@ protected:
         window.event(event);
     }
 
-    // Ticks until the log has count entries, for at most five seconds.
+    // Ticks until the log has count entries, for at most a minute: a busy X server may take
+    // seconds to pass on what another client typed.
     void wait_for(std::size_t count)
     {
-        for (int i = 0; i < 500 && log.size() < count; ++i) {
+        wait_until([&] { return log.size() >= count; });
+    }
+
+    template <typename Condition>
+    void wait_until(Condition done)
+    {
+        for (int i = 0; i < 6000 && !done(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             display.tick();
         }
@@ -133,6 +140,7 @@ TEST_F(KeyboardTest, HeldKeyRepeatsUnlessFiltered)
         ASSERT_EQ(std::system("xdotool keydown a sleep 1.2 keyup a"), 0);
         XSync(connection(), False);
         display.tick();
+        wait_until([&] { return !log.empty() && log.back() == "-65"; });
     };
     hold();
     ASSERT_GE(log.size(), 6u) << "no key repeat";
