@@ -720,6 +720,34 @@ TEST(Regex, BuildsTheStatesOfOneSubjectSearchedAgainOnceThePathSearchPaidForThem
     EXPECT_EQ(built, 15u);
 }
 
+// Path searches that failed at the first byte of long subjects measured next to no work per
+// byte: a decision to leave the groups' cache alone until the bytes searched pay for its states
+// still lapses once the subjects without it have searched as many bytes as the states cost at
+// a step of work a byte, 2.25 bytes of states a step: 3.3 MB for the 7.4 MB that the first
+// judgement of one subject of 20 KB allows, reached by the fourth subject of 1 MiB.
+TEST(Regex, LeavesTheGroupsCacheAloneNoLongerThanAtAStepOfWorkForEachByte)
+{
+    const Regex re(tail_pattern(13));
+    Qor::RegexGroupDfa dfa(Qor::RegexProbe::program(re));
+    Qor::RegexGroupDfa::Run run;
+    dfa.tell_path_search(run, 1 << 20, 3);
+    dfa.settle(run);
+    std::size_t end = 0;
+    std::vector<Qor::RegexGroupDfa::Change> changes;
+    const std::string subject = random_ab(20000, 4);
+    EXPECT_EQ(dfa.run(subject, 0, std::string::npos, end, changes, run),
+              Qor::RegexGroupDfa::Outcome::too_large);
+    EXPECT_TRUE(dfa.given_up());
+    const std::string failing = 'x' + std::string(1 << 20, 'a');
+    unsigned searches = 0;
+    while (dfa.given_up() && searches < 100) {
+        EXPECT_EQ(dfa.run(failing, 0, std::string::npos, end, changes, run),
+                  Qor::RegexGroupDfa::Outcome::too_large);
+        ++searches;
+    }
+    EXPECT_EQ(searches, 4u);
+}
+
 // A span refused since a run outgrew the groups' cache by itself is refused for the cost of the
 // states that run built, not of those that other runs built before it: after others filled 40 %
 // of the cache as it began, subjects as long go without it for fewer searches than after the
@@ -1219,7 +1247,9 @@ TEST(Regex, SearchCacheBacksOffUntilItServesAgain)
     const Regex re("[ab]*a[ab]{200}");
     Qor::RegexProbe::limit_caches(re, 256 << 10);
     const Qor::RegexCachePolicy &policy = Qor::RegexProbe::search_policy(re);
-    const std::string thrashing = random_ab(20000, 5), shorter = random_ab(64, 6);
+    // Served by the first states, then thrashing.
+    const std::string thrashing = std::string(5000, 'b') + random_ab(15000, 5);
+    const std::string shorter = random_ab(64, 6);
     std::vector<std::string> served;
     for (unsigned i = 0; i < 4; ++i)
         served.push_back(random_ab(32, 50 + i));
@@ -1337,14 +1367,14 @@ TEST(Regex, ManyThreadsSearchOnePatternWhoseCachesFillAndAreGivenUp)
     }
 }
 
-// Kept working memory holds no more than the caches or 1 MiB, the larger: eight workspaces of
-// a subject of 20 KB are kept beside a cache of megabytes, and once the cache is given up, the
-// search that ends next lets go of those beyond 1 MiB, and of the cache they held.
+// Kept working memory holds no more than the caches or 1 MiB, the larger: beside a cache of
+// 4.9 MB, four workspaces of a subject of 70 KB, each of 1 MiB and a little more, and once the
+// cache is given up, none of them.
 TEST(Regex, KeepsWorkingMemoryWithinTheBudgetWhenTheCachesAreGivenUp)
 {
-    const Regex re = tail_regex(13, std::size_t(-1));
-    const std::string subject = tail_subject(20000, 13, 4);
-    const std::string groups = tail_groups(subject, 13);
+    const Regex re = tail_regex(12, std::size_t(-1));
+    const std::string subject = tail_subject(70000, 12, 4);
+    const std::string groups = tail_groups(subject, 12);
     EXPECT_EQ(describe(re.match(subject), subject), groups);
     std::function<void(int)> at_once = [&](int searches) {
         Qor::RegexProbe::while_workspaces_busy(re, [&] {
@@ -1353,18 +1383,20 @@ TEST(Regex, KeepsWorkingMemoryWithinTheBudgetWhenTheCachesAreGivenUp)
                 at_once(searches - 1);
         });
     };
+    const std::size_t each = Qor::RegexProbe::working_memory(re);
     at_once(8);
-    ASSERT_EQ(Qor::RegexProbe::workspaces_kept(re), 8u);
-    EXPECT_GT(Qor::RegexProbe::working_memory(re), std::size_t(1) << 20);
-    EXPECT_LE(Qor::RegexProbe::working_memory(re), Qor::RegexProbe::cache_memory(re));
+    const std::size_t cache = Qor::RegexProbe::cache_memory(re);
+    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 4u);
+    EXPECT_LE(Qor::RegexProbe::working_memory(re), cache);
+    EXPECT_GT(Qor::RegexProbe::working_memory(re) + each, cache);
+
+    EXPECT_GT(each, std::size_t(1) << 20);
 
     Qor::RegexProbe::give_up_caches(re);
-    EXPECT_LT(Qor::RegexProbe::workspaces_kept(re), 8u);
-    EXPECT_LE(Qor::RegexProbe::working_memory(re), std::size_t(1) << 20);
+    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 0u);
     EXPECT_EQ(Qor::RegexProbe::cache_memory(re), 0u);
     EXPECT_EQ(describe(re.match(subject), subject), groups);
     EXPECT_LE(Qor::RegexProbe::working_memory(re), std::size_t(1) << 20);
-    EXPECT_EQ(Qor::RegexProbe::cache_memory(re), 0u);
 }
 
 // A workspace lent to a search that grows it, or to one that fails, gives its slot up to the
