@@ -44,8 +44,8 @@ class RegexMatcher;
 // it. Searches that build nothing write nothing that other threads read: what they tell the
 // caches waits in their working memory until it is worth telling. Each search works in memory
 // of its own; up to eight are kept for later searches, while together they hold no more than
-// the caches, also once those were emptied or given up, each only when small (1 MiB, and 512
-// bytes per byte of code). A moved-from Regex matches nothing.
+// the caches or 1 MiB, the larger, also once the caches were emptied or given up, each only
+// when small (1 MiB, and 512 bytes per byte of code). A moved-from Regex matches nothing.
 class Regex {
 public:
     enum Instruction : std::uint8_t {

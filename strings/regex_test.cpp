@@ -29,9 +29,12 @@ namespace {
 thread_local std::size_t fail_after_size = 0;
 thread_local std::size_t allocations_left = std::size_t(-1);
 thread_local bool allocations_fail = false;
+// The allocations made in a thread.
+thread_local std::size_t allocations_made = 0;
 
 void *allocate(std::size_t size, std::size_t align = alignof(std::max_align_t))
 {
+    ++allocations_made;
     if (allocations_fail || allocations_left == 0) {
         allocations_fail = true;
         throw std::bad_alloc();
@@ -523,12 +526,17 @@ TEST(Regex, LeavesTheGroupsCacheToSubjectsShorterThanOneThatOutgrewIt)
     EXPECT_EQ(describe(re.match(shorter), shorter), shorter_groups);
 }
 
-// Subjects of "^([ab]*)a([ab]{tail})$", their groups found by the group DFA alone (the threads
-// where it is given up) or as given, its cache bounded to 1 MiB or as given.
+// "^([ab]*)a([ab]{tail})$".
+std::string tail_pattern(int tail)
+{
+    return "^([ab]*)a([ab]{" + std::to_string(tail) + "})$";
+}
+
+// Subjects of tail_pattern(), their groups found by the group DFA alone (the threads where it
+// is given up) or as given, its cache bounded to 1 MiB or as given.
 Regex tail_regex(int tail, std::size_t bound = 1 << 20, Engine engine = Engine::group_dfa)
 {
-    const Regex re =
-        Qor::RegexProbe::with("^([ab]*)a([ab]{" + std::to_string(tail) + "})$", engine);
+    const Regex re = Qor::RegexProbe::with(tail_pattern(tail), engine);
     Qor::RegexProbe::limit_caches(re, bound);
     return re;
 }
@@ -678,7 +686,7 @@ TEST(Regex, BuildsTheGroupsStatesWhereTheBytesSearchedPayForThem)
         std::size_t least_held, most_held;
     } cases[] = {
         {6, 1000, 100, 1 << 20, Engine::automatic, {}, false, 50000, 100000},
-        {8, 1000, 100, 1 << 20, Engine::automatic, {28}, false, 200000, 300000},
+        {8, 1000, 100, 1 << 20, Engine::automatic, {23}, false, 200000, 300000},
         {14, 300, 300, 16 << 20, Engine::automatic, {}, true, 0, 256 << 10},
         {14, 300, 300, 16 << 20, Engine::group_dfa, {43, 231}, true, 1 << 20, 8 << 20},
     };
@@ -690,6 +698,86 @@ TEST(Regex, BuildsTheGroupsStatesWhereTheBytesSearchedPayForThem)
         EXPECT_GE(searches.held, c.least_held) << c.tail;
         EXPECT_LE(searches.held, c.most_held) << c.tail;
     }
+}
+
+// A fresh Regex that searches one subject of 20 KB again and again builds the groups' states
+// once the path search's work has paid for them, in the 15th search. The first search judged
+// them on the two bytes of its first few hundred that found their states: they are taken as few
+// as those finds allow, which fitting allowed, not as the finds make them likeliest, which is
+// more than the bound, which no payment reaches.
+TEST(Regex, BuildsTheStatesOfOneSubjectSearchedAgainOnceThePathSearchPaidForThem)
+{
+    const Regex re = tail_regex(13, std::size_t(-1), Engine::automatic);
+    const std::string subject = random_ab(20000, 4);
+    const std::optional<std::string> groups =
+        describe(Qor::RegexProbe::with(tail_pattern(13), Engine::threads).match(subject), subject);
+    unsigned built = 0;
+    for (unsigned i = 1; i <= 40 && built == 0; ++i) {
+        EXPECT_EQ(describe(re.match(subject), subject), groups) << i;
+        if (Qor::RegexProbe::cache_memory(re) > std::size_t(1) << 20)
+            built = i;
+    }
+    EXPECT_EQ(built, 15u);
+}
+
+// Path searches that failed at the first byte of long subjects measured next to no work per
+// byte: a decision to leave the groups' cache alone until the bytes searched pay for its states
+// still lapses once the subjects without it have searched as many bytes as the states cost at
+// a step of work a byte, 2.25 bytes of states a step: 3.3 MB for the 7.4 MB that the first
+// judgement of one subject of 20 KB allows, reached by the fourth subject of 1 MiB.
+TEST(Regex, LeavesTheGroupsCacheAloneNoLongerThanAtAStepOfWorkForEachByte)
+{
+    const Regex re(tail_pattern(13));
+    Qor::RegexGroupDfa dfa(Qor::RegexProbe::program(re));
+    Qor::RegexGroupDfa::Run run;
+    dfa.tell_path_search(run, 1 << 20, 3);
+    dfa.settle(run);
+    std::size_t end = 0;
+    std::vector<Qor::RegexGroupDfa::Change> changes;
+    const std::string subject = random_ab(20000, 4);
+    EXPECT_EQ(dfa.run(subject, 0, std::string::npos, end, changes, run),
+              Qor::RegexGroupDfa::Outcome::too_large);
+    EXPECT_TRUE(dfa.given_up());
+    const std::string failing = 'x' + std::string(1 << 20, 'a');
+    unsigned searches = 0;
+    while (dfa.given_up() && searches < 100) {
+        EXPECT_EQ(dfa.run(failing, 0, std::string::npos, end, changes, run),
+                  Qor::RegexGroupDfa::Outcome::too_large);
+        ++searches;
+    }
+    EXPECT_EQ(searches, 4u);
+}
+
+// A span refused since a run outgrew the groups' cache by itself is refused for the cost of the
+// states that run built, not of those that other runs built before it: after others filled 40 %
+// of the cache as it began, subjects as long go without it for fewer searches than after the
+// run alone filled all of it.
+TEST(Regex, RefusesASpanForTheStatesThatTheRunBuiltItself)
+{
+    const std::size_t bound = 64 << 10;
+    const std::string longer = tail_subject(3000, 8, 1);
+    auto searches_refused = [&](const Regex &re) {
+        const Qor::RegexCachePolicy &policy = Qor::RegexProbe::groups_policy(re);
+        EXPECT_EQ(describe(re.match(longer), longer), tail_groups(longer, 8));
+        EXPECT_EQ(policy.too_long(), longer.size());
+        unsigned searches = 0;
+        for (; searches < 100 && policy.too_long() != std::string::npos; ++searches)
+            EXPECT_EQ(describe(re.match(longer), longer), tail_groups(longer, 8));
+        return searches;
+    };
+    const unsigned alone = searches_refused(tail_regex(8, bound));
+
+    const Regex re = tail_regex(8, bound);
+    unsigned others = 0;
+    Qor::RegexProbe::while_running_groups(re, [&] {
+        while (Qor::RegexProbe::cache_memory(re) < bound * 2 / 5) {
+            const std::string other = tail_subject(2, 8, 100 + others++);
+            for (int i = 0; i < 30; ++i)
+                EXPECT_EQ(describe(re.match(other), other), tail_groups(other, 8));
+        }
+    });
+    EXPECT_LT(searches_refused(re), alone);
+    EXPECT_GT(others, 0u);
 }
 
 // Nearly every byte of the subject needs a state of its own, each large: the cache fills
@@ -1020,9 +1108,9 @@ TEST(Regex, SearchesAtOnceWorkInMemoryOfTheirOwn)
 
 // Searches at once share one cache: a search that finds every kept working memory taken makes
 // its own, and finds the states that earlier searches built. However many ran at once, the
-// pattern keeps that cache and working memory no larger than it: at most about twice what one
-// search leaves, where the working memory of a search is small beside the cache (eight are
-// kept), and where it is larger than the cache (none is kept).
+// pattern keeps up to eight working memories, together no more than the caches or 1 MiB, the
+// larger: eight of a short line's, eight of a line of 4 KB's, each larger than the caches, and
+// of a line of 20 KB's as many as 1 MiB holds.
 TEST(Regex, SearchesAtOnceShareOneCache)
 {
     const std::string text = "  <text x=\"120\" y=\"48\">";
@@ -1032,15 +1120,16 @@ TEST(Regex, SearchesAtOnceShareOneCache)
         std::size_t kept;
     } cases[] = {
         {text + "GREETINGS</text>", "2-39 11-14 19-21 23-32", 8},
-        {text + std::string(4000, 'G') + "</text>", "2-4030 11-14 19-21 23-4023", 0},
+        {text + std::string(4000, 'G') + "</text>", "2-4030 11-14 19-21 23-4023", 8},
+        {text + std::string(20000, 'G') + "</text>", "2-20030 11-14 19-21 23-20023", 3},
     };
     for (const auto &c : cases) {
         const Regex re(logo_pattern);
         EXPECT_EQ(describe(re.match(c.subject), c.subject), c.groups);
         const std::size_t cache = Qor::RegexProbe::cache_memory(re);
-        const std::size_t one = cache + Qor::RegexProbe::working_memory(re);
         EXPECT_GT(cache, 0u);
-        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), std::min<std::size_t>(c.kept, 1));
+        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
+        const std::size_t each = Qor::RegexProbe::working_memory(re);
         std::function<void(int)> at_once = [&](int searches) {
             Qor::RegexProbe::while_workspaces_busy(re, [&] {
                 EXPECT_EQ(describe(re.match(c.subject), c.subject), c.groups);
@@ -1052,7 +1141,11 @@ TEST(Regex, SearchesAtOnceShareOneCache)
         at_once(20);
         EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), c.kept) << c.subject.size();
         EXPECT_EQ(Qor::RegexProbe::cache_memory(re), cache);
-        EXPECT_LE(cache + Qor::RegexProbe::working_memory(re), 2 * one) << c.subject.size();
+        const std::size_t budget = std::max(cache, std::size_t(1) << 20);
+        EXPECT_LE(Qor::RegexProbe::working_memory(re), budget) << c.subject.size();
+        if (c.kept < 8) {
+            EXPECT_GT(Qor::RegexProbe::working_memory(re) + each, budget) << c.subject.size();
+        }
     }
 }
 
@@ -1146,31 +1239,40 @@ TEST(Regex, KeepsASearchCacheThatIsBuiltAgainOften)
 
 // A search that fills a search cache that it made itself, with nearly a state for each byte it
 // scanned there, gives the cache up until the searches without it have searched as many bytes
-// (4096 at least), twice as many each further time. Searches that find their transitions for
-// half their bytes, 4096 of them, start the back-off over.
+// as it scanned in that cache (4096 at least), not its whole subject, twice as many each
+// further time. Searches that find their transitions for half their bytes, 4096 of them, start
+// the back-off over; those that build for most of theirs do not.
 TEST(Regex, SearchCacheBacksOffUntilItServesAgain)
 {
     const Regex re("[ab]*a[ab]{200}");
     Qor::RegexProbe::limit_caches(re, 256 << 10);
     const Qor::RegexCachePolicy &policy = Qor::RegexProbe::search_policy(re);
-    const std::string thrashing = random_ab(1000, 5);
+    // Served by the first states, then thrashing.
+    const std::string thrashing = std::string(5000, 'b') + random_ab(15000, 5);
+    const std::string shorter = random_ab(64, 6);
     std::vector<std::string> served;
     for (unsigned i = 0; i < 4; ++i)
         served.push_back(random_ab(32, 50 + i));
-    auto searched_until_retried = [&](const std::string &subject) {
+    auto searched_until_retried = [&] {
         const std::size_t before = policy.searched_without();
-        while (Qor::RegexProbe::cache_given_up(re))
-            EXPECT_FALSE(re.match(subject).empty());
+        for (unsigned i = 0; i < 1000 && Qor::RegexProbe::cache_given_up(re); ++i)
+            EXPECT_TRUE(re.match(shorter).empty());
         return policy.searched_without() - before;
     };
 
     EXPECT_FALSE(re.match(thrashing).empty());
     EXPECT_TRUE(Qor::RegexProbe::cache_given_up(re));
     EXPECT_EQ(policy.backoff(), 2u);
-    EXPECT_EQ(searched_until_retried(thrashing), 5000u);
+    EXPECT_EQ(searched_until_retried(), 4096u);
     EXPECT_FALSE(re.match(thrashing).empty());
     EXPECT_EQ(policy.backoff(), 4u);
-    EXPECT_EQ(searched_until_retried(thrashing), 9000u);
+    EXPECT_EQ(searched_until_retried(), 8192u);
+
+    // 4096 bytes of subjects that each build states for most of their bytes.
+    for (unsigned i = 0; i < 128; ++i)
+        EXPECT_TRUE(re.match(random_ab(32, 1000 + i)).empty());
+    EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re));
+    EXPECT_EQ(policy.backoff(), 4u);
 
     // Searches without the cache show nothing; those that use it again show it serving.
     std::size_t searched = 0;
@@ -1182,7 +1284,7 @@ TEST(Regex, SearchCacheBacksOffUntilItServesAgain)
     EXPECT_EQ(searched, 4096u);
     EXPECT_FALSE(re.match(thrashing).empty());
     EXPECT_EQ(policy.backoff(), 2u);
-    EXPECT_EQ(searched_until_retried(thrashing), 5000u);
+    EXPECT_EQ(searched_until_retried(), 4096u);
 }
 
 // A pattern of 256 byte classes, whose states are larger than the first chunk of their arena.
@@ -1265,29 +1367,85 @@ TEST(Regex, ManyThreadsSearchOnePatternWhoseCachesFillAndAreGivenUp)
     }
 }
 
-// Kept working memory holds no more than the caches do, also once the caches were given up
-// after it was kept: the search that ends next lets go of it.
-TEST(Regex, KeepsWorkingMemoryWithinTheCachesWhenTheyAreGivenUp)
+// Kept working memory holds no more than the caches or 1 MiB, the larger: beside a cache of
+// 4.9 MB, four workspaces of a subject of 70 KB, each of 1 MiB and a little more, and once the
+// cache is given up, none of them.
+TEST(Regex, KeepsWorkingMemoryWithinTheBudgetWhenTheCachesAreGivenUp)
 {
-    const std::string subject = "  <text x=\"120\" y=\"48\">GREETINGS</text>";
-    const Regex re(logo_pattern);
-    EXPECT_EQ(describe(re.match(subject), subject), "2-39 11-14 19-21 23-32");
+    const Regex re = tail_regex(12, std::size_t(-1));
+    const std::string subject = tail_subject(70000, 12, 4);
+    const std::string groups = tail_groups(subject, 12);
+    EXPECT_EQ(describe(re.match(subject), subject), groups);
     std::function<void(int)> at_once = [&](int searches) {
         Qor::RegexProbe::while_workspaces_busy(re, [&] {
-            EXPECT_EQ(describe(re.match(subject), subject), "2-39 11-14 19-21 23-32");
+            EXPECT_EQ(describe(re.match(subject), subject), groups);
             if (searches > 1)
                 at_once(searches - 1);
         });
     };
+    const std::size_t each = Qor::RegexProbe::working_memory(re);
     at_once(8);
-    ASSERT_EQ(Qor::RegexProbe::workspaces_kept(re), 8u);
+    const std::size_t cache = Qor::RegexProbe::cache_memory(re);
+    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 4u);
+    EXPECT_LE(Qor::RegexProbe::working_memory(re), cache);
+    EXPECT_GT(Qor::RegexProbe::working_memory(re) + each, cache);
+
+    EXPECT_GT(each, std::size_t(1) << 20);
 
     Qor::RegexProbe::give_up_caches(re);
     EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 0u);
     EXPECT_EQ(Qor::RegexProbe::cache_memory(re), 0u);
-    EXPECT_EQ(describe(re.match(subject), subject), "2-39 11-14 19-21 23-32");
-    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 0u);
-    EXPECT_EQ(Qor::RegexProbe::working_memory(re), 0u);
+    EXPECT_EQ(describe(re.match(subject), subject), groups);
+    EXPECT_LE(Qor::RegexProbe::working_memory(re), std::size_t(1) << 20);
+}
+
+// A workspace lent to a search that grows it, or to one that fails, gives its slot up to the
+// next that is kept: after more such searches than slots, a search still keeps its own.
+TEST(Regex, FreesTheSlotOfAWorkspaceThatGrewOrWhoseSearchFailed)
+{
+    const Regex re(logo_pattern);
+    auto line = [](std::size_t length) {
+        return "  <text x=\"120\" y=\"48\">" + std::string(length, 'G') + "</text>";
+    };
+    for (std::size_t length = 16; length <= 16 << 10; length *= 2)
+        EXPECT_FALSE(re.match(line(length)).empty()) << length;
+    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
+
+    const std::string subject = line(16);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_FALSE(re.match(subject).empty());
+        bool failed = false;
+        allocations_left = 0;
+        try {
+            re.match(subject);
+        } catch (const std::bad_alloc &) {
+            failed = true;
+        }
+        disarm_allocations();
+        EXPECT_TRUE(failed) << i;
+    }
+    EXPECT_FALSE(re.match(subject).empty());
+    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
+}
+
+// A warm search on one thread works in the memory that the one before kept, and allocates only
+// its result: also where that memory is larger than the caches, as for a line of a few KB.
+TEST(Regex, AWarmSearchAllocatesOnlyItsResult)
+{
+    const std::string pattern = "^(GET|POST|PUT) (/[^ ?]*)(\\?[^ ]*)? HTTP/([0-9]\\.[0-9])$";
+    const std::string subject = "GET /" + std::string(3000, 'p') + "?q=1 HTTP/1.1";
+    const std::optional<std::string> groups = "0-3018 0-3 4-3005 3005-3009 3015-3018";
+    const Regex re(pattern);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(describe(re.match(subject), subject), groups);
+    ASSERT_GT(Qor::RegexProbe::working_memory(re), Qor::RegexProbe::cache_memory(re));
+    allocations_made = 0;
+    const RegMatch found = re.match(subject);
+    const std::size_t made = allocations_made;
+    allocations_made = 0;
+    const RegMatch copy = found;
+    EXPECT_EQ(made, allocations_made);
+    EXPECT_EQ(describe(copy, subject), groups);
 }
 
 // A search that keeps its working memory as another replaces a cache keeps none of the
@@ -1318,11 +1476,11 @@ TEST(Regex, SearchesThatBuildNothingTellTheCacheInBatches)
     const std::string subject = "  <text x=\"120\" y=\"48\">GREETINGS</text>";
     const std::size_t run = 37; // from the start of the match
     const Regex re(logo_pattern);
-    // Searches until one tells the cache, then the number of them until the next does.
+    // The number of searches until one tells the cache, up to 1000.
     auto searches_until_told = [&] {
         const std::size_t told = Qor::RegexProbe::groups_bytes_told(re);
         std::size_t searches = 0;
-        while (Qor::RegexProbe::groups_bytes_told(re) == told) {
+        while (Qor::RegexProbe::groups_bytes_told(re) == told && searches < 1000) {
             EXPECT_EQ(describe(re.match(subject), subject), "2-39 11-14 19-21 23-32");
             ++searches;
         }
@@ -1331,11 +1489,25 @@ TEST(Regex, SearchesThatBuildNothingTellTheCacheInBatches)
     // Each search tells a cache that has not paid for its states yet.
     EXPECT_EQ(searches_until_told(), 1u);
     EXPECT_EQ(searches_until_told(), 1u);
+    unsigned paid_after = 0;
     while (searches_until_told() == 1)
-        ;
+        ASSERT_LT(++paid_after, 100u);
     const std::size_t told = Qor::RegexProbe::groups_bytes_told(re);
     EXPECT_EQ(searches_until_told(), 4096 / run + 1);
     EXPECT_EQ(Qor::RegexProbe::groups_bytes_told(re), told + (4096 / run + 1) * run);
+    // Nor does a search whose working memory finds no slot free, and is dropped.
+    Qor::RegexProbe::while_workspaces_busy(re, [&] {
+        std::function<void(int)> at_once = [&](int searches) {
+            Qor::RegexProbe::while_workspaces_busy(re, [&] {
+                const std::size_t before = Qor::RegexProbe::groups_bytes_told(re);
+                EXPECT_EQ(describe(re.match(subject), subject), "2-39 11-14 19-21 23-32");
+                EXPECT_EQ(Qor::RegexProbe::groups_bytes_told(re), before) << searches;
+                if (searches > 1)
+                    at_once(searches - 1);
+            });
+        };
+        at_once(12);
+    });
 }
 
 // A search's working memory is kept for the next only where it is small: a long subject's is

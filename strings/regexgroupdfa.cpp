@@ -3,7 +3,6 @@
 #include "strings/regex.h"
 
 #include <cmath>
-#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -130,11 +129,13 @@ void RegexGroupDfa::leave_alone_for_a_while()
     policy_.give_up(judgement_cost);
 }
 
-// Until the bytes scanned pay for the states at the cost per byte measured so far; sooner where
-// later path searches measure more.
+// Until the bytes scanned pay for the states at the cost per byte measured so far, and no
+// longer than at least_work_per_byte, however little subjects that fail at once measure; sooner
+// where later path searches measure more.
 void RegexGroupDfa::leave_alone_until_paid(double needed)
 {
-    const double bytes = needed / (work_per_byte() * cache_bytes_per_step);
+    const double per_byte = std::max(work_per_byte(), least_work_per_byte);
+    const double bytes = needed / (per_byte * cache_bytes_per_step);
     const double scanned = double(scanned_.load(std::memory_order_relaxed));
     needed_.store(needed, std::memory_order_relaxed);
     awaiting_payment_.store(true, std::memory_order_relaxed);
@@ -286,9 +287,10 @@ bool RegexGroupDfa::judge(Cache &cache, std::size_t run_bytes, Progress &progres
     cache.judged_scanned.store(0, std::memory_order_relaxed);
     cache.judged_found.store(0, std::memory_order_relaxed);
     cache.weighted.store(0.0, std::memory_order_relaxed);
+    // The states needed as few as the finds allow: no more than fitting allowed, so that a
+    // handful of finds never makes them look larger than the bound, which no payment reaches.
     if (fits)
-        leave_alone_until_paid(found > 0.0 ? weighted / found
-                                           : std::numeric_limits<double>::infinity());
+        leave_alone_until_paid(weighted / (found + 2 * std::sqrt(found)));
     else
         leave_alone_for_a_while();
     return false;

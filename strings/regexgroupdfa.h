@@ -134,6 +134,9 @@ private:
     static constexpr double cache_bytes_per_step = 2.25;
     static constexpr std::size_t least_measured_bytes = 4096;
     static constexpr double assumed_work_per_byte = 2.0;
+    // A path search steps at least once over each byte that it searches through; one that
+    // fails at the first byte of a long subject measures next to nothing for all of them.
+    static constexpr double least_work_per_byte = 1.0;
     static constexpr std::size_t free_part = 8;
     // The states met first are those met most, so that the bytes of states needed look fewer
     // at first than they are: once the bytes searched paid for them, runs build on until they

@@ -215,9 +215,10 @@ void RegexMatcher::keep_workspace(std::unique_ptr<Workspace> workspace) const
     if (keeping_)
         keeping_();
     if (Kept *own = std::exchange(workspace->slot, nullptr)) {
-        // Neither the caches nor the workspace shrank or grew since it was lent: the kept
-        // memory is as it was.
-        if (workspace->fitted == at && bytes <= own->bytes.load(std::memory_order_relaxed)) {
+        // Neither the caches nor the workspace shrank or grew since it was lent, and no other
+        // was kept meanwhile in room that it left: the kept memory is as it was.
+        if (workspace->fitted == at && bytes <= own->bytes.load(std::memory_order_relaxed) &&
+            !over_budget_.load(std::memory_order_relaxed)) {
             give_back(*own, std::move(workspace), bytes);
             // A cache replaced since the workspace was looked at is let go of here, where a
             // search that ended meanwhile could not see it.
@@ -233,19 +234,41 @@ void RegexMatcher::keep_workspace(std::unique_ptr<Workspace> workspace) const
 void RegexMatcher::keep_anew(std::unique_ptr<Workspace> workspace, std::size_t bytes,
                              std::uint64_t generations) const
 {
-    std::size_t held = bytes;
-    for (const Kept &kept : kept_) {
-        const Workspace *kept_workspace = kept.workspace.load(std::memory_order_relaxed);
-        if (is_workspace(kept_workspace) || kept_workspace == lent())
-            held += kept.bytes.load(std::memory_order_relaxed);
-    }
-    if (held <= search_dfa_.cache().counted() + group_dfa_.cache().counted() &&
+    if (kept_bytes(false) + bytes <= kept_budget() &&
         for_each_slot([&](Kept &kept) { return place(kept, workspace, bytes); })) {
         if (this->generations() != generations)
             fit_kept_to_caches();
+        else
+            weigh_lent_against_budget();
         return;
     }
-    settle(*workspace);
+    // Dropped with what its searches did: told, it would make a shared write of every search
+    // that finds no room.
+    weigh_lent_against_budget();
+}
+
+std::size_t RegexMatcher::kept_bytes(bool with_lent) const
+{
+    std::size_t held = 0;
+    for (const Kept &kept : kept_) {
+        const Workspace *workspace = kept.workspace.load(std::memory_order_relaxed);
+        if (is_workspace(workspace) || (with_lent && workspace == lent()))
+            held += kept.bytes.load(std::memory_order_relaxed);
+    }
+    return held;
+}
+
+// Writes only where it changes, which searches that keep to their slots never make it do.
+void RegexMatcher::weigh_lent_against_budget() const
+{
+    const bool over = kept_bytes(true) > kept_budget();
+    if (over_budget_.load(std::memory_order_relaxed) != over)
+        over_budget_.store(over, std::memory_order_relaxed);
+}
+
+std::size_t RegexMatcher::kept_budget() const
+{
+    return std::max(kept_memory, search_dfa_.cache().counted() + group_dfa_.cache().counted());
 }
 
 void RegexMatcher::settle(Workspace &workspace) const
@@ -267,7 +290,7 @@ void RegexMatcher::let_go_of_replaced_caches(Workspace &workspace) const
 // Workspaces lent to searches now go back through keep_anew.
 void RegexMatcher::fit_kept_to_caches() const
 {
-    const std::size_t caches = search_dfa_.cache().counted() + group_dfa_.cache().counted();
+    const std::size_t budget = kept_budget();
     std::size_t held = 0;
     for (Kept &kept : kept_) {
         std::unique_ptr<Workspace> workspace = lend(kept);
@@ -275,7 +298,7 @@ void RegexMatcher::fit_kept_to_caches() const
             continue;
         let_go_of_replaced_caches(*workspace);
         const std::size_t bytes = sizeof(Workspace) + workspace->memory();
-        if (held + bytes <= caches) {
+        if (held + bytes <= budget) {
             give_back(kept, std::move(workspace), bytes);
             held += bytes;
         } else {
@@ -283,6 +306,7 @@ void RegexMatcher::fit_kept_to_caches() const
             settle(*workspace);
         }
     }
+    weigh_lent_against_budget();
 }
 
 void RegexMatcher::let_go_of_replaced_caches() const

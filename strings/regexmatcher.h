@@ -26,8 +26,8 @@ namespace Qor {
 // once, so that a pattern has one budget for its caches however many threads search it, and
 // every search finds the states that others built. A search works in memory of its own: it
 // takes one that earlier searches left, or makes its own, and leaves it for later ones while
-// it is small and those kept hold no more than the caches do; the kept ones go once the caches
-// hold less. Kept working memory holds the generations of the caches that its search read, so
+// it is small and those kept hold no more than the caches or 1 MiB, the larger; the kept ones
+// go beyond that once a cache changes. Kept working memory holds the generations of the caches that its search read, so
 // that the next search finds them without a lock, and lets go of them once they are replaced.
 // While a cache is given up, the searches that would use it find the groups by paths, or run
 // the threads directly.
@@ -92,9 +92,10 @@ private:
     // most from keeping it.
     static constexpr std::size_t kept_memory = std::size_t(1) << 20;
     static constexpr std::size_t kept_memory_per_code_byte = 512;
-    // At most, and fewer where they would hold more than the caches do: more would let the
-    // memory a pattern keeps grow with the searches that ran at once, and fewer would make
-    // many searches at once allocate theirs again each time.
+    // At most, and fewer where together they would hold more than the caches or 1 MiB, the
+    // larger: more would let the memory a pattern keeps grow with the searches that ran at
+    // once, and fewer would make many searches at once allocate theirs again each time. A
+    // search of lines of a few kilobytes needs more than the few states of their patterns.
     static constexpr std::size_t kept_workspaces = 8;
 
     struct Kept;
@@ -116,22 +117,31 @@ private:
         void free();
     };
     // A kept workspace, or a new one; and back, which allocates nothing, so that a search
-    // that has made its result cannot fail. A workspace not kept tells the caches what its
-    // searches did. Each thread looks first in a slot of its own, so that searches at once
+    // that has made its result cannot fail. A workspace not kept is dropped with what its
+    // searches did not tell the caches yet, less than a batch. Each thread looks first in a slot of its own, so that searches at once
     // seldom touch the same slots; a workspace goes back to its slot, where neither it nor
     // the caches have changed so that the kept memory could outgrow them.
     std::unique_ptr<Workspace> take_workspace() const;
     void keep_workspace(std::unique_ptr<Workspace> workspace) const;
-    // Keeps workspace in an empty slot where the kept memory stays within the caches.
+    // Keeps workspace in an empty slot where the kept memory stays within kept_budget().
     void keep_anew(std::unique_ptr<Workspace> workspace, std::size_t bytes,
                    std::uint64_t generations) const;
+    // The bytes that the kept workspaces may hold together, and those they hold: a workspace
+    // lent to a search is counted once it comes back, not while a search has it, so that
+    // searches at once need not drop their own for it. with_lent counts the bytes that lent
+    // ones held when they were lent.
+    std::size_t kept_budget() const;
+    std::size_t kept_bytes(bool with_lent) const;
+    // Whether those kept and those lent would hold more than the budget once back: then lent
+    // ones come back through keep_anew.
+    void weigh_lent_against_budget() const;
     // The sum of the caches' generation numbers, which grows whenever either changes.
     std::uint64_t generations() const;
     void settle(Workspace &workspace) const;
     // Lets go of the generations of the caches that workspace holds and no search uses.
     void let_go_of_replaced_caches(Workspace &workspace) const;
     // The same for all kept workspaces, where a cache was replaced or given up since they were
-    // last looked at, and lets go of those beyond what the caches hold now.
+    // last looked at, and lets go of those beyond kept_budget() now.
     void let_go_of_replaced_caches() const;
     void fit_kept_to_caches() const;
     // Runs look on each kept workspace while it is taken.
@@ -183,6 +193,7 @@ private:
     mutable std::array<Kept, kept_workspaces> kept_;
     // generations() when the kept workspaces were last fitted to the caches.
     mutable std::atomic<std::uint64_t> fitted_{0};
+    mutable std::atomic<bool> over_budget_{false};
     mutable std::function<void()> keeping_;
 };
 

@@ -155,8 +155,12 @@ RegexSearchDfa::Outcome RegexSearchDfa::search(const std::string &subject, std::
         std::uint64_t word = s->edges()[byte_class].load(std::memory_order_acquire);
         if (word == 0) {
             ++run.missed;
-            if (!build(run, s, byte_class, c, pos))
+            if (!build(run, s, byte_class, c, pos)) {
+                // Its misses, whose bytes it does not count, would make later searches that
+                // the cache serves look as if it did not.
+                run.scanned = run.missed = 0;
                 return Outcome::too_large;
+            }
             cache = run.cache.generation.get();
             word = s->edges()[byte_class].load(std::memory_order_acquire);
         }
