@@ -266,22 +266,24 @@ bool RegexGroupDfa::judge(Cache &cache, std::size_t run_bytes, Progress &progres
     cache.unjudged = 0;
     const std::size_t scanned = cache.judged_scanned.load(std::memory_order_relaxed);
     const double found = double(cache.judged_found.load(std::memory_order_relaxed));
-    // A cache that serves half of the bytes is given up as briefly as the first time, when it
-    // is next given up.
-    if (2 * found >= double(scanned))
-        policy_.served();
-    // Without a path search to fall back on, a cache that serves a quarter of the bytes pays
-    // however full it is: the threads cost more per byte than a state's building.
-    if (!paths_.load(std::memory_order_relaxed) && 4 * found >= double(scanned))
-        return true;
     // The finds expected were the states needed as many as fit, or as the bytes searched pay
     // for: runs leave the cache alone only where they found clearly fewer, beyond the noise of
     // chance.
     const auto clearly_fewer = [found](double expected) {
         return found + 2 * std::sqrt(found) < expected;
     };
-    const double paid_for = paid_once_.load(std::memory_order_relaxed) ? later_estimates : 1.0;
     const bool fits = !clearly_fewer(weighted / double(cache_.bound()));
+    const bool without_paths = !paths_.load(std::memory_order_relaxed);
+    // A cache that serves half of the bytes is given up as briefly as the first time, when it
+    // is next given up; but not by a judgement that its states will not fit, which gives it up
+    // again at once: filled and given up in turn, it would never back off.
+    if ((fits || without_paths) && 2 * found >= double(scanned))
+        policy_.served();
+    // Without a path search to fall back on, a cache that serves a quarter of the bytes pays
+    // however full it is: the threads cost more per byte than a state's building.
+    if (without_paths && 4 * found >= double(scanned))
+        return true;
+    const double paid_for = paid_once_.load(std::memory_order_relaxed) ? later_estimates : 1.0;
     if (fits && !clearly_fewer(weighted / (afford * paid_for)))
         return true;
     cache.judged_scanned.store(0, std::memory_order_relaxed);
