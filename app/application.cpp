@@ -75,10 +75,13 @@ std::string system_real_path(const std::string &text)
 // the shell looks it up, else the command's path.
 std::string system_program_path(const std::string &command)
 {
-    if (command.find('/') == std::string::npos)
+    // "." and ".." would name a directory of PATH, never a program in it.
+    const bool bare = command.find('/') == std::string::npos && command != "." && command != "..";
+    if (bare)
         if (const char *search = std::getenv("PATH"))
-            for (const std::string &dir : split(search, ':', -1)) {
-                const std::string candidate = dir + "/" + command;
+            for (const std::string &dir : split_fields(search, ':')) {
+                // An empty entry is the working directory.
+                const std::string candidate = (dir.empty() ? "." : dir) + "/" + command;
                 if (::access(candidate.c_str(), F_OK) == 0)
                     return system_real_path(candidate);
             }

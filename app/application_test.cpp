@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -267,6 +268,14 @@ TEST_F(ProgramName, IsTheResolvedProgramFile)
     EXPECT_EQ(started({.argv0 = dir + "/alias"}), probe_started);
     EXPECT_EQ(started({.argv0 = "./alias", .cwd = dir}), probe_started);
     EXPECT_EQ(started({.argv0 = "alias", .path = "/nonexistent:" + dir}), probe_started);
+
+    // An empty entry of PATH is the working directory, in its turn.
+    const std::string other = make_temp_dir();
+    ASSERT_FALSE(other.empty());
+    std::ofstream(other + "/alias") << "not the program\n";
+    EXPECT_EQ(started({.argv0 = "alias", .path = ":" + other, .cwd = dir}), probe_started);
+    unlink((other + "/alias").c_str());
+    rmdir(other.c_str());
 }
 
 // As the system reads the path it started the program by: the link before "..".
