@@ -31,7 +31,8 @@ class RegexMatcher;
 // where one search fills a cache that it emptied itself with nearly a state for every byte,
 // where the bytes searched find their states in the groups' cache clearly less often than the
 // states needed would fit in it, or where it filled without paying for its states; subjects as
-// long as one that outgrew the groups' cache by itself go without it for a while. Each such
+// long as one that outgrew the groups' cache by itself, or that showed past the states it found
+// again that its own would not fit, go without it for a while. Each such
 // choice lasts as many bytes searched without the cache as it cost, twice as long each time
 // another follows (up to 64 times), and as briefly as the first again once the searches show
 // the cache serving; it is made from what searches did themselves, never from what others

@@ -720,6 +720,42 @@ TEST(Regex, BuildsTheStatesOfOneSubjectSearchedAgainOnceThePathSearchPaidForThem
     EXPECT_EQ(built, 15u);
 }
 
+// A subject searched again finds the states that its earlier searches built, then builds on:
+// those finds say nothing of the states it needs beyond. A subject of 20 KB whose states never
+// fit in 1 MiB, searched in turn with one of 21 bytes, is judged on the bytes past them, and by
+// its span: once the first give-up lapsed, searches as long go without the cache again and
+// again, before they fill it, while the short one is always served. One of 600 bytes of the
+// same pattern, whose states fit though the pattern's do not, never has its span refused.
+TEST(Regex, RefusesTheSpanOfASubjectWhoseStatesAloneWillNotFit)
+{
+    const std::size_t bound = 1 << 20;
+    const Regex re = tail_regex(16, bound, Engine::automatic);
+    const std::string longer = tail_subject(20000, 16, 1), shorter = tail_subject(0, 16, 3);
+    const Qor::RegexCachePolicy &policy = Qor::RegexProbe::groups_policy(re);
+    std::size_t refused = 0;
+    std::uint64_t changes = 0;
+    for (unsigned i = 0; i < 40; ++i) {
+        EXPECT_EQ(describe(re.match(longer), longer), tail_groups(longer, 16)) << i;
+        if (i == 10)
+            changes = Qor::RegexProbe::cache_changes(re);
+        if (i < 10)
+            continue;
+        refused += policy.too_long() == longer.size();
+        const std::size_t without = policy.searched_without();
+        EXPECT_EQ(describe(re.match(shorter), shorter), tail_groups(shorter, 16)) << i;
+        EXPECT_EQ(policy.searched_without(), without) << i;
+    }
+    EXPECT_GE(refused, 10u);
+    EXPECT_EQ(Qor::RegexProbe::cache_changes(re), changes);
+
+    const Regex fits = tail_regex(16, bound, Engine::automatic);
+    const std::string subject = tail_subject(600, 16, 5);
+    for (unsigned i = 0; i < 60; ++i) {
+        EXPECT_EQ(describe(fits.match(subject), subject), tail_groups(subject, 16)) << i;
+        EXPECT_EQ(Qor::RegexProbe::groups_policy(fits).too_long(), std::string::npos) << i;
+    }
+}
+
 // Path searches that failed at the first byte of long subjects measured next to no work per
 // byte: a decision to leave the groups' cache alone until the bytes searched pay for its states
 // still lapses once the subjects without it have searched as many bytes as the states cost at

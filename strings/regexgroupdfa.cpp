@@ -185,21 +185,28 @@ void RegexGroupDfa::overflow(const Cache &cache, const Progress &progress)
 void RegexGroupDfa::tell(Run &run, std::size_t run_bytes, Progress &progress)
 {
     const std::size_t bytes = run_bytes - progress.told;
+    const std::size_t found = bytes - std::min(bytes, progress.fresh);
     Tally &tally = run.untold;
     tally.scanned += bytes;
     tally.judged += bytes;
-    tally.found += bytes - std::min(bytes, progress.fresh);
+    tally.found += found;
     tally.weighted += double(bytes) * double(progress.present);
+    if (progress.built > 0) {
+        const std::size_t own =
+            run_bytes - std::min(run_bytes, std::max(progress.told, progress.lead));
+        progress.own_found += found - std::min(found, bytes - own);
+        progress.own_weighted += double(own) * double(progress.present);
+    }
     progress.present = progress.held + progress.added;
     progress.told = run_bytes;
     progress.fresh = 0;
 }
 
 // A batch of runs that found their states for half their bytes shows the cache serving.
-void RegexGroupDfa::settle(Run &run)
+void RegexGroupDfa::settle(Run &run, bool may_serve)
 {
     Tally &tally = run.untold;
-    if (tally.judged >= told_bytes && 2 * tally.found >= tally.judged)
+    if (may_serve && tally.judged >= told_bytes && 2 * tally.found >= tally.judged)
         policy_.served();
     scanned_.fetch_add(tally.scanned, std::memory_order_relaxed);
     path_bytes_.fetch_add(tally.path_bytes, std::memory_order_relaxed);
@@ -248,6 +255,29 @@ double RegexGroupDfa::affordable(std::size_t untold) const
                     std::max(bound / free_part, bytes * work_per_byte() * cache_bytes_per_step));
 }
 
+// The states a run finds again past those the cache held for it are a sample of those it needs,
+// as in judge; but only its span bounds what it can need: of states met at random, a span
+// meets as many different ones as the states needed times 1 - e^-(span / states needed). So a
+// subject searched again whose states fit is built however many states the pattern has.
+// Without a path search to fall back on, a run builds until the cache is full (see overflow).
+bool RegexGroupDfa::outgrows_alone(const Cache &cache, const Progress &progress) const
+{
+    if (!paths_.load(std::memory_order_relaxed) || progress.built == 0)
+        return false;
+    const double bound = double(cache_.bound());
+    const double weighted = progress.own_weighted * whole(cache);
+    const double found = double(progress.own_found);
+    if (weighted < least_judged_finds * bound || found + 2 * std::sqrt(found) >= weighted / bound)
+        return false;
+    // The bytes of a state, and of one for every byte of the span.
+    const double state = double(progress.added) * whole(cache) / double(progress.built);
+    const double every_byte = state * double(progress.span);
+    if (found == 0)
+        return every_byte > bound;
+    const double needed = weighted / (found + 2 * std::sqrt(found));
+    return -needed * std::expm1(-every_byte / needed) > bound;
+}
+
 // The states needed are worth building where the bytes scanned pay for them. Runs are judged
 // on all they told since the cache was last left alone, so that where later runs find the
 // states that earlier ones built, as a subject searched again does, that outweighs the bytes
@@ -255,9 +285,16 @@ double RegexGroupDfa::affordable(std::size_t untold) const
 bool RegexGroupDfa::judge(Cache &cache, std::size_t run_bytes, Progress &progress, Run &run)
 {
     tell(run, run_bytes, progress);
-    settle(run);
+    const bool alone = outgrows_alone(cache, progress);
+    settle(run, !alone);
     if (policy_.given_up())
         return false;
+    // Runs as long go without it for a while; shorter ones may still be served.
+    if (alone) {
+        policy_.refuse_spans(std::min(progress.span, policy_.too_long()),
+                             progress.built * bytes_per_state_built);
+        return false;
+    }
     const double afford = affordable(progress.span - progress.told);
     // The states are a part of the bytes the cache holds, which its bound counts.
     const double weighted = cache.weighted.load(std::memory_order_relaxed) * whole(cache);
@@ -378,6 +415,8 @@ RegexGroupDfa::Outcome RegexGroupDfa::run(const std::string &subject, std::size_
     if (progress.built > 0) {
         if (!lock.owns_lock())
             lock.lock();
+        // What is left of its span it will not scan.
+        progress.span = scanned;
         judge(*cache, scanned, progress, run);
     } else {
         // A cache that has not paid for its states yet is told at once, so that it is judged
@@ -432,8 +471,10 @@ bool RegexGroupDfa::build(Cache &cache, State &s, std::size_t byte_class, std::s
     if (!cache_.is_current(&cache) || policy_.given_up())
         return false;
     const std::size_t made = cache.states.size(), held = cache.memory;
-    if (progress.id == 0)
+    if (progress.id == 0) {
         progress.id = ++cache.builders;
+        progress.lead = run_bytes - 1;
+    }
     builder_ = progress.id;
     add_transition(cache, s, byte_class);
     builder_ = 0;

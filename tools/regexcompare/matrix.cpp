@@ -79,6 +79,36 @@ Cell one_subject(std::size_t length, int tail, unsigned seed, bool quick)
             quick, make};
 }
 
+// A subject of 100 KB, whose states outgrow the caches, and one of 21 bytes, which fit, searched
+// in turn by a fresh pattern: the CPU time of all pairs so far after 20, 60 and 150 of them.
+Cell alternating_pairs(bool quick)
+{
+    auto make = [=] {
+        const std::string pattern = "^([ab]*)a([ab]{20})$";
+        const auto pair = std::make_shared<const std::vector<std::string>>(std::vector<std::string>{
+            RegexWorkloads::random_ab(102400, 3) + 'a' + RegexWorkloads::random_ab(20, 4),
+            'a' + RegexWorkloads::random_ab(20, 5)});
+        return Cell::Workload{
+            pattern, *pair, [=](const Engine &engine) {
+                const auto re = engine.compile(pattern);
+                Measures measures;
+                double total = 0.0;
+                std::size_t done = 0;
+                for (std::size_t mark : {20, 60, 150}) {
+                    total += ThreadClock::seconds_of([&] {
+                        for (; done < mark; ++done)
+                            for (const std::string &subject : *pair)
+                                keep(re->search(subject));
+                    });
+                    measures.push_back({"total after " + number(mark), Kind::time, total});
+                }
+                add_state(measures, *re);
+                return measures;
+            }};
+    };
+    return {"alternating-100k-t20", quick, make};
+}
+
 // A list searched once by a fresh pattern, compiling included: by the engine's own choice
 // and, where the engine lets the way be forced, by each way alone.
 double list_seconds(const Engine &engine, const std::string &pattern, Engine::Way way,
@@ -350,6 +380,7 @@ std::vector<Cell> Matrix::cells()
         for (int tail = 11; tail <= 16; ++tail)
             for (unsigned seed : {4u, 5u})
                 cells.push_back(one_subject(length, tail, seed, tail == 13 && seed == 4));
+    cells.push_back(alternating_pairs(false));
     for (int tail : {11, 12})
         cells.push_back(mixed_list("rent160", tail, 160, tail == 12));
     for (int tail = 10; tail <= 16; ++tail)
