@@ -152,11 +152,11 @@ TEST(LexicalInput, FloatingPointIsCorrectlyRounded)
 {
     std::vector<std::string> texts = {
         "3.7e47",
-        "9007199254740993",          // halfway between two doubles: the even one
+        "9007199254740993",            // halfway between two doubles: the even one
         "9007199254740993.0000000001", // just above halfway
-        "2.2250738585072011e-308",   // the largest subnormal
-        "1.7976931348623158e308",    // the largest double
-        "1.7976931348623159e308",    // rounds to infinity
+        "2.2250738585072011e-308",     // the largest subnormal
+        "1.7976931348623158e308",      // the largest double
+        "1.7976931348623159e308",      // rounds to infinity
         "4.9e-324",
         "2.4703282292062328e-324", // just above half the smallest subnormal
         "2.4703282292062327e-324", // just below: zero
@@ -261,10 +261,12 @@ TEST(LexicalInput, SubnormalsReadAsTheCLibraryReadsThem)
         {"3.3621031431120935058981579e-4932", normal - least}, // the largest subnormal
         {"3.3621031431120935062626778e-4932", normal},
     };
-    for (const auto &c : long_doubles) {
-        EXPECT_EQ(lexical_cast<long double>(c.text), c.expected) << c.text;
-        EXPECT_EQ(lexical_cast<long double>("-" + c.text), -c.expected) << c.text;
-    }
+    // The values above are those of the 64-bit mantissa of x87's long double.
+    if constexpr (std::numeric_limits<long double>::digits == 64)
+        for (const auto &c : long_doubles) {
+            EXPECT_EQ(lexical_cast<long double>(c.text), c.expected) << c.text;
+            EXPECT_EQ(lexical_cast<long double>("-" + c.text), -c.expected) << c.text;
+        }
 
     std::vector<std::string> texts = {
         "1.4e-45",                 // float's least subnormal

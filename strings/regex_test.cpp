@@ -553,6 +553,19 @@ std::string tail_groups(const std::string &subject, int tail)
            std::to_string(n - t) + '-' + std::to_string(n);
 }
 
+// Searches other short subjects of tail 8 in re, each as often as it pays for its states, until
+// the groups' cache holds bytes; returns how many.
+unsigned fill_with_others(const Regex &re, std::size_t bytes)
+{
+    unsigned others = 0;
+    while (Qor::RegexProbe::cache_memory(re) < bytes) {
+        const std::string other = tail_subject(2, 8, 100 + others++);
+        for (int i = 0; i < 30; ++i)
+            EXPECT_EQ(describe(re.match(other), other), tail_groups(other, 8));
+    }
+    return others;
+}
+
 // A run that outgrows the groups' cache after other runs filled it while it ran did not
 // outgrow it by itself: the cache is emptied, not left to shorter spans, as runs at once would
 // otherwise blame each other for what they built together. The same run alone outgrows it by
@@ -567,14 +580,8 @@ TEST(Regex, JudgesARunOnTheStatesItBuiltItself)
 
     const Regex re = tail_regex(8, bound);
     unsigned others = 0;
-    Qor::RegexProbe::while_running_groups(re, [&] {
-        // Each searched as often as it pays for its states.
-        while (Qor::RegexProbe::cache_memory(re) < bound * 3 / 4) {
-            const std::string other = tail_subject(2, 8, 100 + others++);
-            for (int i = 0; i < 30; ++i)
-                EXPECT_EQ(describe(re.match(other), other), tail_groups(other, 8));
-        }
-    });
+    Qor::RegexProbe::while_running_groups(re,
+                                          [&] { others = fill_with_others(re, bound * 3 / 4); });
     const std::uint64_t changes = Qor::RegexProbe::cache_changes(re);
     EXPECT_EQ(describe(re.match(longer), longer), tail_groups(longer, 8));
     EXPECT_GT(others, 0u);
@@ -805,13 +812,8 @@ TEST(Regex, RefusesASpanForTheStatesThatTheRunBuiltItself)
 
     const Regex re = tail_regex(8, bound);
     unsigned others = 0;
-    Qor::RegexProbe::while_running_groups(re, [&] {
-        while (Qor::RegexProbe::cache_memory(re) < bound * 2 / 5) {
-            const std::string other = tail_subject(2, 8, 100 + others++);
-            for (int i = 0; i < 30; ++i)
-                EXPECT_EQ(describe(re.match(other), other), tail_groups(other, 8));
-        }
-    });
+    Qor::RegexProbe::while_running_groups(re,
+                                          [&] { others = fill_with_others(re, bound * 2 / 5); });
     EXPECT_LT(searches_refused(re), alone);
     EXPECT_GT(others, 0u);
 }

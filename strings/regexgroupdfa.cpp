@@ -255,6 +255,17 @@ double RegexGroupDfa::affordable(std::size_t untold) const
                     std::max(bound / free_part, bytes * work_per_byte() * cache_bytes_per_step));
 }
 
+// Beyond the noise of chance: two standard deviations of the finds.
+bool RegexGroupDfa::clearly_fewer(double found, double expected)
+{
+    return found + 2 * std::sqrt(found) < expected;
+}
+
+double RegexGroupDfa::fewest_needed(double weighted, double found)
+{
+    return weighted / (found + 2 * std::sqrt(found));
+}
+
 // The states a run finds again past those the cache held for it are a sample of those it needs,
 // as in judge; but only its span bounds what it can need: of states met at random, a span
 // meets as many different ones as the states needed times 1 - e^-(span / states needed). So a
@@ -264,17 +275,17 @@ bool RegexGroupDfa::outgrows_alone(const Cache &cache, const Progress &progress)
 {
     if (!paths_.load(std::memory_order_relaxed) || progress.built == 0)
         return false;
-    const double bound = double(cache_.bound());
-    const double weighted = progress.own_weighted * whole(cache);
+    const double bound = double(cache_.bound()), whole_bytes = whole(cache);
+    const double weighted = progress.own_weighted * whole_bytes;
     const double found = double(progress.own_found);
-    if (weighted < least_judged_finds * bound || found + 2 * std::sqrt(found) >= weighted / bound)
+    if (weighted < least_judged_finds * bound || !clearly_fewer(found, weighted / bound))
         return false;
     // The bytes of a state, and of one for every byte of the span.
-    const double state = double(progress.added) * whole(cache) / double(progress.built);
+    const double state = double(progress.added) * whole_bytes / double(progress.built);
     const double every_byte = state * double(progress.span);
     if (found == 0)
         return every_byte > bound;
-    const double needed = weighted / (found + 2 * std::sqrt(found));
+    const double needed = fewest_needed(weighted, found);
     return -needed * std::expm1(-every_byte / needed) > bound;
 }
 
@@ -304,12 +315,8 @@ bool RegexGroupDfa::judge(Cache &cache, std::size_t run_bytes, Progress &progres
     const std::size_t scanned = cache.judged_scanned.load(std::memory_order_relaxed);
     const double found = double(cache.judged_found.load(std::memory_order_relaxed));
     // The finds expected were the states needed as many as fit, or as the bytes searched pay
-    // for: runs leave the cache alone only where they found clearly fewer, beyond the noise of
-    // chance.
-    const auto clearly_fewer = [found](double expected) {
-        return found + 2 * std::sqrt(found) < expected;
-    };
-    const bool fits = !clearly_fewer(weighted / double(cache_.bound()));
+    // for: runs leave the cache alone only where they found clearly fewer.
+    const bool fits = !clearly_fewer(found, weighted / double(cache_.bound()));
     const bool without_paths = !paths_.load(std::memory_order_relaxed);
     // A cache that serves half of the bytes is given up as briefly as the first time, when it
     // is next given up; but not by a judgement that its states will not fit, which gives it up
@@ -321,7 +328,7 @@ bool RegexGroupDfa::judge(Cache &cache, std::size_t run_bytes, Progress &progres
     if (without_paths && 4 * found >= double(scanned))
         return true;
     const double paid_for = paid_once_.load(std::memory_order_relaxed) ? later_estimates : 1.0;
-    if (fits && !clearly_fewer(weighted / (afford * paid_for)))
+    if (fits && !clearly_fewer(found, weighted / (afford * paid_for)))
         return true;
     cache.judged_scanned.store(0, std::memory_order_relaxed);
     cache.judged_found.store(0, std::memory_order_relaxed);
@@ -329,7 +336,7 @@ bool RegexGroupDfa::judge(Cache &cache, std::size_t run_bytes, Progress &progres
     // The states needed as few as the finds allow: no more than fitting allowed, so that a
     // handful of finds never makes them look larger than the bound, which no payment reaches.
     if (fits)
-        leave_alone_until_paid(weighted / (found + 2 * std::sqrt(found)));
+        leave_alone_until_paid(fewest_needed(weighted, found));
     else
         leave_alone_for_a_while();
     return false;

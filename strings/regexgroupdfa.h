@@ -98,9 +98,8 @@ public:
     void tell_path_search(Run &run, std::size_t bytes, std::size_t work);
     void weigh_against_paths(bool paths) { paths_.store(paths, std::memory_order_relaxed); }
     // Tells the cache what the runs in run's working memory did that it was not told of: in
-    // batches, when a run builds, and for a working memory that is not kept. What a run that
-    // outgrew the cache by itself did shows no serving.
-    void settle(Run &run, bool may_serve = true);
+    // batches, when a run builds, and for a working memory that is not kept.
+    void settle(Run &run) { settle(run, true); }
 
     // The changes of the best match that begins at begin, in order: the one that ends at end,
     // or with end npos the longest, whose end found_end receives. too_large, the cache left as
@@ -325,11 +324,19 @@ private:
     // Adds what the run did since it last told, up to run_bytes of its span, to the tally of
     // run's working memory.
     static void tell(Run &run, std::size_t run_bytes, Progress &progress);
+    // The same as the public settle, where what a run that outgrew the cache by itself did
+    // shows no serving.
+    void settle(Run &run, bool may_serve);
     // Whether a run shows by itself that the states it needs will not fit: past the bytes whose
     // states the cache held, as a subject searched again finds them, it found the states it
     // built clearly less often than it would where they all fit, and its span meets more of
     // them than fit.
     bool outgrows_alone(const Cache &cache, const Progress &progress) const;
+    // Whether bytes that found their states found clearly fewer than expected; the bytes of
+    // states needed as few as the finds allow, given the bytes scanned times the bytes of
+    // states present (see tell).
+    static bool clearly_fewer(double found, double expected);
+    static double fewest_needed(double weighted, double found);
     // Whether runs told cache of bytes_per_state bytes scanned in it for each state it holds.
     static bool paid(const Cache &cache);
     // The bytes of states whose building the path search's work over the bytes scanned, and

@@ -27,8 +27,9 @@ namespace Qor {
 // every search finds the states that others built. A search works in memory of its own: it
 // takes one that earlier searches left, or makes its own, and leaves it for later ones while
 // it is small and those kept hold no more than the caches or 1 MiB, the larger; the kept ones
-// go beyond that once a cache changes. Kept working memory holds the generations of the caches that its search read, so
-// that the next search finds them without a lock, and lets go of them once they are replaced.
+// go beyond that once a cache changes. Kept working memory holds the generations of the caches
+// that its search read, so that the next search finds them without a lock, and lets go of them
+// once they are replaced.
 // While a cache is given up, the searches that would use it find the groups by paths, or run
 // the threads directly.
 class RegexMatcher {
@@ -118,9 +119,10 @@ private:
     };
     // A kept workspace, or a new one; and back, which allocates nothing, so that a search
     // that has made its result cannot fail. A workspace not kept is dropped with what its
-    // searches did not tell the caches yet, less than a batch. Each thread looks first in a slot of its own, so that searches at once
-    // seldom touch the same slots; a workspace goes back to its slot, where neither it nor
-    // the caches have changed so that the kept memory could outgrow them.
+    // searches did not tell the caches yet, less than a batch. Each thread looks first in a
+    // slot of its own, so that searches at once seldom touch the same slots; a workspace goes
+    // back to its slot, where neither it nor the caches have changed so that the kept memory
+    // could outgrow them.
     std::unique_ptr<Workspace> take_workspace() const;
     void keep_workspace(std::unique_ptr<Workspace> workspace) const;
     // Keeps workspace in an empty slot where the kept memory stays within kept_budget().
