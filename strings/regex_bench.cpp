@@ -12,7 +12,6 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
-#include <latch>
 #include <malloc.h>
 #include <memory>
 #include <random>
@@ -25,11 +24,14 @@
 #include <benchmark/benchmark.h>
 
 #ifdef QOR_HAVE_RE2
-#include <re2/re2.h>
+#include "strings/testing/re2longest.h"
 #endif
 
 namespace {
 
+#ifdef QOR_HAVE_RE2
+using Qor::Testing::Re2Longest;
+#endif
 using Qor::Testing::RegexWorkloads;
 using Qor::Testing::ThreadClock;
 
@@ -219,26 +221,6 @@ std::vector<std::string> std_groups(const std::regex &re, const std::string &sub
     return texts;
 }
 
-#ifdef QOR_HAVE_RE2
-RE2::Options longest_match()
-{
-    RE2::Options options(RE2::Latin1);
-    options.set_longest_match(true);
-    options.set_max_mem(std::int64_t(1) << 30);
-    return options;
-}
-
-std::vector<std::string> re2_groups(const RE2 &re, const std::string &subject)
-{
-    std::vector<re2::StringPiece> groups(1 + std::size_t(re.NumberOfCapturingGroups()));
-    std::vector<std::string> texts;
-    if (re.Match(subject, 0, subject.size(), RE2::UNANCHORED, groups.data(), int(groups.size())))
-        for (const re2::StringPiece &group : groups)
-            texts.emplace_back(group.data(), group.size());
-    return texts;
-}
-#endif
-
 // Our searches of the subjects, then each other engine's (std::regex in its POSIX extended and
 // its ECMAScript grammar), over and over, so that the other load of the machine falls on all
 // alike: the time of each per round of the subjects, on the thread's CPU clock, in milliseconds
@@ -251,7 +233,7 @@ void alternate_engines(benchmark::State &state, const std::string &pattern,
     const std::regex std_re(std_regex ? pattern : "", std::regex::extended);
     const std::regex ecma_re(std_regex ? pattern : "", std::regex::ECMAScript);
 #ifdef QOR_HAVE_RE2
-    const RE2 re2(pattern, longest_match());
+    const RE2 re2(pattern, Re2Longest::options());
 #endif
     for (const std::string &subject : subjects) {
         const std::size_t whole = qor.match(subject).group(0).length;
@@ -259,7 +241,7 @@ void alternate_engines(benchmark::State &state, const std::string &pattern,
                           std_groups(ecma_re, subject).front().size() != whole))
             state.SkipWithError("std::regex finds another match");
 #ifdef QOR_HAVE_RE2
-        if (re2_groups(re2, subject).front().size() != whole)
+        if (Re2Longest::groups(re2, subject).front().size() != whole)
             state.SkipWithError("RE2 finds another match");
 #endif
     }
@@ -282,7 +264,7 @@ void alternate_engines(benchmark::State &state, const std::string &pattern,
 #ifdef QOR_HAVE_RE2
         for (const std::string &subject : subjects)
             re2_time += ThreadClock::seconds_of(
-                [&] { benchmark::DoNotOptimize(re2_groups(re2, subject)); });
+                [&] { benchmark::DoNotOptimize(Re2Longest::groups(re2, subject)); });
 #endif
     }
     const double scale = (microseconds ? 1e6 : 1e3) / static_cast<double>(state.iterations());
@@ -339,7 +321,7 @@ void alternate_fresh_engines(benchmark::State &state, const std::string &pattern
     const std::regex ecma_re(std_regex ? pattern : "", std::regex::ECMAScript);
     const Qor::Regex checked(pattern);
 #ifdef QOR_HAVE_RE2
-    const RE2 checked_re2(pattern, longest_match());
+    const RE2 checked_re2(pattern, Re2Longest::options());
 #endif
     for (const std::string &subject : subjects) {
         const std::vector<std::string> texts = qor_groups(checked, subject);
@@ -347,7 +329,7 @@ void alternate_fresh_engines(benchmark::State &state, const std::string &pattern
             (std_groups(std_re, subject) != texts || std_groups(ecma_re, subject) != texts))
             state.SkipWithError("std::regex finds other groups");
 #ifdef QOR_HAVE_RE2
-        if (re2_groups(checked_re2, subject) != texts)
+        if (Re2Longest::groups(checked_re2, subject) != texts)
             state.SkipWithError("RE2 finds other groups");
 #endif
     }
@@ -368,9 +350,9 @@ void alternate_fresh_engines(benchmark::State &state, const std::string &pattern
             });
 #ifdef QOR_HAVE_RE2
         times.re2 += ThreadClock::seconds_of([&] {
-            const RE2 re2(pattern, longest_match());
+            const RE2 re2(pattern, Re2Longest::options());
             for (const std::string &subject : subjects)
-                benchmark::DoNotOptimize(re2_groups(re2, subject));
+                benchmark::DoNotOptimize(Re2Longest::groups(re2, subject));
         });
 #endif
         if (!std_regex)
@@ -506,21 +488,12 @@ struct ThreadedTimes {
 
     void run(int threads, int searches_each, const std::function<void()> &search)
     {
-        std::vector<double> cpu_of(std::size_t(threads), 0.0);
-        std::vector<std::thread> running;
-        std::latch started(threads);
         const auto start = std::chrono::steady_clock::now();
-        for (int t = 0; t < threads; ++t)
-            running.emplace_back([&, t] {
-                started.arrive_and_wait();
-                for (int i = 0; i < searches_each; ++i)
-                    cpu_of[std::size_t(t)] += ThreadClock::seconds_of(search);
-            });
-        for (std::thread &thread : running)
-            thread.join();
+        cpu += ThreadClock::all_threads_seconds(threads, [&] {
+            for (int i = 0; i < searches_each; ++i)
+                search();
+        });
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        for (double seconds : cpu_of)
-            cpu += seconds;
         searches += threads * searches_each;
     }
 };
@@ -549,12 +522,12 @@ void BM_OneRegexManyThreads(benchmark::State &state)
         peak_mib_while([&] { warm_up.run(threads, 1, qor_search); }) - before;
     state.counters["qor_held_MiB"] = allocated_mib() - before;
 #ifdef QOR_HAVE_RE2
-    const RE2 re2(s.pattern, longest_match());
-    if (re2_groups(re2, s.subject).front().size() != whole)
+    const RE2 re2(s.pattern, Re2Longest::options());
+    if (Re2Longest::groups(re2, s.subject).front().size() != whole)
         state.SkipWithError("RE2 finds another match");
     ThreadedTimes re2_times;
     auto re2_search = [&] {
-        benchmark::DoNotOptimize(re2_groups(re2, s.subject));
+        benchmark::DoNotOptimize(Re2Longest::groups(re2, s.subject));
     };
     warm_up.run(threads, 1, re2_search);
 #endif
@@ -595,13 +568,13 @@ void BM_WarmSearchesThreads(benchmark::State &state)
     // Each thread searches the list for about 10 ms of one thread's time.
     const int rounds = std::clamp(int(0.01 / ThreadClock::seconds_of(qor_list)), 2, 500);
 #ifdef QOR_HAVE_RE2
-    const RE2 re2(workload.pattern, longest_match());
+    const RE2 re2(workload.pattern, Re2Longest::options());
     for (const std::string &subject : subjects)
-        if (re2_groups(re2, subject) != qor_groups(qor, subject))
+        if (Re2Longest::groups(re2, subject) != qor_groups(qor, subject))
             state.SkipWithError("RE2 finds other groups");
     auto re2_list = [&] {
         for (const std::string &subject : subjects)
-            benchmark::DoNotOptimize(re2_groups(re2, subject));
+            benchmark::DoNotOptimize(Re2Longest::groups(re2, subject));
     };
     ThreadedTimes re2_times;
     warm_up.run(threads, 1, re2_list);
@@ -647,9 +620,9 @@ void BM_MixedLengthsThreads(benchmark::State &state)
         one_time += qor_run(1, one_given_up);
 #ifdef QOR_HAVE_RE2
         auto re2_run = [&](int on) {
-            const RE2 re2(pattern, longest_match());
+            const RE2 re2(pattern, Re2Longest::options());
             return ThreadClock::shared_list_seconds(on, searches, [&](std::size_t i) {
-                benchmark::DoNotOptimize(re2_groups(re2, subjects[i % subjects.size()]));
+                benchmark::DoNotOptimize(Re2Longest::groups(re2, subjects[i % subjects.size()]));
             });
         };
         re2_time += re2_run(threads);
@@ -712,12 +685,12 @@ void BM_LastingStateAfterThreads(benchmark::State &state)
         kept += double(RegexProbe::working_memory(many)) / double(1 << 20);
         caches += double(RegexProbe::cache_memory(many)) / double(1 << 20);
 #ifdef QOR_HAVE_RE2
-        const RE2 re2_one(pattern, longest_match()), re2_many(pattern, longest_match());
+        const RE2 re2_one(pattern, Re2Longest::options()), re2_many(pattern, Re2Longest::options());
         ThreadClock::shared_list_seconds(1, searches, [&](std::size_t i) {
-            benchmark::DoNotOptimize(re2_groups(re2_one, subjects[i % subjects.size()]));
+            benchmark::DoNotOptimize(Re2Longest::groups(re2_one, subjects[i % subjects.size()]));
         });
         ThreadClock::shared_list_seconds(threads, searches, [&](std::size_t i) {
-            benchmark::DoNotOptimize(re2_groups(re2_many, subjects[i % subjects.size()]));
+            benchmark::DoNotOptimize(Re2Longest::groups(re2_many, subjects[i % subjects.size()]));
         });
 #endif
         for (int block = 0; block < later_blocks; ++block) {
@@ -727,9 +700,9 @@ void BM_LastingStateAfterThreads(benchmark::State &state)
                 later_searches(qor_block, [&] { benchmark::DoNotOptimize(many.match(later)); });
 #ifdef QOR_HAVE_RE2
             re2_one_after += later_searches(
-                re2_block, [&] { benchmark::DoNotOptimize(re2_groups(re2_one, later)); });
+                re2_block, [&] { benchmark::DoNotOptimize(Re2Longest::groups(re2_one, later)); });
             re2_many_after += later_searches(
-                re2_block, [&] { benchmark::DoNotOptimize(re2_groups(re2_many, later)); });
+                re2_block, [&] { benchmark::DoNotOptimize(Re2Longest::groups(re2_many, later)); });
 #endif
         }
     }
@@ -780,13 +753,13 @@ void BM_HotAndFreshThreads(benchmark::State &state)
                 benchmark::DoNotOptimize(qor.match(hot[i % hot.size()]));
         });
 #ifdef QOR_HAVE_RE2
-        const RE2 re2(pattern, longest_match());
+        const RE2 re2(pattern, Re2Longest::options());
         re2_time += ThreadClock::shared_list_seconds(threads, list.size(), [&](std::size_t i) {
-            benchmark::DoNotOptimize(re2_groups(re2, list[i]));
+            benchmark::DoNotOptimize(Re2Longest::groups(re2, list[i]));
         });
         re2_after += ThreadClock::seconds_of([&] {
             for (std::size_t i = 0; i < 5000; ++i)
-                benchmark::DoNotOptimize(re2_groups(re2, hot[i % hot.size()]));
+                benchmark::DoNotOptimize(Re2Longest::groups(re2, hot[i % hot.size()]));
         });
 #endif
     }
@@ -820,7 +793,7 @@ void BM_HotPhasesAfterFresh(benchmark::State &state)
         const Qor::Regex qor(pattern);
         Qor::RegexProbe::limit_caches(qor, 1 << 20);
 #ifdef QOR_HAVE_RE2
-        const RE2 re2(pattern, longest_match());
+        const RE2 re2(pattern, Re2Longest::options());
 #endif
         for (int cycle = 0; cycle < cycles; ++cycle) {
             const auto first = fresh.begin() + cycle * fresh_each;
@@ -834,10 +807,10 @@ void BM_HotPhasesAfterFresh(benchmark::State &state)
             });
 #ifdef QOR_HAVE_RE2
             for (auto subject = first; subject != first + fresh_each; ++subject)
-                benchmark::DoNotOptimize(re2_groups(re2, *subject));
+                benchmark::DoNotOptimize(Re2Longest::groups(re2, *subject));
             re2_hot[std::size_t(cycle)] += ThreadClock::seconds_of([&] {
                 for (int i = 0; i < hot_each; ++i)
-                    benchmark::DoNotOptimize(re2_groups(re2, hot[std::size_t(i) % hot.size()]));
+                    benchmark::DoNotOptimize(Re2Longest::groups(re2, hot[std::size_t(i) % hot.size()]));
             });
 #endif
         }
@@ -880,9 +853,9 @@ void BM_SearchCacheTooSmall(benchmark::State &state)
         });
 #ifdef QOR_HAVE_RE2
         re2_time += ThreadClock::seconds_of([&] {
-            const RE2 re2(pattern, longest_match());
+            const RE2 re2(pattern, Re2Longest::options());
             for (std::size_t pick : picks)
-                benchmark::DoNotOptimize(re2_groups(re2, pool[pick]));
+                benchmark::DoNotOptimize(Re2Longest::groups(re2, pool[pick]));
         });
 #endif
     }

@@ -11,7 +11,10 @@
 namespace Qor::Testing {
 
 // The subjects that the regex benchmarks and the comparison of engines search, made the same
-// way in both so that their figures can be set side by side.
+// way in both so that their figures can be set side by side. Each random draw is a statement of
+// its own: the operands of one expression are evaluated in whatever order the compiler chooses,
+// and the subjects must not depend on the compiler. Where a text is made of parts, its later
+// parts are drawn first, as the subjects that earlier figures quote were.
 class RegexWorkloads {
 public:
     // A pattern with subjects of its kind.
@@ -31,32 +34,21 @@ public:
     static std::string random_ab(std::size_t length, unsigned seed)
     {
         std::mt19937 random(seed);
-        std::string subject;
-        for (std::size_t i = 0; i < length; ++i)
-            subject += random() % 2 ? 'a' : 'b';
-        return subject;
+        return random_text(length, "ba", random);
     }
 
     // Random a's and b's drawn as "ab"[random() % 2].
     static std::string letters_ab(std::size_t length, unsigned seed)
     {
         std::mt19937 random(seed);
-        std::string subject;
-        for (std::size_t i = 0; i < length; ++i)
-            subject += "ab"[random() % 2];
-        return subject;
+        return random_text(length, "ab", random);
     }
 
     // Random a's and b's, an a and tail more.
     static std::string tail_subject(std::size_t length, int tail, std::mt19937 &random)
     {
-        std::string text;
-        for (std::size_t i = 0; i < length; ++i)
-            text += random() % 2 ? 'a' : 'b';
-        text += 'a';
-        for (int i = 0; i < tail; ++i)
-            text += random() % 2 ? 'a' : 'b';
-        return text;
+        std::string text = random_text(length, "ba", random) + 'a';
+        return text + random_text(std::size_t(tail), "ba", random);
     }
 
     // Subjects of 1,000 to 20,000 random a's and b's, each ending in an a and tail more; the
@@ -64,16 +56,11 @@ public:
     static std::vector<std::string> mixed_lengths(int tail, int count = 150)
     {
         std::mt19937 random(99);
-        auto letters = [&random](std::size_t n) {
-            std::string text;
-            for (std::size_t i = 0; i < n; ++i)
-                text += random() % 2 ? 'a' : 'b';
-            return text;
-        };
         std::vector<std::string> subjects;
         for (int i = 0; i < count; ++i) {
             const std::size_t length = 1000 + random() % 19001;
-            subjects.push_back(letters(length) + 'a' + letters(std::size_t(tail)));
+            const std::string end = 'a' + random_text(std::size_t(tail), "ba", random);
+            subjects.push_back(random_text(length, "ba", random) + end);
         }
         return subjects;
     }
@@ -133,12 +120,8 @@ public:
     static std::vector<std::string> subjects_of_40(std::size_t count, std::mt19937 &random)
     {
         std::vector<std::string> subjects;
-        for (std::size_t i = 0; i < count; ++i) {
-            std::string text;
-            for (int j = 0; j < 40; ++j)
-                text += random() % 2 ? 'a' : 'b';
-            subjects.push_back(std::move(text));
-        }
+        for (std::size_t i = 0; i < count; ++i)
+            subjects.push_back(random_text(40, "ba", random));
         return subjects;
     }
 
@@ -207,8 +190,11 @@ public:
         for (int i = 0; i < 160; ++i) {
             std::string text = random_text(1000 + random() % 19001, "abcd", random);
             if (i % 2 == 0)
-                for (int pair = 0; pair < 6; ++pair)
-                    text += std::string(1, "ab"[random() % 2]) + "cd"[random() % 2];
+                for (int pair = 0; pair < 6; ++pair) {
+                    const char second = "cd"[random() % 2];
+                    text += "ab"[random() % 2];
+                    text += second;
+                }
             subjects.push_back(std::move(text));
         }
         return {"pairs of letters", "^([a-d]*)([ab][cd]){6}$", std::move(subjects)};
@@ -263,7 +249,8 @@ private:
         static const char *const methods[] = {"GET", "POST", "PUT", "DELETE", "HEAD", "PATCH"};
         static const char *const parts[] = {"api", "v2",     "users",  "orders", "static",
                                             "img", "assets", "search", "items",  "export"};
-        std::string line = std::string(pick(methods, random)) + (random() % 10 ? " " : "  ");
+        const char *blank = random() % 10 ? " " : "  ";
+        std::string line = pick(methods, random) + std::string(blank);
         const std::string version = random() % 4 ? " HTTP/1.1" : " HTTP/2.0";
         const bool query = random() % 5 != 0;
         const unsigned least_parts = 2 + random() % 5;
@@ -272,9 +259,12 @@ private:
                     (random() % 3 ? pick(parts, random) : std::to_string(random() % 100000));
         if (query) {
             line += '?';
-            while (line.size() < length)
+            while (line.size() < length) {
+                const std::string value =
+                    random_text(1 + random() % 24, lower_and_digits() + "%-_.", random);
                 line += random_text(2 + random() % 6, "abcdefghijklmnopqrstuvwxyz", random) + '=' +
-                        random_text(1 + random() % 24, lower_and_digits() + "%-_.", random) + '&';
+                        value + '&';
+            }
         }
         line.resize(length - version.size());
         return line + version;
@@ -298,11 +288,15 @@ private:
             const unsigned n = first + random() % count;
             return std::string(n < 10 ? "0" : "") + std::to_string(n);
         };
-        std::string line = "2024-" + two(1, 12) + "-" + two(1, 28) + " " + two(0, 24) + ":" +
-                           two(0, 60) + ":" + two(0, 60) + "." +
-                           std::to_string(100 + random() % 900) + " " + pick(levels, random) + " " +
-                           pick(modules, random) + "[" + std::to_string(1000 + random() % 60000) +
-                           "]: " + pick(messages, random);
+        const std::string message = pick(messages, random);
+        const std::string process = std::to_string(1000 + random() % 60000);
+        const std::string module = pick(modules, random), level = pick(levels, random);
+        const std::string millisecond = std::to_string(100 + random() % 900);
+        const std::string second = two(0, 60), minute = two(0, 60), hour = two(0, 24);
+        const std::string day = two(1, 28), month = two(1, 12);
+        std::string line = "2024-" + month + "-" + day + " " + hour + ":" + minute + ":" + second +
+                           "." + millisecond + " " + level + " " + module + "[" + process +
+                           "]: " + message;
         if (length > 100)
             while (line.size() < length)
                 line += std::string("; ") + pick(messages, random);

@@ -2,27 +2,18 @@
 // finds it, every group's text copied as a Qor match result holds it.
 
 #include "engine.h"
+#include "strings/testing/re2longest.h"
 
-#include <cstdint>
-#include <re2/re2.h>
 #include <stdexcept>
 
 namespace {
 
 using RegexCompare::Engine;
 
-RE2::Options longest_match()
-{
-    RE2::Options options(RE2::Latin1);
-    options.set_longest_match(true);
-    options.set_max_mem(std::int64_t(1) << 30);
-    return options;
-}
-
 class Re2Pattern final : public Engine::Pattern {
 public:
     explicit Re2Pattern(const std::string &pattern)
-        : re_(pattern, longest_match())
+        : re_(pattern, Qor::Testing::Re2Longest::options())
     {
         if (!re_.ok())
             throw std::invalid_argument("RE2: " + re_.error());
@@ -30,13 +21,7 @@ public:
 
     std::vector<std::string> groups(const std::string &subject) const override
     {
-        std::vector<re2::StringPiece> groups(1 + std::size_t(re_.NumberOfCapturingGroups()));
-        std::vector<std::string> texts;
-        if (re_.Match(subject, 0, subject.size(), RE2::UNANCHORED, groups.data(),
-                      int(groups.size())))
-            for (const re2::StringPiece &group : groups)
-                texts.emplace_back(group.data(), group.size());
-        return texts;
+        return Qor::Testing::Re2Longest::groups(re_, subject);
     }
 
     std::size_t search(const std::string &subject) const override { return groups(subject).size(); }
