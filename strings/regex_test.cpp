@@ -1,5 +1,6 @@
 #include "strings/bad_regex.h"
 #include "strings/regex.h"
+#include "strings/testing/allocationhooks.h"
 #include "strings/testing/regexpatternmaker.h"
 #include "strings/testing/regexprobe.h"
 #include "strings/testing/regexreference.h"
@@ -7,7 +8,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <latch>
 #include <new>
@@ -24,105 +24,10 @@
 
 namespace {
 
-// Once armed in a thread, allocations there fail, until disarmed: from the one after a block of
-// fail_after_size bytes, or from the one that allocations_left counts down to.
-thread_local std::size_t fail_after_size = 0;
-thread_local std::size_t allocations_left = std::size_t(-1);
-thread_local bool allocations_fail = false;
-// The allocations made in a thread.
-thread_local std::size_t allocations_made = 0;
-
-void *allocate(std::size_t size, std::size_t align = alignof(std::max_align_t))
-{
-    ++allocations_made;
-    if (allocations_fail || allocations_left == 0) {
-        allocations_fail = true;
-        throw std::bad_alloc();
-    }
-    if (allocations_left != std::size_t(-1))
-        --allocations_left;
-    if (size != 0 && size == fail_after_size)
-        allocations_fail = true;
-    const std::size_t rounded = (std::max<std::size_t>(size, 1) + align - 1) / align * align;
-    if (void *block = std::aligned_alloc(align, rounded))
-        return block;
-    throw std::bad_alloc();
-}
-
-void disarm_allocations()
-{
-    fail_after_size = 0;
-    allocations_left = std::size_t(-1);
-    allocations_fail = false;
-}
-
-} // namespace
-
-void *operator new(std::size_t size)
-{
-    return allocate(size);
-}
-
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept
-{
-    try {
-        return allocate(size);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
-}
-
-void operator delete(void *block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void *block, std::size_t) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void *block, const std::nothrow_t &) noexcept
-{
-    std::free(block);
-}
-
-// The DFAs' states lie in chunks aligned to cache lines.
-void *operator new(std::size_t size, std::align_val_t align)
-{
-    return allocate(size, static_cast<std::size_t>(align));
-}
-
-void *operator new[](std::size_t size, std::align_val_t align)
-{
-    return allocate(size, static_cast<std::size_t>(align));
-}
-
-void operator delete(void *block, std::align_val_t) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void *block, std::size_t, std::align_val_t) noexcept
-{
-    std::free(block);
-}
-
-void operator delete[](void *block, std::align_val_t) noexcept
-{
-    std::free(block);
-}
-
-void operator delete[](void *block, std::size_t, std::align_val_t) noexcept
-{
-    std::free(block);
-}
-
-namespace {
-
 using Qor::bad_regex;
 using Qor::Regex;
 using Qor::RegMatch;
+using Qor::Testing::AllocationHooks;
 using Qor::Testing::RegexReference;
 
 const char *const type_pattern = "^(void|float|int|bool|[ib]?vec[234]|mat[234](x[234])?|"
@@ -1453,13 +1358,13 @@ TEST(Regex, FreesTheSlotOfAWorkspaceThatGrewOrWhoseSearchFailed)
     for (int i = 0; i < 10; ++i) {
         EXPECT_FALSE(re.match(subject).empty());
         bool failed = false;
-        allocations_left = 0;
+        AllocationHooks::fail_after_allocations(0);
         try {
             re.match(subject);
         } catch (const std::bad_alloc &) {
             failed = true;
         }
-        disarm_allocations();
+        AllocationHooks::disarm();
         EXPECT_TRUE(failed) << i;
     }
     EXPECT_FALSE(re.match(subject).empty());
@@ -1477,12 +1382,11 @@ TEST(Regex, AWarmSearchAllocatesOnlyItsResult)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(describe(re.match(subject), subject), groups);
     ASSERT_GT(Qor::RegexProbe::working_memory(re), Qor::RegexProbe::cache_memory(re));
-    allocations_made = 0;
+    const std::uint64_t before_search = AllocationHooks::made_on_this_thread();
     const RegMatch found = re.match(subject);
-    const std::size_t made = allocations_made;
-    allocations_made = 0;
+    const std::uint64_t after_search = AllocationHooks::made_on_this_thread();
     const RegMatch copy = found;
-    EXPECT_EQ(made, allocations_made);
+    EXPECT_EQ(after_search - before_search, AllocationHooks::made_on_this_thread() - after_search);
     EXPECT_EQ(describe(copy, subject), groups);
 }
 
@@ -1674,12 +1578,12 @@ TEST(Regex, KeepsItsResultWhereMemoryRunsOutOnceItIsMade)
     EXPECT_EQ(describe(re.match(subject), subject), expected);
     Qor::RegexProbe::while_workspaces_busy(re, [&] {
         RegMatch found;
-        fail_after_size = 7 * sizeof(RegMatch::Group);
+        AllocationHooks::fail_after_block_of(7 * sizeof(RegMatch::Group));
         try {
             found = re.match(subject);
         } catch (const std::bad_alloc &) {
         }
-        disarm_allocations();
+        AllocationHooks::disarm();
         EXPECT_EQ(describe(found, subject), expected);
     });
     EXPECT_EQ(describe(re.match(subject), subject), expected);
@@ -1705,13 +1609,13 @@ TEST(Regex, SearchesThatRunOutOfMemoryLeaveTheRegexWhole)
             // What the first match works out of the code, whatever the subject, is made first.
             EXPECT_TRUE(re.match("").empty());
             RegMatch found;
-            allocations_left = allocations;
+            AllocationHooks::fail_after_allocations(allocations);
             try {
                 found = re.match(subject);
                 finished = true;
             } catch (const std::bad_alloc &) {
             }
-            disarm_allocations();
+            AllocationHooks::disarm();
             if (finished) {
                 EXPECT_EQ(describe(found, subject), expected) << pattern;
             }

@@ -1,6 +1,6 @@
 #include "matrix.h"
 
-#include "allocationcount.h"
+#include "strings/testing/allocationhooks.h"
 #include "strings/testing/regexworkloads.h"
 #include "strings/testing/threadclock.h"
 
@@ -16,6 +16,7 @@ namespace RegexCompare {
 
 namespace {
 
+using Qor::Testing::AllocationHooks;
 using Qor::Testing::RegexWorkloads;
 using Qor::Testing::ThreadClock;
 using Kind = Cell::Measure::Kind;
@@ -196,10 +197,10 @@ Cell warm(std::string name, bool quick, int threads,
                 ThreadClock::all_threads_seconds(threads, list);
                 std::atomic<std::uint64_t> allocations{0};
                 const double cpu = ThreadClock::all_threads_seconds(threads, [&] {
-                    const std::uint64_t before = AllocationCount::on_this_thread();
+                    const std::uint64_t before = AllocationHooks::made_on_this_thread();
                     for (std::size_t pass = 0; pass < passes; ++pass)
                         list();
-                    allocations += AllocationCount::on_this_thread() - before;
+                    allocations += AllocationHooks::made_on_this_thread() - before;
                 });
                 const double searches =
                     double(threads) * double(passes) * double(lines->subjects.size());
