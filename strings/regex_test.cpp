@@ -1298,9 +1298,10 @@ TEST(Regex, ManyThreadsSearchOnePatternWhoseCachesFillAndAreGivenUp)
                 --searching;
             });
         // The hooks that look at the kept working memories take them as searches do.
-        std::size_t looked = 0;
-        while (searching > 0)
-            looked += Qor::RegexProbe::cache_memory(re) + Qor::RegexProbe::working_memory(re) > 0;
+        while (searching > 0) {
+            Qor::RegexProbe::cache_memory(re);
+            Qor::RegexProbe::working_memory(re);
+        }
         for (std::thread &thread : threads)
             thread.join();
         EXPECT_EQ(failures, std::vector<int>(failures.size())) << c.pattern;
