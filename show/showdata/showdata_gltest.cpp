@@ -522,7 +522,9 @@ TEST(ShowTechniques, WithoutTheDrawnPassAreRefusedWhereTaken)
         DemoScene::Resources resources;
         resources.add_source(replaced);
         resources.add_source(data);
-        EXPECT_THAT([&] { take(resources); },
+        // A lambda may not name a structured binding under clang++ 14: it takes a reference.
+        const auto take_resources = [&, &take = take] { take(resources); };
+        EXPECT_THAT(take_resources,
                     testing::ThrowsMessage<DataFile::data_error>(
                         testing::StrEq(name + ": Qor::key_error (Qor::GL::Tag(\"\"))")));
     }
