@@ -1391,6 +1391,40 @@ TEST(Regex, AWarmSearchAllocatesOnlyItsResult)
     EXPECT_EQ(describe(copy, subject), groups);
 }
 
+// A search that finds every working memory kept taken by others, as one of many threads may,
+// makes its own: in as many allocations beside its result for a line of 3 KB as for one of 20
+// bytes, room for its run made at once rather than grown to it.
+TEST(Regex, ASearchThatMakesItsWorkingMemoryMakesItAtOnce)
+{
+    const Regex re("^(GET|POST|PUT) (/[^ ?]*)(\\?[^ ]*)? HTTP/([0-9]\\.[0-9])$");
+    auto made_by = [](const Regex &re, const std::string &subject) {
+        const std::uint64_t before = AllocationHooks::made_on_this_thread();
+        EXPECT_FALSE(re.match(subject).empty());
+        return AllocationHooks::made_on_this_thread() - before;
+    };
+    auto working_memory_made = [&](const std::string &subject) {
+        made_by(re, subject);
+        const std::uint64_t warm = made_by(re, subject);
+        std::uint64_t made = 0;
+        // Each search keeps a working memory in a free slot, which the next level takes.
+        std::function<void()> take_slots = [&] {
+            if (Qor::RegexProbe::workspaces_kept(re) == 0) {
+                made = made_by(re, subject) - warm;
+                return;
+            }
+            Qor::RegexProbe::while_workspaces_busy(re, [&] {
+                made_by(re, subject);
+                take_slots();
+            });
+        };
+        take_slots();
+        return made;
+    };
+    const std::uint64_t short_line = working_memory_made("GET /p?q=1 HTTP/1.1");
+    EXPECT_GT(short_line, 0u);
+    EXPECT_EQ(working_memory_made("GET /" + std::string(3000, 'p') + "?q=1 HTTP/1.1"), short_line);
+}
+
 // A search that keeps its working memory as another replaces a cache keeps none of the
 // generation replaced: it looks at the generations again once the working memory is kept.
 TEST(Regex, KeepsNoCacheReplacedWhileItsWorkingMemoryIsKept)

@@ -154,6 +154,8 @@ private:
     // The bytes that the runs in a working memory scan before they tell the cache, where they
     // build nothing and it has paid for its states.
     static constexpr std::size_t told_bytes = 4096;
+    // The transitions a run makes room for at once, at most.
+    static constexpr std::size_t path_reserved = 4096;
 
     struct Thread {
         std::uint32_t pc;

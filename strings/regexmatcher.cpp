@@ -397,6 +397,8 @@ RegexGroupDfa::Outcome RegexMatcher::run_group_dfa(const std::string &subject, s
                                                    std::size_t end, Workspace &workspace) const
 {
     workspace.changes.clear();
+    // Most winning paths begin and end each group once: room for that at once.
+    workspace.changes.reserve(2 * program_.groups());
     std::size_t found_end = npos;
     return group_dfa_.run(subject, begin, end, found_end, workspace.changes, workspace.groups);
 }
