@@ -810,7 +810,8 @@ void BM_HotPhasesAfterFresh(benchmark::State &state)
                 benchmark::DoNotOptimize(Re2Longest::groups(re2, *subject));
             re2_hot[std::size_t(cycle)] += ThreadClock::seconds_of([&] {
                 for (int i = 0; i < hot_each; ++i)
-                    benchmark::DoNotOptimize(Re2Longest::groups(re2, hot[std::size_t(i) % hot.size()]));
+                    benchmark::DoNotOptimize(
+                        Re2Longest::groups(re2, hot[std::size_t(i) % hot.size()]));
             });
 #endif
         }
