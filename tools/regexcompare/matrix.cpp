@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
@@ -51,6 +53,25 @@ void add_state(Measures &measures, const Pattern &re)
         measures.push_back({"caches given up", Kind::flag, *given_up ? 1.0 : 0.0});
 }
 
+// A fresh pattern's rounds, each a search or a pair of them: the CPU time of all rounds so far
+// at each mark, then what the engine tells of the caches.
+Measures totals_after(const Pattern &re, std::initializer_list<std::size_t> marks,
+                      const std::function<void()> &round)
+{
+    Measures measures;
+    double total = 0.0;
+    std::size_t done = 0;
+    for (std::size_t mark : marks) {
+        total += ThreadClock::seconds_of([&] {
+            for (; done < mark; ++done)
+                round();
+        });
+        measures.push_back({"total after " + number(mark), Kind::time, total});
+    }
+    add_state(measures, re);
+    return measures;
+}
+
 // One subject searched 1,000 times by a fresh pattern: the CPU time of all searches so far
 // after 60, 300, 600 and 1,000 of them.
 Cell one_subject(std::size_t length, int tail, unsigned seed, bool quick)
@@ -62,18 +83,7 @@ Cell one_subject(std::size_t length, int tail, unsigned seed, bool quick)
         return Cell::Workload{
             pattern, {*subject}, [=](const Engine &engine) {
                 const auto re = engine.compile(pattern);
-                Measures measures;
-                double total = 0.0;
-                std::size_t done = 0;
-                for (std::size_t mark : {60, 300, 600, 1000}) {
-                    total += ThreadClock::seconds_of([&] {
-                        for (; done < mark; ++done)
-                            keep(re->search(*subject));
-                    });
-                    measures.push_back({"total after " + number(mark), Kind::time, total});
-                }
-                add_state(measures, *re);
-                return measures;
+                return totals_after(*re, {60, 300, 600, 1000}, [&] { keep(re->search(*subject)); });
             }};
     };
     return {"one-" + number(length) + "-t" + std::to_string(tail) + "-s" + std::to_string(seed),
@@ -89,23 +99,13 @@ Cell alternating_pairs(bool quick)
         const auto pair = std::make_shared<const std::vector<std::string>>(std::vector<std::string>{
             RegexWorkloads::random_ab(102400, 3) + 'a' + RegexWorkloads::random_ab(20, 4),
             'a' + RegexWorkloads::random_ab(20, 5)});
-        return Cell::Workload{
-            pattern, *pair, [=](const Engine &engine) {
-                const auto re = engine.compile(pattern);
-                Measures measures;
-                double total = 0.0;
-                std::size_t done = 0;
-                for (std::size_t mark : {20, 60, 150}) {
-                    total += ThreadClock::seconds_of([&] {
-                        for (; done < mark; ++done)
-                            for (const std::string &subject : *pair)
-                                keep(re->search(subject));
-                    });
-                    measures.push_back({"total after " + number(mark), Kind::time, total});
-                }
-                add_state(measures, *re);
-                return measures;
-            }};
+        return Cell::Workload{pattern, *pair, [=](const Engine &engine) {
+                                  const auto re = engine.compile(pattern);
+                                  return totals_after(*re, {20, 60, 150}, [&] {
+                                      for (const std::string &subject : *pair)
+                                          keep(re->search(subject));
+                                  });
+                              }};
     };
     return {"alternating-100k-t20", quick, make};
 }
