@@ -1001,7 +1001,7 @@ TEST_F(PackTool, ASignalIgnoredAtTheStartStaysIgnored)
                 EXPECT_EQ(fingerprint(dir.content("out.qdp")), fingerprint("the pack of before"));
                 continue;
             }
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << errors;
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << errors;
             DataFile::PackSource source;
             source.add_pack_file(pack);
             EXPECT_EQ(names_in(source), std::list<std::string>{"a.camera"});
