@@ -1055,8 +1055,10 @@ TEST_F(PackTool, AnOutputThatIsALinkReplacesThePackItNames)
         files.insert(c.pack);
 
         ASSERT_EQ(run_tool("in", c.output, "", "cd '" + dir.path("") + "' &&"), 0) << errors;
-        for (const auto &[name, target] : c.links)
-            EXPECT_EQ(fs::read_symlink(dir.path(name)).string(), target) << name;
+        for (const auto &[name, target] : c.links) {
+            std::error_code not_a_link;
+            EXPECT_EQ(fs::read_symlink(dir.path(name), not_a_link).string(), target) << name;
+        }
         EXPECT_EQ(made_files(), files);
         DataFile::PackSource source;
         source.add_pack_file(dir.path(c.pack));
