@@ -899,8 +899,8 @@ TEST_F(PackTool, RefusesAFileThatChangesAsItIsRead)
     }
 }
 
-// SIGINT, SIGTERM and SIGHUP as the pack is written: the run removes its own file and ends by
-// the signal. The pack of before stays, or, had the run renamed its file already, the new one.
+// SIGINT, SIGTERM and SIGHUP as the pack is written: the run removes its own file, ends by the
+// signal and keeps the pack of before; or, had the run begun to rename its file, it finishes.
 TEST_F(PackTool, ASignalRemovesTheRunsOwnFile)
 {
     namespace fs = std::filesystem;
@@ -931,13 +931,15 @@ TEST_F(PackTool, ASignalRemovesTheRunsOwnFile)
             const int status = run.wait();
             if (!seen)
                 continue;
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
             EXPECT_EQ(entries(), (std::set<std::string>{"in", "out.qdp"}));
-            if (dir.content("out.qdp") != "the pack of before") {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
                 DataFile::PackSource source;
                 source.add_pack_file(pack);
                 EXPECT_EQ(names_in(source), std::list<std::string>{"big.png"});
+                continue;
             }
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            EXPECT_EQ(fingerprint(dir.content("out.qdp")), fingerprint("the pack of before"));
         }
         if (!seen)
             GTEST_SKIP() << "no run was seen writing";
