@@ -9,12 +9,11 @@
 #include "io/testdir.h"
 #include "show/servedsubdirectories.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdint>
-#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -35,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace Qor {
@@ -434,7 +434,8 @@ TEST_F(PackTool, RefusesWhatTheShowWouldRefuse)
         std::filesystem::remove_all(input);
         std::filesystem::create_directories(input + "/pages");
         for (const auto &[name, content] : c.files) {
-            std::filesystem::create_directories((std::filesystem::path(input) / name).parent_path());
+            std::filesystem::create_directories(
+                (std::filesystem::path(input) / name).parent_path());
             dir.create("in/" + name, content);
         }
         EXPECT_EQ(run_tool(input, pack) >> 8, 1);
@@ -958,8 +959,14 @@ TEST_F(PackTool, RefusesAFileSwappedForNoFileOnceListed)
     const std::string pack = dir.create("out.qdp", "the pack of before");
     const std::string swapped = dir.path("in/b.png");
     const std::vector<std::pair<std::string, std::function<void()>>> swaps = {
-        {"a pipe", [&] { ASSERT_EQ(::mkfifo(swapped.c_str(), 0600), 0); }},
-        {"a link to a device", [&] { fs::create_symlink("/dev/null", swapped); }},
+        {"a pipe",
+         [&] {
+             ASSERT_EQ(::mkfifo(swapped.c_str(), 0600), 0);
+         }},
+        {"a link to a device",
+         [&] {
+             fs::create_symlink("/dev/null", swapped);
+         }},
     };
     for (const auto &[what, swap] : swaps) {
         SCOPED_TRACE(what);
@@ -1026,7 +1033,8 @@ TEST_F(PackTool, AnOutputThatIsALinkReplacesThePackItNames)
     };
     const std::vector<Case> cases = {
         {{{"link.qdp", "packs/real.qdp"}}, "link.qdp", "packs/real.qdp"},
-        {{{"link.qdp", "packs/real.qdp"}, {"chain.qdp", "link.qdp"}}, "chain.qdp",
+        {{{"link.qdp", "packs/real.qdp"}, {"chain.qdp", "link.qdp"}},
+         "chain.qdp",
          "packs/real.qdp"},
         {{{"link.qdp", dir.path("packs/real.qdp")}}, "link.qdp", "packs/real.qdp"},
         {{{"dangling.qdp", "packs/new.qdp"}}, "dangling.qdp", "packs/new.qdp"},
