@@ -190,14 +190,16 @@ public:
 
     pid_t pid() const { return run_->pid(); }
 
-    // Whether the run waits at its first line; false when it ended before.
+    // Whether the run waits at its first line; false when it ended before, or when the system
+    // does not tell what the run waits in (its wait would never end).
     bool held()
     {
         const std::string writing_errors = std::to_string(SYS_write) + " 0x2 ";
         while (run_->running()) {
             std::ifstream call("/proc/" + std::to_string(pid()) + "/syscall");
             std::string line;
-            std::getline(call, line);
+            if (!std::getline(call, line))
+                return false;
             if (line.starts_with(writing_errors))
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
