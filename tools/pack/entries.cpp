@@ -37,6 +37,12 @@ std::string join(const std::string &dir, const std::string &name)
     return dir.ends_with('/') ? dir + name : dir + "/" + name;
 }
 
+std::string directory_part(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 struct stat status_of(int dir_fd, const std::string &name, const std::string &shown)
 {
     struct stat status;

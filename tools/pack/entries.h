@@ -16,6 +16,10 @@ namespace Qor::Pack {
 // The path of name in the directory shown as dir.
 std::string join(const std::string &dir, const std::string &name);
 
+// The path of the directory that holds path's last name, up to and with its last slash; empty
+// for a name alone.
+std::string directory_part(const std::string &path);
+
 // The status of name, following links: "a loop of symbolic links", "a link to nothing",
 // "not found", or the system's reason.
 struct stat status_of(int dir_fd, const std::string &name, const std::string &shown);

@@ -64,8 +64,9 @@ std::string InputFile::read_all()
     return content;
 }
 
-// As archivers tell: a size or modification time of its own, or a size that the bytes read do
-// not make (but the none of the files that report none).
+// As archivers tell: a size, modification time or change time of its own, or a size that the
+// bytes read do not make (but the none of the files that report none). A writer can put the
+// modification time back (touch -r, rsync -t); the change time moves on with any change.
 void InputFile::check_unchanged(std::uint64_t count) const
 {
     struct stat after;
@@ -74,7 +75,8 @@ void InputFile::check_unchanged(std::uint64_t count) const
     const bool same_size =
         after.st_size == before_.st_size &&
         (after.st_size == 0 || static_cast<std::uint64_t>(after.st_size) == count);
-    if (!same_size || !same_time(after.st_mtim, before_.st_mtim))
+    if (!same_size || !same_time(after.st_mtim, before_.st_mtim) ||
+        !same_time(after.st_ctim, before_.st_ctim))
         throw std::runtime_error(shown_ + ": changed as it was read");
 }
 

@@ -21,6 +21,7 @@
 #include "tools/pack/packoutput.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <iostream>
@@ -29,6 +30,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -122,14 +124,41 @@ CommandLine parse_command_line(int argc, char **argv)
 // The directory that holds path, as the system reads it.
 std::string parent_of(const std::string &path)
 {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    const std::string directory = Pack::directory_part(path);
+    return directory.empty() ? "." : directory;
 }
 
-// The status of the output; nullopt when it does not exist.
-std::optional<struct stat> output_status(const std::string &path)
+// As the system's limit on links followed in one path.
+constexpr int max_links = 40;
+
+std::string read_link(const std::string &path)
+{
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length == -1)
+        throw Qor::system_error(path);
+    target.resize(static_cast<std::size_t>(length));
+    return target;
+}
+
+// The file that the output names: a link to it is followed, each link read from the directory
+// that holds it, as the system reads it, so that the pack it names is replaced and the link
+// stays. A link to nothing names the file to make.
+std::string output_file(const std::string &path)
+{
+    std::string file = path;
+    for (int links = 0; links <= max_links; ++links) {
+        struct stat status;
+        if (::lstat(file.c_str(), &status) == -1 || !S_ISLNK(status.st_mode))
+            return file;
+        const std::string target = read_link(file);
+        file = target.starts_with('/') ? target : Pack::directory_part(file) + target;
+    }
+    throw std::runtime_error(path + ": a loop of symbolic links");
+}
+
+// The status of path, shown as shown in errors; nullopt when it does not exist.
+std::optional<struct stat> output_status(const std::string &path, const std::string &shown)
 {
     struct stat status;
     if (::stat(path.c_str(), &status) == 0)
@@ -137,16 +166,17 @@ std::optional<struct stat> output_status(const std::string &path)
     if (errno == ENOENT)
         return std::nullopt;
     if (errno == ELOOP)
-        throw std::runtime_error(path + ": a loop of symbolic links");
-    throw Qor::system_error(path);
+        throw std::runtime_error(shown + ": a loop of symbolic links");
+    throw Qor::system_error(shown);
 }
 
 // An output that is one of the files packed, by any path or link, would lose the file; one in
 // a directory that is packed would change what the directory serves; one that is some other
-// kind of file would be swapped for the pack.
-void check_output(const std::string &path, const Pack::DataDirectory &directory)
+// kind of file would be swapped for the pack. target is the file that path names.
+void check_output(const std::string &path, const std::string &target,
+                  const Pack::DataDirectory &directory)
 {
-    const std::optional<struct stat> status = output_status(path);
+    const std::optional<struct stat> status = output_status(target, path);
     if (status && S_ISDIR(status->st_mode))
         throw std::runtime_error(path + ": is a directory");
     if (status && !S_ISREG(status->st_mode))
@@ -155,7 +185,8 @@ void check_output(const std::string &path, const Pack::DataDirectory &directory)
         for (const Pack::DataDirectory::File &file : directory.files())
             if (Pack::same_file(*status, file.status))
                 throw std::runtime_error(path + ": the output is the input file " + file.shown);
-    if (const std::optional<struct stat> parent = output_status(parent_of(path)))
+    const std::string parent_path = parent_of(target);
+    if (const std::optional<struct stat> parent = output_status(parent_path, parent_path))
         if (const std::string *served = directory.served_as(*parent))
             throw std::runtime_error(path + ": the output is in " + *served + ", which is packed");
 }
@@ -199,10 +230,11 @@ void pack(const CommandLine &line)
 {
     const std::string &output = line.paths[1];
     const Pack::DataDirectory directory(line.paths[0], line.subdirectories);
-    check_output(output, directory);
+    const std::string target = output_file(output);
+    check_output(output, target, directory);
     for (const std::string &path : directory.left_out())
         std::cerr << "qor-pack: left out " << path << ": not a served subdirectory\n";
-    Pack::PackOutput pack(output, pack_mode(output));
+    Pack::PackOutput pack(target, pack_mode(target));
     write_pack(directory, pack);
     pack.commit();
 }

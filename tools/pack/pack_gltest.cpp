@@ -9,7 +9,9 @@
 #include "io/testdir.h"
 #include "show/servedsubdirectories.h"
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -23,12 +25,16 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace Qor {
@@ -44,6 +50,20 @@ std::string read_all(IO::Seekable *stream)
     return bytes;
 }
 
+// Bytes as a failing check shows them: by their size and a hash, a pack of megabytes too.
+std::string fingerprint(std::string_view bytes)
+{
+    return std::to_string(bytes.size()) + " bytes, hash " +
+           std::to_string(std::hash<std::string_view>{}(bytes));
+}
+
+void overwrite(const std::string &path, std::uintmax_t offset, std::string_view bytes)
+{
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 std::list<std::string> names_in(const DataFile::PackSource &source)
 {
     std::list<std::string> names;
@@ -52,30 +72,19 @@ std::list<std::string> names_in(const DataFile::PackSource &source)
     return names;
 }
 
-// The tool started in the background, its errors into a file.
+// The tool started in the background, its errors into a file, or into the descriptor given
+// with the signals given ignored from its start (as nohup does SIGHUP).
 class BackgroundRun {
 public:
     BackgroundRun(std::vector<std::string> arguments, const std::string &errors)
     {
-        arguments.insert(arguments.begin(), QOR_PACK_TOOL);
-        std::vector<char *> argv;
-        for (std::string &argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // As a shell starts it, whatever the test's own dispositions.
-            for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-                std::signal(signal, SIG_DFL);
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (fd == -1 || ::dup2(fd, 2) == -1)
-                ::_exit(126);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
+        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        start(std::move(arguments), fd, {});
+        ::close(fd);
+    }
+    BackgroundRun(std::vector<std::string> arguments, int errors, const std::vector<int> &ignored)
+    {
+        start(std::move(arguments), errors, ignored);
     }
     ~BackgroundRun()
     {
@@ -127,8 +136,111 @@ public:
     }
 
 private:
+    void start(std::vector<std::string> arguments, int errors, const std::vector<int> &ignored)
+    {
+        arguments.insert(arguments.begin(), QOR_PACK_TOOL);
+        std::vector<char *> argv;
+        for (std::string &argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // As a shell starts it, whatever the test's own dispositions.
+            for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+                std::signal(signal, SIG_DFL);
+            for (const int signal : ignored)
+                std::signal(signal, SIG_IGN);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            if (errors == -1 || ::dup2(errors, 2) == -1)
+                ::_exit(126);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+
     pid_t pid_ = -1;
     std::optional<int> status_;
+};
+
+// The tool started with its errors into a pipe that is full: it waits at its first line, which
+// it writes once it has read the directory, before it opens a file to pack or makes a file of
+// its own (a "left out" line: the directory needs a subdirectory that is not served).
+class HeldRun {
+public:
+    HeldRun(std::vector<std::string> arguments, const std::vector<int> &ignored = {})
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe2");
+        read_end_ = fds[0];
+        filler_ = fill(fds[1]);
+        run_.emplace(std::move(arguments), fds[1], ignored);
+        ::close(fds[1]);
+    }
+    ~HeldRun()
+    {
+        std::string ignored;
+        release(ignored);
+        ::close(read_end_);
+    }
+    HeldRun(const HeldRun &) = delete;
+    HeldRun &operator=(const HeldRun &) = delete;
+
+    pid_t pid() const { return run_->pid(); }
+
+    // Whether the run waits at its first line; false when it ended before, or when the system
+    // does not tell what the run waits in (its wait would never end).
+    bool held()
+    {
+        const std::string writing_errors = std::to_string(SYS_write) + " 0x2 ";
+        while (run_->running()) {
+            std::ifstream call("/proc/" + std::to_string(pid()) + "/syscall");
+            std::string line;
+            if (!std::getline(call, line))
+                return false;
+            if (line.starts_with(writing_errors))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    // Lets the run go on to its end: its status, and what it wrote into errors.
+    int release(std::string &errors)
+    {
+        std::string written;
+        char block[4096];
+        for (;;) {
+            const ssize_t n = ::read(read_end_, block, sizeof block);
+            if (n == -1 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            written.append(block, static_cast<std::size_t>(n));
+        }
+        errors = written.substr(std::min(filler_, written.size()));
+        filler_ = 0;
+        return run_->wait();
+    }
+
+private:
+    // Fills the pipe, so that a write into it waits for a read; the count of bytes.
+    static std::size_t fill(int fd)
+    {
+        const int flags = ::fcntl(fd, F_GETFL);
+        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+        std::size_t count = 0;
+        while (::write(fd, "x", 1) == 1)
+            ++count;
+        ::fcntl(fd, F_SETFL, flags);
+        return count;
+    }
+
+    int read_end_ = -1;
+    std::size_t filler_ = 0;
+    std::optional<BackgroundRun> run_;
 };
 
 class PackTool : public testing::Test {
@@ -185,7 +297,9 @@ TEST_F(PackTool, ThePackServesWhatTheDataDirectoryServes)
 
     ASSERT_EQ(names_in(from_pack), files);
     for (const std::string &name : files)
-        EXPECT_EQ(read_all(from_pack.open(name)), read_all(from_dir.open(name))) << name;
+        EXPECT_EQ(fingerprint(read_all(from_pack.open(name))),
+                  fingerprint(read_all(from_dir.open(name))))
+            << name;
 
     GL::Resources resources;
     resources.add_source(from_pack);
@@ -243,6 +357,21 @@ TEST_F(PackTool, CollectionFilesOfTheDirectoryDeclareTheirItems)
 
     resources.add_source(source);
     EXPECT_EQ(resources.get<GL::Camera>("one.camera").get_aspect_ratio(), 1.5f);
+}
+
+// The index's room is kept before the files are read: it holds the items that a collection file
+// declares, more than the widest numbers of its one slice could make room for.
+TEST_F(PackTool, TheIndexHasRoomForTheItemsOfACollectionFile)
+{
+    std::filesystem::create_directories(dir.path("in/pages"));
+    dir.create("in/set.qdc", "camera \"a.camera\" { };\ncamera \"b.camera\" { };\n"
+                             "camera \"c.camera\" { };\n");
+    ASSERT_EQ(run_tool(dir.path("in"), dir.path("in.qdp")), 0) << errors;
+    GL::Resources resources;
+    DataFile::PackSource source;
+    source.add_pack_file(dir.path("in.qdp"));
+    EXPECT_EQ(source.get_names(*resources.get_type<GL::Camera>("")),
+              (std::list<std::string>{"a.camera", "b.camera", "c.camera"}));
 }
 
 TEST_F(PackTool, FailureLeavesNoPackBehind)
@@ -307,7 +436,8 @@ TEST_F(PackTool, RefusesWhatTheShowWouldRefuse)
         std::filesystem::remove_all(input);
         std::filesystem::create_directories(input + "/pages");
         for (const auto &[name, content] : c.files) {
-            std::filesystem::create_directories((std::filesystem::path(input) / name).parent_path());
+            std::filesystem::create_directories(
+                (std::filesystem::path(input) / name).parent_path());
             dir.create("in/" + name, content);
         }
         EXPECT_EQ(run_tool(input, pack) >> 8, 1);
@@ -315,7 +445,7 @@ TEST_F(PackTool, RefusesWhatTheShowWouldRefuse)
         for (std::size_t at = error.find('@'); at != std::string::npos; at = error.find('@'))
             error.replace(at, 1, input);
         EXPECT_EQ(errors, "qor-pack: " + error + "\n");
-        EXPECT_EQ(dir.content("out.qdp"), "the pack of before");
+        EXPECT_EQ(fingerprint(dir.content("out.qdp")), fingerprint("the pack of before"));
         EXPECT_EQ(entries(), (std::set<std::string>{"in", "out.qdp"}));
     }
 }
@@ -369,6 +499,7 @@ TEST_F(PackTool, RefusesAnOutputThatIsAFileToPack)
     const std::string sequence = dir.create("in/glimmerway.seq", "sequence");
     const std::string page = dir.create("in/pages/page1.png", "png");
     fs::create_symlink(sequence, dir.path("link.qdp"));
+    fs::create_symlink("loop.qdp", dir.path("loop.qdp"));
     fs::create_hard_link(sequence, dir.path("hard.qdp"));
     ASSERT_EQ(::mkfifo(dir.path("pipe").c_str(), 0600), 0);
     struct Case {
@@ -384,6 +515,7 @@ TEST_F(PackTool, RefusesAnOutputThatIsAFileToPack)
         {dir.path("hard.qdp"), dir.path("hard.qdp") + is + sequence},
         // Which the pack would replace.
         {dir.path("pipe"), dir.path("pipe") + ": not a regular file"},
+        {dir.path("loop.qdp"), dir.path("loop.qdp") + ": a loop of symbolic links"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.output);
@@ -392,7 +524,8 @@ TEST_F(PackTool, RefusesAnOutputThatIsAFileToPack)
         EXPECT_EQ(dir.content("in/glimmerway.seq"), "sequence");
         EXPECT_EQ(dir.content("in/pages/page1.png"), "png");
         EXPECT_TRUE(fs::is_symlink(dir.path("link.qdp")));
-        EXPECT_EQ(entries(), (std::set<std::string>{"hard.qdp", "in", "link.qdp", "pipe"}));
+        EXPECT_EQ(entries(),
+                  (std::set<std::string>{"hard.qdp", "in", "link.qdp", "loop.qdp", "pipe"}));
     }
 }
 
@@ -455,12 +588,15 @@ TEST_F(PackTool, RefusesAnOutputThatTheDirectoryWouldServe)
     dir.create("D/set.qdc", "camera \"code.camera\" { };");
     dir.create("E/page1.png", "png");
     fs::create_directory_symlink(dir.path("E"), dir.path("D/pages"));
+    // A link outside, whose pack would be made inside.
+    fs::create_symlink("D/new.qdp", dir.path("into.qdp"));
     const std::string data = dir.path("D");
     const std::string pages = data + "/pages";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {data + "/zz.qdc", data},      {data + "/code.camera", data},
         {data + "/new.qdp", data},     {pages + "/new.qdp", pages},
         {dir.path("E/zz.qdc"), pages}, {dir.path("E/../D/zz.qdc"), data},
+        {dir.path("into.qdp"), data},
     };
     const auto served = [&] {
         std::set<std::string> names;
@@ -678,7 +814,7 @@ TEST_F(PackTool, WritesThroughAFileOfItsOwn)
     EXPECT_TRUE(errors.starts_with("qor-pack: cannot write " + pack + ".part-")) << errors;
     EXPECT_TRUE(errors.ends_with(": File too large\n")) << errors;
     EXPECT_EQ(entries(), before);
-    EXPECT_EQ(dir.content("out.qdp"), "the pack of before");
+    EXPECT_EQ(fingerprint(dir.content("out.qdp")), fingerprint("the pack of before"));
 
     // A private pack stays private.
     fs::permissions(pack, static_cast<fs::perms>(0600));
@@ -707,9 +843,32 @@ TEST_F(PackTool, RefusesAFileThatChangesAsItIsRead)
     const std::string big = dir.path("in/big.png");
     const std::string pack = dir.create("out.qdp", "the pack of before");
     const std::uintmax_t size = 64 << 20;
-    const std::vector<std::function<void()>> changes = {
-        [&] { fs::last_write_time(big, fs::last_write_time(big) - std::chrono::hours(1)); },
-        [&] { fs::resize_file(big, size / 2); },
+    const auto change_time = [&] {
+        struct stat status = {};
+        ::stat(big.c_str(), &status);
+        return std::pair(status.st_ctim.tv_sec, status.st_ctim.tv_nsec);
+    };
+    // Each change tells whether the file's status shows it: a change time within the tick of a
+    // coarse clock shows nothing, to the tool as to any reader.
+    const std::vector<std::function<bool()>> changes = {
+        [&] {
+            fs::last_write_time(big, fs::last_write_time(big) - std::chrono::hours(1));
+            return true;
+        },
+        [&] {
+            fs::resize_file(big, size / 2);
+            return true;
+        },
+        // In place, behind the reader and ahead of it, its time then put back, as rsync
+        // --inplace -t does: the change time alone tells.
+        [&] {
+            const auto before = change_time();
+            const fs::file_time_type time = fs::last_write_time(big);
+            overwrite(big, 0, "ten bytes!");
+            overwrite(big, size - 10, "ten bytes!");
+            fs::last_write_time(big, time);
+            return change_time() != before;
+        },
     };
     for (std::size_t change = 0; change < changes.size(); ++change) {
         SCOPED_TRACE(change);
@@ -727,7 +886,7 @@ TEST_F(PackTool, RefusesAFileThatChangesAsItIsRead)
                 seen = run.descriptor_of(big) == fd && position > 0 &&
                        position < static_cast<std::int64_t>(size);
                 if (seen)
-                    changes[change]();
+                    seen = changes[change]();
                 ::kill(run.pid(), SIGCONT);
             }
             const int status = run.wait();
@@ -735,7 +894,7 @@ TEST_F(PackTool, RefusesAFileThatChangesAsItIsRead)
                 continue;
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
             EXPECT_EQ(dir.content("errors"), "qor-pack: " + big + ": changed as it was read\n");
-            EXPECT_EQ(dir.content("out.qdp"), "the pack of before");
+            EXPECT_EQ(fingerprint(dir.content("out.qdp")), fingerprint("the pack of before"));
             EXPECT_EQ(entries(), (std::set<std::string>{"in", "out.qdp"}));
         }
         if (!seen)
@@ -743,8 +902,8 @@ TEST_F(PackTool, RefusesAFileThatChangesAsItIsRead)
     }
 }
 
-// SIGINT, SIGTERM and SIGHUP as the pack is written: the run removes its own file and ends by
-// the signal. The pack of before stays, or, had the run renamed its file already, the new one.
+// SIGINT, SIGTERM and SIGHUP as the pack is written: the run removes its own file, ends by the
+// signal and keeps the pack of before; or, had the run begun to rename its file, it finishes.
 TEST_F(PackTool, ASignalRemovesTheRunsOwnFile)
 {
     namespace fs = std::filesystem;
@@ -775,17 +934,177 @@ TEST_F(PackTool, ASignalRemovesTheRunsOwnFile)
             const int status = run.wait();
             if (!seen)
                 continue;
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
             EXPECT_EQ(entries(), (std::set<std::string>{"in", "out.qdp"}));
-            if (dir.content("out.qdp") != "the pack of before") {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
                 DataFile::PackSource source;
                 source.add_pack_file(pack);
                 EXPECT_EQ(names_in(source), std::list<std::string>{"big.png"});
+                continue;
             }
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            EXPECT_EQ(fingerprint(dir.content("out.qdp")), fingerprint("the pack of before"));
         }
         if (!seen)
             GTEST_SKIP() << "no run was seen writing";
     }
+}
+
+// Each file is checked again as it is opened: one swapped, once the directory was read, for an
+// entry that is no regular file would be packed as nothing (a pipe without a writer, a device
+// that reads as empty).
+TEST_F(PackTool, RefusesAFileSwappedForNoFileOnceListed)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path("in/pages"));
+    fs::create_directories(dir.path("in/extra"));
+    dir.create("in/a.camera", "orthographic 4 2;");
+    const std::string pack = dir.create("out.qdp", "the pack of before");
+    const std::string swapped = dir.path("in/b.png");
+    const std::vector<std::pair<std::string, std::function<void()>>> swaps = {
+        {"a pipe",
+         [&] {
+             ASSERT_EQ(::mkfifo(swapped.c_str(), 0600), 0);
+         }},
+        {"a link to a device",
+         [&] {
+             fs::create_symlink("/dev/null", swapped);
+         }},
+    };
+    for (const auto &[what, swap] : swaps) {
+        SCOPED_TRACE(what);
+        dir.create("in/b.png", "png");
+        HeldRun run({dir.path("in"), pack});
+        ASSERT_TRUE(run.held());
+        fs::remove(swapped);
+        swap();
+        const int status = run.release(errors);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_EQ(errors, "qor-pack: left out " + dir.path("in/extra") +
+                              ": not a served subdirectory\nqor-pack: " + swapped +
+                              ": not a regular file\n");
+        EXPECT_EQ(fingerprint(dir.content("out.qdp")), fingerprint("the pack of before"));
+        EXPECT_EQ(entries(), (std::set<std::string>{"in", "out.qdp"}));
+        fs::remove(swapped);
+    }
+}
+
+// A signal that the run was started to ignore stays ignored: a run under nohup outlives SIGHUP,
+// as one in the background of a script outlives SIGINT, and writes its pack. Started as a shell
+// starts it at the prompt, the run ends by the signal and keeps the pack of before.
+TEST_F(PackTool, ASignalIgnoredAtTheStartStaysIgnored)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path("in/pages"));
+    fs::create_directories(dir.path("in/extra"));
+    dir.create("in/a.camera", "orthographic 4 2;");
+    const std::string pack = dir.path("out.qdp");
+    for (const int signal : {SIGHUP, SIGINT}) {
+        for (const bool ignored : {true, false}) {
+            SCOPED_TRACE(std::to_string(signal) + (ignored ? " ignored" : " not ignored"));
+            dir.create("out.qdp", "the pack of before");
+            HeldRun run({dir.path("in"), pack}, ignored ? std::vector{signal} : std::vector<int>{});
+            ASSERT_TRUE(run.held());
+            ASSERT_EQ(::kill(run.pid(), signal), 0);
+            const int status = run.release(errors);
+            EXPECT_EQ(entries(), (std::set<std::string>{"in", "out.qdp"}));
+            if (!ignored) {
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+                EXPECT_EQ(fingerprint(dir.content("out.qdp")), fingerprint("the pack of before"));
+                continue;
+            }
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << errors;
+            DataFile::PackSource source;
+            source.add_pack_file(pack);
+            EXPECT_EQ(names_in(source), std::list<std::string>{"a.camera"});
+        }
+    }
+}
+
+// An output that is a link names the pack to replace: the run's own file is made beside that
+// pack, renamed over it, and the link stays. Each link is read from the directory that holds
+// it, links before "..", as the system reads it; a link to nothing names the pack to make.
+TEST_F(PackTool, AnOutputThatIsALinkReplacesThePackItNames)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        // Made in the test's directory: each name and the link's target.
+        std::vector<std::pair<std::string, std::string>> links;
+        std::string output;
+        // Where the pack is written.
+        std::string pack;
+    };
+    const std::vector<Case> cases = {
+        {{{"link.qdp", "packs/real.qdp"}}, "link.qdp", "packs/real.qdp"},
+        {{{"link.qdp", "packs/real.qdp"}, {"chain.qdp", "link.qdp"}},
+         "chain.qdp",
+         "packs/real.qdp"},
+        {{{"link.qdp", dir.path("packs/real.qdp")}}, "link.qdp", "packs/real.qdp"},
+        {{{"dangling.qdp", "packs/new.qdp"}}, "dangling.qdp", "packs/new.qdp"},
+        // L/up.qdp is A/B/up.qdp, whose ".." is A.
+        {{{"L", "A/B"}, {"A/B/up.qdp", "../real.qdp"}}, "L/up.qdp", "A/real.qdp"},
+    };
+    const auto made_files = [&] {
+        std::set<std::string> names;
+        for (const auto &entry : fs::recursive_directory_iterator(dir.path("")))
+            if (!entry.is_symlink())
+                names.insert(fs::relative(entry.path(), dir.path("")).string());
+        names.erase("errors");
+        return names;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.output);
+        for (const auto &entry : fs::directory_iterator(dir.path("")))
+            fs::remove_all(entry.path());
+        fs::create_directories(dir.path("in/pages"));
+        fs::create_directories(dir.path("packs"));
+        fs::create_directories(dir.path("A/B"));
+        dir.create("in/a.camera", "orthographic 4 2;");
+        fs::permissions(dir.create("packs/real.qdp", "the pack of before"),
+                        static_cast<fs::perms>(0600));
+        for (const auto &[name, target] : c.links)
+            fs::create_symlink(target, dir.path(name));
+        std::set<std::string> files = made_files();
+        files.insert(c.pack);
+
+        ASSERT_EQ(run_tool("in", c.output, "", "cd '" + dir.path("") + "' &&"), 0) << errors;
+        for (const auto &[name, target] : c.links) {
+            std::error_code not_a_link;
+            EXPECT_EQ(fs::read_symlink(dir.path(name), not_a_link).string(), target) << name;
+        }
+        EXPECT_EQ(made_files(), files);
+        DataFile::PackSource source;
+        source.add_pack_file(dir.path(c.pack));
+        EXPECT_EQ(names_in(source), std::list<std::string>{"a.camera"});
+        if (c.pack == "packs/real.qdp") {
+            EXPECT_EQ(fs::status(dir.path(c.pack)).permissions(), static_cast<fs::perms>(0600));
+        }
+    }
+}
+
+// Any name that the file system takes names a pack, run after run: the run's own file beside it
+// takes a shortened name when the pack's leaves no room for ".part-" and six characters.
+TEST_F(PackTool, PackNamesUpToTheFileSystemsLimit)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path("in/pages"));
+    dir.create("in/a.camera", "orthographic 4 2;");
+    const std::size_t limit = NAME_MAX;
+    for (const std::size_t length : {limit - 12, limit - 11, limit}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'p') + ".qdp";
+        for (int run = 0; run < 2; ++run)
+            ASSERT_EQ(run_tool(dir.path("in"), dir.path(name)), 0) << errors;
+        EXPECT_EQ(entries(), (std::set<std::string>{"in", name}));
+        DataFile::PackSource source;
+        source.add_pack_file(dir.path(name));
+        EXPECT_EQ(names_in(source), std::list<std::string>{"a.camera"});
+        fs::remove(dir.path(name));
+    }
+    // Beyond the limit, no file could have the name.
+    const std::string name = std::string(limit + 1 - 4, 'p') + ".qdp";
+    EXPECT_EQ(run_tool(dir.path("in"), dir.path(name)) >> 8, 1);
+    EXPECT_EQ(errors, "qor-pack: " + dir.path(name) + ": File name too long\n");
+    EXPECT_EQ(entries(), std::set<std::string>{"in"});
 }
 
 TEST_F(PackTool, CommandLine)

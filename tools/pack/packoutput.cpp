@@ -1,12 +1,15 @@
 #include "tools/pack/packoutput.h"
 
 #include "core/system_error.h"
+#include "tools/pack/entries.h"
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +32,7 @@ extern "C" void remove_and_end(int signal)
     ::raise(signal);
 }
 
-// Blocks the ending signals while it lives.
+// Blocks the ending signals while it lives, or for good once kept.
 class BlockedSignals {
 public:
     BlockedSignals()
@@ -40,19 +43,37 @@ public:
             sigaddset(&set, signal);
         ::sigprocmask(SIG_BLOCK, &set, &old_);
     }
-    ~BlockedSignals() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    ~BlockedSignals()
+    {
+        if (!kept_)
+            ::sigprocmask(SIG_SETMASK, &old_, nullptr);
+    }
     BlockedSignals(const BlockedSignals &) = delete;
     BlockedSignals &operator=(const BlockedSignals &) = delete;
 
+    void keep() { kept_ = true; }
+
 private:
     sigset_t old_;
+    bool kept_ = false;
 };
+
+constexpr std::string_view part_suffix = ".part-XXXXXX";
+
+// The name of the run's own file beside path, for mkstemp: a long name is cut so that the file
+// system takes it, and the six characters keep it apart from any other run's.
+std::string temporary_beside(const std::string &path)
+{
+    const std::string directory = directory_part(path);
+    const std::size_t room = NAME_MAX - part_suffix.size();
+    return directory + path.substr(directory.size(), room) + std::string(part_suffix);
+}
 
 } // namespace
 
 PackOutput::PackOutput(const std::string &path, mode_t mode)
     : path_(path)
-    , temporary_(path + ".part-XXXXXX")
+    , temporary_(temporary_beside(path))
 {
     if (temporary_.size() >= temporary_path.size())
         throw system_error("cannot create a file beside " + path, ENAMETOOLONG);
@@ -107,11 +128,14 @@ void PackOutput::commit()
 {
     if (fd_.close() == -1)
         throw system_error("cannot write " + temporary_);
-    const BlockedSignals blocked;
+    // A signal that comes once the new pack is in place would end a run that has done its
+    // work as if it had failed: from here on the signals wait, and are dropped at the end.
+    BlockedSignals blocked;
     if (::rename(temporary_.c_str(), path_.c_str()) == -1)
         throw system_error("cannot rename " + temporary_ + " to " + path_);
     committed_ = true;
     has_temporary = 0;
+    blocked.keep();
 }
 
 void PackOutput::remove_on_signals()

@@ -10,14 +10,16 @@
 
 namespace Qor::Pack {
 
-// A file of this run's own beside the pack (the pack's name, ".part-" and six characters),
-// renamed over the pack when it is complete, so that a failed run leaves no broken pack, keeps
-// the one it would have replaced, and two runs at once never write into one file nor remove
-// each other's. Until then it is removed when its owner goes, and also when SIGINT, SIGTERM or
-// SIGHUP ends the run (remove_on_signals). One at a time.
+// A file of this run's own beside the pack (the pack's name, ".part-" and six characters; the
+// name shortened to fit the file system's limit), renamed over the pack when it is complete, so
+// that a failed run leaves no broken pack, keeps the one it would have replaced, and two runs at
+// once never write into one file nor remove each other's. Until then it is removed when its
+// owner goes, and also when SIGINT, SIGTERM or SIGHUP ends the run (remove_on_signals). Once
+// the pack is in place the run has done its work: those signals stay blocked from the rename
+// on, so that the run ends as finished. One at a time.
 class PackOutput {
 public:
-    // The file made with the mode given.
+    // The file made with the mode given, beside path, which names the pack itself (no link).
     PackOutput(const std::string &path, mode_t mode);
     ~PackOutput();
     PackOutput(const PackOutput &) = delete;
@@ -26,7 +28,7 @@ public:
     void write(std::string_view bytes);
     // Where the next write goes.
     void seek(std::uint64_t offset);
-    // The file takes the pack's place.
+    // The file takes the pack's place; the ending signals stay blocked.
     void commit();
 
     // The signals above remove the file before they end the program as they would have;
