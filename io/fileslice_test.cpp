@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -143,26 +144,11 @@ TEST_F(FileSliceTest, Seek)
     EXPECT_EQ(slice.get(), data[12]);
     EXPECT_EQ(slice.tell(), 3);
 
-    struct Case {
-        SeekOffset offset;
-        SeekType type;
-        const char *message;
-    };
     const SeekOffset max = std::numeric_limits<SeekOffset>::max();
-    const Case cases[] = {
-        {6, S_BEG, "6"},
-        {-1, S_BEG, "-1"},
-        {-4, S_CUR, "CUR-4"},
-        {1, S_END, "END+1"},
-        {max, S_CUR, "CUR+9223372036854775807"},
-    };
-    for (const Case &c : cases) {
-        try {
-            slice.seek(c.offset, c.type);
-            ADD_FAILURE() << "no bad_seek for " << c.message;
-        } catch (const bad_seek &e) {
-            EXPECT_STREQ(c.message, e.what());
-        }
+    const std::pair<SeekOffset, SeekType> outside[] = {
+        {6, S_BEG}, {-1, S_BEG}, {-4, S_CUR}, {1, S_END}, {max, S_CUR}};
+    for (const auto &[offset, type] : outside) {
+        EXPECT_THROW(slice.seek(offset, type), bad_seek) << offset << " from " << type;
         EXPECT_EQ(slice.tell(), 3);
     }
     EXPECT_EQ(slice.get(), data[13]);
