@@ -23,8 +23,6 @@ FileSlice::FileSlice(std::shared_ptr<File> file, SeekOffset start, SeekOffset le
     set_mode(M_READ);
 }
 
-FileSlice::~FileSlice() = default;
-
 void FileSlice::set_block(bool)
 {
     throw std::logic_error("FileSlice::set_block");
@@ -85,7 +83,8 @@ unsigned FileSlice::do_read(char *data, unsigned size)
         if (!fill())
             return 0;
     }
-    const unsigned n = std::min<std::size_t>(size, read_end_ - read_next_);
+    const unsigned n =
+        static_cast<unsigned>(std::min<std::ptrdiff_t>(size, read_end_ - read_next_));
     std::memcpy(data, read_next_, n);
     read_next_ += n;
     return n;
@@ -100,8 +99,8 @@ int FileSlice::do_get()
 
 unsigned FileSlice::read_at(char *data, unsigned size)
 {
-    const unsigned n = sys_read_at(handle_, data, std::min<SeekOffset>(size, length_ - position_),
-                                   start_ + position_);
+    const unsigned within = static_cast<unsigned>(std::min<SeekOffset>(size, length_ - position_));
+    const unsigned n = sys_read_at(handle_, data, within, start_ + position_);
     if (n == 0)
         set_eof();
     position_ += n;

@@ -23,7 +23,6 @@ public:
     // the largest offset, and invalid_access for a file not open for reading. The window is
     // not compared with the file's size: the data ends where the file does.
     FileSlice(std::shared_ptr<File> file, SeekOffset start, SeekOffset length);
-    ~FileSlice() override;
 
     void set_block(bool block) override;
     void set_inherit(bool inherit) override;
