@@ -5,6 +5,7 @@
 #include "datafile/parser.h"
 #include "fs/filesystem.h"
 #include "fs/not_a_directory.h"
+#include "fs/pathutils.h"
 #include "io/file_not_found.h"
 #include "strings/formatter.h"
 #include "strings/utils.h"
@@ -43,11 +44,9 @@ std::vector<std::string> list_collection_files(const FS::Path &dir)
             names.push_back(name);
     // The listing's own order differs between machines.
     std::sort(names.begin(), names.end());
-    for (const std::string &name : names) {
-        const FS::Path path = dir / name;
-        if (FS::stat(path).type != FS::REGULAR)
-            throw data_error(path.str(), 0, "not a regular file");
-    }
+    for (const std::string &name : names)
+        if (FS::stat(dir, name).type != FS::REGULAR)
+            throw data_error(FS::entry_path(dir, name), 0, "not a regular file");
     return names;
 }
 

@@ -36,7 +36,8 @@ bool is_collection_file_name(const std::string &name);
 // The names of the collection files of a directory, in the byte-wise order they load in: its
 // regular files (or links to them) whose names end in ".qdc". data_error naming an entry of
 // such a name that is no regular file (a directory, a pipe, a link to nothing), which would
-// otherwise fail or block as it is read, or be left out without a word.
+// otherwise fail or block as it is read, or be left out without a word. Each is at
+// FS::entry_path(dir, name), which keeps a backslash in its name.
 std::vector<std::string> list_collection_files(const FS::Path &dir);
 
 // The items that the parser's collection file defines, in statement order, told without

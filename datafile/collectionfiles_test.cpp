@@ -28,11 +28,12 @@ std::vector<DefinedItem> items_of(const std::string &text, const std::string &so
 TEST(CollectionFiles, RegularFilesInNameOrder)
 {
     IO::TestDir dir;
-    for (const char *name : {"c.qdc", "a.qdc", "b.qdc.bak", "b.qdc"})
+    // A backslash is part of a name.
+    for (const char *name : {"c.qdc", "a.qdc", "b.qdc.bak", "b.qdc", "back\\slash.qdc"})
         dir.create(name, "");
     std::filesystem::create_symlink("c.qdc", dir.path("link.qdc"));
     EXPECT_EQ(list_collection_files(dir.path("")),
-              (std::vector<std::string>{"a.qdc", "b.qdc", "c.qdc", "link.qdc"}));
+              (std::vector<std::string>{"a.qdc", "b.qdc", "back\\slash.qdc", "c.qdc", "link.qdc"}));
 
     // Read, they would fail, block for ever or be left out without a word.
     std::filesystem::create_directory(dir.path("dir.qdc"));

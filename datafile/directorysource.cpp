@@ -4,6 +4,7 @@
 #include "datafile/data_error.h"
 #include "datafile/parser.h"
 #include "fs/filesystem.h"
+#include "fs/pathutils.h"
 #include "io/bufferedfile.h"
 #include "strings/formatter.h"
 #include "strings/utils.h"
@@ -14,23 +15,28 @@ namespace {
 
 // A subdirectory is served by name but holds no item: read, it would fail with the system's
 // bare "Is a directory", naming neither the item nor the path.
-void check_not_directory(const std::string &name, const FS::Path &path)
+void check_not_directory(const std::string &name, const DirectorySource::Entry &entry)
 {
-    if (FS::stat(path).type == FS::DIRECTORY)
-        throw data_error(path.str(), 0,
+    if (FS::stat(entry.dir, entry.name).type == FS::DIRECTORY)
+        throw data_error(entry.str(), 0,
                          format("the item \"%s\" is a directory", c_escape(name, true)));
 }
 
 } // namespace
 
+std::string DirectorySource::Entry::str() const
+{
+    return FS::entry_path(dir, name);
+}
+
 void DirectorySource::add_directory(const FS::Path &dir, bool replace)
 {
     for (const std::string &name : FS::list_files(dir)) {
-        FS::Path path = dir / name;
+        Entry entry{dir, name};
         if (replace)
-            files_.insert_or_assign(name, path);
+            files_.insert_or_assign(name, entry);
         else
-            files_.try_emplace(name, path);
+            files_.try_emplace(name, entry);
     }
     dirs_.push_back(dir);
 }
@@ -53,8 +59,9 @@ void DirectorySource::load(Collection &coll, const CollectionItemTypeBase &type,
     if (it == files_.end())
         return;
     check_not_directory(name, it->second);
-    IO::BufferedFile file(it->second.str());
-    Parser parser(file, it->second.str());
+    const std::string path = it->second.str();
+    IO::BufferedFile file(path);
+    Parser parser(file, path);
     type.load_item(coll, parser, name);
 }
 

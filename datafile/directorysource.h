@@ -14,11 +14,21 @@ namespace Qor::DataFile {
 // directory it came from.
 class DirectorySource : public CollectionSource {
 public:
+    // An entry of an added directory. Its name is kept whole, as the directory lists it: a path
+    // would read a backslash in it as a separator and reach another file, even one outside the
+    // directory ("..\outside.tech").
+    struct Entry {
+        FS::Path dir;
+        std::string name;
+        // Its path, as in "./data/pages/page1.png" (FS::entry_path).
+        std::string str() const;
+    };
+
     DirectorySource() = default;
 
-    // Maps every entry of dir (sub-directories too, without recursion) to its path. A name
-    // already mapped keeps its path unless replace is set. Listing errors come before anything
-    // of dir is mapped.
+    // Maps the name of every entry of dir (sub-directories too, without recursion) to the
+    // entry. A name already mapped keeps its entry unless replace is set. Listing errors come
+    // before anything of dir is mapped.
     void add_directory(const FS::Path &dir, bool replace);
 
     bool is_name_available(const CollectionItemTypeBase &type,
@@ -34,11 +44,11 @@ public:
     // The file's path, as in "./data/pages/page1.png".
     std::string get_file_place(const std::string &name) const override;
 
-    // Every mapped name with its path, in name order.
-    const std::map<std::string, FS::Path> &get_paths() const { return files_; }
+    // Every mapped name with its entry, in name order.
+    const std::map<std::string, Entry> &get_paths() const { return files_; }
 
 private:
-    std::map<std::string, FS::Path> files_;
+    std::map<std::string, Entry> files_;
     std::vector<FS::Path> dirs_;
 };
 

@@ -4,8 +4,11 @@
 #include "datafile/data_error.h"
 #include "datafile/directorysource.h"
 #include "datafile/load.h"
+#include "datafile/packsource.h"
 #include "datafile/testitems.h"
+#include "datafile/testpack.h"
 #include "io/file_not_found.h"
+#include "io/memory.h"
 #include "io/testdir.h"
 
 #include <cstdio>
@@ -105,6 +108,53 @@ TEST_F(DirectorySourceTest, ErrorsNameThePath)
         EXPECT_EQ(error_of<key_error>(lookup),
                   "\"d.image\" not in " + dir.path("one") + " or " + dir.path("two"));
     EXPECT_EQ(load(resources, "c.cub", Image::Loader(image)), dir.path("two/c.cub"));
+}
+
+// A backslash is part of a name, as for the pack tool: each name reaches the file listed by it,
+// with the bytes that a pack of the same files serves, never another file through a path that
+// reads the backslash as a separator, nor one outside the directory.
+TEST_F(DirectorySourceTest, BackslashesArePartOfNames)
+{
+    struct Case {
+        std::string name;
+        int size;
+        // Where a path would lead, and what is there: a file of that content, or a directory.
+        std::string elsewhere;
+        std::string other_content;
+    };
+    const Case cases[] = {
+        {"a\\b.image", 20, "three/a/b.image", "size 15;"},
+        {"..\\outside.image", 2, "outside.image", "size 3;"},
+        {"back\\slash.qdc", 4, "three/back/slash.qdc", ""},
+        {"sub\\", 5, "three/sub", ""},
+    };
+    std::vector<PackedFile> files;
+    for (const Case &c : cases) {
+        const std::filesystem::path elsewhere = dir.path(c.elsewhere);
+        std::filesystem::create_directories(elsewhere.parent_path());
+        if (c.other_content.empty())
+            std::filesystem::create_directory(elsewhere);
+        else
+            dir.create(c.elsewhere, c.other_content);
+        files.push_back({c.name, "size " + std::to_string(c.size) + ";"});
+        dir.create("three/" + c.name, files.back().content);
+    }
+    DirectorySource source;
+    source.add_directory(dir.path("three"), true);
+    resources.add_source(source);
+    const std::string pack = make_pack(files);
+    IO::Memory io(pack.data(), pack.size());
+    PackSource packed;
+    packed.add_pack_io(io, "pack");
+
+    for (const PackedFile &file : files) {
+        SCOPED_TRACE(file.name);
+        EXPECT_EQ(read_all(source.open(file.name)), file.content);
+        EXPECT_EQ(read_all(packed.open(file.name)), file.content);
+        EXPECT_EQ(source.get_file_place(file.name), dir.path("three") + "/" + file.name);
+    }
+    for (const Case &c : cases)
+        EXPECT_EQ(resources.get<Image>(c.name).size, c.size) << c.name;
 }
 
 TEST(BuiltinSourceTest, ObjectsByName)

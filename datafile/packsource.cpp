@@ -4,7 +4,8 @@
 #include "datafile/collectionfiles.h"
 #include "datafile/data_error.h"
 #include "datafile/parser.h"
-#include "io/bufferedfile.h"
+#include "io/file.h"
+#include "io/fileslice.h"
 #include "io/slice.h"
 #include "strings/formatter.h"
 #include "strings/regex.h"
@@ -19,27 +20,16 @@ namespace Qor::DataFile {
 
 namespace {
 
-// Holds the pack file that a slice reads, so that it closes with the slice. Opened without
-// blocking, as a pipe of the pack's name would block the open for ever, and refused unless it
-// is a regular file.
-struct FileHolder {
-    explicit FileHolder(const std::string &path)
-        : file(path, IO::M_READ | IO::M_NONBLOCK)
-    {
-        if (!file.is_regular())
-            throw data_error(path, 0, "not a regular file");
-        file.set_block(true);
-    }
-    IO::BufferedFile file;
-};
-
-class FileSlice : private FileHolder, public IO::Slice {
-public:
-    FileSlice(const std::string &path, IO::SeekOffset start, IO::SeekOffset length)
-        : FileHolder(path)
-        , IO::Slice(file, start, length)
-    {}
-};
+// Opened without blocking, as a pipe of the pack's name would block the open for ever, and
+// refused unless it is a regular file.
+std::shared_ptr<IO::File> open_pack_file(const std::string &path)
+{
+    auto file = std::make_shared<IO::File>(path, IO::M_READ | IO::M_NONBLOCK);
+    if (!file->is_regular())
+        throw data_error(path, 0, "not a regular file");
+    file->set_block(true);
+    return file;
+}
 
 // The window's first byte in the pack; empty when the sum overflows.
 std::optional<IO::SeekOffset> start_of(const PackSource::File &file)
@@ -135,10 +125,10 @@ std::unique_ptr<IO::Seekable> PackSource::File::open() const
         throw std::invalid_argument("Slice");
     if (pack->io)
         return std::make_unique<IO::Slice>(*pack->io, *start, length);
-    // Checked before the file is opened.
+    // Refused as a slice of a stream refuses it.
     if (*start < 0 || length < 0)
         throw std::invalid_argument("Slice");
-    return std::make_unique<FileSlice>(pack->path, *start, length);
+    return std::make_unique<IO::FileSlice>(pack->file, *start, length);
 }
 
 std::string PackSource::File::get_place() const
@@ -211,10 +201,11 @@ void PackSource::read_index(Pack &pack)
 {
     if (pack.io) {
         read_index(pack, *pack.io);
-    } else {
-        FileHolder holder(pack.path);
-        read_index(pack, holder.file);
+        return;
     }
+    pack.file = open_pack_file(pack.path);
+    IO::FileSlice whole(pack.file, 0, pack.file->seek(0, IO::S_END));
+    read_index(pack, whole);
 }
 
 void PackSource::read_index(Pack &pack, IO::Seekable &io)

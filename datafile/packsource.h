@@ -14,8 +14,9 @@
 #include <vector>
 
 namespace Qor::IO {
+class File;
 class Seekable;
-}
+} // namespace Qor::IO
 
 namespace Qor::DataFile {
 
@@ -54,6 +55,9 @@ public:
         std::string path;
         // The stream the pack was given on, not owned; null when it is read from path.
         IO::Seekable *io = nullptr;
+        // The file whose index was read from path, open for the pack's life: its files are
+        // read from it, whatever is renamed over path since. Shared with their streams.
+        std::shared_ptr<IO::File> file;
         std::int64_t base_offset = 0;
         std::list<File> files;
     };
@@ -100,7 +104,8 @@ public:
     // the files whose names the regular expression filter matches (all for an empty filter),
     // over those of earlier packs. A pack whose index fails to load, lists no file (as an empty
     // pack's does) or places a file outside the pack is forgotten, with a data_error naming it
-    // for the latter two.
+    // for the latter two. A pack read from path stays open: its files come from the file whose
+    // index was read, also when another pack is renamed over path, as a new build does.
     void add_pack(IO::Seekable *io, const std::string &path, const std::string &filter);
 
     bool is_name_available(const CollectionItemTypeBase &type,

@@ -6,6 +6,7 @@
 #include "datafile/testpack.h"
 #include "io/file_not_found.h"
 #include "io/memory.h"
+#include "io/seekable.h"
 #include "io/testdir.h"
 #include "strings/bad_regex.h"
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <list>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -242,7 +244,8 @@ TEST_F(PackSourceTest, FailedPacksAreForgotten)
 }
 
 // A pipe of the pack's name would block the reader for ever, a directory fail without its
-// name; both are refused by name, also once the index was read from a regular file there.
+// name; both are refused by name. Once the index was read from a regular file there, its files
+// come from that file, whatever takes its name.
 TEST_F(PackSourceTest, PacksThatAreNoRegularFilesAreRefused)
 {
     const std::string pipe = dir.path("pipe.pack");
@@ -259,7 +262,44 @@ TEST_F(PackSourceTest, PacksThatAreNoRegularFilesAreRefused)
     const std::string path = dir.create("p.pack", make_pack({{"a.image", "size 1;"}}));
     source.add_pack_file(path);
     std::filesystem::rename(pipe, path);
-    EXPECT_EQ(error_of<data_error>([&] { source.open("a.image"); }), path + ": not a regular file");
+    EXPECT_EQ(read_all(source.open("a.image")), "size 1;");
+}
+
+// A build renames a new pack over the one that a show reads: every file still comes from the
+// pack whose index was read, at its offsets there, and each open file reads its own bytes,
+// whichever was opened before the rename and whatever the other open one reads in between.
+TEST_F(PackSourceTest, FilesComeFromThePackWhoseIndexWasRead)
+{
+    const std::string scene = "image \"c\" { size 3; };";
+    const std::string path = dir.create(
+        "p.pack", make_pack({{"a.image", "size 1;"},
+                             {"b.coll", scene, "object \"c\" \"image\";"},
+                             {"d.image", "size 4;"}}));
+    source.add_pack_file(path);
+    resources.add_source(source);
+    std::unique_ptr<IO::Seekable> early(source.open("d.image"));
+
+    // The same names and sizes, at other offsets of other bytes.
+    dir.create("new.pack", make_pack({{"0", "moves the files"},
+                                      {"a.image", "size 5;"},
+                                      {"b.coll", "image \"c\" { size 7; };",
+                                       "object \"c\" \"image\";"},
+                                      {"d.image", "size 8;"}}));
+    std::filesystem::rename(dir.path("new.pack"), path);
+
+    source.load_collection_files(resources);
+    EXPECT_EQ(resources.get<Image>("c").size, 3);
+    EXPECT_EQ(resources.get<Image>("a.image").size, 1);
+    std::unique_ptr<IO::Seekable> late(source.open("b.coll"));
+    std::string read_early, read_late;
+    for (int n = 0; n < 40; ++n) {
+        if (const int c = early->get(); c != -1)
+            read_early += char(c);
+        if (const int c = late->get(); c != -1)
+            read_late += char(c);
+    }
+    EXPECT_EQ(read_early, "size 4;");
+    EXPECT_EQ(read_late, scene);
 }
 
 TEST_F(PackSourceTest, ErrorsNameThePackAndFile)

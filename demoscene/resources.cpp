@@ -7,6 +7,7 @@
 #include "demoscene/shaderlib.h"
 #include "fs/filesystem.h"
 #include "fs/installdirs.h"
+#include "fs/pathutils.h"
 #include "gl/render/font.h"
 #include "gl/render/technique.h"
 #include "io/bufferedfile.h"
@@ -103,7 +104,7 @@ void Resources::load_collection_files()
     const std::vector<std::string> names = DataFile::list_collection_files(data_dir);
     std::vector<DataFile::DefinedItem> items;
     for (const std::string &name : names) {
-        const std::string path = (FS::Path(data_dir) / name).str();
+        const std::string path = FS::entry_path(data_dir, name);
         IO::BufferedFile file(path);
         DataFile::Parser parser(file, path);
         const std::vector<DataFile::DefinedItem> defined = DataFile::read_defined_items(parser);
@@ -114,13 +115,13 @@ void Resources::load_collection_files()
         places.emplace(name, path.str());
     DataFile::check_item_names(items, places);
     for (const std::string &name : names)
-        load_collection_file(FS::Path(data_dir) / name);
+        load_collection_file(FS::entry_path(data_dir, name));
 }
 
-void Resources::load_collection_file(const FS::Path &path)
+void Resources::load_collection_file(const std::string &path)
 {
-    IO::BufferedFile file(path.str());
-    DataFile::Parser parser(file, path.str());
+    IO::BufferedFile file(path);
+    DataFile::Parser parser(file, path);
     DataFile::Collection::Loader loader(*this);
     loader.load(parser);
 }

@@ -3,7 +3,6 @@
 
 #include "datafile/directorysource.h"
 #include "datafile/packsource.h"
-#include "fs/path.h"
 #include "gl/resources/resources.h"
 
 #include <string>
@@ -64,7 +63,7 @@ private:
     void init();
     void open_data(const std::string &pack_name, const std::vector<std::string> &subdirectories);
     void load_collection_files();
-    void load_collection_file(const FS::Path &path);
+    void load_collection_file(const std::string &path);
 
     DataFile::DirectorySource dir_source;
     DataFile::PackSource pack_source;

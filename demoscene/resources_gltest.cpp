@@ -125,6 +125,18 @@ TEST_F(WorkingDirectory, PackOfTheInstallation)
     }
 }
 
+// A build renames a new pack over the one that a show has started from: the show goes on with
+// the pack it started from.
+TEST_F(WorkingDirectory, PlaysThePackItStartedFrom)
+{
+    write_file("show.qdp", DataFile::Test::make_pack({{"packed.camera", "orthographic 3 2;"}}));
+    Resources resources("show.qdp");
+    write_file("new.qdp", DataFile::Test::make_pack({{"moves the files", "before the camera"},
+                                                     {"packed.camera", "orthographic 4 2;"}}));
+    stdfs::rename("new.qdp", "show.qdp");
+    EXPECT_EQ(aspect(resources, "packed.camera"), 1.5f);
+}
+
 TEST_F(WorkingDirectory, NeitherDataNorPack)
 {
     try {
@@ -262,6 +274,28 @@ TEST_F(WorkingDirectory, ItemNamesAreRefusedFromTheDirectoryAsFromThePack)
             EXPECT_THAT([] { Resources("show.qdp", {"pages"}); },
                         ThrowsMessage<DataFile::data_error>(StrEq(error)));
         }
+    }
+}
+
+// A backslash is part of a name, as for the pack tool: a collection file of such a name loads
+// from the directory as from its pack, and a name reaches its own file, not one that a path
+// would read through the backslash.
+TEST_F(WorkingDirectory, BackslashesArePartOfNames)
+{
+    const std::string collection = "camera \"slash.camera\" { orthographic 3 2; };";
+    write_file("data/back\\slash.qdc", collection);
+    write_file("data/a\\b.camera", "orthographic 4 2;");
+    write_file("data/a/b.camera", "orthographic 5 2;");
+    write_file("show.qdp", DataFile::Test::make_pack({{"back\\slash.qdc", collection,
+                                                       "object \"slash.camera\" \"camera\";"},
+                                                      {"a\\b.camera", "orthographic 4 2;"}}));
+    for (const bool from_pack : {false, true}) {
+        SCOPED_TRACE(from_pack ? "pack" : "directory");
+        if (from_pack)
+            stdfs::remove_all("data");
+        Resources resources("show.qdp");
+        EXPECT_EQ(aspect(resources, "slash.camera"), 1.5f);
+        EXPECT_EQ(aspect(resources, "a\\b.camera"), 2);
     }
 }
 

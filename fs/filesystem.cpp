@@ -179,6 +179,12 @@ Stat stat(const Path &path)
     return status(AT_FDCWD, path.str(), path.str(), true);
 }
 
+Stat stat(const Path &dir, const std::string &name)
+{
+    const std::string path = entry_path(dir, name);
+    return status(AT_FDCWD, path, path, true);
+}
+
 Stat lstat(const Path &path)
 {
     return status(AT_FDCWD, path.str(), path.str(), false);

@@ -15,6 +15,8 @@ namespace Qor::FS {
 Stat stat(const Path &path);
 // The same without following a final symbolic link.
 Stat lstat(const Path &path);
+// The status of the entry name of dir (entry_path), following symbolic links.
+Stat stat(const Path &dir, const std::string &name);
 // Whether the file exists; a dangling symbolic link does not.
 bool exists(const Path &path);
 

@@ -138,6 +138,21 @@ TEST_F(FileSystemTest, StatReportsTypesAndFollowsLinksUnlessAskedNot)
     EXPECT_EQ(missing.get_group(), "");
 }
 
+// An entry's name is taken whole: the backslash names neither the file "b" of "a" nor one
+// outside the directory.
+TEST_F(FileSystemTest, StatsAnEntryByItsWholeName)
+{
+    mkpath("d/a", 0755);
+    write_file("d/a/b", "15 bytes: a, b.");
+    write_file("d/a\\b", "20 bytes: a\\b, whole");
+    write_file("outside", "outside");
+    EXPECT_EQ(stat("d", "a\\b").size, 20);
+    EXPECT_EQ(stat("d", "a").type, DIRECTORY);
+    EXPECT_FALSE(stat("d", "..\\outside").exists);
+    write_file("d/..\\outside");
+    EXPECT_EQ(stat("d", "..\\outside").size, 0);
+}
+
 TEST_F(FileSystemTest, StatThroughAFileNamesTheNormalisedPath)
 {
     write_file("file");

@@ -173,6 +173,29 @@ TEST(PathUtilsTest, TakesBasenameAndDirname)
     }
 }
 
+// As dir / name writes a plain name; a backslash stays in the name, where a path reads it as a
+// separator that may even climb out of the directory.
+TEST(PathUtilsTest, JoinsEntryNamesWhole)
+{
+    struct Case {
+        std::string dir, name, path;
+    };
+    const std::vector<Case> cases = {
+        {"data", "a.tech", "./data/a.tech"},
+        {"/", "a", "/a"},
+        {"", "a", "./a"},
+        {"data", "a\\b.tech", "./data/a\\b.tech"},
+        {"/d", "..\\x", "/d/..\\x"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(entry_path(c.dir, c.name), c.path);
+        if (c.name.find('\\') == std::string::npos) {
+            EXPECT_EQ(entry_path(c.dir, c.name), (Path(c.dir) / c.name).str());
+        }
+    }
+}
+
 TEST(PathUtilsTest, SplitsNamesAtTheLastDot)
 {
     struct Case {

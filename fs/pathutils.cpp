@@ -49,6 +49,13 @@ Path dirname(const Path &path)
     return path.subpath(0, path.size() - 1);
 }
 
+std::string entry_path(const Path &dir, const std::string &name)
+{
+    // As dir / name would write it for a name without backslashes.
+    const std::string text = dir.str().empty() ? "." : dir.str();
+    return text.ends_with('/') ? text + name : text + "/" + name;
+}
+
 std::string basepart(const std::string &name)
 {
     return name.substr(0, name.rfind('.'));

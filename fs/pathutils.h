@@ -14,6 +14,10 @@ std::string basename(const Path &path);
 // Everything but the last component: "." for a single relative component, "/" for the root.
 Path dirname(const Path &path);
 
+// The path of the entry name of dir, as text that keeps the name whole, as a directory lists
+// it: a Path would read a backslash in the name as a separator, and reach another file.
+std::string entry_path(const Path &dir, const std::string &name);
+
 // The text before its last "." ("a.tar.gz" gives "a.tar"), or all of it when it has none.
 std::string basepart(const std::string &name);
 

@@ -58,6 +58,17 @@ std::optional<unsigned> sys_read(const Handle &handle, char *data, unsigned size
     }
 }
 
+unsigned sys_read_at(const Handle &handle, char *data, unsigned size, SeekOffset offset)
+{
+    for (;;) {
+        const ssize_t n = ::pread64(handle.get_fd(), data, size, offset);
+        if (n >= 0)
+            return unsigned(n);
+        if (errno != EINTR)
+            throw system_error("pread64", errno);
+    }
+}
+
 unsigned sys_write(const Handle &handle, const char *data, unsigned size)
 {
     unsigned written = 0;

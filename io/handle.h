@@ -31,6 +31,9 @@ void sys_set_inherit(const Handle &handle, bool inherit);
 // One read; 0 bytes is the end of the data. Nothing (std::nullopt) when a non-blocking
 // descriptor has no data yet.
 std::optional<unsigned> sys_read(const Handle &handle, char *data, unsigned size);
+// One read at offset, which leaves the descriptor's position alone; 0 bytes is the end of the
+// data.
+unsigned sys_read_at(const Handle &handle, char *data, unsigned size, SeekOffset offset);
 // Writes until every byte is written; fewer only when a non-blocking descriptor is full.
 unsigned sys_write(const Handle &handle, const char *data, unsigned size);
 // A position the system refuses (EINVAL) throws bad_seek with the offset and origin asked for.

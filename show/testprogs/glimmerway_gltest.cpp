@@ -211,6 +211,18 @@ TEST(ShowResources, ThePackOfAnyLayoutServesWhatTheDirectoryServes)
              stdfs::rename(data / "flat.glsl", data / "pages" / "sub" / "flat.glsl");
          },
          false},
+        {"names with backslashes, beside the files that a path would read through them",
+         [](const stdfs::path &data) {
+             const std::string technique = repository_file("white.tech");
+             std::ofstream(data / "a\\b.tech") << technique;
+             stdfs::create_directory(data / "a");
+             std::ofstream(data / "a" / "b.tech") << "damaged {\n";
+             std::ofstream(data / "..\\outside.tech") << technique;
+             std::ofstream(data.parent_path() / "outside.tech") << "damaged {\n";
+             std::ofstream(data / "back\\slash.qdc")
+                 << "camera \"slash.camera\" {\n" + repository_file("code.camera") + "};\n";
+         },
+         true},
         {"a file of a subdirectory that is not served named like an item",
          [](const stdfs::path &data) {
              stdfs::create_directory(data / "extra");
