@@ -98,7 +98,8 @@ TEST_F(ScratchDirectory, HelpAndABadOption)
 // Neither a data directory nor the pack in the working directory, and none beside the program
 // or in its installation. A file named "data" is no data directory: the show looks for its pack.
 // A pipe or a directory of the pack's name is no pack, refused by name, where the pipe blocked
-// the show for ever.
+// the show for ever. The installation's pipe is the one named, where the working directory's
+// name was.
 TEST_F(ScratchDirectory, AwayFromItsPack)
 {
     stdfs::create_directory(root / "bin");
@@ -109,6 +110,12 @@ TEST_F(ScratchDirectory, AwayFromItsPack)
         stdfs::copy_file(program, copy);
 
     const stdfs::path pack = root / "vilkkuvuus.qdp";
+    const stdfs::path installed =
+        stdfs::canonical(root) / "share" / "glimmerway" / "vilkkuvuus.qdp";
+    const auto make_installed_pipe = [&] {
+        stdfs::create_directories(installed.parent_path());
+        ASSERT_EQ(::mkfifo(installed.c_str(), 0600), 0);
+    };
     struct Case {
         std::string name;
         std::function<void()> make;
@@ -123,10 +130,19 @@ TEST_F(ScratchDirectory, AwayFromItsPack)
          "Qor::DataFile::data_error", "vilkkuvuus.qdp: not a regular file"},
         {"a directory named as the pack", [&] { stdfs::create_directory(pack); },
          "Qor::DataFile::data_error", "vilkkuvuus.qdp: not a regular file"},
+        {"a pipe as the installation's pack", make_installed_pipe, "Qor::DataFile::data_error",
+         installed.string() + ": not a regular file"},
+        {"a pipe as the installation's pack, a directory named as the pack",
+         [&] {
+             make_installed_pipe();
+             stdfs::create_directory(pack);
+         },
+         "Qor::DataFile::data_error", installed.string() + ": not a regular file"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         stdfs::remove(pack);
+        stdfs::remove_all(root / "share");
         c.make();
         const Testing::ChildResult result = run(copy.string(), {"-w"});
         EXPECT_EQ(result.status, 124);
