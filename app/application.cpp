@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <typeinfo>
 #include <unistd.h>
 
@@ -71,6 +72,31 @@ std::string system_real_path(const std::string &text)
     return path;
 }
 
+// A file that the system would start: an executable regular file, links followed. The shell
+// passes over a directory or a file without execute permission of the name it looks up.
+bool is_executable_file(const std::string &path)
+{
+    struct stat status {};
+    return ::access(path.c_str(), X_OK) == 0 && ::stat(path.c_str(), &status) == 0 &&
+           S_ISREG(status.st_mode);
+}
+
+// The file that the shell runs for a bare name: the first entry of PATH where the name is an
+// executable file, as execvp takes it. Empty when there is none.
+std::string find_in_path(const std::string &name)
+{
+    const char *search = std::getenv("PATH");
+    if (!search)
+        return std::string();
+    for (const std::string &dir : split_fields(search, ':')) {
+        // An empty entry is the working directory.
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (is_executable_file(candidate))
+            return system_real_path(candidate);
+    }
+    return std::string();
+}
+
 // The program's file as the system started it from the command: a bare name from PATH, as
 // the shell looks it up, else the command's path.
 std::string system_program_path(const std::string &command)
@@ -78,34 +104,25 @@ std::string system_program_path(const std::string &command)
     // "." and ".." would name a directory of PATH, never a program in it.
     const bool bare = command.find('/') == std::string::npos && command != "." && command != "..";
     if (bare)
-        if (const char *search = std::getenv("PATH"))
-            for (const std::string &dir : split_fields(search, ':')) {
-                // An empty entry is the working directory.
-                const std::string candidate = (dir.empty() ? "." : dir) + "/" + command;
-                if (::access(candidate.c_str(), F_OK) == 0)
-                    return system_real_path(candidate);
-            }
+        if (std::string found = find_in_path(command); !found.empty())
+            return found;
     return system_real_path(command);
 }
 
 // The program's file: a bare name is looked up in PATH, anything else is resolved against
 // the working directory, both as the system reads them. A command that reaches no file (a
-// made-up argv[0]) is resolved by its text. The system's path is kept as it is: a path
-// would take a backslash in it for a separator.
+// made-up argv[0]) is resolved by its text against the working directory: whatever of its
+// name PATH holds is nothing the system could have started. The system's path is kept as it
+// is: a path would take a backslash in it for a separator.
 std::string resolve_program(const std::string &command)
 {
     if (std::string path = system_program_path(command); !path.empty())
         return path;
     try {
-        FS::Path path;
-        if (command.find('/') == std::string::npos)
-            path = FS::path_lookup(command);
-        if (path.size() == 0)
-            path = FS::realpath(command);
-        return path.str();
+        return FS::realpath(command).str();
     } catch (const std::exception &) {
-        // Without PATH or a readable working directory the program still starts, under the
-        // name it was started with.
+        // Without a readable working directory the program still starts, under the name it
+        // was started with.
         return FS::Path(command).str();
     }
 }

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -301,6 +303,50 @@ TEST_F(ProgramName, FollowsLinksBeforeParents)
               "qor_app_probe\n" + odd + "/qor_app_probe\n");
     unlink((odd + "/qor_app_probe").c_str());
     rmdir(odd.c_str());
+}
+
+// As the shell runs a bare name: an entry of PATH before the program's that holds something of
+// its name that cannot be run is passed over.
+TEST_F(ProgramName, IsTheFileTheShellWouldRun)
+{
+    const std::string decoys = real_path(make_temp_dir());
+    ASSERT_FALSE(decoys.empty());
+    const std::string decoy = decoys + "/alias";
+    const auto make_directory = [&] {
+        ASSERT_EQ(mkdir(decoy.c_str(), 0755), 0);
+    };
+    const auto make_plain_file = [&] {
+        std::ofstream(decoy) << "#!/bin/sh\n";
+        ASSERT_EQ(chmod(decoy.c_str(), 0644), 0);
+    };
+    struct Case {
+        std::string name;
+        std::function<void()> make;
+        Launch launch;
+    };
+    const Case cases[] = {
+        {"a directory", make_directory, {.argv0 = "alias", .path = decoys + ":" + dir}},
+        {"a file of mode 0644", make_plain_file, {.argv0 = "alias", .path = decoys + ":" + dir}},
+        {"a directory of the working directory, through \".\"",
+         make_directory,
+         {.argv0 = "alias", .path = ".:" + dir, .cwd = decoys}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        EXPECT_EQ(started(c.launch), probe_started);
+        std::filesystem::remove(decoy);
+    }
+
+    // Nothing of PATH can be run: the command is resolved by its text, not to the directory.
+    make_directory();
+    const std::string empty = real_path(make_temp_dir());
+    ASSERT_FALSE(empty.empty());
+    EXPECT_EQ(started({.argv0 = "alias", .path = decoys, .cwd = empty}),
+              "alias\n" + empty + "/alias\n");
+    rmdir(empty.c_str());
+    std::filesystem::remove(decoy);
+    rmdir(decoys.c_str());
 }
 
 TEST_F(ProgramName, FallsBackToTheCommandAsGiven)

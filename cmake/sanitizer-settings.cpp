@@ -21,10 +21,10 @@ Dlclose next_dlclose()
 // its own static data points to; once it is unloaded, the leak checker finds them unreachable
 // and cannot name the library they came from: its code may be gone, or another library mapped
 // where it was. So no module is ever unloaded here: each is marked never to be deleted just
-// before its last handle closes. Its data then stays a root of the leak check, and its frames
-// keep their library's name for the suppressions below; and the thread sanitizer, told to
-// ignore the driver, stops the program where it is unloaded. This dlclose takes the place of
-// the C library's for every library of the process, the driver's loader included.
+// before its last handle closes. Its data then stays a root of the leak check, which is what
+// keeps the driver's own blocks from being reported; and the thread sanitizer, told to ignore
+// the driver, stops the program where it is unloaded. This dlclose takes the place of the C
+// library's for every library of the process, the driver's loader included.
 extern "C" int dlclose(void *handle) noexcept
 {
     link_map *module = nullptr;
@@ -33,19 +33,17 @@ extern "C" int dlclose(void *handle) noexcept
     return next_dlclose()(handle);
 }
 
-// Mesa keeps allocations for the life of the process that are not ours to free; the leak
-// checker recognises them by the library they come from, which stays loaded (see dlclose). A
-// draw also leaves blocks that the sanitizer runtime allocated for itself, with only its own
-// frames on the stack. Loading the driver leaves the dynamic loader's resized list of global
-// objects; only that allocation of the loader is its own: whatever it runs (a library's
-// constructors) stays checked.
+// No suppression names a GL library: one would match every block that the library hands to
+// our code, such as the list of glXChooseFBConfig, and hide it when we drop it. The driver's
+// own blocks stay reachable through its data, as it is never unloaded (see dlclose). A driver
+// that still needs a suppression gets one for the function inside it that allocates, never
+// for its library. A draw leaves blocks that the sanitizer runtime allocated for itself, with
+// only its own frames on the stack. Loading the driver leaves the dynamic loader's resized
+// list of global objects; only that allocation of the loader is its own: whatever it runs (a
+// library's constructors) stays checked.
 extern "C" const char *__lsan_default_suppressions()
 {
-    return "leak:_dri.so\n"
-           "leak:libGLX_mesa.so\n"
-           "leak:libglapi.so\n"
-           "leak:libLLVM\n"
-           "leak:libubsan.so\n"
+    return "leak:libubsan.so\n"
            "leak:add_to_global_resize\n";
 }
 

@@ -31,14 +31,16 @@ bool is_regular_file(const FS::Path &path)
 // A relative pack name is a regular file of the working directory, or else of the
 // installation's data directory, where an installed program finds its pack wherever it is
 // started. Anything else of that name in the working directory is passed over, as a "data" that
-// is no directory is; the pack reader refuses it by name when the installation has none.
+// is no directory is; the pack reader refuses it by name when the installation has nothing of
+// that name. Whatever the installation has of that name is its pack: the reader refuses a pipe
+// or a directory there by its own name, which is the one to mend.
 std::string find_pack(const std::string &name)
 {
     const FS::Path path(name);
     if (path.is_absolute() || is_regular_file(path) || !StartupInfo::get_command())
         return name;
     const FS::Path installed = FS::sys_data_dir() / path;
-    return is_regular_file(installed) ? installed.str() : name;
+    return FS::exists(installed) ? installed.str() : name;
 }
 
 // Only a directory of that name is the demo's data; a file "data" is no reason to pass over the

@@ -38,8 +38,10 @@ protected:
 
     void TearDown() override { stdfs::remove_all(root); }
 
-    // The program in that directory with these arguments; stopped after a minute.
-    Testing::ChildResult run(const std::string &program, std::vector<std::string> args) const
+    // The program in that directory with these arguments; stopped after a minute. With a
+    // search path, a bare program name is looked up in it as the shell does.
+    Testing::ChildResult run(const std::string &program, std::vector<std::string> args,
+                             const std::string &search_path = "") const
     {
         args.insert(args.begin(), program);
         std::vector<char *> argv;
@@ -49,8 +51,10 @@ protected:
         return Testing::run_in_child([&] {
             if (chdir(root.c_str()) != 0)
                 return 201;
+            if (!search_path.empty() && setenv("PATH", search_path.c_str(), 1) != 0)
+                return 203;
             alarm(60);
-            execv(argv[0], argv.data());
+            execvp(argv[0], argv.data());
             return 202;
         });
     }
@@ -94,7 +98,8 @@ TEST_F(ScratchDirectory, HelpAndABadOption)
 // Neither a data directory nor the pack in the working directory, and none beside the program
 // or in its installation. A file named "data" is no data directory: the show looks for its pack.
 // A pipe or a directory of the pack's name is no pack, refused by name, where the pipe blocked
-// the show for ever.
+// the show for ever. The installation's pipe is the one named, where the working directory's
+// name was.
 TEST_F(ScratchDirectory, AwayFromItsPack)
 {
     stdfs::create_directory(root / "bin");
@@ -105,6 +110,12 @@ TEST_F(ScratchDirectory, AwayFromItsPack)
         stdfs::copy_file(program, copy);
 
     const stdfs::path pack = root / "vilkkuvuus.qdp";
+    const stdfs::path installed =
+        stdfs::canonical(root) / "share" / "glimmerway" / "vilkkuvuus.qdp";
+    const auto make_installed_pipe = [&] {
+        stdfs::create_directories(installed.parent_path());
+        ASSERT_EQ(::mkfifo(installed.c_str(), 0600), 0);
+    };
     struct Case {
         std::string name;
         std::function<void()> make;
@@ -119,10 +130,19 @@ TEST_F(ScratchDirectory, AwayFromItsPack)
          "Qor::DataFile::data_error", "vilkkuvuus.qdp: not a regular file"},
         {"a directory named as the pack", [&] { stdfs::create_directory(pack); },
          "Qor::DataFile::data_error", "vilkkuvuus.qdp: not a regular file"},
+        {"a pipe as the installation's pack", make_installed_pipe, "Qor::DataFile::data_error",
+         installed.string() + ": not a regular file"},
+        {"a pipe as the installation's pack, a directory named as the pack",
+         [&] {
+             make_installed_pipe();
+             stdfs::create_directory(pack);
+         },
+         "Qor::DataFile::data_error", installed.string() + ": not a regular file"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         stdfs::remove(pack);
+        stdfs::remove_all(root / "share");
         c.make();
         const Testing::ChildResult result = run(copy.string(), {"-w"});
         EXPECT_EQ(result.status, 124);
@@ -132,9 +152,10 @@ TEST_F(ScratchDirectory, AwayFromItsPack)
     }
 }
 
-// An installed program started by a path with a link and "..": the system follows the link
-// first, and so does the program, finding its own installation's pack and not one where the
-// text of the path would lead.
+// An installed program started by a path with a link and "..", or by its name from a PATH whose
+// earlier entries hold a directory or a file of that name that the shell passes over: the
+// program finds its own installation's pack as the system started it, not one where the text
+// of the path or a passed-over entry would lead.
 TEST_F(ScratchDirectory, FindsItsInstallationAsTheSystemStartedIt)
 {
     const stdfs::path real_root = stdfs::canonical(root);
@@ -160,11 +181,42 @@ TEST_F(ScratchDirectory, FindsItsInstallationAsTheSystemStartedIt)
     stdfs::create_directories(real_root / "pfx" / "share" / "glimmerway");
     std::ofstream(real_root / "pfx" / "share" / "glimmerway" / "vilkkuvuus.qdp") << "decoy\n";
 
-    const Testing::ChildResult result = run("L/../pfx/bin/glimmerway", {"-w"});
-    EXPECT_EQ(result.status, 124);
-    EXPECT_THAT(lines_of(result.err),
-                ElementsAre("An uncaught exception occurred.", "  type:   Qor::key_error",
-                            "  what(): \"vga.font\" not in " + installed.string()));
+    // That decoy's installation holds something named as the program, which cannot be run.
+    const stdfs::path decoy_bin = real_root / "pfx" / "bin";
+    const stdfs::path decoy = decoy_bin / "glimmerway";
+    stdfs::create_directories(decoy_bin);
+    const std::string search_path = decoy_bin.string() + ":" + (prefix / "bin").string();
+    struct Case {
+        std::string name;
+        std::function<void()> make;
+        std::string command;
+        std::string search_path;
+    };
+    const Case cases[] = {
+        {"a link and \"..\"", [] {}, "L/../pfx/bin/glimmerway", ""},
+        {"a directory before it in PATH", [&] { stdfs::create_directory(decoy); }, "glimmerway",
+         search_path},
+        {"a file of mode 0644 before it in PATH",
+         [&] {
+             std::ofstream(decoy) << "#!/bin/sh\n";
+             stdfs::permissions(decoy, stdfs::perms(0644));
+         },
+         "glimmerway", search_path},
+        {"a directory of the working directory, through \".\" in PATH",
+         [&] { stdfs::create_directory(root / "glimmerway"); }, "glimmerway",
+         ".:" + (prefix / "bin").string()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        stdfs::remove(decoy);
+        stdfs::remove(root / "glimmerway");
+        c.make();
+        const Testing::ChildResult result = run(c.command, {"-w"}, c.search_path);
+        EXPECT_EQ(result.status, 124);
+        EXPECT_THAT(lines_of(result.err),
+                    ElementsAre("An uncaught exception occurred.", "  type:   Qor::key_error",
+                                "  what(): \"vga.font\" not in " + installed.string()));
+    }
 }
 
 // A "data" directory that is another program's is taken for the show's: the error names what
