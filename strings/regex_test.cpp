@@ -1468,6 +1468,41 @@ TEST(Regex, KeepsWorkingMemoryWithinTheBudgetWhenTheCachesAreGivenUp)
     EXPECT_LE(Qor::RegexProbe::working_memory(re), std::size_t(1) << 20);
 }
 
+// The working memory kept for later searches stays within its budget, 1 MiB where the caches
+// hold less, after every search that returns one: two of 512 KB, for subjects of 60,000 bytes,
+// are never both kept, whether the second is made while the first is lent to a search or
+// searches that made their own return them at once.
+TEST(Regex, KeepsWorkingMemoryWithinTheBudgetAfterEveryReturn)
+{
+    const std::string subject(60000, 'a');
+    const std::size_t budget = std::size_t(1) << 20;
+    {
+        const Regex re("^(a*)$");
+        EXPECT_EQ(re.match(subject).group(1).length, subject.size());
+        const std::size_t each = Qor::RegexProbe::working_memory(re);
+        EXPECT_LE(each, budget);
+        EXPECT_GT(2 * each, budget);
+        Qor::RegexProbe::while_workspaces_busy(
+            re, [&] { EXPECT_EQ(re.match(subject).group(1).length, subject.size()); });
+        EXPECT_LE(Qor::RegexProbe::working_memory(re), budget);
+        EXPECT_LT(Qor::RegexProbe::cache_memory(re), budget);
+    }
+    for (unsigned round = 0; round < 20; ++round) {
+        const Regex re("^(a*)$");
+        const int threads = 8;
+        std::latch started(threads);
+        std::vector<std::thread> running;
+        for (int t = 0; t < threads; ++t)
+            running.emplace_back([&] {
+                started.arrive_and_wait();
+                EXPECT_EQ(re.match(subject).group(1).length, subject.size());
+            });
+        for (std::thread &thread : running)
+            thread.join();
+        EXPECT_LE(Qor::RegexProbe::working_memory(re), budget) << round;
+    }
+}
+
 // A workspace lent to a search that grows it, or to one that fails, gives its slot up to the
 // next that is kept: after more such searches than slots, a search still keeps its own.
 TEST(Regex, FreesTheSlotOfAWorkspaceThatGrewOrWhoseSearchFailed)
