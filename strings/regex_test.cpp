@@ -579,12 +579,11 @@ TEST(Regex, EmptiesAFullGroupsCacheOnlyWhereItPaidForItsStates)
 // work over the bytes searched so far, the search's own included, pays for the states needed,
 // two bytes of states and a quarter for each step, or where those take an eighth of the bound.
 // Otherwise searches leave the cache alone, its states kept, until the bytes searched pay for
-// them; then they build on until the states needed look twice as many as the bytes searched
-// pay for. The states of a tail of 6 take less than an eighth of 1 MiB; those of 8 take more,
-// and are built once the bytes searched pay for them, then kept; those of 14 need far more
-// than 300 subjects of 315 bytes pay for, and are left with few built. Where no path search is
-// tried, the same states are weighed against the bound alone: many more are built before they
-// are found not to fit.
+// them; then they build on while the states fit. The states of a tail of 6 take less than an
+// eighth of 1 MiB; those of 9 take four times as much, and are built once the bytes searched
+// pay for them, then kept; those of 14 need far more than 300 subjects of 315 bytes pay for,
+// and are left with few built. Where no path search is tried, the same states are weighed
+// against the bound alone: many more are built before they are found not to fit.
 TEST(Regex, BuildsTheGroupsStatesWhereTheBytesSearchedPayForThem)
 {
     const struct {
@@ -598,7 +597,7 @@ TEST(Regex, BuildsTheGroupsStatesWhereTheBytesSearchedPayForThem)
         std::size_t least_held, most_held;
     } cases[] = {
         {6, 1000, 100, 1 << 20, Engine::automatic, {}, false, 50000, 100000},
-        {8, 1000, 100, 1 << 20, Engine::automatic, {23}, false, 200000, 300000},
+        {9, 1000, 100, 1 << 20, Engine::automatic, {32}, false, 400000, 700000},
         {14, 300, 300, 16 << 20, Engine::automatic, {}, true, 0, 256 << 10},
         {14, 300, 300, 16 << 20, Engine::group_dfa, {43, 231}, true, 1 << 20, 8 << 20},
     };
@@ -613,10 +612,10 @@ TEST(Regex, BuildsTheGroupsStatesWhereTheBytesSearchedPayForThem)
 }
 
 // A fresh Regex that searches one subject of 20 KB again and again builds the groups' states
-// once the path search's work has paid for them, in the 15th search. The first search judged
+// once the path search's work has paid for them, in the 11th search. The first search judged
 // them on the two bytes of its first few hundred that found their states: they are taken as few
-// as those finds allow, which fitting allowed, not as the finds make them likeliest, which is
-// more than the bound, which no payment reaches.
+// as those finds allow, as though chance had made them fewer than (1 + sqrt 3)^2, not as the
+// finds make them likeliest, which is more than the bound, which no payment reaches.
 TEST(Regex, BuildsTheStatesOfOneSubjectSearchedAgainOnceThePathSearchPaidForThem)
 {
     const Regex re = tail_regex(13, std::size_t(-1), Engine::automatic);
@@ -629,7 +628,34 @@ TEST(Regex, BuildsTheStatesOfOneSubjectSearchedAgainOnceThePathSearchPaidForThem
         if (Qor::RegexProbe::cache_memory(re) > std::size_t(1) << 20)
             built = i;
     }
-    EXPECT_EQ(built, 15u);
+    EXPECT_EQ(built, 11u);
+}
+
+// Once the path searches have paid for the states that a judgement estimated, a cache is built
+// while the states it holds fit, however many more they are than that estimate: a subject of
+// 20 KB searched again, whose states fill 11 MB of 16 MiB, is built past the first eighth of
+// the bound in one search, and the searches after it are served.
+TEST(Regex, BuildsTheStatesThatTheRentPaidForInOneGo)
+{
+    const std::size_t bound = 16 << 20;
+    const Regex re = tail_regex(16, bound, Engine::automatic);
+    const std::string subject = random_ab(20000, 5);
+    const std::optional<std::string> groups =
+        describe(Qor::RegexProbe::with(tail_pattern(16), Engine::threads).match(subject), subject);
+    std::vector<unsigned> builds;
+    std::size_t held = 0;
+    for (unsigned i = 1; i <= 30; ++i) {
+        EXPECT_EQ(describe(re.match(subject), subject), groups) << i;
+        const std::size_t now = Qor::RegexProbe::cache_memory(re);
+        if (now > held && now > bound / 8)
+            builds.push_back(i);
+        held = now;
+        if (!builds.empty()) {
+            EXPECT_FALSE(Qor::RegexProbe::cache_given_up(re)) << i;
+        }
+    }
+    EXPECT_EQ(builds.size(), 1u);
+    EXPECT_GT(held, std::size_t(8) << 20);
 }
 
 // A subject searched again finds the states that its earlier searches built, then builds on:
@@ -671,8 +697,8 @@ TEST(Regex, RefusesTheSpanOfASubjectWhoseStatesAloneWillNotFit)
 // Path searches that failed at the first byte of long subjects measured next to no work per
 // byte: a decision to leave the groups' cache alone until the bytes searched pay for its states
 // still lapses once the subjects without it have searched as many bytes as the states cost at
-// a step of work a byte, 2.25 bytes of states a step: 3.3 MB for the 7.4 MB that the first
-// judgement of one subject of 20 KB allows, reached by the fourth subject of 1 MiB.
+// a step of work a byte, 2.25 bytes of states a step: 2.1 MB for the 4.8 MB that the first
+// judgement of one subject of 20 KB allows, reached by the third subject of 1 MiB.
 TEST(Regex, LeavesTheGroupsCacheAloneNoLongerThanAtAStepOfWorkForEachByte)
 {
     const Regex re(tail_pattern(13));
@@ -693,7 +719,87 @@ TEST(Regex, LeavesTheGroupsCacheAloneNoLongerThanAtAStepOfWorkForEachByte)
                   Qor::RegexGroupDfa::Outcome::too_large);
         ++searches;
     }
-    EXPECT_EQ(searches, 4u);
+    EXPECT_EQ(searches, 3u);
+}
+
+// A group DFA of tail_pattern(16) bounded to 4 MiB, whose path search is so dear that every state
+// needed pays for its building: it holds the states of a hot subject of 4400 bytes, and of cold
+// subjects of 70 searched after it until a judgement found that the states needed will not fit,
+// which left the cache alone for a while, over four fifths full.
+class GroupsCacheLeftAlone {
+public:
+    GroupsCacheLeftAlone()
+        : re_(tail_pattern(16))
+        , dfa_(Qor::RegexProbe::program(re_))
+    {
+        dfa_.limit_memory(4 << 20);
+        dfa_.tell_path_search(run_, 4096, 4096 * 1000);
+        dfa_.settle(run_);
+        for (unsigned i = 0; i < 20 && !served(hot); ++i) {
+        }
+        for (unsigned i = 0; i < 100 && !dfa_.given_up(); ++i)
+            served(cold(50000 + i));
+        EXPECT_TRUE(dfa_.given_up());
+        EXPECT_GT(dfa_.memory(), std::size_t(13) << 18);
+    }
+
+    // Whether a search of subject used the cache.
+    bool served(const std::string &subject)
+    {
+        changes_.clear();
+        return dfa_.run(subject, 0, std::string::npos, end_, changes_, run_) !=
+               Qor::RegexGroupDfa::Outcome::too_large;
+    }
+    static std::string cold(unsigned seed) { return random_ab(70, seed); }
+    const Qor::RegexGroupDfa &dfa() const { return dfa_; }
+
+    const std::string hot = random_ab(4400, 1);
+
+private:
+    const Regex re_;
+    Qor::RegexGroupDfa dfa_;
+    Qor::RegexGroupDfa::Run run_;
+    std::size_t end_ = 0;
+    std::vector<Qor::RegexGroupDfa::Change> changes_;
+};
+
+// A groups' cache filled and given up in turn by judgements that its states will not fit backs
+// off longer each time, though half the bytes judged found their states: searches of the hot
+// subject's first 100 bytes, each followed by a cold one whose states they build until a
+// judgement finds that they will not fit, find the cache again after 4, 8, 16, 32 KB and so on,
+// not every 4 KB until they fill it.
+TEST(Regex, BacksOffAGroupsCacheThatJudgementsFindTooSmall)
+{
+    GroupsCacheLeftAlone cache;
+    const std::uint64_t generation = cache.dfa().cache().number();
+    const std::string first = cache.hot.substr(0, 100);
+    unsigned found_again = 0;
+    bool went_without = true;
+    for (unsigned i = 0; i < 2000; ++i)
+        for (const std::string &subject : {first, GroupsCacheLeftAlone::cold(100 + i)}) {
+            const bool used = cache.served(subject);
+            found_again += went_without && used;
+            went_without = !used;
+        }
+    EXPECT_LE(found_again, 12u);
+    EXPECT_EQ(cache.dfa().policy().backoff(), Qor::RegexCachePolicy::longest_backoff);
+    EXPECT_EQ(cache.dfa().cache().number(), generation);
+}
+
+// A run that outgrows the groups' cache by itself shows no serving, however many bytes it found
+// in the states that the cache held: the hot subject followed by 3000 cold bytes, whose states
+// will not fit with the hot one's, has its span refused twice as long as the judgement before.
+TEST(Regex, ARunThatOutgrowsTheGroupsCacheByItselfShowsNoServing)
+{
+    GroupsCacheLeftAlone cache;
+    const Qor::RegexCachePolicy &policy = cache.dfa().policy();
+    EXPECT_EQ(policy.backoff(), 2u);
+    const std::string longer = cache.hot + random_ab(3000, 7);
+    for (unsigned i = 0; i < 10 && policy.given_up(); ++i)
+        EXPECT_FALSE(cache.served(longer));
+    EXPECT_FALSE(cache.served(longer));
+    EXPECT_EQ(policy.too_long(), longer.size());
+    EXPECT_EQ(policy.backoff(), 4u);
 }
 
 // A span refused since a run outgrew the groups' cache by itself is refused for the cost of the
@@ -1121,7 +1227,7 @@ TEST(Regex, SearchesAtOnceDecideAsOneSearchDoes)
 {
     // Where no path search is tried, the states of a tail of 13 fill more than a quarter of the
     // cache and fit, those of 16 need far more than 1 MiB. Where one is, the states of 8 take
-    // more than an eighth of 1 MiB, and the subjects pay for them; those of 12 take more than
+    // more than an eighth of 1 MiB, and the subjects pay for them; those of 13 take more than
     // an eighth of the bound and more than the subjects pay for.
     const struct {
         int tail;
@@ -1132,7 +1238,7 @@ TEST(Regex, SearchesAtOnceDecideAsOneSearchDoes)
     } cases[] = {{13, 16 << 20, Engine::group_dfa, false, false},
                  {16, 1 << 20, Engine::group_dfa, std::nullopt, true},
                  {8, 1 << 20, Engine::automatic, std::nullopt, false},
-                 {12, 16 << 20, Engine::automatic, true, false}};
+                 {13, 16 << 20, Engine::automatic, true, false}};
     for (const auto &c : cases) {
         std::vector<std::string> subjects;
         std::vector<std::optional<std::string>> expected;
@@ -1228,6 +1334,25 @@ TEST(Regex, SearchCacheBacksOffUntilItServesAgain)
     EXPECT_FALSE(re.match(thrashing).empty());
     EXPECT_EQ(policy.backoff(), 2u);
     EXPECT_EQ(searched_until_retried(), 4096u);
+}
+
+// A search that gives the search cache up part way drops the misses it counted with the bytes it
+// scanned: the first 4096 bytes that the cache serves once it is tried again start the back-off
+// over, though the search missed its transitions for more than 2048 bytes.
+TEST(Regex, ASearchThatGivesTheSearchCacheUpLeavesNoMissesBehind)
+{
+    const Regex re("[ab]*a[ab]{20}");
+    Qor::RegexProbe::limit_caches(re, 512 << 10);
+    const Qor::RegexCachePolicy &policy = Qor::RegexProbe::search_policy(re);
+    EXPECT_FALSE(re.match(std::string(5000, 'b') + random_ab(15000, 5)).empty());
+    EXPECT_EQ(policy.backoff(), 2u);
+    const std::string without_a(64, 'b');
+    for (unsigned i = 0; i < 1000 && Qor::RegexProbe::cache_given_up(re); ++i)
+        EXPECT_TRUE(re.match(without_a).empty());
+    std::size_t searched = 0;
+    for (; searched < 3 * 4096 && policy.backoff() > 1; searched += without_a.size())
+        EXPECT_TRUE(re.match(without_a).empty());
+    EXPECT_EQ(searched, 4096u);
 }
 
 // A pattern of 256 byte classes, whose states are larger than the first chunk of their arena.
@@ -1341,6 +1466,41 @@ TEST(Regex, KeepsWorkingMemoryWithinTheBudgetWhenTheCachesAreGivenUp)
     EXPECT_EQ(Qor::RegexProbe::cache_memory(re), 0u);
     EXPECT_EQ(describe(re.match(subject), subject), groups);
     EXPECT_LE(Qor::RegexProbe::working_memory(re), std::size_t(1) << 20);
+}
+
+// The working memory kept for later searches stays within its budget, 1 MiB where the caches
+// hold less, after every search that returns one: two of 512 KB, for subjects of 60,000 bytes,
+// are never both kept, whether the second is made while the first is lent to a search or
+// searches that made their own return them at once.
+TEST(Regex, KeepsWorkingMemoryWithinTheBudgetAfterEveryReturn)
+{
+    const std::string subject(60000, 'a');
+    const std::size_t budget = std::size_t(1) << 20;
+    {
+        const Regex re("^(a*)$");
+        EXPECT_EQ(re.match(subject).group(1).length, subject.size());
+        const std::size_t each = Qor::RegexProbe::working_memory(re);
+        EXPECT_LE(each, budget);
+        EXPECT_GT(2 * each, budget);
+        Qor::RegexProbe::while_workspaces_busy(
+            re, [&] { EXPECT_EQ(re.match(subject).group(1).length, subject.size()); });
+        EXPECT_LE(Qor::RegexProbe::working_memory(re), budget);
+        EXPECT_LT(Qor::RegexProbe::cache_memory(re), budget);
+    }
+    for (unsigned round = 0; round < 20; ++round) {
+        const Regex re("^(a*)$");
+        const int threads = 8;
+        std::latch started(threads);
+        std::vector<std::thread> running;
+        for (int t = 0; t < threads; ++t)
+            running.emplace_back([&] {
+                started.arrive_and_wait();
+                EXPECT_EQ(re.match(subject).group(1).length, subject.size());
+            });
+        for (std::thread &thread : running)
+            thread.join();
+        EXPECT_LE(Qor::RegexProbe::working_memory(re), budget) << round;
+    }
 }
 
 // A workspace lent to a search that grows it, or to one that fails, gives its slot up to the

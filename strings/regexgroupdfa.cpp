@@ -124,6 +124,17 @@ void RegexGroupDfa::give_up_for_a_while(std::size_t cost)
     cache_.drop();
 }
 
+void RegexGroupDfa::buy()
+{
+    const std::lock_guard lock(cache_.building());
+    if (!awaiting_payment_.exchange(false, std::memory_order_relaxed))
+        return;
+    policy_.lapse();
+    paid_once_.store(true, std::memory_order_relaxed);
+    if (const std::shared_ptr<Cache> &cache = cache_.building_current())
+        cache->bought = true;
+}
+
 void RegexGroupDfa::leave_alone_for_a_while()
 {
     awaiting_payment_.store(false, std::memory_order_relaxed);
@@ -145,14 +156,12 @@ void RegexGroupDfa::leave_alone_until_paid(double needed)
 
 bool RegexGroupDfa::goes_without(Run &run, std::size_t span)
 {
+    // The rent is paid once the bytes scanned pay for the states needed, as the path search's
+    // cost is measured, or once the searches without the cache have searched as many bytes as
+    // they were reckoned at.
     if (awaiting_payment_.load(std::memory_order_relaxed) &&
-        affordable(0) >= needed_.load(std::memory_order_relaxed)) {
-        const std::lock_guard lock(cache_.building());
-        if (awaiting_payment_.exchange(false, std::memory_order_relaxed)) {
-            policy_.lapse();
-            paid_once_.store(true, std::memory_order_relaxed);
-        }
-    }
+        (affordable(0) >= needed_.load(std::memory_order_relaxed) || !policy_.given_up()))
+        buy();
     if (!policy_.goes_without(span))
         return false;
     run.untold.scanned += span;
@@ -262,9 +271,18 @@ bool RegexGroupDfa::clearly_fewer(double found, double expected)
     return found + 2 * std::sqrt(found) < expected;
 }
 
+// As many finds as chance allows where their mean is the most that gives this few about as
+// often as two standard deviations below it: a handful of finds, as few as chance often makes
+// them, would otherwise make the states needed look several times as many as they are.
+double RegexGroupDfa::most_finds(double found)
+{
+    const double root = std::sqrt(found + 1) + 1;
+    return root * root;
+}
+
 double RegexGroupDfa::fewest_needed(double weighted, double found)
 {
-    return weighted / (found + 2 * std::sqrt(found));
+    return weighted / most_finds(found);
 }
 
 // The states a run finds again past those the cache held for it are a sample of those it needs,
@@ -288,6 +306,21 @@ bool RegexGroupDfa::outgrows_alone(const Cache &cache, const Progress &progress)
         return every_byte > bound;
     const double needed = fewest_needed(weighted, found);
     return -needed * std::expm1(-every_byte / needed) > bound;
+}
+
+// Past where it first built, a run finds few of the states it builds itself, as a subject
+// searched again does however well its states fit: in a bought cache, that part of the run is
+// judged by outgrows_alone alone, and the rest on what runs found.
+bool RegexGroupDfa::states_fit(const Cache &cache, const Progress &progress, double weighted,
+                               double found) const
+{
+    const double bound = double(cache_.bound());
+    if (!cache.bought)
+        return !clearly_fewer(found, weighted / bound);
+    const double others_weighted = std::max(0.0, weighted - progress.own_weighted * whole(cache));
+    const double others_found = std::max(0.0, found - double(progress.own_found));
+    return others_weighted < least_judged_finds * bound ||
+           !clearly_fewer(others_found, others_weighted / bound);
 }
 
 // The states needed are worth building where the bytes scanned pay for them. Runs are judged
@@ -317,7 +350,7 @@ bool RegexGroupDfa::judge(Cache &cache, std::size_t run_bytes, Progress &progres
     const double found = double(cache.judged_found.load(std::memory_order_relaxed));
     // The finds expected were the states needed as many as fit, or as the bytes searched pay
     // for: runs leave the cache alone only where they found clearly fewer.
-    const bool fits = !clearly_fewer(found, weighted / double(cache_.bound()));
+    const bool fits = states_fit(cache, progress, weighted, found);
     const bool without_paths = !paths_.load(std::memory_order_relaxed);
     // A cache that serves half of the bytes is given up as briefly as the first time, when it
     // is next given up; but not by a judgement that its states will not fit, which gives it up
@@ -329,11 +362,15 @@ bool RegexGroupDfa::judge(Cache &cache, std::size_t run_bytes, Progress &progres
     if (without_paths && 4 * found >= double(scanned))
         return true;
     const double paid_for = paid_once_.load(std::memory_order_relaxed) ? later_estimates : 1.0;
-    if (fits && !clearly_fewer(found, weighted / (afford * paid_for)))
+    // Once bought, the cache is built while its states fit: the estimate that sized the rent
+    // is not judged again against what the runs build.
+    if (fits && (cache.bought || !clearly_fewer(found, weighted / (afford * paid_for))))
         return true;
     cache.judged_scanned.store(0, std::memory_order_relaxed);
     cache.judged_found.store(0, std::memory_order_relaxed);
     cache.weighted.store(0.0, std::memory_order_relaxed);
+    // A bought cache whose states will not fit after all is judged as any other from then on.
+    cache.bought = false;
     // The states needed as few as the finds allow: no more than fitting allowed, so that a
     // handful of finds never makes them look larger than the bound, which no payment reaches.
     if (fits)

@@ -71,11 +71,12 @@ public:
 
     // Whether runs go without the cache now. Where runs show that the states they need would
     // cost more to build than the path search takes over the bytes scanned so far, searches go
-    // without it, its states kept, until the bytes scanned pay for them. Where a run outgrew
-    // its bound by itself, runs as long go without it for a while; where a shorter one then
-    // does too, where runs show that the states they need will not fit, or where a run filled
-    // it without finding its states, all runs go without it for a while (see
-    // RegexCachePolicy).
+    // without it, its states kept, until the bytes scanned pay for them; the cache is then
+    // bought, and built while its states fit, however many more they are than that estimate.
+    // Where a run outgrew its bound by itself, runs as long go without it for a while; where a
+    // shorter one then does too, where runs show that the states they need will not fit, or
+    // where a run filled it without finding its states, all runs go without it for a while
+    // (see RegexCachePolicy).
     bool given_up() const { return policy_.given_up(); }
     const RegexCachePolicy &policy() const { return policy_; }
     // Drops the cache for good.
@@ -253,6 +254,9 @@ private:
         // runs that built.
         std::size_t unjudged = 0;
         std::uint32_t builders = 0;
+        // Under the lock: whether the path searches paid for its states while it was left
+        // alone (see judge).
+        bool bought = false;
     };
 
     // What a run did, for judging the cache.
@@ -337,6 +341,7 @@ private:
     // Whether bytes that found their states found clearly fewer than expected; the bytes of
     // states needed as few as the finds allow, given the bytes scanned times the bytes of
     // states present (see tell).
+    static double most_finds(double found);
     static bool clearly_fewer(double found, double expected);
     static double fewest_needed(double weighted, double found);
     // Whether runs told cache of bytes_per_state bytes scanned in it for each state it holds.
@@ -346,6 +351,10 @@ private:
     double affordable(std::size_t untold) const;
     // The path search's work for each byte, as measured.
     double work_per_byte() const;
+    // Whether the states needed fit, as the weighted bytes scanned and those that found their
+    // states tell (see tell).
+    bool states_fit(const Cache &cache, const Progress &progress, double weighted,
+                    double found) const;
     // Under the lock, once runs built least_judged_states since they were last judged: tells
     // cache what the run did, and whether what runs told of since the cache was last left alone
     // shows that the states they need are worth building.
@@ -356,6 +365,9 @@ private:
     // states needed will not fit, or until the bytes scanned pay for the states needed; the
     // run after that finds them.
     void leave_alone_for_a_while();
+    // Ends the decision to leave the cache alone until the bytes scanned pay for its states:
+    // the current generation is bought.
+    void buy();
     void leave_alone_until_paid(double needed);
     static void follow(std::size_t begin, std::size_t end, const Match &match,
                        const std::vector<const Transition *> &path, std::vector<Change> &changes);

@@ -231,28 +231,36 @@ void RegexMatcher::keep_workspace(std::unique_ptr<Workspace> workspace) const
     keep_anew(std::move(workspace), bytes, at);
 }
 
+// Dropped where there is no room, with what its searches did: told, it would make a shared
+// write of every search that finds no room.
 void RegexMatcher::keep_anew(std::unique_ptr<Workspace> workspace, std::size_t bytes,
                              std::uint64_t generations) const
 {
-    if (kept_bytes(false) + bytes <= kept_budget() &&
-        for_each_slot([&](Kept &kept) { return place(kept, workspace, bytes); })) {
-        if (this->generations() != generations)
-            fit_kept_to_caches();
-        else
-            weigh_lent_against_budget();
-        return;
+    Kept *slot = nullptr;
+    if (kept_bytes() + bytes <= kept_budget())
+        for_each_slot([&](Kept &kept) { return place(kept, workspace, bytes) && (slot = &kept); });
+    // Searches that return at once may each have found room for theirs: once placed, each
+    // weighs the kept memory again with what the others placed, and one that finds it over the
+    // budget takes its own back. Of any two, the later to weigh sees both.
+    if (slot) {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (kept_bytes() > kept_budget())
+            if (const std::unique_ptr<Workspace> back = lend(*slot))
+                vacate(*slot);
     }
-    // Dropped with what its searches did: told, it would make a shared write of every search
-    // that finds no room.
-    weigh_lent_against_budget();
+    if (slot && this->generations() != generations)
+        fit_kept_to_caches();
+    else
+        weigh_lent_against_budget();
 }
 
-std::size_t RegexMatcher::kept_bytes(bool with_lent) const
+std::size_t RegexMatcher::kept_bytes() const
 {
     std::size_t held = 0;
     for (const Kept &kept : kept_) {
-        const Workspace *workspace = kept.workspace.load(std::memory_order_relaxed);
-        if (is_workspace(workspace) || (with_lent && workspace == lent()))
+        // The bytes that a slot counts are stored before its workspace.
+        const Workspace *workspace = kept.workspace.load(std::memory_order_acquire);
+        if (is_workspace(workspace) || workspace == lent())
             held += kept.bytes.load(std::memory_order_relaxed);
     }
     return held;
@@ -261,7 +269,7 @@ std::size_t RegexMatcher::kept_bytes(bool with_lent) const
 // Writes only where it changes, which searches that keep to their slots never make it do.
 void RegexMatcher::weigh_lent_against_budget() const
 {
-    const bool over = kept_bytes(true) > kept_budget();
+    const bool over = kept_bytes() > kept_budget();
     if (over_budget_.load(std::memory_order_relaxed) != over)
         over_budget_.store(over, std::memory_order_relaxed);
 }

@@ -125,15 +125,14 @@ private:
     // could outgrow them.
     std::unique_ptr<Workspace> take_workspace() const;
     void keep_workspace(std::unique_ptr<Workspace> workspace) const;
-    // Keeps workspace in an empty slot where the kept memory stays within kept_budget().
+    // Keeps workspace in an empty slot where the kept memory, lent workspaces counted as they
+    // were lent, stays within kept_budget() with it, also where others are kept at once.
     void keep_anew(std::unique_ptr<Workspace> workspace, std::size_t bytes,
                    std::uint64_t generations) const;
-    // The bytes that the kept workspaces may hold together, and those they hold: a workspace
-    // lent to a search is counted once it comes back, not while a search has it, so that
-    // searches at once need not drop their own for it. with_lent counts the bytes that lent
-    // ones held when they were lent.
+    // The bytes that the kept workspaces may hold together, and those they hold, lent ones
+    // counted with the bytes they held when they were lent.
     std::size_t kept_budget() const;
-    std::size_t kept_bytes(bool with_lent) const;
+    std::size_t kept_bytes() const;
     // Whether those kept and those lent would hold more than the budget once back: then lent
     // ones come back through keep_anew.
     void weigh_lent_against_budget() const;
