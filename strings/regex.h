@@ -26,7 +26,9 @@ class RegexMatcher;
 // match, so that a Regex that is built and dropped costs little more than its parse. The
 // groups' states are built as far as the searches pay for them: where building the states that
 // they need would cost more than following paths over the bytes searched so far, the searches
-// follow paths, the states built kept, until the bytes searched pay for them. A cache that
+// follow paths, the states built kept, until the bytes searched pay for them; then the cache
+// is built while its states fit, however many more they turn out to be than the estimate that
+// the searches paid for, and a subject searched again is served from then on. A cache that
 // outgrows its bound is emptied and built again. The searches go without a cache for a while
 // where one search fills a cache that it emptied itself with nearly a state for every byte,
 // where the bytes searched find their states in the groups' cache clearly less often than the
@@ -45,8 +47,9 @@ class RegexMatcher;
 // it. Searches that build nothing write nothing that other threads read: what they tell the
 // caches waits in their working memory until it is worth telling. Each search works in memory
 // of its own; up to eight are kept for later searches, while together they hold no more than
-// the caches or 1 MiB, the larger, also once the caches were emptied or given up, each only
-// when small (1 MiB, and 512 bytes per byte of code). A moved-from Regex matches nothing.
+// the caches or 1 MiB, the larger, after every search that returns one, also where searches
+// return theirs at once and once the caches were emptied or given up, each only when small
+// (1 MiB, and 512 bytes per byte of code). A moved-from Regex matches nothing.
 class Regex {
 public:
     enum Instruction : std::uint8_t {
