@@ -4,6 +4,7 @@
 #include "strings/testing/regexpatternmaker.h"
 #include "strings/testing/regexprobe.h"
 #include "strings/testing/regexreference.h"
+#include "strings/testing/regexworkloads.h"
 
 #include <atomic>
 #include <cstddef>
@@ -656,6 +657,23 @@ TEST(Regex, BuildsTheStatesThatTheRentPaidForInOneGo)
     }
     EXPECT_EQ(builds.size(), 1u);
     EXPECT_GT(held, std::size_t(8) << 20);
+}
+
+// A cache bought for subjects searched again still judges a fresh subject on all that it does:
+// between three subjects of 5 KB searched again and again, fresh ones as long, whose states
+// will not fit with theirs, never build a subject's states in one search, 3 MB.
+TEST(Regex, JudgesAFreshSubjectInABoughtCacheOnAllItDoes)
+{
+    const auto workload = Qor::Testing::RegexWorkloads::short_subjects(4);
+    const Regex re(tail_pattern(workload.tail));
+    std::size_t held = 0, most_built = 0;
+    for (const std::string &subject : workload.subjects) {
+        EXPECT_EQ(describe(re.match(subject), subject), tail_groups(subject, workload.tail));
+        const std::size_t now = Qor::RegexProbe::cache_memory(re);
+        most_built = std::max(most_built, now > held ? now - held : 0);
+        held = now;
+    }
+    EXPECT_LT(most_built, std::size_t(1) << 20);
 }
 
 // A subject searched again finds the states that its earlier searches built, then builds on:

@@ -308,14 +308,22 @@ bool RegexGroupDfa::outgrows_alone(const Cache &cache, const Progress &progress)
     return -needed * std::expm1(-every_byte / needed) > bound;
 }
 
+// A run that first found the states of a bought cache for as many bytes as a judgement needs
+// states searches again what the cache was bought for; one that built from near its start, as a
+// fresh subject does, is judged as in any other cache.
+bool RegexGroupDfa::builds_bought(const Cache &cache, const Progress &progress)
+{
+    return cache.bought && progress.lead >= least_judged_states;
+}
+
 // Past where it first built, a run finds few of the states it builds itself, as a subject
-// searched again does however well its states fit: in a bought cache, that part of the run is
-// judged by outgrows_alone alone, and the rest on what runs found.
+// searched again does however well its states fit: where it builds what was bought, that part
+// of the run is judged by outgrows_alone alone, and the rest on what runs found.
 bool RegexGroupDfa::states_fit(const Cache &cache, const Progress &progress, double weighted,
                                double found) const
 {
     const double bound = double(cache_.bound());
-    if (!cache.bought)
+    if (!builds_bought(cache, progress))
         return !clearly_fewer(found, weighted / bound);
     const double others_weighted = std::max(0.0, weighted - progress.own_weighted * whole(cache));
     const double others_found = std::max(0.0, found - double(progress.own_found));
@@ -364,7 +372,8 @@ bool RegexGroupDfa::judge(Cache &cache, std::size_t run_bytes, Progress &progres
     const double paid_for = paid_once_.load(std::memory_order_relaxed) ? later_estimates : 1.0;
     // Once bought, the cache is built while its states fit: the estimate that sized the rent
     // is not judged again against what the runs build.
-    if (fits && (cache.bought || !clearly_fewer(found, weighted / (afford * paid_for))))
+    if (fits &&
+        (builds_bought(cache, progress) || !clearly_fewer(found, weighted / (afford * paid_for))))
         return true;
     cache.judged_scanned.store(0, std::memory_order_relaxed);
     cache.judged_found.store(0, std::memory_order_relaxed);

@@ -351,6 +351,8 @@ private:
     double affordable(std::size_t untold) const;
     // The path search's work for each byte, as measured.
     double work_per_byte() const;
+    // Whether a run builds the states of a bought cache that it searches again.
+    static bool builds_bought(const Cache &cache, const Progress &progress);
     // Whether the states needed fit, as the weighted bytes scanned and those that found their
     // states tell (see tell).
     bool states_fit(const Cache &cache, const Progress &progress, double weighted,

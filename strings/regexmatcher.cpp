@@ -241,9 +241,9 @@ void RegexMatcher::keep_anew(std::unique_ptr<Workspace> workspace, std::size_t b
         for_each_slot([&](Kept &kept) { return place(kept, workspace, bytes) && (slot = &kept); });
     // Searches that return at once may each have found room for theirs: once placed, each
     // weighs the kept memory again with what the others placed, and one that finds it over the
-    // budget takes its own back. Of any two, the later to weigh sees both.
+    // budget takes its own back. Of any two, the later through placings_ sees both.
     if (slot) {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        placings_.fetch_add(1, std::memory_order_acq_rel);
         if (kept_bytes() > kept_budget())
             if (const std::unique_ptr<Workspace> back = lend(*slot))
                 vacate(*slot);

@@ -195,6 +195,9 @@ private:
     // generations() when the kept workspaces were last fitted to the caches.
     mutable std::atomic<std::uint64_t> fitted_{0};
     mutable std::atomic<bool> over_budget_{false};
+    // Counts the workspaces kept anew: each placement passes through it, so that of any two the
+    // later sees what the earlier placed.
+    mutable std::atomic<std::uint64_t> placings_{0};
     mutable std::function<void()> keeping_;
 };
 
