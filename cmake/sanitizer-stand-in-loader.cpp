@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-
 #include <dlfcn.h>
 
 namespace {

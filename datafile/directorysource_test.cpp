@@ -103,7 +103,8 @@ TEST_F(DirectorySourceTest, ErrorsNameThePath)
     source.add_directory(dir.path("two"), true);
     const std::vector<std::function<void()>> lookups = {
         [&] { resources.get<Image>("d.image"); },
-        [&] { load(resources, "d.image", Image::Loader(image)); }};
+        [&] { load(resources, "d.image", Image::Loader(image)); },
+    };
     for (const auto &lookup : lookups)
         EXPECT_EQ(error_of<key_error>(lookup),
                   "\"d.image\" not in " + dir.path("one") + " or " + dir.path("two"));

@@ -11,10 +11,11 @@
 #include "strings/regex.h"
 #include "strings/utils.h"
 
-#include <algorithm>
 #include <optional>
 #include <set>
 #include <stdexcept>
+
+#include <algorithm>
 
 namespace Qor::DataFile {
 

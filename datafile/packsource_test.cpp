@@ -190,9 +190,10 @@ TEST_F(PackSourceTest, CollectionFilesLoadByTheRulesOfADataDirectory)
 TEST_F(PackSourceTest, LaterNamesWin)
 {
     // Object names: the file later in name order wins, whatever the index order.
-    std::string first = make_pack({{"0", "xy"}}, "file \"b\" { object \"o\" \"cube\"; };"
-                                      "file \"a\" { object \"o\" \"image\"; };"
-                                      "file \"c\" { slice 0 1; }; file \"c\" { slice 0 2; };");
+    std::string first =
+        make_pack({{"0", "xy"}}, "file \"b\" { object \"o\" \"cube\"; };"
+                                 "file \"a\" { object \"o\" \"image\"; };"
+                                 "file \"c\" { slice 0 1; }; file \"c\" { slice 0 2; };");
     IO::Memory first_io(first.data(), first.size());
     source.add_pack_io(first_io, "first");
     EXPECT_TRUE(source.is_name_available(cube(), "o"));
@@ -271,20 +272,20 @@ TEST_F(PackSourceTest, PacksThatAreNoRegularFilesAreRefused)
 TEST_F(PackSourceTest, FilesComeFromThePackWhoseIndexWasRead)
 {
     const std::string scene = "image \"c\" { size 3; };";
-    const std::string path = dir.create(
-        "p.pack", make_pack({{"a.image", "size 1;"},
-                             {"b.coll", scene, "object \"c\" \"image\";"},
-                             {"d.image", "size 4;"}}));
+    const std::string path =
+        dir.create("p.pack", make_pack({{"a.image", "size 1;"},
+                                        {"b.coll", scene, "object \"c\" \"image\";"},
+                                        {"d.image", "size 4;"}}));
     source.add_pack_file(path);
     resources.add_source(source);
     std::unique_ptr<IO::Seekable> early(source.open("d.image"));
 
     // The same names and sizes, at other offsets of other bytes.
-    dir.create("new.pack", make_pack({{"0", "moves the files"},
-                                      {"a.image", "size 5;"},
-                                      {"b.coll", "image \"c\" { size 7; };",
-                                       "object \"c\" \"image\";"},
-                                      {"d.image", "size 8;"}}));
+    dir.create("new.pack",
+               make_pack({{"0", "moves the files"},
+                          {"a.image", "size 5;"},
+                          {"b.coll", "image \"c\" { size 7; };", "object \"c\" \"image\";"},
+                          {"d.image", "size 8;"}}));
     std::filesystem::rename(dir.path("new.pack"), path);
 
     source.load_collection_files(resources);
@@ -309,17 +310,21 @@ TEST_F(PackSourceTest, ErrorsNameThePackAndFile)
     resources.add_source(source);
     // A file read raw is named as an item is.
     Image image;
-    const std::vector<std::function<void()>> damaged = {
-        [&] { resources.get<Image>("a.image"); },
-        [&] { load(resources, "a.image", Image::Loader(image)); }};
+    const std::vector<std::function<void()>> damaged = {[&] { resources.get<Image>("a.image"); },
+                                                        [&] {
+                                                            load(resources, "a.image",
+                                                                 Image::Loader(image));
+                                                        }};
     for (const auto &lookup : damaged)
         EXPECT_EQ(error_of<data_error>(lookup),
                   path + "/a.image:2: Qor::DataFile::invalid_signature (size e)");
 
     // A name that no pack has: the lookup names the packs it was looked for in.
-    const std::vector<std::function<void()>> missing = {
-        [&] { resources.get<Image>("b.image"); },
-        [&] { load(resources, "b.image", Image::Loader(image)); }};
+    const std::vector<std::function<void()>> missing = {[&] { resources.get<Image>("b.image"); },
+                                                        [&] {
+                                                            load(resources, "b.image",
+                                                                 Image::Loader(image));
+                                                        }};
     for (const auto &lookup : missing)
         EXPECT_EQ(error_of<key_error>(lookup), "\"b.image\" not in " + path);
     const std::string second = make_pack({{"c.image", "size 3;"}});

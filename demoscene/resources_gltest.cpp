@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -165,8 +166,11 @@ TEST_F(WorkingDirectory, DataThatIsNotTheShows)
 TEST_F(WorkingDirectory, DataThatIsNoDirectory)
 {
     write_file("notes", "not a directory");
-    for (const auto &make : {+[] { write_file("data", "a file"); },
-                             +[] { stdfs::create_symlink("notes", "data"); }}) {
+    const std::function<void()> makes[] = {
+        [] { write_file("data", "a file"); },
+        [] { stdfs::create_symlink("notes", "data"); },
+    };
+    for (const auto &make : makes) {
         make();
         EXPECT_THAT([] { Resources("show.qdp", {"pages"}); },
                     ThrowsMessage<IO::file_not_found>(StrEq("show.qdp")));

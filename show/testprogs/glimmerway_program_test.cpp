@@ -5,7 +5,6 @@
 
 #include "core/testchild.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -227,8 +227,8 @@ TEST_F(ScratchDirectory, WithAnotherProgramsDataDirectory)
     const Testing::ChildResult result = run(program, {"-w"});
     EXPECT_EQ(result.status, 124);
     EXPECT_THAT(lines_of(result.err),
-                ElementsAre("An uncaught exception occurred.",
-                            "  type:   Qor::IO::file_not_found", "  what(): ./data/pages"));
+                ElementsAre("An uncaught exception occurred.", "  type:   Qor::IO::file_not_found",
+                            "  what(): ./data/pages"));
 }
 
 // The show's data with a file changed, from its data directory or from a pack of it: the error
@@ -285,7 +285,8 @@ TEST_F(ScratchDirectory, DamagedDataIsNamed)
          "no_such_module not found\\)"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.file + (c.content ? " as \"" + c.content->substr(0, 16) + "\"" : " removed") +
+        SCOPED_TRACE(c.file +
+                     (c.content ? " as \"" + c.content->substr(0, 16) + "\"" : " removed") +
                      (c.packed ? ", packed" : ""));
         stdfs::remove_all(data);
         stdfs::remove(root / "vilkkuvuus.qdp");
