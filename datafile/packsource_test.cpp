@@ -310,21 +310,19 @@ TEST_F(PackSourceTest, ErrorsNameThePackAndFile)
     resources.add_source(source);
     // A file read raw is named as an item is.
     Image image;
-    const std::vector<std::function<void()>> damaged = {[&] { resources.get<Image>("a.image"); },
-                                                        [&] {
-                                                            load(resources, "a.image",
-                                                                 Image::Loader(image));
-                                                        }};
+    const std::vector<std::function<void()>> damaged = {
+        [&] { resources.get<Image>("a.image"); },
+        [&] { load(resources, "a.image", Image::Loader(image)); },
+    };
     for (const auto &lookup : damaged)
         EXPECT_EQ(error_of<data_error>(lookup),
                   path + "/a.image:2: Qor::DataFile::invalid_signature (size e)");
 
     // A name that no pack has: the lookup names the packs it was looked for in.
-    const std::vector<std::function<void()>> missing = {[&] { resources.get<Image>("b.image"); },
-                                                        [&] {
-                                                            load(resources, "b.image",
-                                                                 Image::Loader(image));
-                                                        }};
+    const std::vector<std::function<void()>> missing = {
+        [&] { resources.get<Image>("b.image"); },
+        [&] { load(resources, "b.image", Image::Loader(image)); },
+    };
     for (const auto &lookup : missing)
         EXPECT_EQ(error_of<key_error>(lookup), "\"b.image\" not in " + path);
     const std::string second = make_pack({{"c.image", "size 3;"}});
