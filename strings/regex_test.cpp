@@ -1276,7 +1276,9 @@ TEST(Regex, SearchesAtOnceDecideAsOneSearchDoes)
                 EXPECT_EQ(Qor::RegexProbe::cache_given_up(re), *c.given_up) << on;
             }
             EXPECT_EQ(policy.backoff() >= 8, c.backed_off) << on;
-            EXPECT_LE(policy.backoff(), c.backed_off ? 64u : 1u) << on;
+            // Runs at once that each find only the states they built may be judged once, early,
+            // on none found: given up once, never again and again.
+            EXPECT_LE(policy.backoff(), c.backed_off ? 64u : threads == 1 ? 1u : 2u) << on;
             EXPECT_EQ(policy.too_long(), std::string::npos) << on;
         }
     }
