@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace Qor::Testing {
 
@@ -22,6 +23,33 @@ public:
 
     // The calling thread's allocations no longer fail.
     static void disarm();
+
+    // Walks the error paths of a call: for each allocation that `call(object)` makes, it calls
+    // it on a fresh `make()` with that allocation failing and every one after it, then
+    // `after_failure(object, allocations)` with nothing failing, `allocations` being how many
+    // had succeeded. Ends at the first call that makes all it needs, and returns how many
+    // failed. A failure that the call swallows is walked as one it throws; any other exception
+    // passes.
+    template <typename Make, typename Call, typename AfterFailure>
+    static std::size_t fail_each_in_turn(Make make, Call call, AfterFailure after_failure)
+    {
+        for (std::size_t allocations = 0;; ++allocations) {
+            auto object = make();
+            const std::uint64_t before = made_on_this_thread();
+            fail_after_allocations(allocations);
+            try {
+                call(object);
+            } catch (const std::bad_alloc &) {
+            } catch (...) {
+                disarm();
+                throw;
+            }
+            disarm();
+            if (made_on_this_thread() - before <= allocations)
+                return allocations;
+            after_failure(object, allocations);
+        }
+    }
 };
 
 } // namespace Qor::Testing
