@@ -208,15 +208,18 @@ endfunction()
 
 # qor_library(name [DEPENDS public libs] [PRIVATE_DEPENDS libs] [TEST_DEPENDS libs]
 #             [TEST_LABELS labels] [TEST_FOCUS] [GL_TEST_ENVIRONMENTS environments]
-#             [THREADED [test sources...]] [SEPARATE_TESTS test sources...])
+#             [THREADED [test sources...]] [SEPARATE_TESTS test sources...]
+#             [ALLOCATION_HOOKS])
 #   THREADED: the library's code runs on several threads; its tests (GL tests too) also run
 #   under ThreadSanitizer: all of them, or only the test sources named (those that start
 #   threads), which is all that the ThreadSanitizer build compiles of them.
 #   SEPARATE_TESTS: *_test.cpp sources that need a process of their own (a setting that holds
 #   only before the process first uses a library); each is its own binary and ctest test,
 #   <name>_<stem> (qor_al_wavewriter_test), instead of a part of the folder's binary.
+#   ALLOCATION_HOOKS: the folder's test binary replaces operator new and delete with the hooks of
+#   strings/testing/allocationhooks.h, which count allocations and make them fail.
 function(qor_library name)
-    cmake_parse_arguments(ARG "TEST_FOCUS" ""
+    cmake_parse_arguments(ARG "TEST_FOCUS;ALLOCATION_HOOKS" ""
                           "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;TEST_LABELS;GL_TEST_ENVIRONMENTS;THREADED;SEPARATE_TESTS"
                           ${ARGN})
     set(threaded OFF)
@@ -263,6 +266,10 @@ function(qor_library name)
     if(QOR_TESTS AND tests)
         qor_test(${name}_test SOURCES ${tests} DEPENDS ${name} ${ARG_TEST_DEPENDS}
                  LABELS ${ARG_TEST_LABELS} ${flags})
+        if(ARG_ALLOCATION_HOOKS)
+            target_sources(${name}_test PRIVATE
+                           ${PROJECT_SOURCE_DIR}/strings/testing/allocationhooks.cpp)
+        endif()
     endif()
     if(QOR_TESTS)
         foreach(test IN LISTS separate_tests)
