@@ -1805,37 +1805,69 @@ TEST(Regex, KeepsItsResultWhereMemoryRunsOutOnceItIsMade)
 }
 
 // A search that runs out of memory part way, as it builds states that other searches would
-// share or as it works in memory of its own, leaves the Regex whole: the next search finds the
-// groups.
+// share or as it works in memory of its own, leaves the Regex whole: every later search of it
+// and of a copy made before, on that subject and on others, finds what a fresh Regex finds.
+// Each allocation of the search fails in turn, in a fresh Regex and in one whose caches earlier
+// searches filled, with each engine that keeps what it builds for later searches.
 TEST(Regex, SearchesThatRunOutOfMemoryLeaveTheRegexWhole)
 {
-    const std::string many_groups = repeated_groups(50);
-    const std::pair<std::string, std::string> cases[] = {
-        {logo_pattern, "  <text x=\"120\" y=\"48\">GREETINGS</text>"},
-        {"^([ab]*)a([ab]{3})$", "abbaabab"},
-        {many_groups, "xababc"},
+    static const std::vector<Engine> keeping_engines = {Engine::automatic, Engine::paths,
+                                                        Engine::deciding_dfa, Engine::small_caches};
+    struct Case {
+        std::string pattern;
+        std::vector<std::string> subjects; // the first is the one searched as memory runs out
+        std::vector<Engine> engines = keeping_engines;
     };
-    for (const auto &[pattern, subject] : cases) {
-        const std::optional<std::string> expected =
-            describe(Qor::RegexProbe::with(pattern, Engine::threads).match(subject), subject);
-        bool finished = false;
-        for (std::size_t allocations = 0; !finished; ++allocations) {
-            const Regex re(pattern);
-            // What the first match works out of the code, whatever the subject, is made first.
-            EXPECT_TRUE(re.match("").empty());
-            RegMatch found;
-            AllocationHooks::fail_after_allocations(allocations);
-            try {
-                found = re.match(subject);
-                finished = true;
-            } catch (const std::bad_alloc &) {
+    const Case cases[] = {
+        {logo_pattern, {"  <text x=\"120\" y=\"48\">GREETINGS</text>", "<text x=\"1\" y=\"\">"}},
+        {"^([ab]*)a([ab]{3})$", {"abbaabab", "aaaa", "babb"}},
+        // Beyond 64 groups, sets of groups are trees of nodes shared in the cache.
+        {repeated_groups(70), {"xababc", "abcabc", "c"}, {Engine::automatic, Engine::paths}},
+        {"(a+c?)*", {"aabbcbc", "acaac", "bbb"}},
+        {"(a*)+(b*)*", {"aabbab", "bbaab", "ab"}},
+        {"[bc]*(a*){1,}c", {"cc", "bcac", "aac"}},
+        {"((a)|(b)|(ab))*(c|(a)b)", {"ababcab", "abbab", "cc"}},
+        {"(|a|ab)(c|bcd|)(d*)", {"abcd", "acdd", "dd"}},
+        {"x(a|)+(|b)*y|x(ab|)*", {"xababy", "xaby", "xab"}},
+    };
+    for (const Case &c : cases) {
+        for (const Engine engine : c.engines) {
+            std::vector<std::optional<std::string>> expected;
+            for (const std::string &subject : c.subjects)
+                expected.push_back(
+                    describe(Qor::RegexProbe::with(c.pattern, engine).match(subject), subject));
+            for (const bool searched_before : {false, true}) {
+                struct Searched {
+                    Regex re, copy;
+                };
+                const auto make = [&] {
+                    Searched made{Qor::RegexProbe::with(c.pattern, engine),
+                                  Qor::RegexProbe::with(c.pattern, engine)};
+                    made.copy = made.re;
+                    // What the first match works out of the code, whatever the subject, is made
+                    // first.
+                    EXPECT_TRUE(made.re.match("").empty());
+                    if (searched_before)
+                        for (std::size_t i = 1; i < c.subjects.size(); ++i)
+                            made.re.match(c.subjects[i]);
+                    return made;
+                };
+                const auto search = [&](Searched &made) {
+                    made.re.match(c.subjects[0]);
+                };
+                const auto check = [&](Searched &made, std::size_t allocations) {
+                    for (int round = 0; round < 2; ++round)
+                        for (std::size_t i = 0; i < c.subjects.size(); ++i) {
+                            const Regex &re = round == 0 ? made.re : made.copy;
+                            EXPECT_EQ(describe(re.match(c.subjects[i]), c.subjects[i]), expected[i])
+                                << c.pattern << " on " << c.subjects[i] << " with engine "
+                                << int(engine) << (searched_before ? ", searched before," : ",")
+                                << (round == 0 ? "" : " by a copy,") << " after " << allocations
+                                << " allocations";
+                        }
+                };
+                EXPECT_GT(AllocationHooks::fail_each_in_turn(make, search, check), 0u) << c.pattern;
             }
-            AllocationHooks::disarm();
-            if (finished) {
-                EXPECT_EQ(describe(found, subject), expected) << pattern;
-            }
-            EXPECT_EQ(describe(re.match(subject), subject), expected)
-                << pattern << " after " << allocations << " allocations";
         }
     }
 }

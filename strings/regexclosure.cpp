@@ -30,6 +30,8 @@ void RegexClosure::run(const Sources &sources, RegexProgram::Context context)
 {
     sources_ = &sources;
     context_ = context;
+    // A run that threw may have left walks behind.
+    stack_.clear();
     sets_.clear();
     configs_.clear();
     steps_.clear();
@@ -273,10 +275,11 @@ void RegexClosure::index_differences()
 RegexClosure::Reach &RegexClosure::reach(std::size_t pc)
 {
     const std::uint64_t key = std::uint64_t(pc) << 2 | context_.at_begin << 1 | context_.at_end;
-    auto [it, added] = reach_.try_emplace(key);
-    if (!added)
+    if (const auto it = reach_.find(key); it != reach_.end())
         return it->second;
-    Reach &r = it->second;
+    // Filled before it is remembered, so that running out of memory part way leaves no entry
+    // that later closures would trust.
+    Reach r;
     seen_.assign(program_.size() + 1, false);
     pending_ = {std::uint32_t(pc)};
     while (!pending_.empty()) {
@@ -315,7 +318,7 @@ RegexClosure::Reach &RegexClosure::reach(std::size_t pc)
     }
     std::sort(r.ends.begin(), r.ends.end());
     r.ends.erase(std::unique(r.ends.begin(), r.ends.end()), r.ends.end());
-    return r;
+    return reach_.emplace(key, std::move(r)).first->second;
 }
 
 // For each target, the best walk of every source that may beat the best so far: a later source

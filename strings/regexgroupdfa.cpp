@@ -535,7 +535,12 @@ bool RegexGroupDfa::build(Cache &cache, State &s, std::size_t byte_class, std::s
         progress.lead = run_bytes - 1;
     }
     builder_ = progress.id;
-    add_transition(cache, s, byte_class);
+    try {
+        add_transition(cache, s, byte_class);
+    } catch (...) {
+        builder_ = 0;
+        throw;
+    }
     builder_ = 0;
     const std::size_t built = cache.states.size() - made;
     progress.built += built;

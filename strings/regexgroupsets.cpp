@@ -67,10 +67,17 @@ RegexGroupSets::Set RegexGroupSets::intern(const Node &node)
         nodes_.push_back(node);
         return nodes_.size() - 1;
     }
-    const auto [it, added] = ids_.try_emplace(node, std::uint32_t(nodes_.size()));
-    if (added)
-        nodes_.push_back(node);
-    return it->second;
+    if (const auto it = ids_.find(node); it != ids_.end())
+        return it->second;
+    // The node before its id, so that running out of memory between leaves no id without it.
+    nodes_.push_back(node);
+    try {
+        ids_.emplace(node, std::uint32_t(nodes_.size() - 1));
+    } catch (...) {
+        nodes_.pop_back();
+        throw;
+    }
+    return nodes_.size() - 1;
 }
 
 bool RegexGroupSets::contains(Set s, std::uint32_t g) const
