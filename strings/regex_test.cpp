@@ -1,6 +1,7 @@
 #include "strings/bad_regex.h"
 #include "strings/regex.h"
 #include "strings/testing/allocationhooks.h"
+#include "strings/testing/regexkeepschedule.h"
 #include "strings/testing/regexpatternmaker.h"
 #include "strings/testing/regexprobe.h"
 #include "strings/testing/regexreference.h"
@@ -1520,6 +1521,73 @@ TEST(Regex, KeepsWorkingMemoryWithinTheBudgetAfterEveryReturn)
         for (std::thread &thread : running)
             thread.join();
         EXPECT_LE(Qor::RegexProbe::working_memory(re), budget) << round;
+    }
+}
+
+// Searches that return at once, held at the moments of keeping their working memory in the
+// orders that put the kept memory over its budget before: two that keep theirs anew at once,
+// each of them alone within the budget, keep one; and where two that find room for small ones
+// are joined by a third, larger one while a fourth has one of theirs lent, the third is not
+// kept beside them, though it would fit without the lent one, nor is anything dropped when the
+// fourth gives that back.
+TEST(Regex, KeepsWorkingMemoryWithinTheBudgetWhateverTheOrderOfReturns)
+{
+    using Qor::Testing::RegexKeepSchedule;
+    using Moment = RegexKeepSchedule::Moment;
+    const std::size_t budget = std::size_t(1) << 20;
+    const std::string small(20000, 'a'), large(40000, 'a');
+    const auto searches = [](const Regex &re, const std::string &subject) {
+        return [&re, &subject] {
+            EXPECT_EQ(re.match(subject).group(1).length, subject.size());
+        };
+    };
+    const auto memory_of = [](const std::string &subject) {
+        const Regex re("^(a*)$");
+        re.match(subject);
+        return Qor::RegexProbe::working_memory(re);
+    };
+    const std::size_t small_memory = memory_of(small), large_memory = memory_of(large);
+    ASSERT_GT(2 * large_memory, budget);
+    ASSERT_LE(large_memory + small_memory, budget);
+    ASSERT_GT(large_memory + 2 * small_memory, budget);
+    {
+        const Regex re("^(a*)$");
+        {
+            RegexKeepSchedule schedule(re);
+            EXPECT_EQ(schedule.start("A", searches(re, large)), Moment::about_to_keep);
+            EXPECT_EQ(schedule.step("A"), Moment::placing);
+            EXPECT_EQ(schedule.start("B", searches(re, large)), Moment::about_to_keep);
+            EXPECT_EQ(schedule.step("B"), Moment::waiting_to_weigh);
+            schedule.release("B");
+            schedule.finish("A");
+            EXPECT_EQ(schedule.await("B"), std::nullopt);
+        }
+        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
+        EXPECT_LE(Qor::RegexProbe::working_memory(re), budget);
+    }
+    {
+        const Regex re("^(a*)$");
+        {
+            RegexKeepSchedule schedule(re);
+            EXPECT_EQ(schedule.start("A", searches(re, small)), Moment::about_to_keep);
+            EXPECT_EQ(schedule.step("A"), Moment::placing);
+            EXPECT_EQ(schedule.start("B", searches(re, small)), Moment::about_to_keep);
+            EXPECT_EQ(schedule.step("B"), Moment::waiting_to_weigh);
+            schedule.release("B");
+            schedule.finish("A");
+            EXPECT_EQ(schedule.await("B"), Moment::placing);
+            // C takes the workspace that A kept.
+            EXPECT_EQ(schedule.start("C", searches(re, small)), Moment::about_to_keep);
+            EXPECT_EQ(schedule.start("D", searches(re, large)), Moment::about_to_keep);
+            EXPECT_EQ(schedule.step("D"), Moment::waiting_to_weigh);
+            schedule.release("D");
+            schedule.finish("B");
+            EXPECT_EQ(schedule.await("D"), std::nullopt);
+            EXPECT_EQ(schedule.step("C"), Moment::giving_back);
+            schedule.finish("C");
+        }
+        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 2u);
+        EXPECT_LE(Qor::RegexProbe::working_memory(re), budget);
     }
 }
 

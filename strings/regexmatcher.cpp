@@ -65,6 +65,14 @@ void RegexMatcher::limit_caches(std::size_t bytes) const
     group_dfa_.limit_memory(bytes);
 }
 
+void RegexMatcher::while_keeping(std::function<void()> work) const
+{
+    keeping_ = [work = std::move(work)](KeepMoment moment) {
+        if (moment == KeepMoment::about_to_keep)
+            work();
+    };
+}
+
 void RegexMatcher::choose_engines(Engines engines) const
 {
     paths_first_ = engines == Engines::paths_first;
@@ -143,25 +151,25 @@ bool RegexMatcher::is_workspace(const Workspace *workspace)
     return workspace && workspace != claimed() && workspace != lent();
 }
 
+// The slots are read and written in the order of generations() (see there).
 std::unique_ptr<RegexMatcher::Workspace> RegexMatcher::lend(Kept &kept)
 {
-    Workspace *workspace = kept.workspace.load(std::memory_order_relaxed);
+    Workspace *workspace = kept.workspace.load();
     while (is_workspace(workspace))
-        if (kept.workspace.compare_exchange_weak(workspace, lent(), std::memory_order_acquire,
-                                                 std::memory_order_relaxed))
+        if (kept.workspace.compare_exchange_weak(workspace, lent()))
             return std::unique_ptr<Workspace>(workspace);
     return nullptr;
 }
 
 void RegexMatcher::vacate(Kept &kept)
 {
-    kept.workspace.store(nullptr, std::memory_order_release);
+    kept.workspace.store(nullptr);
 }
 
 void RegexMatcher::give_back(Kept &kept, std::unique_ptr<Workspace> workspace, std::size_t bytes)
 {
     kept.bytes.store(bytes, std::memory_order_relaxed);
-    kept.workspace.store(workspace.release(), std::memory_order_release);
+    kept.workspace.store(workspace.release());
 }
 
 // The slot is claimed first, so that its count is of the workspace that it then holds.
@@ -187,7 +195,8 @@ bool RegexMatcher::for_each_slot(Look &&look) const
 
 std::uint64_t RegexMatcher::generations() const
 {
-    return search_dfa_.cache().number() + group_dfa_.cache().number();
+    return search_dfa_.cache().number(std::memory_order_seq_cst) +
+           group_dfa_.cache().number(std::memory_order_seq_cst);
 }
 
 std::unique_ptr<RegexMatcher::Workspace> RegexMatcher::take_workspace() const
@@ -212,16 +221,16 @@ void RegexMatcher::keep_workspace(std::unique_ptr<Workspace> workspace) const
     if (workspace->memory() > kept_memory + program_.size() * kept_memory_per_code_byte)
         workspace->free();
     const std::size_t bytes = sizeof(Workspace) + workspace->memory();
-    if (keeping_)
-        keeping_();
+    tell_keep_moment(KeepMoment::about_to_keep);
     if (Kept *own = std::exchange(workspace->slot, nullptr)) {
-        // Neither the caches nor the workspace shrank or grew since it was lent, and no other
-        // was kept meanwhile in room that it left: the kept memory is as it was.
-        if (workspace->fitted == at && bytes <= own->bytes.load(std::memory_order_relaxed) &&
-            !over_budget_.load(std::memory_order_relaxed)) {
+        // Neither the caches nor the workspace shrank or grew since it was lent: the kept
+        // memory is as it was, or less.
+        if (workspace->fitted == at && bytes <= own->bytes.load(std::memory_order_relaxed)) {
+            tell_keep_moment(KeepMoment::giving_back);
             give_back(*own, std::move(workspace), bytes);
             // A cache replaced since the workspace was looked at is let go of here, where a
-            // search that ended meanwhile could not see it.
+            // search that fitted the kept ones to it meanwhile could not see it: the budget may
+            // have shrunk with it.
             if (generations() != at)
                 fit_kept_to_caches();
             return;
@@ -236,22 +245,26 @@ void RegexMatcher::keep_workspace(std::unique_ptr<Workspace> workspace) const
 void RegexMatcher::keep_anew(std::unique_ptr<Workspace> workspace, std::size_t bytes,
                              std::uint64_t generations) const
 {
-    Kept *slot = nullptr;
-    if (kept_bytes() + bytes <= kept_budget())
-        for_each_slot([&](Kept &kept) { return place(kept, workspace, bytes) && (slot = &kept); });
-    // Searches that return at once may each have found room for theirs: once placed, each
-    // weighs the kept memory again with what the others placed, and one that finds it over the
-    // budget takes its own back. Of any two, the later through placings_ sees both.
-    if (slot) {
-        placings_.fetch_add(1, std::memory_order_acq_rel);
-        if (kept_bytes() > kept_budget())
-            if (const std::unique_ptr<Workspace> back = lend(*slot))
-                vacate(*slot);
+    bool placed = false;
+    {
+        const std::unique_lock<std::mutex> lock = weigh();
+        if (kept_bytes() + bytes <= kept_budget()) {
+            tell_keep_moment(KeepMoment::placing);
+            placed = for_each_slot([&](Kept &kept) { return place(kept, workspace, bytes); });
+        }
     }
-    if (slot && this->generations() != generations)
+    if (placed && this->generations() != generations)
         fit_kept_to_caches();
-    else
-        weigh_lent_against_budget();
+}
+
+std::unique_lock<std::mutex> RegexMatcher::weigh() const
+{
+    std::unique_lock<std::mutex> lock(weighing_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        tell_keep_moment(KeepMoment::waiting_to_weigh);
+        lock.lock();
+    }
+    return lock;
 }
 
 std::size_t RegexMatcher::kept_bytes() const
@@ -259,19 +272,11 @@ std::size_t RegexMatcher::kept_bytes() const
     std::size_t held = 0;
     for (const Kept &kept : kept_) {
         // The bytes that a slot counts are stored before its workspace.
-        const Workspace *workspace = kept.workspace.load(std::memory_order_acquire);
+        const Workspace *workspace = kept.workspace.load();
         if (is_workspace(workspace) || workspace == lent())
             held += kept.bytes.load(std::memory_order_relaxed);
     }
     return held;
-}
-
-// Writes only where it changes, which searches that keep to their slots never make it do.
-void RegexMatcher::weigh_lent_against_budget() const
-{
-    const bool over = kept_bytes() > kept_budget();
-    if (over_budget_.load(std::memory_order_relaxed) != over)
-        over_budget_.store(over, std::memory_order_relaxed);
 }
 
 std::size_t RegexMatcher::kept_budget() const
@@ -295,9 +300,11 @@ void RegexMatcher::let_go_of_replaced_caches(Workspace &workspace) const
     }
 }
 
-// Workspaces lent to searches now go back through keep_anew.
+// Workspaces lent to searches now go back through keep_anew, or are weighed again where their
+// searches read the generations before they changed (see keep_workspace).
 void RegexMatcher::fit_kept_to_caches() const
 {
+    const std::unique_lock<std::mutex> lock = weigh();
     const std::size_t budget = kept_budget();
     std::size_t held = 0;
     for (Kept &kept : kept_) {
@@ -314,7 +321,6 @@ void RegexMatcher::fit_kept_to_caches() const
             settle(*workspace);
         }
     }
-    weigh_lent_against_budget();
 }
 
 void RegexMatcher::let_go_of_replaced_caches() const
@@ -344,9 +350,11 @@ RegMatch RegexMatcher::match(const std::string &subject) const
     try {
         found = match(subject, *workspace);
     } catch (...) {
-        // A workspace that a failed search leaves is not kept; its slot is.
+        // A workspace that a failed search leaves is not kept; its slot is. A cache that it
+        // replaced is let go of as after any search.
         if (workspace->slot)
             vacate(*workspace->slot);
+        let_go_of_replaced_caches();
         throw;
     }
     let_go_of_replaced_caches();

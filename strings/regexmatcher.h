@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,9 +28,10 @@ namespace Qor {
 // every search finds the states that others built. A search works in memory of its own: it
 // takes one that earlier searches left, or makes its own, and leaves it for later ones while
 // it is small and those kept hold no more than the caches or 1 MiB, the larger; the kept ones
-// go beyond that once a cache changes. Kept working memory holds the generations of the caches
-// that its search read, so that the next search finds them without a lock, and lets go of them
-// once they are replaced.
+// go beyond that once a cache changes: whatever the order in which searches at once return
+// theirs, once all have returned those kept hold no more than that. Kept working memory holds
+// the generations of the caches that its search read, so that the next search finds them
+// without a lock, and lets go of them once they are replaced.
 // While a cache is given up, the searches that would use it find the groups by paths, or run
 // the threads directly.
 class RegexMatcher {
@@ -70,7 +72,14 @@ public:
     void while_busy(const std::function<void()> &work) const;
     // Runs work where a search has looked at the generations its working memory holds and is
     // about to keep it, as a search on another thread may change them then; for tests.
-    void while_keeping(std::function<void()> work) const { keeping_ = std::move(work); }
+    void while_keeping(std::function<void()> work) const;
+    // The moments of keeping a working memory at which a test may hold a search, to force an
+    // order of searches that return at once: about to keep it, having looked at the
+    // generations; about to give it back to the slot it was lent from; waiting while another
+    // weighs the kept memory; about to keep it anew, having found room for it.
+    enum class KeepMoment { about_to_keep, giving_back, waiting_to_weigh, placing };
+    // Runs at(moment) at each of those moments of every search; for tests.
+    void at_keep_moments(std::function<void(KeepMoment)> at) const { keeping_ = std::move(at); }
     // Runs work once in the next run of the group DFA, once it has counted what the cache
     // holds; for tests.
     void while_running_groups(std::function<void()> work) const
@@ -126,17 +135,24 @@ private:
     std::unique_ptr<Workspace> take_workspace() const;
     void keep_workspace(std::unique_ptr<Workspace> workspace) const;
     // Keeps workspace in an empty slot where the kept memory, lent workspaces counted as they
-    // were lent, stays within kept_budget() with it, also where others are kept at once.
+    // were lent, stays within kept_budget() with it.
     void keep_anew(std::unique_ptr<Workspace> workspace, std::size_t bytes,
                    std::uint64_t generations) const;
     // The bytes that the kept workspaces may hold together, and those they hold, lent ones
     // counted with the bytes they held when they were lent.
     std::size_t kept_budget() const;
     std::size_t kept_bytes() const;
-    // Whether those kept and those lent would hold more than the budget once back: then lent
-    // ones come back through keep_anew.
-    void weigh_lent_against_budget() const;
-    // The sum of the caches' generation numbers, which grows whenever either changes.
+    // weighing_, locked; a search held for it tells its test.
+    std::unique_lock<std::mutex> weigh() const;
+    void tell_keep_moment(KeepMoment moment) const
+    {
+        if (keeping_)
+            keeping_(moment);
+    }
+    // The sum of the caches' generation numbers, which grows whenever either changes. Read, as
+    // the slots are written and read, in the one order of all such operations: of a search that
+    // gives a workspace back and then reads the generations, and one that changes a cache and
+    // then fits the kept workspaces to it, one sees what the other did.
     std::uint64_t generations() const;
     void settle(Workspace &workspace) const;
     // Lets go of the generations of the caches that workspace holds and no search uses.
@@ -171,7 +187,9 @@ private:
     mutable std::atomic<bool> paths_first_{false};
     // A kept workspace and its bytes when it was kept, which other searches read without
     // taking it; claimed() while one is being placed there, lent() while a search has it. A
-    // line of its own, which the searches of one thread mostly keep to themselves.
+    // line of its own, which the searches of one thread mostly keep to themselves. A lent
+    // workspace comes back with no more bytes than it was lent with, else it is kept anew: so
+    // only keeping anew, or a cache that changes, can take the kept memory over its budget.
     struct alignas(64) Kept {
         std::atomic<Workspace *> workspace{nullptr};
         std::atomic<std::size_t> bytes{0};
@@ -194,11 +212,10 @@ private:
     mutable std::array<Kept, kept_workspaces> kept_;
     // generations() when the kept workspaces were last fitted to the caches.
     mutable std::atomic<std::uint64_t> fitted_{0};
-    mutable std::atomic<bool> over_budget_{false};
-    // Counts the workspaces kept anew: each placement passes through it, so that of any two the
-    // later sees what the earlier placed.
-    mutable std::atomic<std::uint64_t> placings_{0};
-    mutable std::function<void()> keeping_;
+    // Held to weigh the kept memory and keep a workspace anew, or fit the kept ones to the
+    // caches: of two searches that find room for theirs, the later sees the earlier's.
+    mutable std::mutex weighing_;
+    mutable std::function<void(KeepMoment)> keeping_;
 };
 
 } // namespace Qor

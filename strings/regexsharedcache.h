@@ -66,7 +66,10 @@ public:
         return hold.generation && hold.number != number_.load(std::memory_order_acquire);
     }
     // The number of the generation in use now.
-    std::uint64_t number() const { return number_.load(std::memory_order_acquire); }
+    std::uint64_t number(std::memory_order order = std::memory_order_acquire) const
+    {
+        return number_.load(order);
+    }
 
     // Under building(), or the lock that take() takes: makes hold hold the current generation.
     void hold_current(Hold &hold) const
@@ -111,8 +114,10 @@ private:
         std::shared_ptr<Generation> replaced;
         const std::lock_guard<std::mutex> lock(current_mutex_);
         replaced = std::exchange(current_, std::move(generation));
-        number_.fetch_add(1, std::memory_order_release);
+        // A search that sees the new number sees the bytes counted of it; and the number
+        // changes in the one order of all that is read or written so (see number()).
         counted_.store(0, std::memory_order_relaxed);
+        number_.fetch_add(1, std::memory_order_seq_cst);
     }
 
     std::mutex building_;

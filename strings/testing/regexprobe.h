@@ -54,6 +54,11 @@ public:
     {
         re.matcher().while_keeping(std::move(work));
     }
+    // Runs at(moment) at each moment of keeping a working memory, in every search of re.
+    static void at_keep_moments(const Regex &re, std::function<void(RegexMatcher::KeepMoment)> at)
+    {
+        re.matcher().at_keep_moments(std::move(at));
+    }
     // The bytes that the group DFA's searches told it they scanned.
     static std::size_t groups_bytes_told(const Regex &re)
     {
