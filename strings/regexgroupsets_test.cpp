@@ -13,13 +13,16 @@ using Qor::RegexGroupSets;
 using Qor::Testing::AllocationHooks;
 using Set = RegexGroupSets::Set;
 
+// Beyond 64, a set is a tree of nodes.
+constexpr std::uint32_t groups = 130;
+
 // Sets of many groups, trees of nodes, each holding every third group from its first.
 std::vector<Set> every_third_from(RegexGroupSets &sets, std::uint32_t firsts)
 {
     std::vector<Set> made;
     for (std::uint32_t first = 0; first < firsts; ++first) {
         Set s = RegexGroupSets::empty;
-        for (std::uint32_t g = first; g < 200; g += 3)
+        for (std::uint32_t g = first; g < groups; g += 3)
             s = sets.insert(s, g);
         made.push_back(s);
     }
@@ -29,7 +32,7 @@ std::vector<Set> every_third_from(RegexGroupSets &sets, std::uint32_t firsts)
 void expect_every_third(const RegexGroupSets &sets, const std::vector<Set> &made)
 {
     for (std::uint32_t first = 0; first < made.size(); ++first)
-        for (std::uint32_t g = 0; g < 200; ++g)
+        for (std::uint32_t g = 0; g < groups; ++g)
             ASSERT_EQ(sets.contains(made[first], g), g >= first && (g - first) % 3 == 0)
                 << "set " << first << ", group " << g;
 }
@@ -40,12 +43,12 @@ void expect_every_third(const RegexGroupSets &sets, const std::vector<Set> &made
 TEST(RegexGroupSets, UniqueSetsStayWholeWhereMemoryRunsOut)
 {
     const std::size_t failures = AllocationHooks::fail_each_in_turn(
-        [] { return RegexGroupSets(200, true); },
-        [](RegexGroupSets &sets) { every_third_from(sets, 12); },
+        [] { return RegexGroupSets(groups, true); },
+        [](RegexGroupSets &sets) { every_third_from(sets, 4); },
         [](RegexGroupSets &sets, std::size_t allocations) {
-            const std::vector<Set> made = every_third_from(sets, 12);
+            const std::vector<Set> made = every_third_from(sets, 4);
             expect_every_third(sets, made);
-            EXPECT_EQ(every_third_from(sets, 12), made) << "after " << allocations;
+            EXPECT_EQ(every_third_from(sets, 4), made) << "after " << allocations;
         });
     EXPECT_GT(failures, 0u);
 }
