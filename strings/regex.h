@@ -48,8 +48,10 @@ class RegexMatcher;
 // caches waits in their working memory until it is worth telling. Each search works in memory
 // of its own; up to eight are kept for later searches, while together they hold no more than
 // the caches or 1 MiB, the larger, after every search that returns one, also where searches
-// return theirs at once and once the caches were emptied or given up, each only when small
-// (1 MiB, and 512 bytes per byte of code). A moved-from Regex matches nothing.
+// return theirs at once, in whatever order, and once the caches were emptied or given up, each
+// only when small (1 MiB, and 512 bytes per byte of code). A search that throws, out of memory
+// too, leaves the Regex and its copies whole: later searches find what they would have found
+// without it. A moved-from Regex matches nothing.
 class Regex {
 public:
     enum Instruction : std::uint8_t {

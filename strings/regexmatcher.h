@@ -27,11 +27,11 @@ namespace Qor {
 // once, so that a pattern has one budget for its caches however many threads search it, and
 // every search finds the states that others built. A search works in memory of its own: it
 // takes one that earlier searches left, or makes its own, and leaves it for later ones while
-// it is small and those kept hold no more than the caches or 1 MiB, the larger; the kept ones
-// go beyond that once a cache changes: whatever the order in which searches at once return
-// theirs, once all have returned those kept hold no more than that. Kept working memory holds
-// the generations of the caches that its search read, so that the next search finds them
-// without a lock, and lets go of them once they are replaced.
+// it is small and those kept hold no more than the caches or 1 MiB, the larger, in whatever
+// order searches at once return theirs; once a cache changes, those beyond its new budget are
+// let go. Kept working memory holds the generations of the caches that its search read, so
+// that the next search finds them without a lock, and lets go of them once they are replaced.
+// A search that throws leaves what later searches share whole.
 // While a cache is given up, the searches that would use it find the groups by paths, or run
 // the threads directly.
 class RegexMatcher {
