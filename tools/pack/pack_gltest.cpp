@@ -26,6 +26,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -71,6 +72,10 @@ std::list<std::string> names_in(const DataFile::PackSource &source)
         names.push_back(info.name);
     return names;
 }
+
+// Signals that end a run, as a user or the system sends them: each one that can be caught.
+const std::vector<int> ending_signals = {SIGINT,  SIGTERM, SIGHUP,   SIGQUIT,
+                                         SIGUSR1, SIGALRM, SIGRTMIN, SIGRTMAX};
 
 // The tool started in the background, its errors into a file, or into the descriptor given
 // with the signals given ignored from its start (as nohup does SIGHUP).
@@ -145,9 +150,12 @@ private:
         argv.push_back(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
-            // As a shell starts it, whatever the test's own dispositions.
-            for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            // As a shell starts it, whatever the test's own dispositions, but that the signals
+            // that would leave a core file leave none.
+            for (const int signal : ending_signals)
                 std::signal(signal, SIG_DFL);
+            const struct rlimit no_core {};
+            ::setrlimit(RLIMIT_CORE, &no_core);
             for (const int signal : ignored)
                 std::signal(signal, SIG_IGN);
             sigset_t none;
@@ -902,8 +910,9 @@ TEST_F(PackTool, RefusesAFileThatChangesAsItIsRead)
     }
 }
 
-// SIGINT, SIGTERM and SIGHUP as the pack is written: the run removes its own file, ends by the
-// signal and keeps the pack of before; or, had the run begun to rename its file, it finishes.
+// A signal that ends the run as the pack is written, any that can be caught: the run removes its
+// own file, ends by the signal and keeps the pack of before; or, had the run begun to rename its
+// file, it finishes.
 TEST_F(PackTool, ASignalRemovesTheRunsOwnFile)
 {
     namespace fs = std::filesystem;
@@ -917,7 +926,7 @@ TEST_F(PackTool, ASignalRemovesTheRunsOwnFile)
                 return true;
         return false;
     };
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : ending_signals) {
         SCOPED_TRACE(signal);
         bool seen = false;
         for (int attempt = 0; attempt < 20 && !seen; ++attempt) {
