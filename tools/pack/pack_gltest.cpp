@@ -1,5 +1,6 @@
 #include "datafile/collectionfiles.h"
 #include "datafile/collectionitemtypebase.h"
+#include "datafile/data_error.h"
 #include "datafile/directorysource.h"
 #include "datafile/packsource.h"
 #include "gl/render/camera.h"
@@ -365,6 +366,54 @@ TEST_F(PackTool, CollectionFilesOfTheDirectoryDeclareTheirItems)
 
     resources.add_source(source);
     EXPECT_EQ(resources.get<GL::Camera>("one.camera").get_aspect_ratio(), 1.5f);
+}
+
+// The tool loads no item, which the item types' loaders in the GL libraries would need: a
+// collection file whose item the show refuses is packed, and the show refuses it as it loads
+// the pack, naming the pack, the file and the line.
+TEST_F(PackTool, ItemsAreCheckedByTheShowAsItLoadsThePack)
+{
+    struct Case {
+        std::string collection;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"camera \"c.camera\" { orthographic \"x\"; };\n",
+         "/x.qdc:1: Qor::DataFile::invalid_signature (orthographic s)"},
+        {"camera \"c.camera\" { };\nkamera \"k.camera\" { };\n",
+         "/x.qdc:2: Qor::DataFile::unknown_keyword (kamera)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.collection);
+        std::filesystem::remove_all(dir.path("in"));
+        std::filesystem::create_directories(dir.path("in/pages"));
+        dir.create("in/x.qdc", c.collection);
+        ASSERT_EQ(run_tool(dir.path("in"), dir.path("in.qdp")), 0) << errors;
+        GL::Resources resources;
+        DataFile::PackSource source;
+        source.add_pack_file(dir.path("in.qdp"));
+        resources.add_source(source);
+        try {
+            source.load_collection_files(resources);
+            ADD_FAILURE() << "loaded";
+        } catch (const DataFile::data_error &e) {
+            EXPECT_EQ(e.what(), dir.path("in.qdp") + c.error);
+        }
+    }
+}
+
+// A file whose times were set back, as "cp -p" and "tar x" do, has a change time later than its
+// modification time: read unchanged, it is packed.
+TEST_F(PackTool, AFileWhoseTimeWasSetBackIsPacked)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path("in/pages"));
+    const std::string file = dir.create("in/old.camera", "orthographic 4 2;");
+    fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(24 * 365));
+    ASSERT_EQ(run_tool(dir.path("in"), dir.path("out.qdp")), 0) << errors;
+    DataFile::PackSource source;
+    source.add_pack_file(dir.path("out.qdp"));
+    EXPECT_EQ(read_all(source.open("old.camera")), "orthographic 4 2;");
 }
 
 // The index's room is kept before the files are read: it holds the items that a collection file
