@@ -434,6 +434,21 @@ TEST_F(ScratchDirectory, AnItemThatIsAPipeIsRefused)
                             "  what(): ./data/black.tech: not a regular file"));
 }
 
+// Whether the process has path open.
+bool has_open(pid_t pid, const stdfs::path &path)
+{
+    std::error_code error;
+    // The process may close descriptors, or end, as they are listed.
+    try {
+        for (const auto &entry :
+             stdfs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+            if (stdfs::read_symlink(entry.path(), error) == path)
+                return true;
+    } catch (const stdfs::filesystem_error &) {
+    }
+    return false;
+}
+
 // The show's pack cut under it as it plays, as the music streams from it: the show ends with the
 // error that names the pack and the item read past the cut (the music, or an item still
 // loading), never as if it had played.
@@ -453,17 +468,15 @@ TEST_F(ScratchDirectory, APackCutAsItPlaysEndsTheShowWithTheError)
     }
     ASSERT_GT(pid, 0);
     // Once the show has had its pack open for a while: past its index, loading or playing.
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    for (bool open = false; !open && ::waitpid(pid, nullptr, WNOHANG) == 0;) {
-        std::error_code error;
-        for (const auto &entry : stdfs::directory_iterator(fds, error))
-            open = open || stdfs::read_symlink(entry.path(), error) == pack;
+    int status = 0;
+    pid_t ended = 0;
+    while (!has_open(pid, pack) && (ended = ::waitpid(pid, &status, WNOHANG)) == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
     std::this_thread::sleep_for(std::chrono::seconds(2));
     stdfs::resize_file(pack, 140000);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (ended == 0)
+        ended = ::waitpid(pid, &status, 0);
+    ASSERT_EQ(ended, pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 124) << status;
     std::ifstream error_file(errors);
     const std::string error((std::istreambuf_iterator<char>(error_file)),
