@@ -13,10 +13,12 @@
 #include "strings/utils.h"
 
 #include <atomic>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <sys/stat.h>
 #include <typeinfo>
 #include <unistd.h>
@@ -127,6 +129,36 @@ std::string resolve_program(const std::string &command)
     }
 }
 
+// The system marks the file of a running program that was removed or replaced since it started
+// (an upgrade renames the new one over it) by this ending; the program's name and directory are
+// still those of the path before it.
+std::string without_deleted_mark(const std::string &path)
+{
+    constexpr std::string_view mark = " (deleted)";
+    if (!path.ends_with(mark))
+        return path;
+    // A file whose name ends so, still there.
+    struct stat running {};
+    struct stat named {};
+    if (::stat("/proc/self/exe", &running) == 0 && ::stat(path.c_str(), &named) == 0 &&
+        running.st_dev == named.st_dev && running.st_ino == named.st_ino)
+        return path;
+    return path.substr(0, path.size() - mark.size());
+}
+
+// The file that the system runs, by its own record, whatever name or path started the program:
+// a shell may have run it by a PATH entry it expanded ("~/bin"), or from where it remembered it,
+// and any caller may give it another argv[0]. Empty without that record (no /proc mounted).
+std::string running_program_file()
+{
+    std::string path(PATH_MAX, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
+        return std::string();
+    path.resize(static_cast<std::size_t>(length));
+    return without_deleted_mark(path);
+}
+
 } // namespace
 
 Application::Starter::Starter()
@@ -140,12 +172,10 @@ Application::Application(const std::string &name)
 {
     if (running_instance)
         throw std::logic_error("instance already exists");
-    if (!name.empty()) {
+    if (!name.empty())
         StartupInfo::set_name(name);
-    } else {
-        const char *command = StartupInfo::get_command();
-        StartupInfo::set_name(FS::basename(FS::Path(command ? command : "")));
-    }
+    else
+        StartupInfo::set_name(FS::basename(FS::Path(StartupInfo::get_program())));
 }
 
 int Application::main()
@@ -212,7 +242,11 @@ void Application::set_startup_info(const char *argv0, void *data)
 {
     if (StartupInfo::get_command())
         throw std::logic_error("startup info already set");
-    StartupInfo::set_command(resolve_program(argv0 && *argv0 ? argv0 : "./application"));
+    const std::string command = resolve_program(argv0 && *argv0 ? argv0 : "./application");
+    StartupInfo::set_command(command);
+    // Without the system's record, the file that the command reaches is the best guess.
+    const std::string running = running_program_file();
+    StartupInfo::set_program(running.empty() ? command : running);
     startup_data = data;
 }
 

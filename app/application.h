@@ -47,11 +47,13 @@ public:
     // null, once the application exists.
     static int run(int argc, char **argv, void *data = nullptr, void (*created)(void *) = nullptr);
 
-    // Records the running program's resolved path; once per process.
+    // Records the program's path as argv0 reaches it, and the file that the system runs (the
+    // program's file, which names the application and its installation); once per process.
     static void set_startup_info(const char *argv0, void *data);
 
     static const std::string &get_name();
-    // The resolved path of the running program; null before set_startup_info.
+    // The program's path as argv0 reaches it, a bare name looked up in PATH as the shell does;
+    // null before set_startup_info.
     static const char *get_startup_command();
 
 protected:

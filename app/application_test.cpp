@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -131,6 +132,9 @@ std::string real_path(const std::string &path)
 
 struct Launch {
     std::string argv0 = QOR_APP_PROBE;
+    // The file started, whatever argv0 says; removed as it starts when asked.
+    std::string program = QOR_APP_PROBE;
+    bool remove_program = false;
     std::vector<std::string> args = {};
     // Unset when empty.
     std::string path = "";
@@ -166,8 +170,15 @@ ChildResult launch_probe(const Launch &launch)
             return 201;
         if (launch.close_stderr)
             close(2);
-        execve(QOR_APP_PROBE, argv.data(), envp.data());
-        return 202;
+        if (!launch.remove_program) {
+            execve(launch.program.c_str(), argv.data(), envp.data());
+            return 202;
+        }
+        const int fd = open(launch.program.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd == -1 || unlink(launch.program.c_str()) != 0)
+            return 203;
+        fexecve(fd, argv.data(), envp.data());
+        return 204;
     });
 }
 
@@ -271,11 +282,15 @@ TEST_F(ProgramName, IsTheResolvedProgramFile)
     EXPECT_EQ(started({.argv0 = "./alias", .cwd = dir}), probe_started);
     EXPECT_EQ(started({.argv0 = "alias", .path = "/nonexistent:" + dir}), probe_started);
 
-    // An empty entry of PATH is the working directory, in its turn.
-    const std::string other = make_temp_dir();
+    // An empty entry of PATH is the working directory, in its turn: before a later entry that
+    // holds a program of the name.
+    const std::string other = real_path(make_temp_dir());
     ASSERT_FALSE(other.empty());
-    std::ofstream(other + "/alias") << "not the program\n";
+    std::ofstream(other + "/alias") << "#!/bin/sh\n";
+    ASSERT_EQ(chmod((other + "/alias").c_str(), 0755), 0);
     EXPECT_EQ(started({.argv0 = "alias", .path = ":" + other, .cwd = dir}), probe_started);
+    EXPECT_EQ(started({.argv0 = "alias", .path = other + ":", .cwd = dir}),
+              "qor_app_probe\n" + other + "/alias\n");
     unlink((other + "/alias").c_str());
     rmdir(other.c_str());
 }
@@ -343,7 +358,7 @@ TEST_F(ProgramName, IsTheFileTheShellWouldRun)
     const std::string empty = real_path(make_temp_dir());
     ASSERT_FALSE(empty.empty());
     EXPECT_EQ(started({.argv0 = "alias", .path = decoys, .cwd = empty}),
-              "alias\n" + empty + "/alias\n");
+              "qor_app_probe\n" + empty + "/alias\n");
     rmdir(empty.c_str());
     std::filesystem::remove(decoy);
     rmdir(decoys.c_str());
@@ -356,10 +371,106 @@ TEST_F(ProgramName, FallsBackToTheCommandAsGiven)
     // No PATH and no working directory: nothing can be resolved, yet the program starts.
     const std::string removed = make_temp_dir();
     ASSERT_FALSE(removed.empty());
-    EXPECT_EQ(started({.argv0 = "alias", .cwd = removed, .remove_cwd = true}), "alias\n./alias\n");
+    EXPECT_EQ(started({.argv0 = "alias", .cwd = removed, .remove_cwd = true}),
+              "qor_app_probe\n./alias\n");
     rmdir(removed.c_str());
     // An empty argv[0] stands for "./application".
-    EXPECT_EQ(started({.argv0 = "", .cwd = dir}), "application\n" + dir + "/application\n");
+    EXPECT_EQ(started({.argv0 = "", .cwd = dir}), "qor_app_probe\n" + dir + "/application\n");
+}
+
+// A hard link where the file system takes one, else a copy.
+void install(const std::string &program, const std::string &path)
+{
+    std::error_code linked;
+    std::filesystem::create_hard_link(program, path, linked);
+    if (linked)
+        std::filesystem::copy_file(program, path);
+}
+
+// The name and the installation are those of the file that the system runs, whatever argv[0]
+// says: a shell may have run the program by a PATH entry that it expanded ("~/bin") or from
+// where it remembered it, and any caller may name it otherwise. The command stays as argv[0]
+// reaches it, for whatever reads it.
+TEST_F(ProgramName, TheInstallationIsThatOfTheFileThatRuns)
+{
+    namespace stdfs = std::filesystem;
+    stdfs::create_directories(dir + "/own/bin");
+    stdfs::create_directories(dir + "/other/bin");
+    install(QOR_APP_PROBE, dir + "/other/bin/tool");
+    const std::string own = dir + "/own/bin/tool";
+    const std::string other_first = dir + "/other/bin";
+    const std::string data = dir + "/own/share/tool";
+    struct Case {
+        std::string what;
+        Launch launch;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"its own name, another installation's program first in PATH",
+         {.argv0 = "tool", .program = own, .path = other_first},
+         "tool\n" + other_first + "/tool\n" + data + "\n"},
+        {"another name",
+         {.argv0 = "demo", .program = own, .path = other_first, .cwd = dir},
+         "tool\n" + dir + "/demo\n" + data + "\n"},
+        {"the other installation's path",
+         {.argv0 = other_first + "/tool", .program = own},
+         "tool\n" + other_first + "/tool\n" + data + "\n"},
+        // As a program replaced by an upgrade as it runs: the system marks its path.
+        {"removed as it starts",
+         {.argv0 = "tool", .program = own, .remove_program = true, .path = other_first},
+         "tool\n" + other_first + "/tool\n" + data + "\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!stdfs::exists(own))
+            install(QOR_APP_PROBE, own);
+        Launch launch = c.launch;
+        launch.args = {"--mode=installation"};
+        const ChildResult result = launch_probe(launch);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.out);
+    }
+
+    // A file whose name ends as the system marks a removed one's keeps its name.
+    const std::string marked = dir + "/own/bin/tool (deleted)";
+    install(QOR_APP_PROBE, marked);
+    const ChildResult result = launch_probe(
+        {.argv0 = "tool", .program = marked, .args = {"--mode=installation"}, .path = other_first});
+    EXPECT_EQ(result.out,
+              "tool (deleted)\n" + other_first + "/tool\n" + dir + "/own/share/tool (deleted)\n");
+    stdfs::remove_all(dir + "/own");
+    stdfs::remove_all(dir + "/other");
+}
+
+// Without the system's record of the running file (no /proc mounted), the program's file is the
+// one that the command reaches, as the shell would have looked it up.
+TEST_F(ProgramName, WithoutProcTheFileIsTheOneTheCommandReaches)
+{
+    namespace stdfs = std::filesystem;
+    stdfs::create_directories(dir + "/own/bin");
+    stdfs::create_directories(dir + "/other/bin");
+    install(QOR_APP_PROBE, dir + "/own/bin/tool");
+    install(QOR_APP_PROBE, dir + "/other/bin/tool");
+    const std::string other_first = dir + "/other/bin:/usr/bin:/bin";
+    // /proc hidden in a mount namespace of the child's own.
+    const std::string own = dir + "/own/bin/tool";
+    const ChildResult result = run_in_child([&] {
+        if (setenv("PATH", other_first.c_str(), 1) != 0)
+            return 97;
+        execlp("unshare", "unshare", "-rm", "bash", "-c",
+               "mount -t tmpfs none /proc || exit 99; exec -a tool \"$0\" --mode=installation",
+               own.c_str(), static_cast<char *>(nullptr));
+        return 98;
+    });
+    stdfs::remove_all(dir + "/own");
+    stdfs::remove_all(dir + "/other");
+    if (result.status != 0 && result.out.empty())
+        GTEST_SKIP() << "no mount namespace to hide /proc in: " << result.err;
+    // The leak checker of a sanitized build cannot work without /proc, and says so at the end.
+    if (result.err.find("LeakSanitizer has encountered a fatal error") == std::string::npos) {
+        EXPECT_EQ(result.status, 0) << result.err;
+    }
+    EXPECT_EQ(result.out, "tool\n" + dir + "/other/bin/tool\n" + dir + "/other/share/tool\n");
 }
 
 } // namespace

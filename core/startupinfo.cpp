@@ -7,6 +7,7 @@ namespace Qor {
 namespace {
 
 std::optional<std::string> command;
+std::string program;
 std::string name;
 
 } // namespace
@@ -19,6 +20,16 @@ const char *StartupInfo::get_command()
 void StartupInfo::set_command(const std::string &text)
 {
     command = text;
+}
+
+const std::string &StartupInfo::get_program()
+{
+    return program;
+}
+
+void StartupInfo::set_program(const std::string &text)
+{
+    program = text;
 }
 
 const std::string &StartupInfo::get_name()

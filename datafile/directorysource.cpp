@@ -9,17 +9,37 @@
 #include "strings/formatter.h"
 #include "strings/utils.h"
 
+#include <memory>
+
 namespace Qor::DataFile {
 
 namespace {
 
 // A subdirectory is served by name but holds no item: read, it would fail with the system's
-// bare "Is a directory", naming neither the item nor the path.
-void check_not_directory(const std::string &name, const DirectorySource::Entry &entry)
+// bare "Is a directory", naming neither the item nor the path. Any other entry that is no
+// regular file (a pipe, a socket, a device) is refused before it is opened: a pipe would block
+// the open for ever, a device answer it as it pleases. A file gone since the listing is left to
+// the open, which names it.
+void check_regular(const std::string &name, const std::string &path, const FS::Stat &status)
 {
-    if (FS::stat(entry.dir, entry.name).type == FS::DIRECTORY)
-        throw data_error(entry.str(), 0,
-                         format("the item \"%s\" is a directory", c_escape(name, true)));
+    if (!status.exists || status.type == FS::REGULAR)
+        return;
+    if (status.type == FS::DIRECTORY)
+        throw data_error(path, 0, format("the item \"%s\" is a directory", c_escape(name, true)));
+    throw data_error(path, 0, "not a regular file");
+}
+
+// Opened without blocking, should a pipe have taken the file's place since it was checked.
+std::unique_ptr<IO::BufferedFile> open_entry(const std::string &name,
+                                             const DirectorySource::Entry &entry)
+{
+    const std::string path = entry.str();
+    check_regular(name, path, FS::stat(entry.dir, entry.name));
+    auto file = std::make_unique<IO::BufferedFile>(path, IO::M_READ | IO::M_NONBLOCK);
+    if (!file->is_regular())
+        throw data_error(path, 0, "not a regular file");
+    file->set_block(true);
+    return file;
 }
 
 } // namespace
@@ -58,10 +78,8 @@ void DirectorySource::load(Collection &coll, const CollectionItemTypeBase &type,
     auto it = files_.find(name);
     if (it == files_.end())
         return;
-    check_not_directory(name, it->second);
-    const std::string path = it->second.str();
-    IO::BufferedFile file(path);
-    Parser parser(file, path);
+    const std::unique_ptr<IO::BufferedFile> file = open_entry(name, it->second);
+    Parser parser(*file, it->second.str());
     type.load_item(coll, parser, name);
 }
 
@@ -70,8 +88,7 @@ IO::Seekable *DirectorySource::open(const std::string &name) const
     auto it = files_.find(name);
     if (it == files_.end())
         return nullptr;
-    check_not_directory(name, it->second);
-    return new IO::BufferedFile(it->second.str());
+    return open_entry(name, it->second).release();
 }
 
 std::string DirectorySource::get_place() const

@@ -35,7 +35,9 @@ public:
                            const std::string &name) const override;
     std::list<std::string> get_names(const CollectionItemTypeBase &type) const override;
     // Parses the file with the asking type's loader, whatever its ending. A name mapped to a
-    // directory is a data_error naming the item and the path, here and in open.
+    // directory is a data_error naming the item and the path, here and in open; one mapped to
+    // any other entry that is no regular file (a pipe, a socket, a device) a data_error naming
+    // the path, without waiting on it.
     void load(Collection &coll, const CollectionItemTypeBase &type,
               const std::string &name) const override;
     IO::Seekable *open(const std::string &name) const override;

@@ -16,6 +16,10 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -109,6 +113,33 @@ TEST_F(DirectorySourceTest, ErrorsNameThePath)
         EXPECT_EQ(error_of<key_error>(lookup),
                   "\"d.image\" not in " + dir.path("one") + " or " + dir.path("two"));
     EXPECT_EQ(load(resources, "c.cub", Image::Loader(image)), dir.path("two/c.cub"));
+}
+
+// An entry that is no regular file is refused by its path at once, for items and raw files: a
+// pipe named like an item would block the reader for ever, a device or a socket serve nothing
+// of it.
+TEST_F(DirectorySourceTest, EntriesThatAreNoFilesAreRefused)
+{
+    ASSERT_EQ(mkfifo(dir.path("one/pipe.image").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir.path("one/pipe.image"), dir.path("one/link.image"));
+    std::filesystem::create_symlink("/dev/null", dir.path("one/device.image"));
+    const std::string socket_path = dir.path("one/socket.image");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    socket_path.copy(address.sun_path, socket_path.size());
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    DirectorySource source;
+    source.add_directory(dir.path("one"), true);
+    resources.add_source(source);
+    for (const char *name : {"pipe.image", "link.image", "device.image", "socket.image"}) {
+        SCOPED_TRACE(name);
+        const std::string error = dir.path("one/") + name + ": not a regular file";
+        EXPECT_EQ(error_of<data_error>([&] { resources.get<Image>(name); }), error);
+        EXPECT_EQ(error_of<data_error>([&] { delete source.open(name); }), error);
+    }
+    close(listener);
 }
 
 // A backslash is part of a name, as for the pack tool: each name reaches the file listed by it,

@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include <algorithm>
 
@@ -31,6 +32,30 @@ std::shared_ptr<IO::File> open_pack_file(const std::string &path)
     file->set_block(true);
     return file;
 }
+
+// A window of the pack's file whose errors name the pack and the file: a pack cut, or rewritten
+// in place, after its index was read would otherwise serve files short or empty, which their
+// readers would blame on their contents.
+class PackSlice : public IO::FileSlice {
+public:
+    PackSlice(std::shared_ptr<IO::File> file, IO::SeekOffset start, IO::SeekOffset length,
+              std::string place)
+        : FileSlice(std::move(file), start, length)
+        , place_(std::move(place))
+    {}
+
+protected:
+    [[noreturn]] void cut_short(IO::SeekOffset end, IO::SeekOffset length) const override
+    {
+        throw data_error(place_, 0,
+                         format("damaged pack: cut short since it was opened, nothing at byte %d "
+                                "of its %d",
+                                end, length));
+    }
+
+private:
+    std::string place_;
+};
 
 // The window's first byte in the pack; empty when the sum overflows.
 std::optional<IO::SeekOffset> start_of(const PackSource::File &file)
@@ -129,7 +154,7 @@ std::unique_ptr<IO::Seekable> PackSource::File::open() const
     // Refused as a slice of a stream refuses it.
     if (*start < 0 || length < 0)
         throw std::invalid_argument("Slice");
-    return std::make_unique<IO::FileSlice>(pack->file, *start, length);
+    return std::make_unique<PackSlice>(pack->file, *start, length, get_place());
 }
 
 std::string PackSource::File::get_place() const
@@ -205,7 +230,7 @@ void PackSource::read_index(Pack &pack)
         return;
     }
     pack.file = open_pack_file(pack.path);
-    IO::FileSlice whole(pack.file, 0, pack.file->seek(0, IO::S_END));
+    PackSlice whole(pack.file, 0, pack.file->seek(0, IO::S_END), pack.path);
     read_index(pack, whole);
 }
 

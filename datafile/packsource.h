@@ -81,7 +81,9 @@ public:
         std::list<Object> objects;
 
         // A new stream over the file's bytes. std::invalid_argument "Slice" for a window that
-        // starts below 0 or beyond the largest offset, or has a negative length.
+        // starts below 0 or beyond the largest offset, or has a negative length. From a pack
+        // read from its path, a read that finds the pack cut short inside the window is a
+        // data_error naming the pack and the file.
         std::unique_ptr<IO::Seekable> open() const;
         // The pack's path, a slash and the name: where its errors say it was read.
         std::string get_place() const;
@@ -105,7 +107,8 @@ public:
     // over those of earlier packs. A pack whose index fails to load, lists no file (as an empty
     // pack's does) or places a file outside the pack is forgotten, with a data_error naming it
     // for the latter two. A pack read from path stays open: its files come from the file whose
-    // index was read, also when another pack is renamed over path, as a new build does.
+    // index was read, also when another pack is renamed over path, as a new build does; a file
+    // that ends short of its window there, the pack cut since, is a data_error naming both.
     void add_pack(IO::Seekable *io, const std::string &path, const std::string &filter);
 
     bool is_name_available(const CollectionItemTypeBase &type,

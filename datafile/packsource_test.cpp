@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -352,6 +353,38 @@ TEST_F(PackSourceTest, PacksCutShortAreRefused)
     IO::Memory exact_io(exact.data(), exact.size());
     source.add_pack_io(exact_io, "exact");
     EXPECT_EQ(source.list_files().size(), 2u);
+}
+
+// A pack cut, or rewritten shorter in place, after its index was read: a file that ends before
+// its indexed length is an error naming the pack and the file, however it is read, where its
+// readers took it short or empty for whole and blamed its contents. Files before the cut are
+// whole.
+TEST_F(PackSourceTest, FilesCutShortAfterTheIndexWasReadAreErrors)
+{
+    const std::string scene = "image \"c\" { size 3; };";
+    const std::string whole = make_pack({{"a.image", "size 1;"},
+                                         {"b.coll", scene, "object \"c\" \"image\";"},
+                                         {"d.image", "size 4;"},
+                                         {"e", "last"}});
+    const std::string path = dir.create("p.pack", whole);
+    source.add_pack_file(path);
+    resources.add_source(source);
+    // Inside b.coll: 5 of its bytes are left, and none of the files after it.
+    const std::size_t b_start = whole.find(scene);
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(b_start + 5)), 0);
+
+    const auto cut = [&](const std::string &name, std::size_t left, std::size_t length) {
+        return path + "/" + name + ": damaged pack: cut short since it was opened, nothing at " +
+               "byte " + std::to_string(left) + " of its " + std::to_string(length);
+    };
+    EXPECT_EQ(resources.get<Image>("a.image").size, 1);
+    EXPECT_EQ(error_of<data_error>([&] { source.load_collection_files(resources); }),
+              cut("b.coll", 5, scene.size()));
+    EXPECT_EQ(error_of<data_error>([&] { resources.get<Image>("d.image"); }), cut("d.image", 0, 7));
+    Image image;
+    EXPECT_EQ(error_of<data_error>([&] { load(resources, "d.image", Image::Loader(image)); }),
+              cut("d.image", 0, 7));
+    EXPECT_EQ(error_of<data_error>([&] { read_all(source.open("e")); }), cut("e", 0, 4));
 }
 
 // An empty pack, or one whose index lists no file, would fail only at the first lookup.

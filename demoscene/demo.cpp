@@ -117,8 +117,33 @@ void Demo::tick()
         play_music();
     sequencer.tick(dt);
     if (music_streamer)
-        music_streamer->tick();
+        feed_music();
     view.render();
+}
+
+void Demo::feed_music()
+{
+    try {
+        music_streamer->tick();
+    } catch (const DataFile::data_error &) {
+        stop_music();
+        throw;
+    } catch (const std::runtime_error &e) {
+        stop_music();
+        // The decoder cannot tell which file it reads.
+        throw DataFile::data_error(music_place, 0, e);
+    } catch (...) {
+        stop_music();
+        throw;
+    }
+}
+
+void Demo::stop_music()
+{
+    music_failed = true;
+    music_streamer->stop();
+    music_decoder.reset();
+    music_io.reset();
 }
 
 Time::TimeDelta Demo::frame_delta()
@@ -141,21 +166,21 @@ void Demo::play_music()
     try {
         DataFile::Collection::RawFile file = resources->open_file(music_name);
         music_io = std::move(file.stream);
+        music_place = std::move(file.place);
         try {
             music_decoder = AL::SoundDecoder::open_io(*music_io);
             if (sequencer.get_current_beat() != 0)
                 music_decoder->seek(music_offset(*music_decoder));
+            music_streamer->play(*music_decoder);
+        } catch (const DataFile::data_error &) {
+            throw;
         } catch (const std::runtime_error &e) {
             // The decoder cannot tell which file it reads.
-            throw DataFile::data_error(file.place, 0, e);
+            throw DataFile::data_error(music_place, 0, e);
         }
-        music_streamer->play(*music_decoder);
     } catch (...) {
         // Reported once, by this frame; the show goes on without music.
-        music_failed = true;
-        music_streamer->stop();
-        music_decoder.reset();
-        music_io.reset();
+        stop_music();
         throw;
     }
 }

@@ -84,9 +84,10 @@ public:
     void seek(Time::TimeDelta t);
 
     // One frame: advances the timeline, starts and refills the music, draws the window. The
-    // music's errors come out of the frame that starts it (key_error naming where it was
-    // looked for when no source has it, those of its data as a DataFile::data_error naming
-    // where it was read); later frames run without music.
+    // music's errors come out of the frame that starts it or reads it (key_error naming where
+    // it was looked for when no source has it, those of its data as a DataFile::data_error
+    // naming where it was read: a pack cut short under it too); later frames run without
+    // music.
     virtual void tick();
 
     // When the next frame is due with a frame rate; 0 without one.
@@ -117,6 +118,9 @@ public:
 private:
     Time::TimeDelta frame_delta();
     void play_music();
+    // Refills the music's buffers; an error stops the music.
+    void feed_music();
+    void stop_music();
     // The byte offset of the current beat in the decoder's output.
     unsigned music_offset(const AL::SoundDecoder &decoder) const;
 
@@ -127,6 +131,8 @@ private:
     AnimationAction animation_action;
 
     std::string music_name;
+    // Where the music is read from, as its errors name it.
+    std::string music_place;
     // Set when starting the music failed, so that it is not tried again every frame.
     bool music_failed = false;
     std::unique_ptr<AL::Source> music_source;

@@ -9,17 +9,24 @@
 #include "core/type_mismatch.h"
 #include "datafile/data_error.h"
 #include "datafile/directorysource.h"
+#include "datafile/packsource.h"
+#include "datafile/testpack.h"
 #include "demoscene/testdemo.h"
 #include "gl/animation/animation.h"
 #include "gl/animation/keyframe.h"
 #include "gl/render/transform.h"
+#include "io/testdir.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace Qor::DemoScene {
@@ -267,6 +274,47 @@ TEST_F(MusicTest, MusicThatDoesNotOpenIsReportedOnceByName)
         EXPECT_EQ(counting.opened, 1u);
         EXPECT_FALSE(show.get_music_decoder());
     }
+}
+
+// A pack cut under the music as it plays: the frame that reads past the cut fails with the error
+// naming the pack and the music, where the music ended as if it had played whole; later frames
+// go on without music.
+TEST_F(MusicTest, APackCutUnderTheMusicIsAnError)
+{
+    std::ifstream in(music_path + "/hohdus-2k.mp3", std::ios::binary);
+    const std::string mp3((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string pack = DataFile::Test::make_pack({{"hohdus-2k.mp3", mp3}});
+    IO::TestDir dir;
+    const std::string path = dir.create("show.qdp", pack);
+    DataFile::PackSource packed;
+    packed.add_pack_file(path);
+    resources.add_source(packed);
+    Demo show(window().get_window(), window().get_context(), resources);
+    show.set_music("hohdus-2k.mp3");
+    show.enable_music();
+    show.tick();
+    ASSERT_TRUE(show.get_music_decoder());
+    // Where the music starts: what the decoder has read of it is all there is.
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(pack.size() - mp3.size())), 0);
+
+    // The null device plays in real time: frames read on as the queued music is played.
+    std::string error;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (error.empty() && show.get_music_decoder() &&
+           std::chrono::steady_clock::now() < deadline) {
+        try {
+            show.tick();
+        } catch (const DataFile::data_error &e) {
+            error = e.what();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string cut = path + "/hohdus-2k.mp3: damaged pack: cut short since it was opened, "
+                                   "nothing at byte ";
+    EXPECT_TRUE(error.starts_with(cut)) << error;
+    EXPECT_TRUE(error.ends_with(" of its " + std::to_string(mp3.size()))) << error;
+    show.tick();
+    EXPECT_FALSE(show.get_music_decoder());
 }
 
 } // namespace

@@ -37,7 +37,7 @@ bool is_regular_file(const FS::Path &path)
 std::string find_pack(const std::string &name)
 {
     const FS::Path path(name);
-    if (path.is_absolute() || is_regular_file(path) || !StartupInfo::get_command())
+    if (path.is_absolute() || is_regular_file(path) || StartupInfo::get_program().empty())
         return name;
     const FS::Path installed = FS::sys_data_dir() / path;
     return FS::exists(installed) ? installed.str() : name;

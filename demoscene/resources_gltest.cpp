@@ -113,7 +113,7 @@ TEST_F(WorkingDirectory, PackOfTheInstallation)
     write_file("prefix/share/show/show.qdp",
                DataFile::Test::make_pack({{"packed.camera", "orthographic 3 2;"}}));
     write_file("prefix/bin/show", "");
-    StartupInfo::set_command((root_ / "prefix/bin/show").string());
+    StartupInfo::set_program((root_ / "prefix/bin/show").string());
     StartupInfo::set_name("show");
     {
         Resources resources("show.qdp");
@@ -191,7 +191,7 @@ TEST_F(WorkingDirectory, PackThatIsNoRegularFile)
     ASSERT_EQ(::mkfifo("pipe", 0600), 0);
     stdfs::create_directory("directory");
     write_file("prefix/bin/show", "");
-    StartupInfo::set_command((root_ / "prefix/bin/show").string());
+    StartupInfo::set_program((root_ / "prefix/bin/show").string());
     StartupInfo::set_name("show");
     for (const auto &make : {+[] { ASSERT_EQ(::mkfifo("show.qdp", 0600), 0); },
                              +[] { stdfs::create_directory("show.qdp"); },

@@ -12,14 +12,16 @@ namespace {
 
 const Path &program_dir()
 {
-    const char *command = StartupInfo::get_command();
-    if (!command)
+    // The file that runs, not the command that started it: another name, or a PATH that the
+    // shell read otherwise, would lead to another installation.
+    const std::string &program = StartupInfo::get_program();
+    if (program.empty())
         throw std::logic_error("no startup command");
     // A path reads a backslash as a separator: it would name another directory.
-    if (std::string(command).find('\\') != std::string::npos)
-        throw std::runtime_error(std::string("the program's path ") + command +
+    if (program.find('\\') != std::string::npos)
+        throw std::runtime_error("the program's path " + program +
                                  " has a backslash, which paths read as a separator");
-    return get_bin_dir(command);
+    return get_bin_dir(program);
 }
 
 std::string last_component(const Path &path)

@@ -4,7 +4,8 @@
 #include "fs/path.h"
 
 // The directories of the installation that the running program belongs to, found from the
-// program's own directory d and the application name:
+// directory d of the program's file (the file that runs, StartupInfo::get_program) and the
+// application name:
 //
 //   d is ".../bin" or ".../sbin"  ".../etc" (above "usr": "/etc"), ".../share/<name>",
 //                                 ".../lib/<name>"

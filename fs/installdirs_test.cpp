@@ -41,7 +41,7 @@ TEST(InstallDirs, FollowTheProgramsDirectory)
     };
     for (const Case &c : cases) {
         const Testing::ChildResult result = Testing::run_in_child([&] {
-            StartupInfo::set_command(root + c.program);
+            StartupInfo::set_program(root + c.program);
             StartupInfo::set_name(basename(Path(c.program)));
             std::printf("%s\n%s\n%s\n", get_sys_conf_dir().str().c_str(),
                         sys_data_dir().str().c_str(), get_sys_lib_dir().str().c_str());
@@ -58,7 +58,7 @@ TEST(InstallDirs, FollowTheProgramsDirectory)
 TEST(InstallDirs, RefuseAProgramPathWithABackslash)
 {
     const Testing::ChildResult result = Testing::run_in_child([] {
-        StartupInfo::set_command("/qor-nowhere/my\\bin/tool");
+        StartupInfo::set_program("/qor-nowhere/my\\bin/tool");
         StartupInfo::set_name("tool");
         try {
             get_sys_data_dir();

@@ -2,6 +2,7 @@
 
 #include "io/bad_seek.h"
 #include "io/file.h"
+#include "strings/formatter.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -101,10 +102,18 @@ unsigned FileSlice::read_at(char *data, unsigned size)
 {
     const unsigned within = static_cast<unsigned>(std::min<SeekOffset>(size, length_ - position_));
     const unsigned n = sys_read_at(handle_, data, within, start_ + position_);
+    if (n == 0 && within != 0)
+        cut_short(position_, length_);
     if (n == 0)
         set_eof();
     position_ += n;
     return n;
+}
+
+void FileSlice::cut_short(SeekOffset end, SeekOffset length) const
+{
+    throw std::runtime_error(format(
+        "FileSlice: the file is cut short, nothing at byte %d of the window's %d", end, length));
 }
 
 bool FileSlice::fill()

@@ -21,7 +21,8 @@ public:
 
     // Throws std::invalid_argument "FileSlice" for no file, a negative bound or an end past
     // the largest offset, and invalid_access for a file not open for reading. The window is
-    // not compared with the file's size: the data ends where the file does.
+    // the data: a read that finds the file ending inside it, cut since the window was set,
+    // fails through cut_short.
     FileSlice(std::shared_ptr<File> file, SeekOffset start, SeekOffset length);
 
     void set_block(bool block) override;
@@ -32,13 +33,17 @@ public:
     SeekOffset tell() const override { return position_ - (read_end_ - read_next_); }
 
 protected:
+    // A read at offset end of the window, short of its length, found the file's end. Throws
+    // std::runtime_error; a slice that knows what it holds throws an error that names it.
+    [[noreturn]] virtual void cut_short(SeekOffset end, SeekOffset length) const;
+
     unsigned do_write(const char *data, unsigned size) override;
     unsigned do_read(char *data, unsigned size) override;
     int do_get() override;
 
 private:
     // Reads up to size bytes from the position, within the window, and moves past them; sets
-    // the end when none came.
+    // the end at the window's end, and fails when the file ends before it.
     unsigned read_at(char *data, unsigned size);
     // Refills the buffer; false when nothing came.
     bool fill();

@@ -5,11 +5,13 @@
 #include "io/testdir.h"
 
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -50,7 +52,7 @@ TEST_F(FileSliceTest, ReadsItsWindowByBytesAndChunks)
 {
     const std::string data = numbered(3 * FileSlice::buffer_size);
     const std::shared_ptr<File> file = open(data);
-    // Chunks smaller and larger than the buffer, and the window beyond the file's end.
+    // Chunks smaller and larger than the buffer, and a window that ends where the file does.
     struct Case {
         SeekOffset start;
         SeekOffset length;
@@ -60,13 +62,12 @@ TEST_F(FileSliceTest, ReadsItsWindowByBytesAndChunks)
         {10, 5, 8},
         {100, 2 * FileSlice::buffer_size + 3, 1000},
         {3, 2 * FileSlice::buffer_size, FileSlice::buffer_size + 1},
-        {SeekOffset(data.size()) - 4, 100, 8},
-        {SeekOffset(data.size()) + 5, 10, 8},
+        {SeekOffset(data.size()) - 4, 4, 8},
+        {SeekOffset(data.size()), 0, 8},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.start);
-        const std::string expected =
-            data.substr(std::min<std::size_t>(c.start, data.size()), c.length);
+        const std::string expected = data.substr(c.start, c.length);
         FileSlice chunks(file, c.start, c.length);
         EXPECT_EQ(read_all(chunks, c.chunk), expected);
         EXPECT_TRUE(chunks.eof());
@@ -81,6 +82,73 @@ TEST_F(FileSliceTest, ReadsItsWindowByBytesAndChunks)
         EXPECT_EQ(bytes.tell(), SeekOffset(expected.size()));
     }
     EXPECT_EQ(file->tell(), 0) << "the file's own position";
+}
+
+// Every byte value comes back whole as get's result, also where the buffer is refilled: a byte
+// of 0x80 or more taken for a negative char would read as the end of the data, or as nothing
+// that a parser knows.
+TEST_F(FileSliceTest, GetReturnsEveryByteValue)
+{
+    std::string data = numbered(3 * FileSlice::buffer_size + 1);
+    const unsigned refills[] = {0, FileSlice::buffer_size, 2 * FileSlice::buffer_size,
+                                3 * FileSlice::buffer_size};
+    for (std::size_t i = 0; i < std::size(refills); ++i)
+        data[refills[i]] = char(i % 2 ? 0xFF : 0x80);
+    for (unsigned value = 0; value < 256; ++value)
+        data[100 + value] = char(value);
+    FileSlice slice(open(data), 0, data.size());
+    for (std::size_t at = 0; at < data.size(); ++at)
+        ASSERT_EQ(slice.get(), static_cast<unsigned char>(data[at])) << at;
+    EXPECT_EQ(slice.get(), -1);
+    EXPECT_TRUE(slice.eof());
+}
+
+// The window is the data: a file that ends inside it, cut since the window was set, fails the
+// read that finds its end, whole bytes before it delivered, by bytes and by chunks; the slice
+// keeps its position. A window that ends where the file does is whole.
+TEST_F(FileSliceTest, AFileCutShortOfTheWindowFails)
+{
+    const std::string data = numbered(3 * FileSlice::buffer_size);
+    const std::string path = dir.create("cut", data);
+    const std::shared_ptr<File> file = std::make_shared<File>(path);
+    const SeekOffset start = 100;
+    const SeekOffset length = 2 * FileSlice::buffer_size;
+    const std::size_t cut = FileSlice::buffer_size + 50;
+    FileSlice chunks(file, start, length);
+    FileSlice bytes(file, start, length);
+    FileSlice whole(file, start, SeekOffset(cut) - start);
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(cut)), 0);
+
+    const std::string before = data.substr(start, cut - start);
+    std::string got;
+    char chunk[1000];
+    try {
+        while (const unsigned n = chunks.read(chunk, sizeof chunk))
+            got.append(chunk, n);
+        ADD_FAILURE() << "read to its end";
+    } catch (const std::runtime_error &e) {
+        EXPECT_EQ(got, before);
+        EXPECT_EQ(chunks.tell(), SeekOffset(before.size()));
+        EXPECT_EQ(e.what(), "FileSlice: the file is cut short, nothing at byte " +
+                                std::to_string(before.size()) + " of the window's " +
+                                std::to_string(length));
+    }
+    got.clear();
+    EXPECT_THROW(
+        {
+            for (int byte = bytes.get(); byte != -1; byte = bytes.get())
+                got += char(byte);
+        },
+        std::runtime_error);
+    EXPECT_EQ(got, before);
+    // Past the cut at once, with a read larger than the buffer.
+    EXPECT_EQ(bytes.seek(0, S_BEG), 0);
+    std::string large(2 * FileSlice::buffer_size, '\0');
+    EXPECT_EQ(bytes.read(large.data(), unsigned(large.size())), before.size());
+    EXPECT_THROW(bytes.read(large.data(), unsigned(large.size())), std::runtime_error);
+
+    EXPECT_EQ(read_all(whole, 1000), before);
+    EXPECT_TRUE(whole.eof());
 }
 
 // Each slice reads at its own position, whatever the others over the file do in between.

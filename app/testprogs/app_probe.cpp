@@ -1,10 +1,11 @@
 // An application whose behaviour the command line chooses, for the tests of the start-up and
 // exit paths. Its main comes from the library.
 
+#include "app/registeredapplication.h"
 #include "core/errorreporter.h"
 #include "core/getopt.h"
-#include "app/registeredapplication.h"
 #include "core/usage_error.h"
+#include "fs/installdirs.h"
 #include "io/console.h"
 #include "io/print.h"
 
@@ -83,6 +84,10 @@ protected:
         ++ticks_;
         if (mode_ == "name") {
             Qor::IO::print(Qor::IO::cout, "%s\n%s\n", get_name(), get_startup_command());
+            exit(0);
+        } else if (mode_ == "installation") {
+            Qor::IO::print(Qor::IO::cout, "%s\n%s\n%s\n", get_name(), get_startup_command(),
+                           Qor::FS::sys_data_dir().str());
             exit(0);
         } else if (mode_ == "exit") {
             if (ticks_ == 3)

@@ -5,6 +5,8 @@
 
 #include "core/testchild.h"
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,7 +16,10 @@
 #include <stdlib.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <algorithm>
@@ -59,8 +64,39 @@ protected:
         });
     }
 
+    // The file with these words as its arguments, argv[0] first, and these variables set.
+    Testing::ChildResult
+    start(const std::string &file, std::vector<std::string> words,
+          const std::vector<std::pair<std::string, std::string>> &variables) const
+    {
+        std::vector<char *> argv;
+        for (std::string &word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        return Testing::run_in_child([&] {
+            if (chdir(root.c_str()) != 0)
+                return 201;
+            for (const auto &[name, value] : variables)
+                if (setenv(name.c_str(), value.c_str(), 1) != 0)
+                    return 203;
+            alarm(60);
+            execv(file.c_str(), argv.data());
+            return 202;
+        });
+    }
+
     stdfs::path root;
 };
+
+// The program at path, as a hard link where the file system takes one, else a copy.
+void install_program(const stdfs::path &path)
+{
+    stdfs::create_directories(path.parent_path());
+    std::error_code linked;
+    stdfs::create_hard_link(QOR_GLIMMERWAY, path, linked);
+    if (linked)
+        stdfs::copy_file(QOR_GLIMMERWAY, path);
+}
 
 std::vector<std::string> lines_of(const std::string &text)
 {
@@ -219,6 +255,58 @@ TEST_F(ScratchDirectory, FindsItsInstallationAsTheSystemStartedIt)
     }
 }
 
+// The installed program started under another argv[0], or by bash from a PATH entry that it
+// expands ("~/bin") or from where it remembered it, while another installation, whose pack is
+// damaged, comes first in PATH: the program finds the installation of the file that runs, whose
+// pack lacks the font, never the other's.
+TEST_F(ScratchDirectory, FindsItsInstallationWhateverNameStartedIt)
+{
+    const stdfs::path real_root = stdfs::canonical(root);
+    const stdfs::path own = real_root / "own";
+    const stdfs::path other = real_root / "other";
+    install_program(own / "bin" / "glimmerway");
+    install_program(other / "bin" / "glimmerway");
+    const stdfs::path data = real_root / "work" / "data";
+    stdfs::create_directories(data.parent_path());
+    stdfs::copy(stdfs::path(QOR_SOURCE_DIR) / "data", data, stdfs::copy_options::recursive);
+    stdfs::remove(data / "vga.font");
+    const stdfs::path installed = own / "share" / "glimmerway" / "vilkkuvuus.qdp";
+    stdfs::create_directories(installed.parent_path());
+    ASSERT_EQ(run(QOR_PACK_TOOL, {data.string(), installed.string()}).status, 0);
+    stdfs::remove_all(real_root / "work");
+    stdfs::create_directories(other / "share" / "glimmerway");
+    std::ofstream(other / "share" / "glimmerway" / "vilkkuvuus.qdp") << "damaged\n";
+
+    const std::string own_program = (own / "bin" / "glimmerway").string();
+    const std::string other_first = (other / "bin").string() + ":/usr/bin:/bin";
+    struct Case {
+        std::string name;
+        std::string file;
+        std::vector<std::string> words;
+        std::vector<std::pair<std::string, std::string>> variables;
+    };
+    const Case cases[] = {
+        {"its own name", own_program, {"glimmerway", "-w"}, {{"PATH", other_first}}},
+        {"another name", own_program, {"vilkku", "-w"}, {{"PATH", other_first}}},
+        {"bash, from \"~/bin\" in PATH",
+         "/bin/bash",
+         {"bash", "-c", "glimmerway -w"},
+         {{"HOME", own.string()}, {"PATH", "~/bin:" + other_first}}},
+        {"bash, from where it remembered it",
+         "/bin/bash",
+         {"bash", "-c", "hash -p '" + own_program + "' glimmerway; glimmerway -w"},
+         {{"PATH", other_first}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Testing::ChildResult result = start(c.file, c.words, c.variables);
+        EXPECT_EQ(result.status, 124);
+        EXPECT_THAT(lines_of(result.err),
+                    ElementsAre("An uncaught exception occurred.", "  type:   Qor::key_error",
+                                "  what(): \"vga.font\" not in " + installed.string()));
+    }
+}
+
 // A "data" directory that is another program's is taken for the show's: the error names what
 // the show looked for there.
 TEST_F(ScratchDirectory, WithAnotherProgramsDataDirectory)
@@ -328,6 +416,77 @@ TEST_F(ScratchDirectory, CollectionFileNamesOnOtherEntriesAreRefused)
                                 "  type:   Qor::DataFile::data_error",
                                 "  what(): ./data/x.qdc: not a regular file"));
     }
+}
+
+// An entry of the data directory named like an item that is no regular file is refused by
+// name, where a pipe blocked the show for ever as it opened it.
+TEST_F(ScratchDirectory, AnItemThatIsAPipeIsRefused)
+{
+    const stdfs::path data = root / "data";
+    stdfs::copy(stdfs::path(QOR_SOURCE_DIR) / "data", data, stdfs::copy_options::recursive);
+    stdfs::remove(data / "black.tech");
+    ASSERT_EQ(::mkfifo((data / "black.tech").c_str(), 0600), 0);
+    const Testing::ChildResult result = run(program, {"-w"});
+    EXPECT_EQ(result.status, 124);
+    EXPECT_THAT(lines_of(result.err),
+                ElementsAre("An uncaught exception occurred.",
+                            "  type:   Qor::DataFile::data_error",
+                            "  what(): ./data/black.tech: not a regular file"));
+}
+
+// Whether the process has path open.
+bool has_open(pid_t pid, const stdfs::path &path)
+{
+    std::error_code error;
+    // The process may close descriptors, or end, as they are listed.
+    try {
+        for (const auto &entry :
+             stdfs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+            if (stdfs::read_symlink(entry.path(), error) == path)
+                return true;
+    } catch (const stdfs::filesystem_error &) {
+    }
+    return false;
+}
+
+// The show's pack cut under it as it plays, as the music streams from it: the show ends with the
+// error that names the pack and the item read past the cut (the music, or an item still
+// loading), never as if it had played.
+TEST_F(ScratchDirectory, APackCutAsItPlaysEndsTheShowWithTheError)
+{
+    const stdfs::path pack = stdfs::canonical(root) / "vilkkuvuus.qdp";
+    stdfs::copy_file(stdfs::path(QOR_GLIMMERWAY).parent_path() / "vilkkuvuus.qdp", pack);
+    const std::string errors = (root / "errors").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd == -1 || dup2(fd, 2) == -1 || chdir(root.c_str()) != 0)
+            _exit(201);
+        alarm(60);
+        execl(QOR_GLIMMERWAY, "glimmerway", "-w", static_cast<char *>(nullptr));
+        _exit(202);
+    }
+    ASSERT_GT(pid, 0);
+    // Once the show has had its pack open for a while: past its index, loading or playing.
+    int status = 0;
+    pid_t ended = 0;
+    while (!has_open(pid, pack) && (ended = ::waitpid(pid, &status, WNOHANG)) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    stdfs::resize_file(pack, 140000);
+    if (ended == 0)
+        ended = ::waitpid(pid, &status, 0);
+    ASSERT_EQ(ended, pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 124) << status;
+    std::ifstream error_file(errors);
+    const std::string error((std::istreambuf_iterator<char>(error_file)),
+                            std::istreambuf_iterator<char>());
+    EXPECT_THAT(lines_of(error),
+                ElementsAre("An uncaught exception occurred.",
+                            "  type:   Qor::DataFile::data_error",
+                            MatchesRegex("  what\\(\\): vilkkuvuus\\.qdp/[^:]+: damaged pack: cut "
+                                         "short since it was opened, nothing at byte [0-9]+ of "
+                                         "its [0-9]+")));
 }
 
 // A fault in a shader module is named at the module's line, within the error of the technique

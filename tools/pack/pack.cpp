@@ -4,9 +4,14 @@
 // default the show's list), as the show lists them. Other subdirectories are left out, each
 // with a line that says so. Each file is a single item named like it, but for the collection
 // files (".qdc") of DIRECTORY itself, which the show loads whole: the index declares the items
-// they define instead. What the show would refuse from the directory or from the pack is
-// refused before anything is written, by the rules the show loads collection files by; so is an
-// output that is one of the files packed, or that the directory would serve.
+// they define instead. What the show refuses as it opens the directory or the pack, before it
+// loads an item, is refused before anything is written, by the rules the show lists and names
+// items by: an entry that is neither a regular file nor a directory, a name served twice, a
+// collection file's statement that is no item's keyword and name, and an item that takes the
+// name of a file or of another item. So is an output that is one of the files packed, or that
+// the directory would serve. The items are not loaded: whether a keyword is an item type of the
+// show, and the statements of an item's block, are checked by the show alone as it loads them
+// (the item types' loaders belong to the GL libraries, which the tool does without).
 //
 // Paths are read as the system reads them: links are followed before "..", and a backslash is
 // part of a name.
@@ -38,6 +43,17 @@ namespace {
 namespace DataFile = Qor::DataFile;
 namespace Pack = Qor::Pack;
 using Qor::c_escape;
+
+// What --help adds to the usage: what the tool checks, and what it leaves to the show.
+const char description[] =
+    "\nWrites the files that DIRECTORY serves as the show's data directory into PACK.\n"
+    "What the show refuses as it opens the directory or the pack is refused before\n"
+    "anything is written: an entry that is neither a regular file nor a directory, a\n"
+    "name served twice, and of the collection files (.qdc) of DIRECTORY, a statement\n"
+    "that is no item's keyword and name, and an item that takes the name of a file or\n"
+    "of another item. The items are not loaded: that each keyword is an item type of\n"
+    "the show, and the statements of each item's block, the show alone checks as it\n"
+    "loads the pack, naming the pack, the collection file and the line.\n";
 
 std::string usage()
 {
@@ -250,7 +266,7 @@ int main(int argc, char **argv)
     try {
         const CommandLine line = parse_command_line(argc, argv);
         if (line.help)
-            std::cout << usage();
+            std::cout << usage() << description;
         else
             pack(line);
     } catch (const usage_error &error) {

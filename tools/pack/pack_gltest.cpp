@@ -1,5 +1,6 @@
 #include "datafile/collectionfiles.h"
 #include "datafile/collectionitemtypebase.h"
+#include "datafile/data_error.h"
 #include "datafile/directorysource.h"
 #include "datafile/packsource.h"
 #include "gl/render/camera.h"
@@ -26,6 +27,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -71,6 +73,10 @@ std::list<std::string> names_in(const DataFile::PackSource &source)
         names.push_back(info.name);
     return names;
 }
+
+// Signals that end a run, as a user or the system sends them: each one that can be caught.
+const std::vector<int> ending_signals = {SIGINT,  SIGTERM, SIGHUP,   SIGQUIT,
+                                         SIGUSR1, SIGALRM, SIGRTMIN, SIGRTMAX};
 
 // The tool started in the background, its errors into a file, or into the descriptor given
 // with the signals given ignored from its start (as nohup does SIGHUP).
@@ -145,9 +151,12 @@ private:
         argv.push_back(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
-            // As a shell starts it, whatever the test's own dispositions.
-            for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            // As a shell starts it, whatever the test's own dispositions, but that the signals
+            // that would leave a core file leave none.
+            for (const int signal : ending_signals)
                 std::signal(signal, SIG_DFL);
+            const struct rlimit no_core {};
+            ::setrlimit(RLIMIT_CORE, &no_core);
             for (const int signal : ignored)
                 std::signal(signal, SIG_IGN);
             sigset_t none;
@@ -357,6 +366,54 @@ TEST_F(PackTool, CollectionFilesOfTheDirectoryDeclareTheirItems)
 
     resources.add_source(source);
     EXPECT_EQ(resources.get<GL::Camera>("one.camera").get_aspect_ratio(), 1.5f);
+}
+
+// The tool loads no item, which the item types' loaders in the GL libraries would need: a
+// collection file whose item the show refuses is packed, and the show refuses it as it loads
+// the pack, naming the pack, the file and the line.
+TEST_F(PackTool, ItemsAreCheckedByTheShowAsItLoadsThePack)
+{
+    struct Case {
+        std::string collection;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"camera \"c.camera\" { orthographic \"x\"; };\n",
+         "/x.qdc:1: Qor::DataFile::invalid_signature (orthographic s)"},
+        {"camera \"c.camera\" { };\nkamera \"k.camera\" { };\n",
+         "/x.qdc:2: Qor::DataFile::unknown_keyword (kamera)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.collection);
+        std::filesystem::remove_all(dir.path("in"));
+        std::filesystem::create_directories(dir.path("in/pages"));
+        dir.create("in/x.qdc", c.collection);
+        ASSERT_EQ(run_tool(dir.path("in"), dir.path("in.qdp")), 0) << errors;
+        GL::Resources resources;
+        DataFile::PackSource source;
+        source.add_pack_file(dir.path("in.qdp"));
+        resources.add_source(source);
+        try {
+            source.load_collection_files(resources);
+            ADD_FAILURE() << "loaded";
+        } catch (const DataFile::data_error &e) {
+            EXPECT_EQ(e.what(), dir.path("in.qdp") + c.error);
+        }
+    }
+}
+
+// A file whose times were set back, as "cp -p" and "tar x" do, has a change time later than its
+// modification time: read unchanged, it is packed.
+TEST_F(PackTool, AFileWhoseTimeWasSetBackIsPacked)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path("in/pages"));
+    const std::string file = dir.create("in/old.camera", "orthographic 4 2;");
+    fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(24 * 365));
+    ASSERT_EQ(run_tool(dir.path("in"), dir.path("out.qdp")), 0) << errors;
+    DataFile::PackSource source;
+    source.add_pack_file(dir.path("out.qdp"));
+    EXPECT_EQ(read_all(source.open("old.camera")), "orthographic 4 2;");
 }
 
 // The index's room is kept before the files are read: it holds the items that a collection file
@@ -902,8 +959,9 @@ TEST_F(PackTool, RefusesAFileThatChangesAsItIsRead)
     }
 }
 
-// SIGINT, SIGTERM and SIGHUP as the pack is written: the run removes its own file, ends by the
-// signal and keeps the pack of before; or, had the run begun to rename its file, it finishes.
+// A signal that ends the run as the pack is written, any that can be caught: the run removes its
+// own file, ends by the signal and keeps the pack of before; or, had the run begun to rename its
+// file, it finishes.
 TEST_F(PackTool, ASignalRemovesTheRunsOwnFile)
 {
     namespace fs = std::filesystem;
@@ -917,7 +975,7 @@ TEST_F(PackTool, ASignalRemovesTheRunsOwnFile)
                 return true;
         return false;
     };
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : ending_signals) {
         SCOPED_TRACE(signal);
         bool seen = false;
         for (int attempt = 0; attempt < 20 && !seen; ++attempt) {

@@ -17,18 +17,40 @@ namespace Qor::Pack {
 
 namespace {
 
-constexpr std::array<int, 3> ending_signals = {SIGINT, SIGTERM, SIGHUP};
+// Calls f with every signal whose default action ends the program and that a handler can
+// catch: all but SIGKILL. (SIGSTOP and the terminal's stops only stop it; SIGCHLD, SIGCONT,
+// SIGURG and SIGWINCH are ignored by default.)
+template <typename F>
+void for_each_ending_signal(F f)
+{
+    for (int signal : {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                       SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                       SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS})
+        f(signal);
+#ifdef SIGSTKFLT
+    f(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+    f(SIGPWR);
+#endif
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        f(signal);
+}
 
 // The file that a signal removes, copied where the handler can read it without allocating.
 // Changed only while the signals are blocked.
 volatile std::sig_atomic_t has_temporary = 0;
 std::array<char, 8192> temporary_path;
+// What each signal did before its handler was set.
+std::array<struct sigaction, NSIG> previous_actions;
 
 extern "C" void remove_and_end(int signal)
 {
     if (has_temporary)
         ::unlink(temporary_path.data());
-    // The handler was reset to the default and the signal is not blocked: it ends the program.
+    // The signal is not blocked in its handler: raised again, it does what it did before, which
+    // ends the program as it would have (the default, or a sanitizer's report of a fault).
+    ::sigaction(signal, &previous_actions[static_cast<std::size_t>(signal)], nullptr);
     ::raise(signal);
 }
 
@@ -39,8 +61,7 @@ public:
     {
         sigset_t set;
         sigemptyset(&set);
-        for (int signal : ending_signals)
-            sigaddset(&set, signal);
+        for_each_ending_signal([&set](int signal) { sigaddset(&set, signal); });
         ::sigprocmask(SIG_BLOCK, &set, &old_);
     }
     ~BlockedSignals()
@@ -140,16 +161,17 @@ void PackOutput::commit()
 
 void PackOutput::remove_on_signals()
 {
-    for (int signal : ending_signals) {
-        struct sigaction old;
-        if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
-            continue;
+    for_each_ending_signal([](int signal) {
+        struct sigaction &old = previous_actions[static_cast<std::size_t>(signal)];
+        if (::sigaction(signal, nullptr, &old) != 0 ||
+            (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN))
+            return;
         struct sigaction action = {};
         action.sa_handler = &remove_and_end;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        action.sa_flags = SA_NODEFER;
         ::sigaction(signal, &action, nullptr);
-    }
+    });
 }
 
 } // namespace Qor::Pack

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -23,11 +24,13 @@ std::set<std::string> names_in(const std::string &directory)
 
 // An ending signal before the rename ends the run by the signal, removing the run's own file;
 // one that comes once the new pack is in place finds the run done, which ends as finished.
+// Every signal that ends a program and can be caught does so.
 TEST(PackOutput, ASignalAfterTheRenameEndsTheRunAsFinished)
 {
     IO::TestDir dir;
     const std::string pack = dir.path("out.qdp");
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                             SIGVTALRM, SIGRTMIN, SIGRTMAX}) {
         for (const bool renamed : {false, true}) {
             SCOPED_TRACE(std::to_string(signal) + (renamed ? " after" : " before"));
             dir.create("out.qdp", "the pack of before");
@@ -37,6 +40,10 @@ TEST(PackOutput, ASignalAfterTheRenameEndsTheRunAsFinished)
             };
             EXPECT_EXIT(
                 {
+                    // No core file of the signals that leave one.
+                    const struct rlimit no_core {};
+                    ::setrlimit(RLIMIT_CORE, &no_core);
+                    std::signal(signal, SIG_DFL);
                     PackOutput::remove_on_signals();
                     PackOutput output(pack, 0644);
                     output.write("the new pack");
