@@ -27,7 +27,8 @@ class CollectionItemType;
 
 // Named, shared items of registered types, filled on demand: get<T>(name) returns the item
 // held, else one the type's creator makes, else one the sources load, else one from the
-// fallback collection. Items belong to the collection and are never removed or replaced.
+// fallback collection. Items belong to the collection and are never removed or replaced, but
+// for those that a load which then failed stored (see Rollback).
 //
 // An owner registers its item types, usually in its constructor:
 //
