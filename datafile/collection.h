@@ -223,8 +223,9 @@ void Collection::add(const std::string &name, T *item)
         throw std::invalid_argument("Collection::add(item)");
     if (has(name))
         throw key_error(name);
-    if (rollbacks_)
-        stored_.reserve(stored_.size() + 1);
+    // Room to note the item, made before it is stored.
+    if (rollbacks_ && stored_.size() == stored_.capacity())
+        stored_.reserve(2 * stored_.size() + 1);
     // Not owned until it is stored, so that no failure deletes it.
     RefPtr<T> ref = RefPtr<T>::unowned(item);
     const auto stored = items_.emplace(name, Variant(ref)).first;
