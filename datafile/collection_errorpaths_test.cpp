@@ -296,7 +296,7 @@ const Case cases[] = {
 
 // Each allocation of a call made to fail in turn: the objects called stay whole, and the same
 // call then gives what it gives on fresh ones, with nothing leaked or freed twice.
-TEST(FailedAllocation, TheNextCallGivesWhatAFreshObjectGives)
+TEST(CollectionErrorPaths, TheNextCallGivesWhatAFreshObjectGives)
 {
     const Files files;
     for (const Case &c : cases) {
@@ -325,7 +325,7 @@ TEST(FailedAllocation, TheNextCallGivesWhatAFreshObjectGives)
 
 // Loaded by a caller, a collection file that fails keeps the items before the failure, as it
 // does on an error of its data: each of them whole, none of the others there.
-TEST(FailedAllocation, ACollectionFileLoadedByACallerKeepsWholeItems)
+TEST(CollectionErrorPaths, ACollectionFileLoadedByACallerKeepsWholeItems)
 {
     const std::vector<std::string> items = {" image:floor", " cube:wall", " material:paint"};
     AllocationHooks::fail_each_in_turn(
@@ -352,7 +352,7 @@ TEST(FailedAllocation, ACollectionFileLoadedByACallerKeepsWholeItems)
 
 // Loading them all at once marks the files as being loaded; a failure leaves none marked, which
 // would keep its items from loading on demand.
-TEST(FailedAllocation, CollectionFilesLoadOnDemandAfterAFailedLoadOfAll)
+TEST(CollectionErrorPaths, CollectionFilesLoadOnDemandAfterAFailedLoadOfAll)
 {
     const Files files;
     AllocationHooks::fail_each_in_turn(
