@@ -27,7 +27,7 @@ Collection::Rollback::Rollback(Collection &c)
 
 Collection::Rollback::~Rollback()
 {
-    std::vector<ItemMap::iterator> &stored = coll_.stored_;
+    std::deque<ItemMap::iterator> &stored = coll_.stored_;
     if (std::uncaught_exceptions() > exceptions_) {
         while (stored.size() > first_) {
             coll_.items_.erase(stored.back());

@@ -11,6 +11,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -165,8 +166,9 @@ private:
 
     std::vector<std::unique_ptr<CollectionItemTypeBase>> item_types_;
     ItemMap items_;
-    // While a Rollback lives: the items stored, in order.
-    std::vector<ItemMap::iterator> stored_;
+    // While a Rollback lives: the items stored, in order. Grown in small blocks: the large
+    // block that a vector doubles to costs the allocator more than the rest of the notes.
+    std::deque<ItemMap::iterator> stored_;
     unsigned rollbacks_ = 0;
     std::vector<CollectionSource *> sources_;
     Collection *fallback_ = nullptr;
@@ -223,15 +225,21 @@ void Collection::add(const std::string &name, T *item)
         throw std::invalid_argument("Collection::add(item)");
     if (has(name))
         throw key_error(name);
-    // Room to note the item, made before it is stored.
-    if (rollbacks_ && stored_.size() == stored_.capacity())
-        stored_.reserve(2 * stored_.size() + 1);
-    // Not owned until it is stored, so that no failure deletes it.
-    RefPtr<T> ref = RefPtr<T>::unowned(item);
-    const auto stored = items_.emplace(name, Variant(ref)).first;
-    ref.take_ownership();
+    // Noted before it is stored, so that nothing can fail once it is.
     if (rollbacks_)
-        stored_.push_back(stored);
+        stored_.push_back(items_.end());
+    try {
+        // Not owned until it is stored, so that no failure deletes it.
+        RefPtr<T> ref = RefPtr<T>::unowned(item);
+        const auto stored = items_.emplace(name, Variant(ref)).first;
+        ref.take_ownership();
+        if (rollbacks_)
+            stored_.back() = stored;
+    } catch (...) {
+        if (rollbacks_)
+            stored_.pop_back();
+        throw;
+    }
 }
 
 template <typename T>
