@@ -24,7 +24,9 @@ public:
     RefPtr() = default;
     RefPtr(std::nullptr_t) {}
 
-    // Owns the object; a null object gives a null pointer.
+    // Owns the object from the call on: when its count cannot be allocated, the object is
+    // deleted before the exception passes, as std::shared_ptr does. A null object gives a null
+    // pointer.
     explicit RefPtr(T *object)
         : data_(object)
     {
@@ -94,7 +96,8 @@ public:
         return *this;
     }
 
-    // Owns a new object; the object already held is kept as it is.
+    // Owns a new object as RefPtr(object) does; when that fails, the object already held is
+    // kept as it is.
     RefPtr &operator=(T *object)
     {
         if (object != data_)
@@ -109,6 +112,15 @@ public:
         if (count_)
             *count_ |= not_owned;
         return data_;
+    }
+
+    // Takes ownership back for this and every other reference to the object, which the last
+    // reference will then delete. With unowned(), a caller keeps an object until the work that
+    // shares it has succeeded, and hands it over without a step that can fail.
+    void take_ownership() noexcept
+    {
+        if (count_)
+            *count_ &= ~not_owned;
     }
 
     T *get() const { return data_; }

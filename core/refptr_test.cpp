@@ -1,7 +1,10 @@
 #include "core/refptr.h"
+#include "strings/testing/allocationhooks.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +107,62 @@ TEST_F(RefPtrTest, ConvertsToBaseAndConstAndDeletesThroughTheBase)
     RefPtr<Counted> moved(std::move(base));
     EXPECT_FALSE(base);
     EXPECT_TRUE(moved);
+}
+
+// Where its count cannot be allocated, a new reference leaves every object with the side that
+// owned it: the object it was to own is deleted, one held before is kept, and one that is not
+// owned is left alone.
+TEST_F(RefPtrTest, ACountThatCannotBeMadeLeavesEachObjectWithItsOwner)
+{
+    using Testing::AllocationHooks;
+    struct Held {
+        RefPtr<Counted> ref{new Counted};
+        Counted *before = ref.get();
+        Counted outside;
+    };
+    const std::vector<std::pair<const char *, std::function<void(Held &)>>> calls = {
+        {
+            "owning",
+            [](Held &) { RefPtr<Counted> owning(new Counted); },
+        },
+        {
+            "assigned",
+            [](Held &h) { h.ref = new Counted; },
+        },
+        {
+            "unowned",
+            [](Held &h) { RefPtr<Counted>::unowned(&h.outside); },
+        },
+    };
+    for (const auto &[name, call] : calls) {
+        const std::size_t failures = AllocationHooks::fail_each_in_turn(
+            [] {
+                Counted::alive = 0;
+                return std::make_unique<Held>();
+            },
+            [&](std::unique_ptr<Held> &held) { call(*held); },
+            [&](std::unique_ptr<Held> &held, std::size_t allocations) {
+                EXPECT_EQ(held->ref.get(), held->before) << name << " after " << allocations;
+                EXPECT_EQ(Counted::alive, 2) << name << " after " << allocations;
+            });
+        EXPECT_GT(failures, 0u) << name;
+    }
+}
+
+// Shared unowned, an object is handed over without a step that can fail: its last reference
+// then deletes it.
+TEST_F(RefPtrTest, OwnershipTakenBackDeletesWithTheLastReference)
+{
+    auto *object = new Counted;
+    RefPtr<Counted> first = RefPtr<Counted>::unowned(object);
+    {
+        RefPtr<Counted> second(first);
+        second.take_ownership();
+        first = RefPtr<Counted>();
+        EXPECT_EQ(Counted::alive, 1);
+    }
+    EXPECT_EQ(Counted::alive, 0);
+    RefPtr<Counted>().take_ownership();
 }
 
 TEST_F(RefPtrTest, NullPointersHaveNoCount)

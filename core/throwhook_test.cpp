@@ -1,41 +1,13 @@
 #include "core/throwhook.h"
 #include "strings/lexicalconverter.h"
+#include "strings/testing/allocationhooks.h"
 
-#include <cstdlib>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-// Lets a test make every allocation of its thread fail.
-thread_local bool refuse_allocations = false;
-
-} // namespace
-
-// Not inlined, so that the compiler does not take the free below for a mismatched release.
-[[gnu::noinline]] void *operator new(std::size_t size)
-{
-    if (refuse_allocations)
-        throw std::bad_alloc();
-    if (void *memory = std::malloc(size ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-
-[[gnu::noinline]] void operator delete(void *memory) noexcept
-{
-    std::free(memory);
-}
-
-[[gnu::noinline]] void operator delete(void *memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
 
 namespace Qor::Debug {
 
@@ -113,10 +85,10 @@ TEST_F(ThrowHook, FailedCaptureStillThrowsTheException)
     EXPECT_THROW(throw_from_test_code(), std::runtime_error);
     bool caught = false;
     try {
-        refuse_allocations = true;
+        Testing::AllocationHooks::fail_after_allocations(0);
         throw Marker();
     } catch (const Marker &) {
-        refuse_allocations = false;
+        Testing::AllocationHooks::disarm();
         caught = true;
     }
     EXPECT_TRUE(caught);

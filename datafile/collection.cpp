@@ -4,6 +4,7 @@
 #include "datafile/collectionsource.h"
 #include "io/seekable.h"
 
+#include <exception>
 #include <memory>
 #include <set>
 
@@ -14,6 +15,28 @@ Collection::Loader::Loader(Collection &c)
 {
     for (const auto &type : c.item_types_)
         type->add_to_loader(*this);
+}
+
+Collection::Rollback::Rollback(Collection &c)
+    : coll_(c)
+    , first_(c.stored_.size())
+    , exceptions_(std::uncaught_exceptions())
+{
+    ++coll_.rollbacks_;
+}
+
+Collection::Rollback::~Rollback()
+{
+    std::deque<ItemMap::iterator> &stored = coll_.stored_;
+    if (std::uncaught_exceptions() > exceptions_) {
+        while (stored.size() > first_) {
+            coll_.items_.erase(stored.back());
+            stored.pop_back();
+        }
+    }
+    // What an enclosing scope has to undo stays noted.
+    if (--coll_.rollbacks_ == 0)
+        stored.clear();
 }
 
 Collection::Collection() = default;

@@ -10,6 +10,8 @@
 #include "io/seekable.h"
 
 #include <concepts>
+#include <cstddef>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -26,7 +28,8 @@ class CollectionItemType;
 
 // Named, shared items of registered types, filled on demand: get<T>(name) returns the item
 // held, else one the type's creator makes, else one the sources load, else one from the
-// fallback collection. Items belong to the collection and are never removed or replaced.
+// fallback collection. Items belong to the collection and are never removed or replaced, but
+// for those that a load which then failed stored (see Rollback).
 //
 // An owner registers its item types, usually in its constructor:
 //
@@ -68,6 +71,21 @@ public:
         {}
     };
 
+    // Undoes a load that fails part way: the items stored while it lives, by whatever loads
+    // them, are removed again, newest first, when an exception leaves it. Those are the items
+    // that the load and the items it brought in refer to, and no one else has them yet; the
+    // next request then loads them as a fresh collection would. Scopes nest.
+    class Rollback : private NonCopyable {
+    public:
+        explicit Rollback(Collection &c);
+        ~Rollback();
+
+    private:
+        Collection &coll_;
+        std::size_t first_;
+        int exceptions_;
+    };
+
     // A file's bytes and where they were read.
     struct RawFile {
         std::unique_ptr<IO::Seekable> stream;
@@ -77,6 +95,8 @@ public:
     Collection();
     virtual ~Collection();
 
+    // The type of class T, registered now unless it was before: a set-up chain that failed
+    // part way then completes when it runs again, as its calls add nothing twice.
     template <typename T>
     CollectionItemType<T> &add_type();
     // Sources are asked in the order added; they must outlive the collection.
@@ -102,7 +122,8 @@ public:
     template <typename T>
     T *extract(const Variant &var) const;
 
-    // Stores a new item. key_error when the name is taken; on failure the caller keeps item.
+    // Stores a new item, which the collection owns once this returns. On every failure (a null
+    // item, key_error for a taken name, out of memory) the item stays the caller's.
     template <typename T>
     void add(const std::string &name, T *item);
 
@@ -141,8 +162,14 @@ private:
     // For a name that no one has: key_error with the name and the sources' places.
     key_error missing_item(const std::string &name) const;
 
+    using ItemMap = std::map<std::string, Variant>;
+
     std::vector<std::unique_ptr<CollectionItemTypeBase>> item_types_;
-    std::map<std::string, Variant> items_;
+    ItemMap items_;
+    // While a Rollback lives: the items stored, in order. Grown in small blocks: the large
+    // block that a vector doubles to costs the allocator more than the rest of the notes.
+    std::deque<ItemMap::iterator> stored_;
+    unsigned rollbacks_ = 0;
     std::vector<CollectionSource *> sources_;
     Collection *fallback_ = nullptr;
 };
@@ -150,9 +177,13 @@ private:
 template <typename T>
 CollectionItemType<T> &Collection::add_type()
 {
-    auto *type = new CollectionItemType<T>;
-    item_types_.emplace_back(type);
-    return *type;
+    for (const auto &type : item_types_)
+        if (auto *registered = dynamic_cast<CollectionItemType<T> *>(type.get()))
+            return *registered;
+    auto type = std::make_unique<CollectionItemType<T>>();
+    CollectionItemType<T> &added = *type;
+    item_types_.push_back(std::move(type));
+    return added;
 }
 
 template <typename T>
@@ -194,11 +225,19 @@ void Collection::add(const std::string &name, T *item)
         throw std::invalid_argument("Collection::add(item)");
     if (has(name))
         throw key_error(name);
-    RefPtr<T> ref(item);
+    // Noted before it is stored, so that nothing can fail once it is.
+    if (rollbacks_)
+        stored_.push_back(items_.end());
     try {
-        items_.emplace(name, Variant(ref));
+        // Not owned until it is stored, so that no failure deletes it.
+        RefPtr<T> ref = RefPtr<T>::unowned(item);
+        const auto stored = items_.emplace(name, Variant(ref)).first;
+        ref.take_ownership();
+        if (rollbacks_)
+            stored_.back() = stored;
     } catch (...) {
-        ref.release();
+        if (rollbacks_)
+            stored_.pop_back();
         throw;
     }
 }

@@ -169,6 +169,24 @@ TEST_F(CollectionTest, KeywordGivesTheFirstSuffixOnlyWhenNoneIsSet)
     EXPECT_FALSE(suffix_first.match_name("a.CUB"));
 }
 
+// A set-up chain run again, as after one that failed part way, ends as if it had run once.
+TEST_F(CollectionTest, RegisteringAClassAgainGivesItsType)
+{
+    Collection coll;
+    auto set_up = [&] {
+        return &coll.add_type<Image>().suffix(".img").keyword("image").base<Texture>();
+    };
+    CollectionItemTypeBase *type = set_up();
+    EXPECT_EQ(set_up(), type);
+    EXPECT_EQ(coll.get_item_types().size(), 1u);
+    EXPECT_EQ(type->get_keyword(), "image");
+    EXPECT_EQ(type->get_suffixes(), std::vector<std::string>{".img"});
+    EXPECT_EQ(coll.get_type<Texture>("x.png"), type);
+    EXPECT_EQ(coll.add_type<Cube>().keyword("cube").get_suffixes(),
+              std::vector<std::string>{".cube"});
+    EXPECT_EQ(coll.get_item_types().size(), 2u);
+}
+
 TEST_F(CollectionTest, TypeMismatchNamesBothTypes)
 {
     resources.add<Material>("m", new Material);

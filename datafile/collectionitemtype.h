@@ -71,10 +71,12 @@ public:
         return *this;
     }
 
+    // Once for each base.
     template <typename B>
     requires std::convertible_to<T *, B *> CollectionItemType &base()
     {
-        extractors.push_back(std::make_unique<Extractor<B>>());
+        if (!find_extractor<B>())
+            extractors.push_back(std::make_unique<Extractor<B>>());
         return *this;
     }
 

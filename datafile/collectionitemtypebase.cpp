@@ -8,14 +8,17 @@ CollectionItemTypeBase::~CollectionItemTypeBase() = default;
 
 void CollectionItemTypeBase::set_keyword(const std::string &k)
 {
-    item_keyword = k;
+    // Made before anything changes, so that a failure changes nothing.
+    std::string keyword = k;
     if (suffixes.empty())
         suffixes.push_back("." + k);
+    item_keyword.swap(keyword);
 }
 
 void CollectionItemTypeBase::add_suffix(const std::string &s)
 {
-    suffixes.push_back(s);
+    if (std::find(suffixes.begin(), suffixes.end(), s) == suffixes.end())
+        suffixes.push_back(s);
 }
 
 bool CollectionItemTypeBase::match_name(const std::string &name) const

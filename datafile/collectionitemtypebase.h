@@ -47,6 +47,7 @@ public:
 
     // The first suffix comes from the keyword unless suffixes were given before it.
     void set_keyword(const std::string &k);
+    // A suffix given before is not added again.
     void add_suffix(const std::string &s);
     // name ends with a suffix and is longer than it.
     bool match_name(const std::string &name) const;

@@ -51,14 +51,17 @@ std::string DirectorySource::Entry::str() const
 
 void DirectorySource::add_directory(const FS::Path &dir, bool replace)
 {
+    // Mapped in a copy, so that a failure maps nothing.
+    std::map<std::string, Entry> files = files_;
     for (const std::string &name : FS::list_files(dir)) {
         Entry entry{dir, name};
         if (replace)
-            files_.insert_or_assign(name, entry);
+            files.insert_or_assign(name, entry);
         else
-            files_.try_emplace(name, entry);
+            files.try_emplace(name, entry);
     }
     dirs_.push_back(dir);
+    files_.swap(files);
 }
 
 bool DirectorySource::is_name_available(const CollectionItemTypeBase &,

@@ -27,8 +27,8 @@ public:
     DirectorySource() = default;
 
     // Maps the name of every entry of dir (sub-directories too, without recursion) to the
-    // entry. A name already mapped keeps its entry unless replace is set. Listing errors come
-    // before anything of dir is mapped.
+    // entry. A name already mapped keeps its entry unless replace is set. A failure, a listing
+    // error among them, maps nothing of dir.
     void add_directory(const FS::Path &dir, bool replace);
 
     bool is_name_available(const CollectionItemTypeBase &type,

@@ -6,6 +6,7 @@
 #include "datafile/statementinfo.h"
 #include "datafile/unknown_keyword.h"
 
+#include <new>
 #include <stdexcept>
 
 #include <algorithm>
@@ -184,6 +185,8 @@ void Loader::load_statement(const Statement &st)
             throw std::logic_error("substatements ignored");
     } catch (const data_error &) {
         throw;
+    } catch (const std::bad_alloc &) {
+        throw;
     } catch (const std::exception &e) {
         throw data_error(st.source, st.line, e);
     }
@@ -198,6 +201,8 @@ bool Loader::load_direct_top(Parser &parser)
         load_direct(parser, 0);
         return true;
     } catch (const data_error &) {
+        throw;
+    } catch (const std::bad_alloc &) {
         throw;
     } catch (const std::exception &e) {
         throw data_error(parser.get_current_source(), parser.get_line(), e);

@@ -32,7 +32,8 @@ struct StatementInfo;
 //     add("size", &Thing::width, &Thing::height);
 //     add("color", &Loader::color);            // a member function of the loader
 //
-// Errors of text loading reach the caller as data_error naming the statement's file and line.
+// Errors of text loading reach the caller as data_error naming the statement's file and line;
+// running out of memory stays std::bad_alloc, inside a file as outside.
 class Loader : private NonCopyable {
 public:
     Loader();

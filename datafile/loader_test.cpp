@@ -14,6 +14,7 @@
 #include "strings/lexical_error.h"
 
 #include <map>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -313,6 +314,38 @@ TEST(LoaderTest, BlocksAndTheirErrors)
     // Statements before the error took effect.
     EXPECT_EQ(other.count, 1);
     EXPECT_EQ(other_loader.finished, 0);
+}
+
+// Memory running out is no fault of the data: a caller catches it as std::bad_alloc, whether it
+// comes from a statement of a file, of a block or of the binary form.
+TEST(LoaderTest, RunningOutOfMemoryIsNoDataError)
+{
+    class Exhausting : public Loader {
+    public:
+        Exhausting()
+        {
+            add("k", &Exhausting::exhaust);
+            add("child", &Exhausting::child);
+        }
+
+    private:
+        void exhaust() { throw std::bad_alloc(); }
+        void child()
+        {
+            Exhausting sub;
+            load_sub(sub);
+        }
+    };
+    TestWriter binary;
+    binary.define(1, "k", "");
+    binary.integer(1).integer(0);
+    for (const std::string &data :
+         {std::string("k;"), std::string("child {\n k;\n};"), binary.bytes}) {
+        Exhausting loader;
+        IO::Memory memory(data.data(), data.size());
+        Parser parser(memory, "t");
+        EXPECT_THROW(loader.load(parser), std::bad_alloc) << data;
+    }
 }
 
 // Completing the object can fail on the data, as a program's link does: the error names where

@@ -81,17 +81,25 @@ public:
         : loading_(loading)
         , files_(files)
     {
-        loading_.insert(files_.begin(), files_.end());
+        try {
+            loading_.insert(files_.begin(), files_.end());
+        } catch (...) {
+            // Marked for good, a file would never load.
+            release();
+            throw;
+        }
     }
     LoadingMark(const LoadingMark &) = delete;
     LoadingMark &operator=(const LoadingMark &) = delete;
-    ~LoadingMark()
+    ~LoadingMark() { release(); }
+
+private:
+    void release()
     {
         for (const PackSource::File *file : files_)
             loading_.erase(file);
     }
 
-private:
     std::set<const PackSource::File *> &loading_;
     const std::vector<const PackSource::File *> &files_;
 };
@@ -192,35 +200,52 @@ void PackSource::add_pack(IO::Seekable *io, const std::string &path, const std::
     std::optional<Regex> regex;
     if (!filter.empty())
         regex.emplace(filter);
-    const Pack &pack = find_or_read_pack(io, path);
-
-    std::map<std::string, const File *> selected;
-    for (const File &file : pack.files)
-        if (!regex || !regex->match(file.name).empty())
-            selected[file.name] = &file;
-    for (const auto &[name, file] : selected) {
-        files_[name] = file;
-        for (const Object &object : file->objects)
-            objects_[object.name] = &object;
+    const Regex *matching = regex ? &*regex : nullptr;
+    if (const Pack *known = find_pack(io, path)) {
+        register_files(*known, matching);
+        return;
+    }
+    const IO::SeekOffset start = io ? io->tell() : 0;
+    Pack &pack = packs_.emplace_back();
+    try {
+        pack.path = path;
+        pack.io = io;
+        read_index(pack);
+        register_files(pack, matching);
+    } catch (...) {
+        // Forgotten, and its stream put back where the caller had it, so that adding it again
+        // reads the same index again.
+        packs_.pop_back();
+        if (io)
+            io->seek(start, IO::S_BEG);
+        throw;
     }
 }
 
-PackSource::Pack &PackSource::find_or_read_pack(IO::Seekable *io, const std::string &path)
+void PackSource::register_files(const Pack &pack, const Regex *filter)
 {
-    for (Pack &pack : packs_)
-        if (pack.path == path || (io && pack.io == io))
-            return pack;
-    Pack &pack = packs_.emplace_back();
-    pack.path = path;
-    pack.io = io;
-    try {
-        read_index(pack);
-    } catch (...) {
-        // Forgotten, so that adding it again reads the index again and fails again.
-        packs_.pop_back();
-        throw;
+    std::map<std::string, const File *> selected;
+    for (const File &file : pack.files)
+        if (!filter || !filter->match(file.name).empty())
+            selected[file.name] = &file;
+    // Registered in copies, so that a failure registers nothing.
+    std::map<std::string, const File *> files = files_;
+    std::map<std::string, const Object *> objects = objects_;
+    for (const auto &[name, file] : selected) {
+        files[name] = file;
+        for (const Object &object : file->objects)
+            objects[object.name] = &object;
     }
-    return pack;
+    files_.swap(files);
+    objects_.swap(objects);
+}
+
+const PackSource::Pack *PackSource::find_pack(const IO::Seekable *io, const std::string &path) const
+{
+    for (const Pack &pack : packs_)
+        if (pack.path == path || (io && pack.io == io))
+            return &pack;
+    return nullptr;
 }
 
 void PackSource::read_index(Pack &pack)
@@ -303,6 +328,8 @@ void PackSource::load(Collection &coll, const CollectionItemTypeBase &type,
 
 void PackSource::load_whole(const std::vector<const File *> &files, Collection &coll) const
 {
+    // Loaded again, a file that failed part way would meet its own items as taken names.
+    const Collection::Rollback rollback(coll);
     const LoadingMark mark(loading_, files);
     for (const File *file : files)
         parse_file(*file, [&](Parser &parser) { Collection::Loader(coll).load(parser); });

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace Qor {
+class Regex;
+}
+
 namespace Qor::IO {
 class File;
 class Seekable;
@@ -99,16 +103,19 @@ public:
 
     void add_pack_file(const std::string &path);
     void add_pack_file(const std::string &path, const std::string &filter);
-    // The stream must outlive the source; its index is read from the current position.
+    // The stream must outlive the source; its index is read from the current position, to
+    // which the stream is put back when the pack is refused.
     void add_pack_io(IO::Seekable &io, const std::string &path);
     void add_pack_io(IO::Seekable &io, const std::string &path, const std::string &filter);
     // Reads the index of a pack not seen before (by path, or by io when given), then registers
     // the files whose names the regular expression filter matches (all for an empty filter),
     // over those of earlier packs. A pack whose index fails to load, lists no file (as an empty
     // pack's does) or places a file outside the pack is forgotten, with a data_error naming it
-    // for the latter two. A pack read from path stays open: its files come from the file whose
-    // index was read, also when another pack is renamed over path, as a new build does; a file
-    // that ends short of its window there, the pack cut since, is a data_error naming both.
+    // for the latter two; a stream given is put back where it was. A pack whose files fail to
+    // register is forgotten too: a failure registers nothing. A pack read from path stays open:
+    // its files come from the file whose index was read, also when another pack is renamed over
+    // path, as a new build does; a file that ends short of its window there, the pack cut since,
+    // is a data_error naming both.
     void add_pack(IO::Seekable *io, const std::string &path, const std::string &filter);
 
     bool is_name_available(const CollectionItemTypeBase &type,
@@ -134,12 +141,15 @@ public:
     std::list<FileInfo> list_files() const;
 
 private:
-    Pack &find_or_read_pack(IO::Seekable *io, const std::string &path);
+    // The pack of that path, or given on that stream; null when there is none.
+    const Pack *find_pack(const IO::Seekable *io, const std::string &path) const;
     static void read_index(Pack &pack);
     static void read_index(Pack &pack, IO::Seekable &io);
     // data_error naming the first file whose window does not lie within the pack.
     static void check_windows(const Pack &pack, std::int64_t pack_size);
-    void register_files(const Pack &pack, const std::string &filter);
+    // Registers the files whose names the filter matches (all without one), over those of
+    // earlier packs.
+    void register_files(const Pack &pack, const Regex *filter);
     // Loads the collection files in order; until they are loaded, none of their items is
     // loaded on demand.
     void load_whole(const std::vector<const File *> &files, Collection &coll) const;

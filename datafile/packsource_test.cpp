@@ -96,14 +96,34 @@ TEST_F(PackSourceTest, CollectionFilesLoadWhole)
     EXPECT_EQ(resources.get<Image>("floor").size, 5);
     EXPECT_EQ(resources.get_status("wall", cube()), 1);
     EXPECT_EQ(resources.get<Cube>("wall").size, 6);
-    // A collection file naming a stored item: the items before it stay.
-    EXPECT_EQ(error_of<data_error>([&] { resources.get<Image>("x"); }),
-              "mem/broken.coll:2: Qor::key_error (\"floor\")");
-    EXPECT_NO_THROW(resources.get<Image>("x"));
+    // A collection file naming a stored item: the items before it go with it, so that asking
+    // again fails as the first time, not at an item of its own.
+    for (int n = 0; n < 2; ++n)
+        EXPECT_EQ(error_of<data_error>([&] { resources.get<Image>("x"); }),
+                  "mem/broken.coll:2: Qor::key_error (\"floor\")");
+    EXPECT_EQ(resources.get_status("x", image()), 2);
+}
+
+// The items that a collection file brought in from other files go with it too: they may refer
+// to its items.
+TEST_F(PackSourceTest, AFailedCollectionFileTakesTheItemsItBroughtIn)
+{
+    const std::string pack =
+        make_pack({{"m.coll", "material \"m\" { texture \"b.image\"; };\nimage \"m\";",
+                    "object \"m\" \"material\";"},
+                   {"b.image", "size 2;"}});
+    IO::Memory io(pack.data(), pack.size());
+    source.add_pack_io(io, "mem");
+    resources.add_source(source);
+    EXPECT_EQ(error_of<data_error>([&] { resources.get<Material>("m"); }),
+              "mem/m.coll:2: Qor::key_error (\"m\")");
+    EXPECT_EQ(resources.get_status("b.image", image()), 2);
+    EXPECT_EQ(resources.get_status("m", *resources.get_type<Material>("")), 2);
 }
 
 // As a data directory's are when it is opened: a damaged item is refused before anything asks
-// for it, after the items before it were stored; single item files still wait to be asked for.
+// for it, and the items of the files go with it, so that loading them again fails the same way;
+// single item files still wait to be asked for.
 TEST_F(PackSourceTest, CollectionFilesLoadAllAtOnce)
 {
     std::string pack =
@@ -115,10 +135,11 @@ TEST_F(PackSourceTest, CollectionFilesLoadAllAtOnce)
     source.add_pack_io(io, "mem");
     resources.add_source(source);
 
-    EXPECT_EQ(error_of<data_error>([&] { source.load_collection_files(resources); }),
-              "mem/c.coll:2: Qor::DataFile::invalid_signature (size e)");
-    EXPECT_EQ(resources.get_status("floor", image()), 1);
-    EXPECT_EQ(resources.get_status("wall", cube()), 1);
+    for (int n = 0; n < 2; ++n)
+        EXPECT_EQ(error_of<data_error>([&] { source.load_collection_files(resources); }),
+                  "mem/c.coll:2: Qor::DataFile::invalid_signature (size e)");
+    EXPECT_EQ(resources.get_status("floor", image()), 2);
+    EXPECT_EQ(resources.get_status("wall", cube()), 2);
     EXPECT_EQ(resources.get_status("unused", cube()), 2);
     EXPECT_EQ(resources.get_status("b.image", image()), 2);
 }
@@ -243,6 +264,21 @@ TEST_F(PackSourceTest, FailedPacksAreForgotten)
     source.add_pack_file(path);
     resources.add_source(source);
     EXPECT_EQ(resources.get<Image>("a.image").size, 1);
+}
+
+// A pack refused from a stream leaves the stream where it was, so that adding it again reads
+// the same index and fails the same way, not past it.
+TEST_F(PackSourceTest, AStreamOfARefusedPackIsPutBack)
+{
+    const std::string before = "skipped";
+    const std::string pack = before + "file \"a.image\";\nfile 5;\n__end;\n";
+    IO::Memory io(pack.data(), pack.size());
+    io.seek(before.size(), IO::S_BEG);
+    for (int n = 0; n < 2; ++n) {
+        EXPECT_EQ(error_of<data_error>([&] { source.add_pack_io(io, "mem"); }),
+                  "mem:2: Qor::DataFile::invalid_signature (file i)");
+        EXPECT_EQ(io.tell(), static_cast<IO::SeekOffset>(before.size()));
+    }
 }
 
 // A pipe of the pack's name would block the reader for ever, a directory fail without its
