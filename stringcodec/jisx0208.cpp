@@ -19,8 +19,9 @@ void JisX0208::Encoder::encode_char(unichar c, std::string &out)
         fail(c, "JIS X 0208", out);
         return;
     }
-    out += static_cast<char>(position.ku + byte_offset);
-    out += static_cast<char>(position.ten + byte_offset);
+    const char bytes[] = {static_cast<char>(position.ku + byte_offset),
+                          static_cast<char>(position.ten + byte_offset)};
+    out.append(bytes, 2);
 }
 
 void JisX0208::Encoder::transliterate(unichar, std::string &out)

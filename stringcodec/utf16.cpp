@@ -2,6 +2,8 @@
 
 #include "stringcodec/unicode.h"
 
+#include <cstddef>
+
 namespace Qor::StringCodec {
 
 namespace {
@@ -22,24 +24,28 @@ bool is_trail_surrogate(unsigned unit)
 } // namespace
 
 Utf16::Encoder::Encoder(ErrorMode mode, Endian endian)
-    : Codec::Encoder(mode), endian_(endian == AUTO ? BIG : endian)
+    : Codec::Encoder(mode)
+    , endian_(endian == AUTO ? BIG : endian)
 {}
 
-void Utf16::Encoder::put_unit(unsigned unit, std::string &out)
+// The units go in one append, and the mark is taken as written after it: an append that throws
+// leaves the output and the mark as they were.
+void Utf16::Encoder::put(std::initializer_list<unsigned> units, std::string &out)
 {
-    if (mark_pending_) {
-        mark_pending_ = false;
-        put_unit(byte_order_mark, out);
-    }
-    const auto high = static_cast<char>(unit >> 8);
-    const auto low = static_cast<char>(unit & 0xFF);
-    if (endian_ == LITTLE) {
-        out += low;
-        out += high;
-    } else {
-        out += high;
-        out += low;
-    }
+    char bytes[6];
+    std::size_t size = 0;
+    const auto add = [&](unsigned unit) {
+        const auto high = static_cast<char>(unit >> 8);
+        const auto low = static_cast<char>(unit & 0xFF);
+        bytes[size++] = endian_ == LITTLE ? low : high;
+        bytes[size++] = endian_ == LITTLE ? high : low;
+    };
+    if (mark_pending_)
+        add(byte_order_mark);
+    for (unsigned unit : units)
+        add(unit);
+    out.append(bytes, size);
+    mark_pending_ = false;
 }
 
 void Utf16::Encoder::encode_char(unichar c, std::string &out)
@@ -49,21 +55,20 @@ void Utf16::Encoder::encode_char(unichar c, std::string &out)
         return;
     }
     const auto value = static_cast<unsigned>(c);
-    if (value < 0x10000) {
-        put_unit(value, out);
-    } else {
-        put_unit(0xD800 + ((value - 0x10000) >> 10), out);
-        put_unit(0xDC00 + (value & 0x3FF), out);
-    }
+    if (value < 0x10000)
+        put({value}, out);
+    else
+        put({0xD800 + ((value - 0x10000) >> 10), 0xDC00 + (value & 0x3FF)}, out);
 }
 
 void Utf16::Encoder::transliterate(unichar, std::string &out)
 {
-    put_unit(0xFFFD, out);
+    put({0xFFFD}, out);
 }
 
 Utf16::Decoder::Decoder(ErrorMode mode, Endian endian)
-    : Codec::Decoder(mode), endian_(endian)
+    : Codec::Decoder(mode)
+    , endian_(endian)
 {}
 
 int Utf16::Decoder::read_unit(const std::string &in, std::string::const_iterator &pos,
@@ -86,8 +91,8 @@ unichar Utf16::Decoder::decode_char(const std::string &in, std::string::const_it
         return -1;
     if (endian_ == AUTO) {
         endian_ = unit == static_cast<int>(swapped_byte_order_mark) ? LITTLE : BIG;
-        if (unit == static_cast<int>(swapped_byte_order_mark)
-            || unit == static_cast<int>(byte_order_mark)) {
+        if (unit == static_cast<int>(swapped_byte_order_mark) ||
+            unit == static_cast<int>(byte_order_mark)) {
             if (pos == in.end())
                 return -1;
             unit = read_unit(in, pos, start);
