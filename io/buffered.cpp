@@ -178,6 +178,8 @@ bool Buffered::getline(std::string &line)
     const char *newline = std::find(read_next_, read_end_, '\n');
     if (newline == read_end_)
         return Base::getline(line);
+    // Emptied first, as the default does when it throws.
+    line.clear();
     line.assign(read_next_, newline);
     read_next_ = newline + 1;
     return true;
