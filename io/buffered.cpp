@@ -29,7 +29,7 @@ Buffered::Buffered(Base &below, unsigned capacity)
     , end_(buffer_.get())
 {
     set_mode(below.get_mode());
-    below.signal_flush_required.connect(sigc::mem_fun(*this, &Buffered::flush));
+    flush_listener_.connect(below, [this] { flush(); });
 }
 
 Buffered::~Buffered()
