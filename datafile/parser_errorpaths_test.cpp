@@ -107,6 +107,38 @@ TEST(ParserErrorPaths, AParseThatRunsOutOfMemoryLeavesTheParserFailed)
     }
 }
 
+// Direct loading looks ahead at the binary form's definitions.
+TEST(ParserErrorPaths, APeekThatRunsOutOfMemoryLeavesTheParserFailed)
+{
+    // Definitions before each statement, which the look-ahead reads.
+    TestWriter w;
+    for (long id = 1; id <= 3; ++id) {
+        w.define(id, "a-keyword-long-enough-to-allocate-" + std::to_string(id), "s");
+        w.entry(id, "a-string-table-entry-long-enough-" + std::to_string(id));
+        w.integer(id).string("an argument long enough to allocate").integer(0);
+    }
+    const std::string data = w.bytes;
+    const std::size_t count = statements_in(data);
+    std::size_t failed = 0;
+    for (std::size_t parsed = 0; parsed <= count; ++parsed) {
+        SCOPED_TRACE(parsed);
+        failed += AllocationHooks::fail_each_in_turn(
+            [&] {
+                auto parsing = std::make_unique<Parsing>(data);
+                for (std::size_t i = 0; i < parsed; ++i)
+                    parsing->parser.parse();
+                return parsing;
+            },
+            [](auto &parsing) { parsing->parser.peek(0); },
+            [](auto &parsing, std::size_t) {
+                EXPECT_FALSE(parsing->parser);
+                EXPECT_EQ(parsing->parser.peek(0), nullptr);
+                EXPECT_THROW(parsing->parser.parse(), std::logic_error);
+            });
+    }
+    EXPECT_GT(failed, 0u);
+}
+
 // A stream that runs out of memory after some bytes.
 class FailingStream : public IO::TestStream {
 public:
