@@ -20,13 +20,15 @@ Path::Iterator::Iterator(const Path &path, unsigned position)
     move_to(position);
 }
 
-// The component is copied before anything changes: a step that throws leaves the iterator
-// where it was.
+// The component is copied before anything else changes, and a copy that throws leaves the
+// string as it was: a step that throws leaves the iterator where it was.
 void Path::Iterator::move_to(unsigned position)
 {
     const bool end = position >= path_->size();
-    std::string current = end ? std::string() : std::string(path_->component(position));
-    current_ = std::move(current);
+    if (end)
+        current_.clear();
+    else
+        current_.assign(path_->component(position));
     position_ = position;
     end_ = end;
 }

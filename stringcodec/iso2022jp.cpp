@@ -35,13 +35,25 @@ int designated_mode(const std::string &in, std::string::const_iterator pos)
     return -1;
 }
 
+// Appends two bytes, or neither when it throws.
+void append_both(char first, char second, std::string &out)
+{
+    out += first;
+    try {
+        out += second;
+    } catch (...) {
+        out.pop_back();
+        throw;
+    }
+}
+
 } // namespace
 
 void Iso2022Jp::Encoder::switch_mode(Mode mode, std::string &out)
 {
     if (mode < ASCII || mode > JISX0208)
         throw std::invalid_argument("Iso2022Jp::Encoder::switch_mode");
-    put(mode, {}, out);
+    switch_and_put(mode, {}, out);
 }
 
 void Iso2022Jp::Encoder::enter(Mode mode, std::string &out)
@@ -50,37 +62,52 @@ void Iso2022Jp::Encoder::enter(Mode mode, std::string &out)
         switch_mode(mode, out);
 }
 
-// The escape sequence and the bytes go in one append, and the mode changes after it: an append
-// that throws leaves the output and the mode as they were.
-void Iso2022Jp::Encoder::put(Mode mode, std::string_view bytes, std::string &out)
+// The escape sequence and the bytes go in whole or not at all, and the mode changes once they
+// are in.
+void Iso2022Jp::Encoder::switch_and_put(Mode mode, std::string_view bytes, std::string &out)
 {
-    if (mode == mode_ && !bytes.empty()) {
-        out.append(bytes);
-        return;
+    const std::size_t size = out.size();
+    try {
+        out += escape;
+        out += designations[mode][0];
+        out += designations[mode][1];
+        for (char byte : bytes)
+            out += byte;
+    } catch (...) {
+        out.resize(size);
+        throw;
     }
-    char piece[5] = {escape, designations[mode][0], designations[mode][1]};
-    const std::size_t size = 3 + bytes.copy(piece + 3, 2);
-    out.append(piece, size);
     mode_ = mode;
 }
 
 void Iso2022Jp::Encoder::encode_char(unichar c, std::string &out)
 {
-    const char byte = static_cast<char>(c);
     if (c == '\\' || c == '~') {
-        put(ASCII, {&byte, 1}, out);
+        put_in(ASCII, static_cast<char>(c), out);
     } else if (static_cast<std::uint32_t>(c) < 0x80) {
         // JIS X 0201 Roman differs from ASCII only in the backslash and the tilde.
-        put(mode_ == JISX0208 ? ASCII : mode_, {&byte, 1}, out);
+        put_in(mode_ == JISX0208 ? ASCII : mode_, static_cast<char>(c), out);
     } else if (c == yen_sign || c == overline) {
-        put(JISX0201_ROMAN, c == yen_sign ? "\\" : "~", out);
+        put_in(JISX0201_ROMAN, c == yen_sign ? '\\' : '~', out);
     } else if (const Kuten position = ucs_to_jisx0208(c)) {
         const char bytes[] = {static_cast<char>(position.ku + 0x20),
                               static_cast<char>(position.ten + 0x20)};
-        put(JISX0208, {bytes, 2}, out);
+        if (mode_ == JISX0208)
+            append_both(bytes[0], bytes[1], out);
+        else
+            switch_and_put(JISX0208, {bytes, 2}, out);
     } else {
         fail(c, "ISO-2022-JP", out);
     }
+}
+
+// One byte needs no undoing unless an escape sequence comes first.
+void Iso2022Jp::Encoder::put_in(Mode mode, char byte, std::string &out)
+{
+    if (mode == mode_)
+        out += byte;
+    else
+        switch_and_put(mode, {&byte, 1}, out);
 }
 
 void Iso2022Jp::Encoder::sync(std::string &out)
@@ -95,7 +122,7 @@ void Iso2022Jp::Encoder::reset()
 
 void Iso2022Jp::Encoder::transliterate(unichar, std::string &out)
 {
-    put(ASCII, "?", out);
+    put_in(ASCII, '?', out);
 }
 
 Iso2022Jp::Decoder::Decoder(ErrorMode mode)

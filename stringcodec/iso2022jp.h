@@ -39,8 +39,10 @@ public:
 
     private:
         void enter(Mode mode, std::string &out);
-        // Appends `bytes` in `mode`, after its escape sequence unless it is the current one.
-        void put(Mode mode, std::string_view bytes, std::string &out);
+        // Appends the escape sequence of `mode`, then `bytes`, and takes the mode.
+        void switch_and_put(Mode mode, std::string_view bytes, std::string &out);
+        // Appends a byte in `mode`, after its escape sequence unless it is the current one.
+        void put_in(Mode mode, char byte, std::string &out);
 
         Mode mode_ = ASCII;
     };

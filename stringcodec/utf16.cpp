@@ -10,6 +10,7 @@ namespace {
 
 constexpr unsigned byte_order_mark = 0xFEFF;
 constexpr unsigned swapped_byte_order_mark = 0xFFFE;
+constexpr unichar replacement_character = 0xFFFD;
 
 bool is_lead_surrogate(unsigned unit)
 {
@@ -28,26 +29,23 @@ Utf16::Encoder::Encoder(ErrorMode mode, Endian endian)
     , endian_(endian == AUTO ? BIG : endian)
 {}
 
-// The units go in one append, and the mark is taken as written after it: an append that throws
-// leaves the output and the mark as they were.
-void Utf16::Encoder::put(std::initializer_list<unsigned> units, std::string &out)
+// The mark and the units go in whole or not at all, and the mark is taken as written once they
+// are in.
+void Utf16::Encoder::put_unit(unsigned unit, std::string &out)
 {
-    char bytes[6];
-    std::size_t size = 0;
-    const auto add = [&](unsigned unit) {
-        const auto high = static_cast<char>(unit >> 8);
-        const auto low = static_cast<char>(unit & 0xFF);
-        bytes[size++] = endian_ == LITTLE ? low : high;
-        bytes[size++] = endian_ == LITTLE ? high : low;
-    };
-    if (mark_pending_)
-        add(byte_order_mark);
-    for (unsigned unit : units)
-        add(unit);
-    out.append(bytes, size);
-    mark_pending_ = false;
+    const auto high = static_cast<char>(unit >> 8);
+    const auto low = static_cast<char>(unit & 0xFF);
+    if (endian_ == LITTLE) {
+        out += low;
+        out += high;
+    } else {
+        out += high;
+        out += low;
+    }
 }
 
+// The mark and the units go in whole or not at all, and the mark is taken as written once they
+// are in.
 void Utf16::Encoder::encode_char(unichar c, std::string &out)
 {
     if (!is_valid_code_point(c)) {
@@ -55,15 +53,26 @@ void Utf16::Encoder::encode_char(unichar c, std::string &out)
         return;
     }
     const auto value = static_cast<unsigned>(c);
-    if (value < 0x10000)
-        put({value}, out);
-    else
-        put({0xD800 + ((value - 0x10000) >> 10), 0xDC00 + (value & 0x3FF)}, out);
+    const std::size_t size = out.size();
+    try {
+        if (mark_pending_)
+            put_unit(byte_order_mark, out);
+        if (value < 0x10000) {
+            put_unit(value, out);
+        } else {
+            put_unit(0xD800 + ((value - 0x10000) >> 10), out);
+            put_unit(0xDC00 + (value & 0x3FF), out);
+        }
+    } catch (...) {
+        out.resize(size);
+        throw;
+    }
+    mark_pending_ = false;
 }
 
 void Utf16::Encoder::transliterate(unichar, std::string &out)
 {
-    put({0xFFFD}, out);
+    encode_char(replacement_character, out);
 }
 
 Utf16::Decoder::Decoder(ErrorMode mode, Endian endian)

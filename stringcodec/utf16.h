@@ -4,7 +4,6 @@
 #include "stringcodec/standardcodec.h"
 
 #include <cstdint>
-#include <initializer_list>
 
 namespace Qor::StringCodec {
 
@@ -28,8 +27,7 @@ public:
         void restore_state(std::int32_t state) noexcept override { mark_pending_ = state != 0; }
 
     private:
-        // Appends the units, after the byte order mark while it is still to come.
-        void put(std::initializer_list<unsigned> units, std::string &out);
+        void put_unit(unsigned unit, std::string &out);
 
         Endian endian_;
         bool mark_pending_ = true;

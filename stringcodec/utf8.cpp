@@ -44,22 +44,26 @@ void Utf8::Encoder::encode_char(unichar c, std::string &out)
         out += static_cast<char>(value);
         return;
     }
-    // One append: one that throws leaves no part of a character behind.
-    char bytes[4];
-    std::size_t size;
-    if (value < 0x800) {
-        bytes[0] = static_cast<char>(0xC0 | (value >> 6));
-        size = 2;
-    } else if (value < 0x10000) {
-        bytes[0] = static_cast<char>(0xE0 | (value >> 12));
-        size = 3;
-    } else {
-        bytes[0] = static_cast<char>(0xF0 | (value >> 18));
-        size = 4;
+    // The bytes of a character go in whole or not at all.
+    const std::size_t size = out.size();
+    try {
+        if (value < 0x800) {
+            out += static_cast<char>(0xC0 | (value >> 6));
+            out += static_cast<char>(0x80 | (value & 0x3F));
+        } else if (value < 0x10000) {
+            out += static_cast<char>(0xE0 | (value >> 12));
+            out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (value & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (value >> 18));
+            out += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (value & 0x3F));
+        }
+    } catch (...) {
+        out.resize(size);
+        throw;
     }
-    for (std::size_t i = size - 1; i > 0; --i, value >>= 6)
-        bytes[i] = static_cast<char>(0x80 | (value & 0x3F));
-    out.append(bytes, size);
 }
 
 void Utf8::Encoder::encode(const ustring &in, std::string &out)
