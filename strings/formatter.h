@@ -139,7 +139,8 @@ template <typename... Args>
 std::string format(std::string_view fmt, const Args &...args)
 {
     Formatter formatter(fmt, Formatter::Borrowed());
-    (formatter(args), ...);
+    // Nothing sees the formatter after a failure: nothing to take back.
+    (formatter.convert(args), ...);
     return std::move(formatter).str();
 }
 
