@@ -178,11 +178,13 @@ bool Buffered::getline(std::string &line)
     const char *newline = std::find(read_next_, read_end_, '\n');
     if (newline == read_end_)
         return Base::getline(line);
-    const auto length = static_cast<std::size_t>(newline - read_next_);
-    // A line that needs more room is emptied first, as the default one is when it throws.
-    if (length > line.capacity())
+    try {
+        line.assign(read_next_, newline);
+    } catch (...) {
+        // Nothing taken: the line holds it, as the default's does.
         line.clear();
-    line.assign(read_next_, length);
+        throw;
+    }
     read_next_ = newline + 1;
     return true;
 }
