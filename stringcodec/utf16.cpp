@@ -29,8 +29,6 @@ Utf16::Encoder::Encoder(ErrorMode mode, Endian endian)
     , endian_(endian == AUTO ? BIG : endian)
 {}
 
-// The mark and the units go in whole or not at all, and the mark is taken as written once they
-// are in.
 void Utf16::Encoder::put_unit(unsigned unit, std::string &out)
 {
     const auto high = static_cast<char>(unit >> 8);
