@@ -1,15 +1,16 @@
 #include "al/mp3decoder.h"
+
 #include "al/mp3_error.h"
 #include "io/readfully.h"
 #include "io/seekable.h"
 
-#include <mad.h>
-
-#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <limits>
 #include <stdexcept>
+
+#include <algorithm>
+#include <mad.h>
 
 namespace Qor::AL {
 
@@ -116,9 +117,9 @@ unsigned id3v2_body_size(const unsigned char *h)
 } // namespace
 
 Mp3Decoder::Mp3Decoder(IO::Seekable &input)
-    : mad(std::make_unique<Mad>()),
-      in(&input),
-      in_buf(std::make_unique<unsigned char[]>(in_buf_size + MAD_BUFFER_GUARD))
+    : mad(std::make_unique<Mad>())
+    , in(&input)
+    , in_buf(std::make_unique<unsigned char[]>(in_buf_size + MAD_BUFFER_GUARD))
 {
     skip_id3v2();
     if (!refill() || !next_header())
@@ -135,7 +136,9 @@ bool Mp3Decoder::detect(const std::string &signature)
 {
     if (signature.size() < 2)
         return false;
-    auto byte = [&](unsigned i) { return static_cast<unsigned char>(signature[i]); };
+    auto byte = [&](unsigned i) {
+        return static_cast<unsigned char>(signature[i]);
+    };
     if (byte(0) == 0xFF && (byte(1) & 0xE0) == 0xE0)
         return true;
     if (signature.size() == 2)
@@ -323,7 +326,31 @@ bool Mp3Decoder::warm_up(const SeekPoint &point)
     return true;
 }
 
+// The decoding state and the stream's position are kept aside until the seek is done, so that
+// one that throws leaves the decoder reading on where it was.
 void Mp3Decoder::seek(unsigned offset)
+{
+    const long long position = in->tell();
+    std::unique_ptr<Mad> old_mad = std::move(mad);
+    std::unique_ptr<unsigned char[]> old_buf = std::move(in_buf);
+    const unsigned old_read_pos = read_pos;
+    const bool old_guard_added = guard_added;
+    const bool old_header_pending = header_pending;
+    try {
+        in_buf = std::make_unique<unsigned char[]>(in_buf_size + MAD_BUFFER_GUARD);
+        move_to(offset);
+    } catch (...) {
+        mad = std::move(old_mad);
+        in_buf = std::move(old_buf);
+        read_pos = old_read_pos;
+        guard_added = old_guard_added;
+        header_pending = old_header_pending;
+        in->seek(position, IO::S_BEG);
+        throw;
+    }
+}
+
+void Mp3Decoder::move_to(unsigned offset)
 {
     const unsigned unit = get_unit_size(format);
     restart();

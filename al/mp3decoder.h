@@ -54,6 +54,8 @@ private:
     std::optional<SeekPoint> locate(unsigned sample);
     // Decodes the frames before the target from a restart; false at the end of the data.
     bool warm_up(const SeekPoint &point);
+    // Seeks with the decoder's state and the stream free to change.
+    void move_to(unsigned offset);
 
     std::unique_ptr<Mad> mad;
     IO::Seekable *in;

@@ -7,6 +7,7 @@
 #include "datafile/textparser.h"
 #include "strings/formatter.h"
 
+#include <new>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -56,6 +57,9 @@ Statement Parser::parse(bool raw)
             }
         });
     } catch (const data_error &) {
+        throw;
+    } catch (const std::bad_alloc &) {
+        // No fault of the data, and callers that catch it must see it.
         throw;
     } catch (const std::exception &e) {
         throw data_error(current_source_, in_.get_line(), e);

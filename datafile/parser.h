@@ -27,7 +27,8 @@ public:
     explicit operator bool() const { return good_ && in_; }
 
     // The next statement, or the empty statement at the end. Control statements are processed
-    // and, unless raw, not returned. Every error is a data_error; the parser then stays failed.
+    // and, unless raw, not returned. Every error but std::bad_alloc is a data_error; after any,
+    // the parser stays failed.
     Statement parse(bool raw = false);
 
     // The binary form's direct loading: the definition of the next statement at a nesting

@@ -16,21 +16,26 @@ bool is_separator(char c)
 
 Path::Iterator::Iterator(const Path &path, unsigned position)
     : path_(&path)
-    , position_(position)
 {
-    update();
+    move_to(position);
 }
 
-void Path::Iterator::update()
+// The component is copied before anything else changes, and a copy that throws leaves the
+// string as it was: a step that throws leaves the iterator where it was.
+void Path::Iterator::move_to(unsigned position)
 {
-    end_ = position_ >= path_->size();
-    current_ = end_ ? std::string() : path_->component(position_);
+    const bool end = position >= path_->size();
+    if (end)
+        current_.clear();
+    else
+        current_.assign(path_->component(position));
+    position_ = position;
+    end_ = end;
 }
 
 Path::Iterator &Path::Iterator::operator++()
 {
-    ++position_;
-    update();
+    move_to(position_ + 1);
     return *this;
 }
 
@@ -43,8 +48,7 @@ Path::Iterator Path::Iterator::operator++(int)
 
 Path::Iterator &Path::Iterator::operator--()
 {
-    --position_;
-    update();
+    move_to(position_ - 1);
     return *this;
 }
 
@@ -65,7 +69,7 @@ Path::Path(const char *text)
     parse(text);
 }
 
-void Path::parse(const std::string &text)
+void Path::parse(std::string_view text)
 {
     std::size_t begin = 0;
     if (!text.empty() && is_separator(text[0])) {
@@ -91,16 +95,16 @@ unsigned Path::size() const
     return separators_.size() + 1;
 }
 
-std::string Path::component(unsigned i) const
+std::string_view Path::component(unsigned i) const
 {
     if (i == 0 && is_absolute())
         return "/";
     std::size_t begin = i == 0 ? 0 : separators_[i - 1] + 1;
     std::size_t end = i < separators_.size() ? separators_[i] : text_.size();
-    return text_.substr(begin, end - begin);
+    return std::string_view(text_).substr(begin, end - begin);
 }
 
-void Path::add_component(const std::string &component)
+void Path::add_component(std::string_view component)
 {
     if (component == "/" || component == "\\") {
         text_ = "/";
@@ -127,7 +131,7 @@ void Path::add_parent()
         remove_last_component();
 }
 
-void Path::add_name(const std::string &name)
+void Path::add_name(std::string_view name)
 {
     if (text_.empty())
         text_ = ".";
@@ -155,7 +159,7 @@ std::string Path::operator[](int i) const
     int count = size();
     if (i < -count || i >= count)
         throw std::invalid_argument("Path::operator[]");
-    return component(i < 0 ? i + count : i);
+    return std::string(component(i < 0 ? i + count : i));
 }
 
 Path Path::subpath(int start, int count) const
@@ -169,16 +173,27 @@ Path Path::subpath(int start, int count) const
     return result;
 }
 
+Path &Path::operator=(const Path &other)
+{
+    if (this != &other)
+        *this = Path(other);
+    return *this;
+}
+
 Path &Path::operator/=(const Path &other)
 {
-    if (other.is_absolute()) {
-        *this = other;
-        return *this;
-    }
+    if (other.is_absolute())
+        return *this = other;
     // A copy keeps p /= p from walking the path it changes.
-    const Path appended = other;
-    for (const std::string &c : appended)
-        add_component(c);
+    if (&other == this)
+        return *this /= Path(other);
+    // Room for the most that the components can add (a separator each, and the text's "." or
+    // ".." ahead of them) is made first: adding them then needs no memory and cannot stop
+    // half way.
+    text_.reserve(text_.size() + other.text_.size() + 2);
+    separators_.reserve(separators_.size() + other.size());
+    for (unsigned i = 0; i < other.size(); ++i)
+        add_component(other.component(i));
     return *this;
 }
 

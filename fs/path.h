@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Qor::FS {
@@ -47,7 +48,7 @@ public:
         friend class Path;
 
         Iterator(const Path &path, unsigned position);
-        void update();
+        void move_to(unsigned position);
 
         const Path *path_ = nullptr;
         unsigned position_ = 0;
@@ -58,6 +59,11 @@ public:
     Path() = default;
     Path(const std::string &text);
     Path(const char *text);
+    Path(const Path &other) = default;
+    Path(Path &&other) noexcept = default;
+    // One that throws leaves the path as it was.
+    Path &operator=(const Path &other);
+    Path &operator=(Path &&other) noexcept = default;
 
     const std::string &str() const { return text_; }
     unsigned size() const;
@@ -73,18 +79,19 @@ public:
     Path subpath(int start, int count) const;
 
     // An absolute other replaces this path; a relative one is added component by component.
+    // One that throws leaves the path as it was.
     Path &operator/=(const Path &other);
 
     bool operator==(const Path &other) const { return text_ == other.text_; }
     std::strong_ordering operator<=>(const Path &other) const { return text_ <=> other.text_; }
 
 private:
-    void parse(const std::string &text);
-    void add_component(const std::string &component);
+    void parse(std::string_view text);
+    void add_component(std::string_view component);
     void add_parent();
-    void add_name(const std::string &name);
+    void add_name(std::string_view name);
     void remove_last_component();
-    std::string component(unsigned i) const;
+    std::string_view component(unsigned i) const;
 
     std::string text_;
     // Position of the "/" in front of every component but the first of a relative path; an

@@ -31,6 +31,9 @@ bool Base::getline(std::string &line)
     if (eof())
         return false;
     for (;;) {
+        // Room first: a byte once taken always reaches the line.
+        if (line.size() == line.capacity())
+            line.reserve(2 * line.capacity());
         int c = get();
         if (c == -1 || c == '\n')
             break;

@@ -86,6 +86,7 @@ public:
 
     virtual unsigned put(char c);
     // Reads up to a newline, which is consumed and not stored; false when nothing was left.
+    // One that throws has taken from the stream just the bytes it leaves in the line.
     virtual bool getline(std::string &line);
     // The next byte as 0 to 255, or -1 when none was read. Bytes a stream has in memory come
     // from its read window without a call; the stream's do_get() serves the rest.

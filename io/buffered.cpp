@@ -29,7 +29,7 @@ Buffered::Buffered(Base &below, unsigned capacity)
     , end_(buffer_.get())
 {
     set_mode(below.get_mode());
-    below.signal_flush_required.connect(sigc::mem_fun(*this, &Buffered::flush));
+    flush_listener_.connect(below, [this] { flush(); });
 }
 
 Buffered::~Buffered()
@@ -178,7 +178,13 @@ bool Buffered::getline(std::string &line)
     const char *newline = std::find(read_next_, read_end_, '\n');
     if (newline == read_end_)
         return Base::getline(line);
-    line.assign(read_next_, newline);
+    try {
+        line.assign(read_next_, newline);
+    } catch (...) {
+        // Nothing taken: the line holds it, as the default's does.
+        line.clear();
+        throw;
+    }
     read_next_ = newline + 1;
     return true;
 }

@@ -2,6 +2,7 @@
 #define QOR_IO_BUFFERED_H_
 
 #include "io/base.h"
+#include "io/flushlistener.h"
 
 #include <memory>
 
@@ -57,6 +58,7 @@ private:
     char *begin_;
     char *end_;
     Mode op_ = Mode(0);
+    FlushListener flush_listener_;
 };
 
 } // namespace Qor::IO

@@ -111,8 +111,14 @@ bool BufferedFile::getline(std::string &line)
 {
     SharedWindow shared(*this);
     appending_ = false;
-    if (!buffered_.getline(line))
-        return false;
+    try {
+        if (!buffered_.getline(line))
+            return false;
+    } catch (...) {
+        // The bytes taken are in the line.
+        position_ += line.size();
+        throw;
+    }
     // Only the end of the file ends a line without a newline.
     position_ += line.size() + (buffered_.eof() ? 0 : 1);
     return true;

@@ -18,7 +18,7 @@ public:
     const Handle &get_handle(Mode m) override;
 
     unsigned put(char c) override;
-    // Unlike the default, leaves line untouched when nothing is left.
+    // Unlike the default, leaves line untouched when nothing is left, or when it throws.
     bool getline(std::string &line) override;
 
     SeekOffset seek(SeekOffset offset, SeekType type) override;

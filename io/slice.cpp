@@ -18,7 +18,7 @@ Slice::Slice(Seekable &below, SeekOffset start, SeekOffset length)
         throw std::invalid_argument("Slice");
     Synchronize lock(below_);
     set_mode(below_.get_mode() & M_RDWR);
-    flush_connection_ = below_.signal_flush_required.connect(sigc::mem_fun(*this, &Slice::flush));
+    flush_listener_.connect(below_, [this] { flush(); });
 }
 
 // Slices over one stream may come and go in several threads, and below's signal is emitted
@@ -26,7 +26,7 @@ Slice::Slice(Seekable &below, SeekOffset start, SeekOffset length)
 Slice::~Slice()
 {
     Synchronize lock(below_);
-    flush_connection_.disconnect();
+    flush_listener_.disconnect();
 }
 
 void Slice::set_block(bool)

@@ -1,9 +1,9 @@
 #ifndef QOR_IO_SLICE_H_
 #define QOR_IO_SLICE_H_
 
+#include "io/flushlistener.h"
 #include "io/seekable.h"
 
-#include <sigc++/connection.h>
 #include <sigc++/trackable.h>
 
 namespace Qor::IO {
@@ -46,7 +46,7 @@ private:
     SeekOffset length_;
     SeekOffset position_ = 0;
     bool restore_ = true;
-    sigc::connection flush_connection_;
+    FlushListener flush_listener_;
 };
 
 } // namespace Qor::IO

@@ -3,10 +3,10 @@
 #include "io/invalid_access.h"
 #include "io/zlib_error.h"
 
-#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
+#include <algorithm>
 #include <zlib.h>
 
 namespace Qor::IO {
@@ -42,6 +42,8 @@ ZlibCompressed::ZlibCompressed(Base &below, Mode mode, int level)
 
 void ZlibCompressed::start(int level)
 {
+    // First: nothing may fail once zlib holds memory, which only the destructor gives back.
+    flush_listener_.connect(below_, [this] { flush(); });
     buffer_ = std::make_unique<char[]>(buffer_size);
     stream_ = std::make_unique<z_stream>();
     if (get_mode() == M_WRITE) {
@@ -54,7 +56,6 @@ void ZlibCompressed::start(int level)
         if (const int r = inflateInit(stream_.get()); r != Z_OK)
             throw zlib_error("inflateInit", r);
     }
-    below_.signal_flush_required.connect(sigc::mem_fun(*this, &ZlibCompressed::flush));
 }
 
 ZlibCompressed::~ZlibCompressed()

@@ -2,6 +2,7 @@
 #define QOR_IO_ZLIBCOMPRESSED_H_
 
 #include "io/base.h"
+#include "io/flushlistener.h"
 
 #include <memory>
 
@@ -58,6 +59,7 @@ private:
     bool stream_end_ = false;
     // Below ended before the compressed data did.
     bool truncated_ = false;
+    FlushListener flush_listener_;
 };
 
 } // namespace Qor::IO

@@ -39,11 +39,24 @@ void Codec::Encoder::transliterate(unichar, std::string &out)
 
 std::string Codec::Encoder::encode_string(const ustring &in)
 {
+    const std::int32_t before = state();
     std::string out;
-    encode(in, out);
-    sync(out);
+    try {
+        encode(in, out);
+        sync(out);
+    } catch (...) {
+        restore_state(before);
+        throw;
+    }
     return out;
 }
+
+std::int32_t Codec::Encoder::state() const
+{
+    return 0;
+}
+
+void Codec::Encoder::restore_state(std::int32_t) noexcept {}
 
 void Codec::Encoder::fail(unichar c, const char *encoding, std::string &out)
 {
@@ -66,6 +79,9 @@ Codec::Decoder::~Decoder() = default;
 
 void Codec::Decoder::decode(const std::string &in, ustring &out)
 {
+    // Never more code points than bytes: with the room made first, no code point that has
+    // changed the state can fail to be appended.
+    out.reserve(out.size() + in.size());
     for (auto pos = in.begin(); pos != in.end();) {
         unichar c = decode_char(in, pos);
         if (c != -1)
@@ -77,10 +93,23 @@ void Codec::Decoder::reset() {}
 
 ustring Codec::Decoder::decode_string(const std::string &in)
 {
+    const std::int32_t before = state();
     ustring out;
-    decode(in, out);
+    try {
+        decode(in, out);
+    } catch (...) {
+        restore_state(before);
+        throw;
+    }
     return out;
 }
+
+std::int32_t Codec::Decoder::state() const
+{
+    return 0;
+}
+
+void Codec::Decoder::restore_state(std::int32_t) noexcept {}
 
 unichar Codec::Decoder::fail(std::string::const_iterator first, std::string::const_iterator last,
                              const char *reason) const

@@ -29,8 +29,11 @@ public:
         explicit Encoder(ErrorMode mode = DEFAULT);
         virtual ~Encoder();
 
-        // Appends the bytes of one code point.
+        // Appends the bytes of one code point: all of them, or none and the state unchanged
+        // when it throws.
         virtual void encode_char(unichar c, std::string &out) = 0;
+        // One that throws keeps the whole characters before the failing one, and the state
+        // that they leave.
         virtual void encode(const ustring &in, std::string &out);
         // Appends whatever the encoding needs to end cleanly.
         virtual void sync(std::string &out);
@@ -39,7 +42,8 @@ public:
         // Appends a stand-in for a code point that cannot be encoded.
         virtual void transliterate(unichar c, std::string &out);
 
-        // encode into a new string, then sync.
+        // encode into a new string, then sync. A call that throws drops the string, and with
+        // it the state that its bytes had brought the encoder into.
         std::string encode_string(const ustring &in);
 
         ErrorMode error_mode() const { return mode_; }
@@ -47,6 +51,11 @@ public:
     protected:
         // Handles a code point the encoding cannot represent as the error mode says.
         void fail(unichar c, const char *encoding, std::string &out);
+
+        // The state kept between calls (a shift mode, a mark still to write) as one number,
+        // for encode_string to put back; 0 for encoders that keep none.
+        virtual std::int32_t state() const;
+        virtual void restore_state(std::int32_t state) noexcept;
 
     private:
         ErrorMode mode_;
@@ -60,9 +69,13 @@ public:
         // Returns the next code point and moves `pos` past its bytes; -1 at the end of the
         // input or after an ignored error.
         virtual unichar decode_char(const std::string &in, std::string::const_iterator &pos) = 0;
+        // One that throws keeps the code points before the bytes it failed on, and the state
+        // that they leave.
         virtual void decode(const std::string &in, ustring &out);
         virtual void reset();
 
+        // decode into a new string. A call that throws drops the string, and with it the state
+        // that its code points had brought the decoder into.
         ustring decode_string(const std::string &in);
 
         ErrorMode error_mode() const { return mode_; }
@@ -72,6 +85,11 @@ public:
         // invalid_sequence, or returns -1 (ignore) or U+FFFD (transliterate).
         unichar fail(std::string::const_iterator first, std::string::const_iterator last,
                      const char *reason) const;
+
+        // The state kept between calls (a shift mode, a byte order) as one number, for
+        // decode_string to put back; 0 for decoders that keep none.
+        virtual std::int32_t state() const;
+        virtual void restore_state(std::int32_t state) noexcept;
 
     private:
         ErrorMode mode_;

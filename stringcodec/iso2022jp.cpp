@@ -1,11 +1,9 @@
 #include "stringcodec/iso2022jp.h"
 
-#include "stringcodec/ascii.h"
 #include "stringcodec/invalid_sequence.h"
-#include "stringcodec/jisx0201.h"
-#include "stringcodec/jisx0208.h"
 #include "stringcodec/kuten.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
@@ -37,15 +35,25 @@ int designated_mode(const std::string &in, std::string::const_iterator pos)
     return -1;
 }
 
+// Appends two bytes, or neither when it throws.
+void append_both(char first, char second, std::string &out)
+{
+    out += first;
+    try {
+        out += second;
+    } catch (...) {
+        out.pop_back();
+        throw;
+    }
+}
+
 } // namespace
 
 void Iso2022Jp::Encoder::switch_mode(Mode mode, std::string &out)
 {
     if (mode < ASCII || mode > JISX0208)
         throw std::invalid_argument("Iso2022Jp::Encoder::switch_mode");
-    mode_ = mode;
-    out += escape;
-    out += designations[mode];
+    switch_and_put(mode, {}, out);
 }
 
 void Iso2022Jp::Encoder::enter(Mode mode, std::string &out)
@@ -54,26 +62,52 @@ void Iso2022Jp::Encoder::enter(Mode mode, std::string &out)
         switch_mode(mode, out);
 }
 
+// The escape sequence and the bytes go in whole or not at all, and the mode changes once they
+// are in.
+void Iso2022Jp::Encoder::switch_and_put(Mode mode, std::string_view bytes, std::string &out)
+{
+    const std::size_t size = out.size();
+    try {
+        out += escape;
+        out += designations[mode][0];
+        out += designations[mode][1];
+        for (char byte : bytes)
+            out += byte;
+    } catch (...) {
+        out.resize(size);
+        throw;
+    }
+    mode_ = mode;
+}
+
 void Iso2022Jp::Encoder::encode_char(unichar c, std::string &out)
 {
     if (c == '\\' || c == '~') {
-        enter(ASCII, out);
-        out += static_cast<char>(c);
+        put_in(ASCII, static_cast<char>(c), out);
     } else if (static_cast<std::uint32_t>(c) < 0x80) {
         // JIS X 0201 Roman differs from ASCII only in the backslash and the tilde.
-        if (mode_ == JISX0208)
-            switch_mode(ASCII, out);
-        out += static_cast<char>(c);
+        put_in(mode_ == JISX0208 ? ASCII : mode_, static_cast<char>(c), out);
     } else if (c == yen_sign || c == overline) {
-        enter(JISX0201_ROMAN, out);
-        out += c == yen_sign ? '\\' : '~';
+        put_in(JISX0201_ROMAN, c == yen_sign ? '\\' : '~', out);
     } else if (const Kuten position = ucs_to_jisx0208(c)) {
-        enter(JISX0208, out);
-        out += static_cast<char>(position.ku + 0x20);
-        out += static_cast<char>(position.ten + 0x20);
+        const char bytes[] = {static_cast<char>(position.ku + 0x20),
+                              static_cast<char>(position.ten + 0x20)};
+        if (mode_ == JISX0208)
+            append_both(bytes[0], bytes[1], out);
+        else
+            switch_and_put(JISX0208, {bytes, 2}, out);
     } else {
         fail(c, "ISO-2022-JP", out);
     }
+}
+
+// One byte needs no undoing unless an escape sequence comes first.
+void Iso2022Jp::Encoder::put_in(Mode mode, char byte, std::string &out)
+{
+    if (mode == mode_)
+        out += byte;
+    else
+        switch_and_put(mode, {&byte, 1}, out);
 }
 
 void Iso2022Jp::Encoder::sync(std::string &out)
@@ -88,29 +122,32 @@ void Iso2022Jp::Encoder::reset()
 
 void Iso2022Jp::Encoder::transliterate(unichar, std::string &out)
 {
-    enter(ASCII, out);
-    out += '?';
+    put_in(ASCII, '?', out);
 }
 
 Iso2022Jp::Decoder::Decoder(ErrorMode mode)
-    : Codec::Decoder(mode), sub_decoder_(std::make_unique<Ascii::Decoder>(error_mode()))
+    : Codec::Decoder(mode)
+    , ascii_(error_mode())
+    , roman_(error_mode())
+    , kanji_(error_mode())
 {}
 
 void Iso2022Jp::Decoder::switch_mode(Mode mode)
 {
     mode_ = mode;
-    sub_decoder_.reset();
-    switch (mode) {
+}
+
+Codec::Decoder *Iso2022Jp::Decoder::sub_decoder()
+{
+    switch (mode_) {
     case ASCII:
-        sub_decoder_ = std::make_unique<Ascii::Decoder>(error_mode());
-        break;
+        return &ascii_;
     case JISX0201_ROMAN:
-        sub_decoder_ = std::make_unique<JisX0201::Decoder>(error_mode());
-        break;
+        return &roman_;
     case JISX0208:
-        sub_decoder_ = std::make_unique<JisX0208::Decoder>(error_mode());
-        break;
+        return &kanji_;
     }
+    return nullptr;
 }
 
 void Iso2022Jp::Decoder::reset()
@@ -123,9 +160,10 @@ unichar Iso2022Jp::Decoder::decode_char(const std::string &in, std::string::cons
     // Escape sequences switch modes and yield no character: go on after them.
     while (pos != in.end()) {
         if (*pos != escape) {
-            if (!sub_decoder_)
+            Codec::Decoder *const decoder = sub_decoder();
+            if (!decoder)
                 throw std::logic_error("no sub-decoder");
-            return sub_decoder_->decode_char(in, pos);
+            return decoder->decode_char(in, pos);
         }
         const int mode = designated_mode(in, pos);
         if (mode == -1) {

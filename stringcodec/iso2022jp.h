@@ -1,10 +1,13 @@
 #ifndef QOR_STRINGCODEC_ISO2022JP_H_
 #define QOR_STRINGCODEC_ISO2022JP_H_
 
+#include "stringcodec/ascii.h"
+#include "stringcodec/jisx0201.h"
+#include "stringcodec/jisx0208.h"
 #include "stringcodec/standardcodec.h"
 
 #include <cstdint>
-#include <memory>
+#include <string_view>
 
 namespace Qor::StringCodec {
 
@@ -30,8 +33,16 @@ public:
         void switch_mode(Mode mode, std::string &out);
         Mode mode() const { return mode_; }
 
+    protected:
+        std::int32_t state() const override { return mode_; }
+        void restore_state(std::int32_t state) noexcept override { mode_ = Mode(state); }
+
     private:
         void enter(Mode mode, std::string &out);
+        // Appends the escape sequence of `mode`, then `bytes`, and takes the mode.
+        void switch_and_put(Mode mode, std::string_view bytes, std::string &out);
+        // Appends a byte in `mode`, after its escape sequence unless it is the current one.
+        void put_in(Mode mode, char byte, std::string &out);
 
         Mode mode_ = ASCII;
     };
@@ -48,9 +59,19 @@ public:
         void switch_mode(Mode mode);
         Mode mode() const { return mode_; }
 
+    protected:
+        std::int32_t state() const override { return mode_; }
+        void restore_state(std::int32_t state) noexcept override { mode_ = Mode(state); }
+
     private:
+        // The decoder of the current mode, or null.
+        Codec::Decoder *sub_decoder();
+
         Mode mode_ = ASCII;
-        std::unique_ptr<Codec::Decoder> sub_decoder_;
+        // One of each, so that switching modes cannot fail.
+        Ascii::Decoder ascii_;
+        JisX0201::Decoder roman_;
+        JisX0208::Decoder kanji_;
     };
 
     using StandardCodec::StandardCodec;

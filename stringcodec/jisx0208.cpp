@@ -19,8 +19,14 @@ void JisX0208::Encoder::encode_char(unichar c, std::string &out)
         fail(c, "JIS X 0208", out);
         return;
     }
+    // Both bytes or neither.
     out += static_cast<char>(position.ku + byte_offset);
-    out += static_cast<char>(position.ten + byte_offset);
+    try {
+        out += static_cast<char>(position.ten + byte_offset);
+    } catch (...) {
+        out.pop_back();
+        throw;
+    }
 }
 
 void JisX0208::Encoder::transliterate(unichar, std::string &out)

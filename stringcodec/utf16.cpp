@@ -2,12 +2,15 @@
 
 #include "stringcodec/unicode.h"
 
+#include <cstddef>
+
 namespace Qor::StringCodec {
 
 namespace {
 
 constexpr unsigned byte_order_mark = 0xFEFF;
 constexpr unsigned swapped_byte_order_mark = 0xFFFE;
+constexpr unichar replacement_character = 0xFFFD;
 
 bool is_lead_surrogate(unsigned unit)
 {
@@ -22,15 +25,12 @@ bool is_trail_surrogate(unsigned unit)
 } // namespace
 
 Utf16::Encoder::Encoder(ErrorMode mode, Endian endian)
-    : Codec::Encoder(mode), endian_(endian == AUTO ? BIG : endian)
+    : Codec::Encoder(mode)
+    , endian_(endian == AUTO ? BIG : endian)
 {}
 
 void Utf16::Encoder::put_unit(unsigned unit, std::string &out)
 {
-    if (mark_pending_) {
-        mark_pending_ = false;
-        put_unit(byte_order_mark, out);
-    }
     const auto high = static_cast<char>(unit >> 8);
     const auto low = static_cast<char>(unit & 0xFF);
     if (endian_ == LITTLE) {
@@ -42,6 +42,8 @@ void Utf16::Encoder::put_unit(unsigned unit, std::string &out)
     }
 }
 
+// The mark and the units go in whole or not at all, and the mark is taken as written once they
+// are in.
 void Utf16::Encoder::encode_char(unichar c, std::string &out)
 {
     if (!is_valid_code_point(c)) {
@@ -49,21 +51,31 @@ void Utf16::Encoder::encode_char(unichar c, std::string &out)
         return;
     }
     const auto value = static_cast<unsigned>(c);
-    if (value < 0x10000) {
-        put_unit(value, out);
-    } else {
-        put_unit(0xD800 + ((value - 0x10000) >> 10), out);
-        put_unit(0xDC00 + (value & 0x3FF), out);
+    const std::size_t size = out.size();
+    try {
+        if (mark_pending_)
+            put_unit(byte_order_mark, out);
+        if (value < 0x10000) {
+            put_unit(value, out);
+        } else {
+            put_unit(0xD800 + ((value - 0x10000) >> 10), out);
+            put_unit(0xDC00 + (value & 0x3FF), out);
+        }
+    } catch (...) {
+        out.resize(size);
+        throw;
     }
+    mark_pending_ = false;
 }
 
 void Utf16::Encoder::transliterate(unichar, std::string &out)
 {
-    put_unit(0xFFFD, out);
+    encode_char(replacement_character, out);
 }
 
 Utf16::Decoder::Decoder(ErrorMode mode, Endian endian)
-    : Codec::Decoder(mode), endian_(endian)
+    : Codec::Decoder(mode)
+    , endian_(endian)
 {}
 
 int Utf16::Decoder::read_unit(const std::string &in, std::string::const_iterator &pos,
@@ -86,8 +98,8 @@ unichar Utf16::Decoder::decode_char(const std::string &in, std::string::const_it
         return -1;
     if (endian_ == AUTO) {
         endian_ = unit == static_cast<int>(swapped_byte_order_mark) ? LITTLE : BIG;
-        if (unit == static_cast<int>(swapped_byte_order_mark)
-            || unit == static_cast<int>(byte_order_mark)) {
+        if (unit == static_cast<int>(swapped_byte_order_mark) ||
+            unit == static_cast<int>(byte_order_mark)) {
             if (pos == in.end())
                 return -1;
             unit = read_unit(in, pos, start);

@@ -22,6 +22,10 @@ public:
         // Appends U+FFFD.
         void transliterate(unichar c, std::string &out) override;
 
+    protected:
+        std::int32_t state() const override { return mark_pending_; }
+        void restore_state(std::int32_t state) noexcept override { mark_pending_ = state != 0; }
+
     private:
         void put_unit(unsigned unit, std::string &out);
 
@@ -34,6 +38,10 @@ public:
         explicit Decoder(ErrorMode mode = DEFAULT, Endian endian = AUTO);
         unichar decode_char(const std::string &in, std::string::const_iterator &pos) override;
 
+    protected:
+        std::int32_t state() const override { return endian_; }
+        void restore_state(std::int32_t state) noexcept override { endian_ = Endian(state); }
+
     private:
         // The next 16-bit unit, or what the error mode makes of a lone last byte.
         int read_unit(const std::string &in, std::string::const_iterator &pos,
@@ -43,7 +51,8 @@ public:
     };
 
     explicit Utf16(ErrorMode mode = DEFAULT, Endian endian = AUTO)
-        : StandardCodec(mode), endian_(endian)
+        : StandardCodec(mode)
+        , endian_(endian)
     {}
 
     const char *get_name() const override;

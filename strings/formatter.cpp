@@ -44,11 +44,14 @@ Formatter &Formatter::operator=(const Formatter &other)
 {
     if (this == &other)
         return *this;
-    owned_ = other.owned_;
+    // Both copies are made before anything changes.
+    std::string owned = other.owned_;
+    std::string result = other.result_;
+    owned_.swap(owned);
+    result_.swap(result);
     fmt_ = other.borrowed_ ? other.fmt_ : std::string_view(owned_);
     borrowed_ = other.borrowed_;
     pos_ = other.pos_;
-    result_ = other.result_;
     return *this;
 }
 
@@ -154,18 +157,22 @@ void Formatter::advance()
         const char *p = literal;
         while (p != end && *p != '%')
             ++p;
+        // The position moves only past text that is in the result.
         result_.append(literal, p);
-        if (p == end) {
-            pos_ = fmt_.size();
+        pos_ = static_cast<std::size_t>(p - begin);
+        if (p == end)
+            return;
+        const std::size_t after_percent = pos_ + 1;
+        if (after_percent == fmt_.size()) {
+            pos_ = after_percent;
+            throw format_error("Malformed format string");
+        }
+        if (fmt_[after_percent] != '%') {
+            pos_ = after_percent;
             return;
         }
-        pos_ = static_cast<std::size_t>(p + 1 - begin);
-        if (pos_ == fmt_.size())
-            throw format_error("Malformed format string");
-        if (fmt_[pos_] != '%')
-            return;
         result_ += '%';
-        ++pos_;
+        pos_ = after_percent + 1;
     }
 }
 
@@ -182,7 +189,6 @@ Fmt Formatter::get_conversion()
 
     const std::size_t length = letter + 1 - pos_;
     const char *const start = fmt_.data() + pos_;
-    pos_ = letter + 1;
     Fmt fmt;
     // The spec needs its own terminating NUL; the usual short ones stay off the heap.
     char spec[32];
@@ -193,6 +199,7 @@ Fmt Formatter::get_conversion()
     } else {
         fmt.parse(std::string(start, length).c_str());
     }
+    pos_ = letter + 1;
     return fmt;
 }
 

@@ -38,41 +38,23 @@ public:
     // Copies the format, then the literal text up to the first conversion.
     explicit Formatter(std::string_view fmt);
     Formatter(const Formatter &other);
+    // One that throws leaves the formatter as it was.
     Formatter &operator=(const Formatter &other);
 
+    // Converts the argument of the next conversion. One that throws takes back what it
+    // wrote, so that the argument can be given again.
     template <typename T>
     Formatter &operator()(const T &arg)
     {
-        // The plainest conversions of the usual arguments skip the converter; they give the
-        // same text.
-        if constexpr (Detail::DecimalInteger<T>) {
-            IntegerSpec spec;
-            if (take_integer_conversion(spec)) {
-                bool negative = false;
-                if constexpr (std::is_signed_v<T>)
-                    negative = arg < 0;
-                // Modular negation keeps the magnitude of the most negative value.
-                const auto bits = static_cast<std::uint64_t>(arg);
-                append_integer(negative, negative ? 0 - bits : bits, spec);
-                return *this;
-            }
-        } else if constexpr (std::same_as<T, double>) {
-            if (take_plain_conversion("g")) {
-                result_ += Detail::general_text(arg);
-                advance();
-                return *this;
-            }
-        } else if constexpr (Detail::PlainText<T>) {
-            if (take_plain_conversion("s")) {
-                result_.append(std::string_view(arg));
-                advance();
-                return *this;
-            }
+        const std::size_t pos = pos_;
+        const std::size_t size = result_.size();
+        try {
+            convert(arg);
+        } catch (...) {
+            pos_ = pos;
+            result_.resize(size);
+            throw;
         }
-        LexicalConverter conv(get_conversion());
-        conv << arg;
-        result_ += conv.get();
-        advance();
         return *this;
     }
 
@@ -81,9 +63,10 @@ public:
     // The same, taken from a formatter that is done.
     std::string str() &&;
 
-    // Copies literal text into the result up to the next conversion, or to the end.
+    // Copies literal text into the result up to the next conversion, or to the end. One that
+    // throws has copied the text up to the read position.
     void advance();
-    // Takes the spec of the conversion at the read position.
+    // Takes the spec of the conversion at the read position; one that throws leaves it there.
     Fmt get_conversion();
 
 private:
@@ -104,6 +87,40 @@ private:
     };
 
     void start();
+    template <typename T>
+    void convert(const T &arg)
+    {
+        // The plainest conversions of the usual arguments skip the converter; they give the
+        // same text.
+        if constexpr (Detail::DecimalInteger<T>) {
+            IntegerSpec spec;
+            if (take_integer_conversion(spec)) {
+                bool negative = false;
+                if constexpr (std::is_signed_v<T>)
+                    negative = arg < 0;
+                // Modular negation keeps the magnitude of the most negative value.
+                const auto bits = static_cast<std::uint64_t>(arg);
+                append_integer(negative, negative ? 0 - bits : bits, spec);
+                return;
+            }
+        } else if constexpr (std::same_as<T, double>) {
+            if (take_plain_conversion("g")) {
+                result_ += Detail::general_text(arg);
+                advance();
+                return;
+            }
+        } else if constexpr (Detail::PlainText<T>) {
+            if (take_plain_conversion("s")) {
+                result_.append(std::string_view(arg));
+                advance();
+                return;
+            }
+        }
+        LexicalConverter conv(get_conversion());
+        conv << arg;
+        result_ += conv.get();
+        advance();
+    }
     // Whether the conversion at the read position is a bare letter among letters; if so,
     // takes it.
     bool take_plain_conversion(std::string_view letters);
@@ -122,7 +139,8 @@ template <typename... Args>
 std::string format(std::string_view fmt, const Args &...args)
 {
     Formatter formatter(fmt, Formatter::Borrowed());
-    (formatter(args), ...);
+    // Nothing sees the formatter after a failure: nothing to take back.
+    (formatter.convert(args), ...);
     return std::move(formatter).str();
 }
 

@@ -1,0 +1,130 @@
+#include "fs/path.h"
+#include "strings/testing/allocationhooks.h"
+
+#include <cstddef>
+#include <string>
+
+#include <gtest/gtest.h>
+
+// Every allocation of a change to a path made to fail in turn: the path must then be the one
+// it was, down to its components, so that later joins build on it as on an untouched one.
+
+namespace Qor::FS {
+namespace {
+
+using Testing::AllocationHooks;
+
+// The same text and components as the path that the text parses into.
+void expect_whole(const Path &path)
+{
+    const Path parsed(path.str());
+    ASSERT_EQ(path.size(), parsed.size()) << path;
+    for (int i = 0; i < static_cast<int>(path.size()); ++i)
+        EXPECT_EQ(path[i], parsed[i]) << path << " component " << i;
+}
+
+// Names longer than a string holds in itself, so that every step allocates.
+const struct {
+    const char *path;
+    const char *other;
+} joins[] = {
+    {"/usr/local/share/a-directory-with-a-long-name", "data/another-long-directory/file.txt"},
+    {"relative/a-directory-with-a-long-name", "../sibling-with-a-long-name/../x/y"},
+    {"", "a-file-name-long-enough-to-allocate"},
+    {".", "../../up-two-levels-and-a-long-name"},
+    {"../..", "../still-going-up-with-a-long-name/.."},
+    {"a/b/c-with-a-long-name-as-well", "/an-absolute-path/that-replaces-it"},
+    {"/", "a-name-at-the-root-long-enough/..//b"},
+    {"deep/deeper/deepest-with-a-long-name", "../../../../../.."},
+};
+
+TEST(PathErrorPaths, AJoinThatThrowsLeavesThePathAsItWas)
+{
+    for (const auto &c : joins) {
+        SCOPED_TRACE(testing::Message() << c.path << " / " << c.other);
+        const Path other(c.other);
+        const Path joined = Path(c.path) / other;
+        AllocationHooks::fail_each_in_turn([&] { return Path(c.path); },
+                                           [&](Path &path) { path /= other; },
+                                           [&](Path &path, std::size_t) {
+                                               EXPECT_EQ(path, Path(c.path));
+                                               expect_whole(path);
+                                               EXPECT_EQ(path / "..", Path(c.path) / "..");
+                                               path /= other;
+                                               EXPECT_EQ(path, joined);
+                                               expect_whole(path);
+                                           });
+    }
+}
+
+TEST(PathErrorPaths, AJoinWithItselfThatThrowsLeavesThePathAsItWas)
+{
+    for (const auto &c : joins) {
+        SCOPED_TRACE(c.path);
+        const Path original(c.path);
+        const Path joined = original / original;
+        AllocationHooks::fail_each_in_turn([&] { return original; },
+                                           [&](Path &path) { path /= path; },
+                                           [&](Path &path, std::size_t) {
+                                               EXPECT_EQ(path, original);
+                                               expect_whole(path);
+                                               path /= path;
+                                               EXPECT_EQ(path, joined);
+                                               expect_whole(path);
+                                           });
+    }
+}
+
+TEST(PathErrorPaths, AnAssignmentThatThrowsLeavesThePathAsItWas)
+{
+    for (const auto &c : joins) {
+        SCOPED_TRACE(testing::Message() << c.path << " = " << c.other);
+        const Path other(c.other);
+        AllocationHooks::fail_each_in_turn([&] { return Path(c.path); },
+                                           [&](Path &path) { path = other; },
+                                           [&](Path &path, std::size_t) {
+                                               EXPECT_EQ(path, Path(c.path));
+                                               expect_whole(path);
+                                               path = other;
+                                               EXPECT_EQ(path, other);
+                                               expect_whole(path);
+                                           });
+    }
+}
+
+// An iterator that fails to step stays on its component.
+TEST(PathErrorPaths, AStepThatThrowsLeavesTheIteratorAsItWas)
+{
+    const Path path("/a-first-long-component/a-second-long-component/a-third-long-one");
+    struct Walk {
+        Path::Iterator it;
+        bool forward;
+    };
+    for (const bool forward : {true, false}) {
+        for (unsigned start = 1; start + 1 < path.size(); ++start) {
+            SCOPED_TRACE(testing::Message() << "forward " << forward << " from " << start);
+            auto at = [&](unsigned position) {
+                Path::Iterator it = path.begin();
+                while (position-- > 0)
+                    ++it;
+                return it;
+            };
+            const Path::Iterator next = at(forward ? start + 1 : start - 1);
+            AllocationHooks::fail_each_in_turn(
+                [&] {
+                    return Walk{at(start), forward};
+                },
+                [&](Walk &walk) { walk.forward ? ++walk.it : --walk.it; },
+                [&](Walk &walk, std::size_t) {
+                    EXPECT_TRUE(walk.it == at(start));
+                    EXPECT_EQ(*walk.it, path[static_cast<int>(start)]);
+                    walk.forward ? ++walk.it : --walk.it;
+                    EXPECT_TRUE(walk.it == next);
+                    EXPECT_EQ(*walk.it, *next);
+                });
+        }
+    }
+}
+
+} // namespace
+} // namespace Qor::FS
