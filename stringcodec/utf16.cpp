@@ -29,16 +29,18 @@ Utf16::Encoder::Encoder(ErrorMode mode, Endian endian)
     , endian_(endian == AUTO ? BIG : endian)
 {}
 
+// Both bytes or neither.
 void Utf16::Encoder::put_unit(unsigned unit, std::string &out)
 {
     const auto high = static_cast<char>(unit >> 8);
     const auto low = static_cast<char>(unit & 0xFF);
-    if (endian_ == LITTLE) {
-        out += low;
-        out += high;
-    } else {
-        out += high;
-        out += low;
+    const bool little = endian_ == LITTLE;
+    out += little ? low : high;
+    try {
+        out += little ? high : low;
+    } catch (...) {
+        out.pop_back();
+        throw;
     }
 }
 
@@ -51,6 +53,15 @@ void Utf16::Encoder::encode_char(unichar c, std::string &out)
         return;
     }
     const auto value = static_cast<unsigned>(c);
+    // Most characters are one unit, after the mark.
+    if (value < 0x10000 && !mark_pending_)
+        put_unit(value, out);
+    else
+        put_units(value, out);
+}
+
+void Utf16::Encoder::put_units(unsigned value, std::string &out)
+{
     const std::size_t size = out.size();
     try {
         if (mark_pending_)

@@ -28,6 +28,8 @@ public:
 
     private:
         void put_unit(unsigned unit, std::string &out);
+        // The mark where it is still to be written, then the units of value.
+        void put_units(unsigned value, std::string &out);
 
         Endian endian_;
         bool mark_pending_ = true;
