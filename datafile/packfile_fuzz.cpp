@@ -5,18 +5,14 @@
 // index, of the items' statements and of a file read past the cut are data_error, and an item
 // that its file does not define key_error.
 
-#include "core/key_error.h"
-#include "datafile/collection.h"
 #include "datafile/data_error.h"
-#include "datafile/objectloader.h"
 #include "datafile/packsource.h"
-#include "io/seekable.h"
+#include "datafile/testpackreading.h"
 #include "strings/testing/fuzzcheck.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -26,21 +22,6 @@ namespace {
 
 using namespace Qor::DataFile;
 using Qor::fuzz_check;
-
-struct Item {
-    long value = 0;
-    std::string text;
-
-    class Loader : public ObjectLoader<Item> {
-    public:
-        explicit Loader(Item &item)
-            : ObjectLoader<Item>(item)
-        {
-            add("value", &Item::value);
-            add("text", &Item::text);
-        }
-    };
-};
 
 // The pack's file: removed as soon as it is made, so that nothing is left behind, and reached
 // by its descriptor's path.
@@ -69,17 +50,6 @@ struct PackFile {
     std::string path;
 };
 
-void read_all(Qor::IO::Seekable *stream)
-{
-    std::unique_ptr<Qor::IO::Seekable> owned(stream);
-    char buffer[512];
-    try {
-        while (owned->read(buffer, sizeof buffer) > 0) {
-        }
-    } catch (const data_error &) {
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -95,25 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const size_t cut = size > 0 ? data[size - 1] : 0;
     fuzz_check(::ftruncate(file.fd, static_cast<off_t>(size - std::min(cut, size))) == 0,
                "cannot cut the pack's file");
-
-    for (const PackSource::FileInfo &info : source.list_files())
-        read_all(source.open(info.name));
-    Collection coll;
-    const CollectionItemTypeBase &type = coll.add_type<Item>().keyword("item").suffix("");
-    coll.add_source(source);
-    for (const std::string &name : source.get_names(type)) {
-        try {
-            coll.get<Item>(name);
-        } catch (const data_error &) {
-        } catch (const Qor::key_error &) {
-        }
-    }
-    Collection whole;
-    whole.add_type<Item>().keyword("item").suffix("");
-    whole.add_source(source);
-    try {
-        source.load_collection_files(whole);
-    } catch (const data_error &) {
-    }
+    Test::read_every_part(source, true);
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "datafile/parser.h"
+#include "datafile/testcompressed.h"
 #include "datafile/testwriter.h"
 #include "io/memory.h"
 #include "io/teststream.h"
-#include "io/zlibcompressed.h"
 #include "strings/testing/allocationhooks.h"
 
 #include <cstddef>
@@ -21,18 +21,6 @@ namespace Qor::DataFile {
 namespace {
 
 using Testing::AllocationHooks;
-
-std::string compressed(const std::string &text)
-{
-    std::string buffer(text.size() + 256, '\0');
-    IO::Memory memory(buffer.data(), buffer.size(), IO::M_WRITE);
-    {
-        IO::ZlibCompressed zlib(memory, IO::M_WRITE, 9);
-        zlib.write(text.data(), text.size());
-    }
-    buffer.resize(memory.tell());
-    return buffer;
-}
 
 std::string binary_form()
 {
@@ -59,9 +47,9 @@ const struct {
     {"JSON", R"({"an-item-with-a-long-keyword": [1, 2.5, "a string long enough to allocate"],)"
              R"( "block": {"inner-statement": true, "list": [[1, 2], {"leaf": null}]}})"},
     {"compressed",
-     "first 1;\n__z;\n" +
-         compressed("second-statement-with-a-long-keyword \"and a long string value\";\n"
-                    "third { fourth 4; };\n")},
+     "first 1;\n__z;\n" + DataFile::Test::compressed(
+                              "second-statement-with-a-long-keyword \"and a long string value\";\n"
+                              "third { fourth 4; };\n")},
 };
 
 struct Parsing {

@@ -2,9 +2,9 @@
 #include "datafile/data_error.h"
 #include "datafile/parser.h"
 #include "datafile/symbol.h"
+#include "datafile/testcompressed.h"
 #include "io/bufferedfile.h"
 #include "io/memory.h"
-#include "io/zlibcompressed.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -244,28 +244,17 @@ TEST(ParserTest, EndStopsReading)
     EXPECT_EQ(memory.tell(), static_cast<IO::SeekOffset>(text.find('\x01')));
 }
 
-std::string compressed(const std::string &text)
-{
-    std::string buffer(text.size() + 256, '\0');
-    IO::Memory memory(buffer.data(), buffer.size(), IO::M_WRITE);
-    {
-        IO::ZlibCompressed zlib(memory, IO::M_WRITE, 9);
-        zlib.write(text.data(), text.size());
-    }
-    buffer.resize(memory.tell());
-    return buffer;
-}
-
 TEST(ParserTest, CompressedRest)
 {
-    std::vector<Statement> all =
-        statements_of("a 1;\n__z;\n" + compressed("b 2;\nc {\n d;\n};\n") + "ignored");
+    std::vector<Statement> all = statements_of(
+        "a 1;\n__z;\n" + DataFile::Test::compressed("b 2;\nc {\n d;\n};\n") + "ignored");
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(shape(all[1]) + shape(all[2]), "b(i)c(){d()}");
     EXPECT_EQ(all[2].sub.front().line, 5u);
 
     // A second "__z" inside the compressed part nests another stream.
-    std::string twice = "__z;\n" + compressed("a;\n__z;\n" + compressed("b;"));
+    std::string twice =
+        "__z;\n" + DataFile::Test::compressed("a;\n__z;\n" + DataFile::Test::compressed("b;"));
     EXPECT_EQ(parse_text(twice), "a() b() ");
 }
 

@@ -1550,17 +1550,23 @@ TEST(Regex, KeepsWorkingMemoryWithinTheBudgetWhateverTheOrderOfReturns)
     ASSERT_GT(2 * large_memory, budget);
     ASSERT_LE(large_memory + small_memory, budget);
     ASSERT_GT(large_memory + 2 * small_memory, budget);
+    // A, keeping its workspace anew, has found room for it; B, returning as it places it, waits
+    // to weigh the kept memory with A's, and is let on with it.
+    const auto keep_anew_at_once = [&](RegexKeepSchedule &schedule, const Regex &re,
+                                       const std::string &subject) {
+        EXPECT_EQ(schedule.start("A", searches(re, subject)), Moment::about_to_keep);
+        EXPECT_EQ(schedule.step("A"), Moment::placing);
+        EXPECT_EQ(schedule.start("B", searches(re, subject)), Moment::about_to_keep);
+        EXPECT_EQ(schedule.step("B"), Moment::waiting_to_weigh);
+        schedule.release("B");
+        schedule.finish("A");
+        return schedule.await("B");
+    };
     {
         const Regex re("^(a*)$");
         {
             RegexKeepSchedule schedule(re);
-            EXPECT_EQ(schedule.start("A", searches(re, large)), Moment::about_to_keep);
-            EXPECT_EQ(schedule.step("A"), Moment::placing);
-            EXPECT_EQ(schedule.start("B", searches(re, large)), Moment::about_to_keep);
-            EXPECT_EQ(schedule.step("B"), Moment::waiting_to_weigh);
-            schedule.release("B");
-            schedule.finish("A");
-            EXPECT_EQ(schedule.await("B"), std::nullopt);
+            EXPECT_EQ(keep_anew_at_once(schedule, re, large), std::nullopt);
         }
         EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
         EXPECT_LE(Qor::RegexProbe::working_memory(re), budget);
@@ -1569,13 +1575,7 @@ TEST(Regex, KeepsWorkingMemoryWithinTheBudgetWhateverTheOrderOfReturns)
         const Regex re("^(a*)$");
         {
             RegexKeepSchedule schedule(re);
-            EXPECT_EQ(schedule.start("A", searches(re, small)), Moment::about_to_keep);
-            EXPECT_EQ(schedule.step("A"), Moment::placing);
-            EXPECT_EQ(schedule.start("B", searches(re, small)), Moment::about_to_keep);
-            EXPECT_EQ(schedule.step("B"), Moment::waiting_to_weigh);
-            schedule.release("B");
-            schedule.finish("A");
-            EXPECT_EQ(schedule.await("B"), Moment::placing);
+            EXPECT_EQ(keep_anew_at_once(schedule, re, small), Moment::placing);
             // C takes the workspace that A kept.
             EXPECT_EQ(schedule.start("C", searches(re, small)), Moment::about_to_keep);
             EXPECT_EQ(schedule.start("D", searches(re, large)), Moment::about_to_keep);
