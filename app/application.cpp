@@ -149,6 +149,8 @@ std::string without_deleted_mark(const std::string &path)
 // The file that the system runs, by its own record, whatever name or path started the program:
 // a shell may have run it by a PATH entry it expanded ("~/bin"), or from where it remembered it,
 // and any caller may give it another argv[0]. Empty without that record (no /proc mounted).
+// Read as text, not as FS::readlink's Path, which would take a backslash of a name for a
+// separator.
 std::string running_program_file()
 {
     std::string path(PATH_MAX, '\0');

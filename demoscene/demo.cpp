@@ -110,21 +110,11 @@ void Demo::seek(Time::TimeDelta t)
     sequencer.seek(static_cast<float>(minute_beats / static_cast<double>(Time::min.raw())));
 }
 
-void Demo::tick()
-{
-    Time::TimeDelta dt = frame_delta();
-    if (!music_decoder && !music_name.empty() && !music_failed && music_streamer)
-        play_music();
-    sequencer.tick(dt);
-    if (music_streamer)
-        feed_music();
-    view.render();
-}
-
-void Demo::feed_music()
+template <typename Work>
+void Demo::decode_music(Work work)
 {
     try {
-        music_streamer->tick();
+        work();
     } catch (const DataFile::data_error &) {
         stop_music();
         throw;
@@ -136,6 +126,17 @@ void Demo::feed_music()
         stop_music();
         throw;
     }
+}
+
+void Demo::tick()
+{
+    Time::TimeDelta dt = frame_delta();
+    if (!music_decoder && !music_name.empty() && !music_failed && music_streamer)
+        play_music();
+    sequencer.tick(dt);
+    if (music_streamer)
+        decode_music([this] { music_streamer->tick(); });
+    view.render();
 }
 
 void Demo::stop_music()
@@ -163,26 +164,21 @@ void Demo::play_music()
     music_streamer->stop();
     music_decoder.reset();
     music_io.reset();
+    // Reported once, by this frame; the show goes on without music.
     try {
         DataFile::Collection::RawFile file = resources->open_file(music_name);
         music_io = std::move(file.stream);
         music_place = std::move(file.place);
-        try {
-            music_decoder = AL::SoundDecoder::open_io(*music_io);
-            if (sequencer.get_current_beat() != 0)
-                music_decoder->seek(music_offset(*music_decoder));
-            music_streamer->play(*music_decoder);
-        } catch (const DataFile::data_error &) {
-            throw;
-        } catch (const std::runtime_error &e) {
-            // The decoder cannot tell which file it reads.
-            throw DataFile::data_error(music_place, 0, e);
-        }
     } catch (...) {
-        // Reported once, by this frame; the show goes on without music.
         stop_music();
         throw;
     }
+    decode_music([this] {
+        music_decoder = AL::SoundDecoder::open_io(*music_io);
+        if (sequencer.get_current_beat() != 0)
+            music_decoder->seek(music_offset(*music_decoder));
+        music_streamer->play(*music_decoder);
+    });
 }
 
 unsigned Demo::music_offset(const AL::SoundDecoder &decoder) const

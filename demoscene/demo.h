@@ -13,8 +13,9 @@
 
 #include <map>
 #include <memory>
-#include <sigc++/signal.h>
 #include <string>
+
+#include <sigc++/signal.h>
 
 namespace Qor {
 namespace AL {
@@ -118,9 +119,11 @@ public:
 private:
     Time::TimeDelta frame_delta();
     void play_music();
-    // Refills the music's buffers; an error stops the music.
-    void feed_music();
     void stop_music();
+    // Runs work on the music's decoding; an error stops the music, and one of the decoder is
+    // named by where the music is read.
+    template <typename Work>
+    void decode_music(Work work);
     // The byte offset of the current beat in the decoder's output.
     unsigned music_offset(const AL::SoundDecoder &decoder) const;
 

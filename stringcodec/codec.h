@@ -51,6 +51,17 @@ public:
     protected:
         // Handles a code point the encoding cannot represent as the error mode says.
         void fail(unichar c, const char *encoding, std::string &out);
+        // Appends two bytes, or neither when it throws.
+        static void append_both(char first, char second, std::string &out)
+        {
+            out += first;
+            try {
+                out += second;
+            } catch (...) {
+                out.pop_back();
+                throw;
+            }
+        }
 
         // The state kept between calls (a shift mode, a mark still to write) as one number,
         // for encode_string to put back; 0 for encoders that keep none.

@@ -35,18 +35,6 @@ int designated_mode(const std::string &in, std::string::const_iterator pos)
     return -1;
 }
 
-// Appends two bytes, or neither when it throws.
-void append_both(char first, char second, std::string &out)
-{
-    out += first;
-    try {
-        out += second;
-    } catch (...) {
-        out.pop_back();
-        throw;
-    }
-}
-
 } // namespace
 
 void Iso2022Jp::Encoder::switch_mode(Mode mode, std::string &out)

@@ -19,14 +19,8 @@ void JisX0208::Encoder::encode_char(unichar c, std::string &out)
         fail(c, "JIS X 0208", out);
         return;
     }
-    // Both bytes or neither.
-    out += static_cast<char>(position.ku + byte_offset);
-    try {
-        out += static_cast<char>(position.ten + byte_offset);
-    } catch (...) {
-        out.pop_back();
-        throw;
-    }
+    append_both(static_cast<char>(position.ku + byte_offset),
+                static_cast<char>(position.ten + byte_offset), out);
 }
 
 void JisX0208::Encoder::transliterate(unichar, std::string &out)

@@ -29,19 +29,14 @@ Utf16::Encoder::Encoder(ErrorMode mode, Endian endian)
     , endian_(endian == AUTO ? BIG : endian)
 {}
 
-// Both bytes or neither.
 void Utf16::Encoder::put_unit(unsigned unit, std::string &out)
 {
     const auto high = static_cast<char>(unit >> 8);
     const auto low = static_cast<char>(unit & 0xFF);
-    const bool little = endian_ == LITTLE;
-    out += little ? low : high;
-    try {
-        out += little ? high : low;
-    } catch (...) {
-        out.pop_back();
-        throw;
-    }
+    if (endian_ == LITTLE)
+        append_both(low, high, out);
+    else
+        append_both(high, low, out);
 }
 
 // The mark and the units go in whole or not at all, and the mark is taken as written once they

@@ -49,25 +49,40 @@ protected:
                              const std::string &search_path = "") const
     {
         args.insert(args.begin(), program);
-        std::vector<char *> argv;
-        for (std::string &arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        return Testing::run_in_child([&] {
-            if (chdir(root.c_str()) != 0)
-                return 201;
-            if (!search_path.empty() && setenv("PATH", search_path.c_str(), 1) != 0)
-                return 203;
-            alarm(60);
-            execvp(argv[0], argv.data());
-            return 202;
-        });
+        std::vector<std::pair<std::string, std::string>> variables;
+        if (!search_path.empty())
+            variables.emplace_back("PATH", search_path);
+        return exec(program, std::move(args), variables, true);
     }
 
     // The file with these words as its arguments, argv[0] first, and these variables set.
     Testing::ChildResult
     start(const std::string &file, std::vector<std::string> words,
           const std::vector<std::pair<std::string, std::string>> &variables) const
+    {
+        return exec(file, std::move(words), variables, false);
+    }
+
+    // The program's pack at installed, made of the data directory without the font, whose
+    // absence the program's error then names with the pack's path.
+    void pack_without_font(const stdfs::path &installed) const
+    {
+        const stdfs::path data = stdfs::canonical(root) / "work" / "data";
+        stdfs::create_directories(data.parent_path());
+        stdfs::copy(stdfs::path(QOR_SOURCE_DIR) / "data", data, stdfs::copy_options::recursive);
+        stdfs::remove(data / "vga.font");
+        stdfs::create_directories(installed.parent_path());
+        ASSERT_EQ(run(QOR_PACK_TOOL, {data.string(), installed.string()}).status, 0);
+        stdfs::remove_all(data.parent_path());
+    }
+
+    stdfs::path root;
+
+private:
+    // A bare file name is looked up in PATH where search is set, as the shell does.
+    Testing::ChildResult exec(const std::string &file, std::vector<std::string> words,
+                              const std::vector<std::pair<std::string, std::string>> &variables,
+                              bool search) const
     {
         std::vector<char *> argv;
         for (std::string &word : words)
@@ -80,12 +95,13 @@ protected:
                 if (setenv(name.c_str(), value.c_str(), 1) != 0)
                     return 203;
             alarm(60);
-            execv(file.c_str(), argv.data());
+            if (search)
+                execvp(file.c_str(), argv.data());
+            else
+                execv(file.c_str(), argv.data());
             return 202;
         });
     }
-
-    stdfs::path root;
 };
 
 // The program at path, as a hard link where the file system takes one, else a copy.
@@ -198,21 +214,9 @@ TEST_F(ScratchDirectory, FindsItsInstallationAsTheSystemStartedIt)
     const stdfs::path prefix = real_root / "X" / "pfx";
     stdfs::create_directories(real_root / "X" / "A");
     stdfs::create_directory_symlink("X/A", real_root / "L");
-    stdfs::create_directories(prefix / "bin");
-    std::error_code linked;
-    stdfs::create_hard_link(program, prefix / "bin" / "glimmerway", linked);
-    if (linked)
-        stdfs::copy_file(program, prefix / "bin" / "glimmerway");
-
-    // The installation's pack lacks the font, which the error names with the pack's path.
-    const stdfs::path data = real_root / "work" / "data";
-    stdfs::create_directories(data.parent_path());
-    stdfs::copy(stdfs::path(QOR_SOURCE_DIR) / "data", data, stdfs::copy_options::recursive);
-    stdfs::remove(data / "vga.font");
+    install_program(prefix / "bin" / "glimmerway");
     const stdfs::path installed = prefix / "share" / "glimmerway" / "vilkkuvuus.qdp";
-    stdfs::create_directories(installed.parent_path());
-    ASSERT_EQ(run(QOR_PACK_TOOL, {data.string(), installed.string()}).status, 0);
-    stdfs::remove_all(real_root / "work");
+    ASSERT_NO_FATAL_FAILURE(pack_without_font(installed));
     // Where "L/.." would lead by its text.
     stdfs::create_directories(real_root / "pfx" / "share" / "glimmerway");
     std::ofstream(real_root / "pfx" / "share" / "glimmerway" / "vilkkuvuus.qdp") << "decoy\n";
@@ -266,14 +270,8 @@ TEST_F(ScratchDirectory, FindsItsInstallationWhateverNameStartedIt)
     const stdfs::path other = real_root / "other";
     install_program(own / "bin" / "glimmerway");
     install_program(other / "bin" / "glimmerway");
-    const stdfs::path data = real_root / "work" / "data";
-    stdfs::create_directories(data.parent_path());
-    stdfs::copy(stdfs::path(QOR_SOURCE_DIR) / "data", data, stdfs::copy_options::recursive);
-    stdfs::remove(data / "vga.font");
     const stdfs::path installed = own / "share" / "glimmerway" / "vilkkuvuus.qdp";
-    stdfs::create_directories(installed.parent_path());
-    ASSERT_EQ(run(QOR_PACK_TOOL, {data.string(), installed.string()}).status, 0);
-    stdfs::remove_all(real_root / "work");
+    ASSERT_NO_FATAL_FAILURE(pack_without_font(installed));
     stdfs::create_directories(other / "share" / "glimmerway");
     std::ofstream(other / "share" / "glimmerway" / "vilkkuvuus.qdp") << "damaged\n";
 
