@@ -483,6 +483,11 @@ TEST_F(PackTool, RefusesWhatTheShowWouldRefuse)
         // And the names of the other subdirectories, though not their files.
         {{{"x.qdc", "camera \"extra\" { };"}, {"extra/page1.png", "png"}},
          "@/x.qdc:1: item \"extra\" takes the name of the file @/extra"},
+        // The show serves its built-in shader modules before its data.
+        {{{"x.qdc", "camera \"fade.glsl\" { };"}},
+         "@/x.qdc:1: item \"fade.glsl\" takes the name of a built-in shader module"},
+        {{{"x.qdc", camera + "technique \"phong.glsl\" { };"}},
+         "@/x.qdc:2: item \"phong.glsl\" takes the name of a built-in shader module"},
         {{{"a.qdc", ""}, {"pages/a.qdc", ""}}, "two files named a.qdc: @/a.qdc and @/pages/a.qdc"},
         {{}, "@: no files to pack"},
     };
