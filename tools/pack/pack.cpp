@@ -55,7 +55,12 @@ const char description[] =
     "of another item or of a shader module built into the show (fade.glsl,\n"
     "phong.glsl, ...). The items are not loaded: that each keyword is an item type of\n"
     "the show, and the statements of each item's block, the show alone checks as it\n"
-    "loads the pack, naming the pack, the collection file and the line.\n";
+    "loads the pack, naming the pack, the collection file and the line.\n"
+    "\nA refused or failed run, and one ended by a signal before the pack is complete,\n"
+    "leaves no file of its own and the pack of before as it was; a signal that the\n"
+    "run was started to ignore (SIGHUP under nohup) stays ignored. A write over the\n"
+    "file size limit (ulimit -f) is an error that fails the run, as a full disk\n"
+    "does, rather than a signal (SIGXFSZ, ignored) that ends it.\n";
 
 std::string usage()
 {
