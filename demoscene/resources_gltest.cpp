@@ -14,6 +14,7 @@
 #include "gl/render/font.h"
 #include "gl/render/technique.h"
 #include "gl/texture2d.h"
+#include "gl/texture2darray.h"
 #include "io/file_not_found.h"
 #include "io/seekable.h"
 
@@ -287,6 +288,19 @@ TEST_F(WorkingDirectory, ItemNamesAreRefusedFromTheDirectoryAsFromThePack)
                         ThrowsMessage<DataFile::data_error>(StrEq(error)));
         }
     }
+}
+
+// An image of a served subdirectory that does not decode is named where it was read, within the
+// error of the texture that takes it.
+TEST_F(WorkingDirectory, ImagesThatDoNotDecodeAreNamed)
+{
+    write_file("data/pages/page.png", "");
+    write_file("data/pages.tex2da", "storage SRGB 1 1 1;\nexternal_image 0 \"page.png\";\n");
+    Resources resources("show.qdp", {"pages"});
+    EXPECT_THAT([&] { resources.get<GL::Texture2DArray>("pages.tex2da"); },
+                ThrowsMessage<DataFile::data_error>(
+                    StrEq("./data/pages.tex2da:2: Qor::Graphics::unsupported_image_format "
+                          "(./data/pages/page.png: empty)")));
 }
 
 // A backslash is part of a name, as for the pack tool: a collection file of such a name loads
