@@ -15,7 +15,11 @@
 #include <atomic>
 #include <climits>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <link.h>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -129,28 +133,83 @@ std::string resolve_program(const std::string &command)
     }
 }
 
+bool is_same_file(const char *path, const char *other)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(path, &first) == 0 && ::stat(other, &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 // The system marks the file of a running program that was removed or replaced since it started
 // (an upgrade renames the new one over it) by this ending; the program's name and directory are
-// still those of the path before it.
-std::string without_deleted_mark(const std::string &path)
+// still those of the path before it. record is the system's link to the file itself.
+std::string without_deleted_mark(const std::string &path, const std::string &record)
 {
     constexpr std::string_view mark = " (deleted)";
     if (!path.ends_with(mark))
         return path;
     // A file whose name ends so, still there.
-    struct stat running {};
-    struct stat named {};
-    if (::stat("/proc/self/exe", &running) == 0 && ::stat(path.c_str(), &named) == 0 &&
-        running.st_dev == named.st_dev && running.st_ino == named.st_ino)
+    if (is_same_file(record.c_str(), path.c_str()))
         return path;
     return path.substr(0, path.size() - mark.size());
 }
 
+// Where the program's own headers lie in memory, as the system or the dynamic loader mapped
+// them from its file, and the ELF interpreter that the program names (null for none).
+struct ProgramHeaders {
+    std::uintptr_t address = 0;
+    const char *interpreter = nullptr;
+};
+
+ProgramHeaders program_headers()
+{
+    ProgramHeaders headers;
+    // The loader lists the program first.
+    ::dl_iterate_phdr(
+        [](dl_phdr_info *info, std::size_t, void *data) {
+            auto &found = *static_cast<ProgramHeaders *>(data);
+            found.address = reinterpret_cast<std::uintptr_t>(info->dlpi_phdr);
+            for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i)
+                if (info->dlpi_phdr[i].p_type == PT_INTERP)
+                    found.interpreter = reinterpret_cast<const char *>(info->dlpi_addr +
+                                                                       info->dlpi_phdr[i].p_vaddr);
+            return 1;
+        },
+        &headers);
+    return headers;
+}
+
+// The file mapped at address, by the system's record of the process's mappings; empty when it
+// has none.
+std::string mapped_file(std::uintptr_t address)
+{
+    std::ifstream maps("/proc/self/maps");
+    // Each line: "start-end permissions offset device inode   path".
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long start = 0;
+        unsigned long end = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx", &start, &end) != 2 || address < start ||
+            address >= end)
+            continue;
+        const std::size_t path = line.find('/');
+        if (path == std::string::npos)
+            return std::string();
+        char range[2 * sizeof(unsigned long) * 2 + 2];
+        std::snprintf(range, sizeof range, "%lx-%lx", start, end);
+        return without_deleted_mark(line.substr(path),
+                                    std::string("/proc/self/map_files/") + range);
+    }
+    return std::string();
+}
+
 // The file that the system runs, by its own record, whatever name or path started the program:
 // a shell may have run it by a PATH entry it expanded ("~/bin"), or from where it remembered it,
-// and any caller may give it another argv[0]. Empty without that record (no /proc mounted).
-// Read as text, not as FS::readlink's Path, which would take a backslash of a name for a
-// separator.
+// and any caller may give it another argv[0]. Where that file is the program's dynamic loader,
+// run as a command of its own ("ld-linux-x86-64.so.2 bin/program"), the program's file is the
+// one that the loader mapped as the program, as it found it from the working directory at the
+// start. Empty without that record (no /proc mounted). Read as text, not as FS::readlink's
+// Path, which would take a backslash of a name for a separator.
 std::string running_program_file()
 {
     std::string path(PATH_MAX, '\0');
@@ -158,7 +217,11 @@ std::string running_program_file()
     if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
         return std::string();
     path.resize(static_cast<std::size_t>(length));
-    return without_deleted_mark(path);
+    const ProgramHeaders headers = program_headers();
+    if (headers.interpreter && is_same_file("/proc/self/exe", headers.interpreter))
+        if (std::string program = mapped_file(headers.address); !program.empty())
+            return program;
+    return without_deleted_mark(path, "/proc/self/exe");
 }
 
 } // namespace

@@ -442,17 +442,62 @@ TEST_F(ProgramName, TheInstallationIsThatOfTheFileThatRuns)
     stdfs::remove_all(dir + "/other");
 }
 
-// Without the system's record of the running file (no /proc mounted), the program's file is the
-// one that the command reaches, as the shell would have looked it up.
-TEST_F(ProgramName, WithoutProcTheFileIsTheOneTheCommandReaches)
+// Started through its dynamic loader run as a command, whose file is then the system's record of
+// the running file: the program's file is the one that the loader runs, found as the loader found
+// it, from the working directory, whatever argv[0] the loader was asked to give.
+TEST_F(ProgramName, ThroughTheDynamicLoaderTheFileIsTheOneItRuns)
 {
     namespace stdfs = std::filesystem;
     stdfs::create_directories(dir + "/own/bin");
     stdfs::create_directories(dir + "/other/bin");
     install(QOR_APP_PROBE, dir + "/own/bin/tool");
     install(QOR_APP_PROBE, dir + "/other/bin/tool");
+    const std::string loader = "/lib64/ld-linux-x86-64.so.2";
+    const std::string data = dir + "/own/share/tool\n";
+    struct Case {
+        std::string what;
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"a relative path", {"own/bin/tool"}, "tool\n" + dir + "/own/bin/tool\n" + data},
+        {"another argv[0]",
+         {"--argv0", "tool", "own/bin/tool"},
+         "tool\n" + dir + "/other/bin/tool\n" + data},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Launch launch = {
+            .argv0 = loader, .program = loader, .path = dir + "/other/bin", .cwd = dir};
+        launch.args = c.args;
+        launch.args.push_back("--mode=installation");
+        const ChildResult result = launch_probe(launch);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.out);
+    }
+    stdfs::remove_all(dir + "/own");
+    stdfs::remove_all(dir + "/other");
+}
+
+// Without the system's record of the running file (no /proc mounted), the program's file is the
+// one that the command reaches, as the shell would have looked it up.
+TEST_F(ProgramName, WithoutProcTheFileIsTheOneTheCommandReaches)
+{
+    // /proc hidden in a mount namespace of the child's own, where the system gives one: asked
+    // first, so that a probe that fails in it fails the test.
+    const ChildResult hidden = run_in_child([] {
+        execlp("unshare", "unshare", "-rm", "mount", "-t", "tmpfs", "none", "/proc",
+               static_cast<char *>(nullptr));
+        return 98;
+    });
+    if (hidden.status != 0)
+        GTEST_SKIP() << "no mount namespace to hide /proc in: " << hidden.err;
+    namespace stdfs = std::filesystem;
+    stdfs::create_directories(dir + "/own/bin");
+    stdfs::create_directories(dir + "/other/bin");
+    install(QOR_APP_PROBE, dir + "/own/bin/tool");
+    install(QOR_APP_PROBE, dir + "/other/bin/tool");
     const std::string other_first = dir + "/other/bin:/usr/bin:/bin";
-    // /proc hidden in a mount namespace of the child's own.
     const std::string own = dir + "/own/bin/tool";
     const ChildResult result = run_in_child([&] {
         if (setenv("PATH", other_first.c_str(), 1) != 0)
@@ -464,8 +509,6 @@ TEST_F(ProgramName, WithoutProcTheFileIsTheOneTheCommandReaches)
     });
     stdfs::remove_all(dir + "/own");
     stdfs::remove_all(dir + "/other");
-    if (result.status != 0 && result.out.empty())
-        GTEST_SKIP() << "no mount namespace to hide /proc in: " << result.err;
     // The leak checker of a sanitized build cannot work without /proc, and says so at the end.
     if (result.err.find("LeakSanitizer has encountered a fatal error") == std::string::npos) {
         EXPECT_EQ(result.status, 0) << result.err;

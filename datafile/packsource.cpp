@@ -412,7 +412,7 @@ std::list<PackSource::FileInfo> PackSource::list_files() const
 {
     std::list<FileInfo> infos;
     for (const auto &[name, file] : files_)
-        infos.push_back(FileInfo{name, file->length});
+        infos.push_back(FileInfo{name, file->length, file->collection});
     return infos;
 }
 

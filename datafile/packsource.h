@@ -96,6 +96,7 @@ public:
     struct FileInfo {
         std::string name;
         std::int64_t size = 0;
+        bool collection = false;
     };
 
     PackSource();

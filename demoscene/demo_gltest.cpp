@@ -16,6 +16,7 @@
 #include "gl/animation/keyframe.h"
 #include "gl/render/transform.h"
 #include "io/testdir.h"
+#include "io/teststream.h"
 
 #include <chrono>
 #include <cmath>
@@ -24,6 +25,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -189,7 +191,34 @@ protected:
         EXPECT_EQ(playing, expected);
     }
 
+    // The show's music in a pack of its own: the pack's path.
+    std::string pack_music(IO::TestDir &dir)
+    {
+        std::ifstream in(music_path + "/hohdus-2k.mp3", std::ios::binary);
+        mp3.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        pack = DataFile::Test::make_pack({{"hohdus-2k.mp3", mp3}});
+        return dir.create("show.qdp", pack);
+    }
+
+    // Ticks the show until a frame fails, for at most a minute: the null device plays in real
+    // time, and frames read on as the queued music is played. The error, empty for none.
+    static std::string tick_until_error(Demo &show)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (show.get_music_decoder() && std::chrono::steady_clock::now() < deadline) {
+            try {
+                show.tick();
+            } catch (const DataFile::data_error &e) {
+                return e.what();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::string();
+    }
+
     const std::string music_path = QOR_SOURCE_DIR "/data";
+    std::string mp3;
+    std::string pack;
     DataFile::DirectorySource music;
     AL::Device device;
     AL::Context context{device};
@@ -281,11 +310,8 @@ TEST_F(MusicTest, MusicThatDoesNotOpenIsReportedOnceByName)
 // go on without music.
 TEST_F(MusicTest, APackCutUnderTheMusicIsAnError)
 {
-    std::ifstream in(music_path + "/hohdus-2k.mp3", std::ios::binary);
-    const std::string mp3((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string pack = DataFile::Test::make_pack({{"hohdus-2k.mp3", mp3}});
     IO::TestDir dir;
-    const std::string path = dir.create("show.qdp", pack);
+    const std::string path = pack_music(dir);
     DataFile::PackSource packed;
     packed.add_pack_file(path);
     resources.add_source(packed);
@@ -297,22 +323,100 @@ TEST_F(MusicTest, APackCutUnderTheMusicIsAnError)
     // Where the music starts: what the decoder has read of it is all there is.
     ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(pack.size() - mp3.size())), 0);
 
-    // The null device plays in real time: frames read on as the queued music is played.
-    std::string error;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (error.empty() && show.get_music_decoder() &&
-           std::chrono::steady_clock::now() < deadline) {
-        try {
-            show.tick();
-        } catch (const DataFile::data_error &e) {
-            error = e.what();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const std::string error = tick_until_error(show);
     const std::string cut = path + "/hohdus-2k.mp3: damaged pack: cut short since it was opened, "
                                    "nothing at byte ";
     EXPECT_TRUE(error.starts_with(cut)) << error;
     EXPECT_TRUE(error.ends_with(" of its " + std::to_string(mp3.size()))) << error;
+    show.tick();
+    EXPECT_FALSE(show.get_music_decoder());
+}
+
+// A pack cut into the music before the show starts it: the frame that starts the music fails
+// with the pack's error, which names the pack and the music once.
+TEST_F(MusicTest, APackCutBeforeTheMusicStartsIsAnError)
+{
+    IO::TestDir dir;
+    const std::string path = pack_music(dir);
+    DataFile::PackSource packed;
+    packed.add_pack_file(path);
+    resources.add_source(packed);
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(pack.size() - mp3.size() + 1000)), 0);
+    Demo show(window().get_window(), window().get_context(), resources);
+    show.set_music("hohdus-2k.mp3");
+    show.enable_music();
+    try {
+        show.tick();
+        ADD_FAILURE() << "played";
+    } catch (const DataFile::data_error &e) {
+        const std::string cut = "damaged pack: cut short since it was opened, nothing at byte 1000";
+        EXPECT_EQ(e.what(),
+                  path + "/hohdus-2k.mp3: " + cut + " of its " + std::to_string(mp3.size()));
+    }
+    show.tick();
+    EXPECT_FALSE(show.get_music_decoder());
+}
+
+// Serves one file through streams that fail, once told, as a disk that fails under a reader:
+// with an error that cannot tell which file it reads.
+class FailingSource : public DataFile::BuiltinSource {
+public:
+    FailingSource(const std::string &name, const std::string &content)
+        : name_(name)
+        , content_(content)
+    {
+        add_object(name_, content_.data(), static_cast<unsigned>(content_.size()));
+    }
+
+    IO::Seekable *open(const std::string &name) const override
+    {
+        return name == name_ ? new Stream(content_, failing) : nullptr;
+    }
+
+    std::string get_file_place(const std::string &name) const override { return "disk/" + name; }
+
+    bool failing = false;
+
+private:
+    class Stream : public IO::TestStream {
+    public:
+        Stream(const std::string &data, const bool &failing)
+            : TestStream(data, IO::M_READ)
+            , failing_(failing)
+        {}
+
+    protected:
+        unsigned do_read(char *bytes, unsigned size) override
+        {
+            if (failing_)
+                throw std::runtime_error("read error");
+            return TestStream::do_read(bytes, size);
+        }
+
+    private:
+        const bool &failing_;
+    };
+
+    std::string name_;
+    std::string content_;
+};
+
+// A stream that fails under the music as it plays: the frame that reads from it fails with the
+// error naming the music's file, which the stream's own error does not.
+TEST_F(MusicTest, AStreamThatFailsUnderTheMusicIsNamed)
+{
+    std::ifstream in(music_path + "/hohdus-2k.mp3", std::ios::binary);
+    FailingSource disk("hohdus-2k.mp3", std::string(std::istreambuf_iterator<char>(in),
+                                                    std::istreambuf_iterator<char>()));
+    resources.add_source(disk);
+    Demo show(window().get_window(), window().get_context(), resources);
+    show.set_music("hohdus-2k.mp3");
+    show.enable_music();
+    show.tick();
+    ASSERT_TRUE(show.get_music_decoder());
+    disk.failing = true;
+
+    EXPECT_EQ(tick_until_error(show), "disk/hohdus-2k.mp3: std::runtime_error (read error)");
     show.tick();
     EXPECT_FALSE(show.get_music_decoder());
 }

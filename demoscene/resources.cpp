@@ -4,6 +4,7 @@
 #include "datafile/builtinsource.h"
 #include "datafile/collectionfiles.h"
 #include "datafile/parser.h"
+#include "demoscene/builtinmodules.h"
 #include "demoscene/shaderlib.h"
 #include "fs/filesystem.h"
 #include "fs/installdirs.h"
@@ -11,8 +12,10 @@
 #include "gl/render/font.h"
 #include "gl/render/technique.h"
 #include "io/bufferedfile.h"
+#include "io/seekable.h"
 
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 namespace Qor::DemoScene {
@@ -97,8 +100,23 @@ void Resources::open_data(const std::string &pack_name,
     } else {
         pack_source.add_pack_file(find_pack(pack_name));
         add_source(pack_source);
+        check_builtin_module_names(pack_items());
         pack_source.load_collection_files(*this);
     }
+}
+
+std::vector<DataFile::DefinedItem> Resources::pack_items() const
+{
+    std::vector<DataFile::DefinedItem> items;
+    for (const DataFile::PackSource::FileInfo &file : pack_source.list_files()) {
+        if (!file.collection)
+            continue;
+        const std::unique_ptr<IO::Seekable> stream(pack_source.open(file.name));
+        DataFile::Parser parser(*stream, pack_source.get_file_place(file.name));
+        const std::vector<DataFile::DefinedItem> defined = DataFile::read_defined_items(parser);
+        items.insert(items.end(), defined.begin(), defined.end());
+    }
+    return items;
 }
 
 void Resources::load_collection_files()
@@ -115,6 +133,7 @@ void Resources::load_collection_files()
     std::map<std::string, std::string> places;
     for (const auto &[name, path] : dir_source.get_paths())
         places.emplace(name, path.str());
+    check_builtin_module_names(items);
     DataFile::check_item_names(items, places);
     for (const std::string &name : names)
         load_collection_file(FS::entry_path(data_dir, name));

@@ -35,7 +35,8 @@ public:
     // name in the working directory is passed over, and refused as a data_error naming it when
     // the installation has none. The collection files of either are loaded at once, in name
     // order, so that their damaged items are refused here, and by the same rules
-    // (DataFile::list_collection_files, check_item_names).
+    // (DataFile::list_collection_files, check_item_names, and check_builtin_module_names of
+    // demoscene/builtinmodules.h, before the others).
     explicit Resources(const std::string &pack_name,
                        const std::vector<std::string> &subdirectories = {});
 
@@ -64,6 +65,8 @@ private:
     void open_data(const std::string &pack_name, const std::vector<std::string> &subdirectories);
     void load_collection_files();
     void load_collection_file(const std::string &path);
+    // The items that the pack's collection files define, told without loading them.
+    std::vector<DataFile::DefinedItem> pack_items() const;
 
     DataFile::DirectorySource dir_source;
     DataFile::PackSource pack_source;

@@ -4,6 +4,7 @@
 #include "datafile/data_error.h"
 #include "datafile/directorysource.h"
 #include "datafile/testpack.h"
+#include "demoscene/builtinmodules.h"
 #include "demoscene/resources.h"
 #include "fs/not_a_directory.h"
 #include "gl/extensions/ext_texture_filter_anisotropic.h"
@@ -13,6 +14,7 @@
 #include "gl/render/font.h"
 #include "gl/render/technique.h"
 #include "gl/texture2d.h"
+#include "gl/texture2darray.h"
 #include "io/file_not_found.h"
 #include "io/seekable.h"
 
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -252,6 +255,12 @@ TEST_F(WorkingDirectory, ItemNamesAreRefusedFromTheDirectoryAsFromThePack)
           {"pages/page.png", "png"}},
          "@/x.qdc:1: item \"page.png\" takes the name of the file @/pages/page.png"},
         {ten, "@/q1.qdc:1: item \"a.camera\" is defined twice, first at @/q0.qdc:1"},
+        // The built-in modules come before the data, the framework's and the GL library's.
+        {{{"x.qdc", camera + "\ncamera \"fade.glsl\" { };",
+           "object \"a.camera\" \"camera\"; object \"fade.glsl\" \"camera\";"}},
+         "@/x.qdc:2: item \"fade.glsl\" takes the name of a built-in shader module"},
+        {{{"x.qdc", "technique \"phong.glsl\" { };", "object \"phong.glsl\" \"technique\";"}},
+         "@/x.qdc:1: item \"phong.glsl\" takes the name of a built-in shader module"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.error);
@@ -279,6 +288,19 @@ TEST_F(WorkingDirectory, ItemNamesAreRefusedFromTheDirectoryAsFromThePack)
                         ThrowsMessage<DataFile::data_error>(StrEq(error)));
         }
     }
+}
+
+// An image of a served subdirectory that does not decode is named where it was read, within the
+// error of the texture that takes it.
+TEST_F(WorkingDirectory, ImagesThatDoNotDecodeAreNamed)
+{
+    write_file("data/pages/page.png", "");
+    write_file("data/pages.tex2da", "storage SRGB 1 1 1;\nexternal_image 0 \"page.png\";\n");
+    Resources resources("show.qdp", {"pages"});
+    EXPECT_THAT([&] { resources.get<GL::Texture2DArray>("pages.tex2da"); },
+                ThrowsMessage<DataFile::data_error>(
+                    StrEq("./data/pages.tex2da:2: Qor::Graphics::unsupported_image_format "
+                          "(./data/pages/page.png: empty)")));
 }
 
 // A backslash is part of a name, as for the pack tool: a collection file of such a name loads
@@ -347,6 +369,18 @@ TEST(DemoResources, TexturesTakeTheDemoDefaults)
     const GL::Texture2D &texture = resources.get<GL::Texture2D>("vga.png");
     EXPECT_EQ(texture.get_max_anisotropy(), 8);
     EXPECT_EQ(texture.get_format(), GL::SRGB8_ALPHA8);
+}
+
+// The list of the built-in modules, which the pack tool checks a demo's data against, is the
+// modules that a demo's resources serve built in.
+TEST(DemoResources, BuiltinModulesAreTheModulesServedBuiltIn)
+{
+    Resources resources;
+    std::list<std::string> served;
+    resources.gather_items(nullptr, &served, *resources.get_type<GL::Program>(""), true);
+    std::list<std::string> listed(builtin_modules.begin(), builtin_modules.end());
+    listed.sort();
+    EXPECT_EQ(served, listed);
 }
 
 TEST(DemoResources, EffectShadersWithoutData)

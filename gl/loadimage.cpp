@@ -1,22 +1,34 @@
 #include "gl/loadimage.h"
 
+#include "core/key_error.h"
 #include "datafile/collection.h"
+#include "graphics/bad_image_data.h"
+#include "graphics/unsupported_image_format.h"
 #include "io/file_not_found.h"
 #include "io/memory.h"
 #include "io/seekable.h"
-
-#include <memory>
 
 namespace Qor::GL {
 
 Graphics::Image load_collection_image(const DataFile::Collection &collection,
                                       const std::string &name)
 {
-    const std::unique_ptr<IO::Seekable> io(collection.open_raw(name));
-    if (!io)
+    DataFile::Collection::RawFile file;
+    try {
+        file = collection.open_file(name);
+    } catch (const key_error &) {
         throw IO::file_not_found(name);
+    }
+    // The decoders cannot tell which file they read, and the error of the item that asked for
+    // the image names only the item's own file.
     Graphics::Image image;
-    image.load_io(*io);
+    try {
+        image.load_io(*file.stream);
+    } catch (const Graphics::unsupported_image_format &e) {
+        throw Graphics::unsupported_image_format(file.place + ": " + e.what());
+    } catch (const Graphics::bad_image_data &e) {
+        throw Graphics::bad_image_data(file.place + ": " + e.what());
+    }
     return image;
 }
 

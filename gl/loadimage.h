@@ -11,7 +11,9 @@ class Collection;
 
 namespace Qor::GL {
 
-// Decodes a collection's item; IO::file_not_found when the collection has no such name.
+// Decodes a collection's item; IO::file_not_found when the collection has no such name. An
+// image that does not decode is an error of its type that names where the file was read
+// ("./data/pages/page5.png: empty").
 Graphics::Image load_collection_image(const DataFile::Collection &collection,
                                       const std::string &name);
 // Decodes an image file held in memory.

@@ -430,6 +430,22 @@ TEST_F(Texture2DLoaderTest, ImageErrors)
     EXPECT_EQ(texture.get_width(), 0u);
 }
 
+// An image that does not decode is named where the error names the data file's line.
+TEST_F(Texture2DLoaderTest, ImagesThatDoNotDecodeAreNamed)
+{
+    const std::string cut = bmp.substr(0, bmp.size() - 4);
+    source.add_object("empty.bmp", "");
+    source.add_object("cut.bmp", cut.data(), unsigned(cut.size()));
+    const std::pair<std::string, std::string> cases[] = {
+        {"empty.bmp", "test.tex:1: Qor::Graphics::unsupported_image_format (empty.bmp: empty)"},
+        {"cut.bmp", "test.tex:1: Qor::Graphics::bad_image_data (cut.bmp: premature end of file)"},
+    };
+    for (const auto &[name, error] : cases) {
+        Texture2D texture;
+        EXPECT_EQ(error_of([&] { load(texture, "external_image \"" + name + "\";"); }), error);
+    }
+}
+
 TEST_F(Texture2DLoaderTest, RawDataIsCheckedAgainstTheStorage)
 {
     // 5x2 RGB: rows of 15 bytes padded to 16 at the default alignment; the last row unpadded.

@@ -259,10 +259,10 @@ TEST_F(ScratchDirectory, FindsItsInstallationAsTheSystemStartedIt)
     }
 }
 
-// The installed program started under another argv[0], or by bash from a PATH entry that it
-// expands ("~/bin") or from where it remembered it, while another installation, whose pack is
-// damaged, comes first in PATH: the program finds the installation of the file that runs, whose
-// pack lacks the font, never the other's.
+// The installed program started under another argv[0], by bash from a PATH entry that it
+// expands ("~/bin") or from where it remembered it, or by its dynamic loader run as a command,
+// while another installation, whose pack is damaged, comes first in PATH: the program finds the
+// installation of the file that runs, whose pack lacks the font, never the other's.
 TEST_F(ScratchDirectory, FindsItsInstallationWhateverNameStartedIt)
 {
     const stdfs::path real_root = stdfs::canonical(root);
@@ -277,6 +277,7 @@ TEST_F(ScratchDirectory, FindsItsInstallationWhateverNameStartedIt)
 
     const std::string own_program = (own / "bin" / "glimmerway").string();
     const std::string other_first = (other / "bin").string() + ":/usr/bin:/bin";
+    const std::string loader = "/lib64/ld-linux-x86-64.so.2";
     struct Case {
         std::string name;
         std::string file;
@@ -293,6 +294,11 @@ TEST_F(ScratchDirectory, FindsItsInstallationWhateverNameStartedIt)
         {"bash, from where it remembered it",
          "/bin/bash",
          {"bash", "-c", "hash -p '" + own_program + "' glimmerway; glimmerway -w"},
+         {{"PATH", other_first}}},
+        // Where the system's record of the running file is the loader.
+        {"its dynamic loader, by a relative path",
+         loader,
+         {loader, "own/bin/glimmerway", "-w"},
          {{"PATH", other_first}}},
     };
     for (const Case &c : cases) {

@@ -3,6 +3,7 @@
 #include "core/system_error.h"
 #include "datafile/collectionfiles.h"
 #include "datafile/parser.h"
+#include "demoscene/builtinmodules.h"
 #include "io/memory.h"
 #include "strings/utils.h"
 #include "tools/pack/entries.h"
@@ -119,6 +120,7 @@ void DataDirectory::declare_items()
         file.statements = object_statements(defined);
         items.insert(items.end(), defined.begin(), defined.end());
     }
+    DemoScene::check_builtin_module_names(items);
     std::map<std::string, std::string> places;
     for (const auto &[name, entry] : names_)
         places.emplace(name, entry.shown);

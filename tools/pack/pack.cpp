@@ -8,7 +8,8 @@
 // loads an item, is refused before anything is written, by the rules the show lists and names
 // items by: an entry that is neither a regular file nor a directory, a name served twice, a
 // collection file's statement that is no item's keyword and name, and an item that takes the
-// name of a file or of another item. So is an output that is one of the files packed, or that
+// name of a file, of another item or of a shader module built into the show
+// (demoscene/builtinmodules.h). So is an output that is one of the files packed, or that
 // the directory would serve. The items are not loaded: whether a keyword is an item type of the
 // show, and the statements of an item's block, are checked by the show alone as it loads them
 // (the item types' loaders belong to the GL libraries, which the tool does without).
@@ -50,10 +51,16 @@ const char description[] =
     "What the show refuses as it opens the directory or the pack is refused before\n"
     "anything is written: an entry that is neither a regular file nor a directory, a\n"
     "name served twice, and of the collection files (.qdc) of DIRECTORY, a statement\n"
-    "that is no item's keyword and name, and an item that takes the name of a file or\n"
-    "of another item. The items are not loaded: that each keyword is an item type of\n"
+    "that is no item's keyword and name, and an item that takes the name of a file,\n"
+    "of another item or of a shader module built into the show (fade.glsl,\n"
+    "phong.glsl, ...). The items are not loaded: that each keyword is an item type of\n"
     "the show, and the statements of each item's block, the show alone checks as it\n"
-    "loads the pack, naming the pack, the collection file and the line.\n";
+    "loads the pack, naming the pack, the collection file and the line.\n"
+    "\nA refused or failed run, and one ended by a signal before the pack is complete,\n"
+    "leaves no file of its own and the pack of before as it was; a signal that the\n"
+    "run was started to ignore (SIGHUP under nohup) stays ignored. A write over the\n"
+    "file size limit (ulimit -f) is an error that fails the run, as a full disk\n"
+    "does, rather than a signal (SIGXFSZ, ignored) that ends it.\n";
 
 std::string usage()
 {

@@ -78,14 +78,15 @@ std::list<std::string> names_in(const DataFile::PackSource &source)
 const std::vector<int> ending_signals = {SIGINT,  SIGTERM, SIGHUP,   SIGQUIT,
                                          SIGUSR1, SIGALRM, SIGRTMIN, SIGRTMAX};
 
-// The tool started in the background, its errors into a file, or into the descriptor given
-// with the signals given ignored from its start (as nohup does SIGHUP).
+// The tool started in the background, its errors into a file or into the descriptor given, with
+// the signals given ignored from its start (as nohup does SIGHUP).
 class BackgroundRun {
 public:
-    BackgroundRun(std::vector<std::string> arguments, const std::string &errors)
+    BackgroundRun(std::vector<std::string> arguments, const std::string &errors,
+                  const std::vector<int> &ignored = {})
     {
         const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        start(std::move(arguments), fd, {});
+        start(std::move(arguments), fd, ignored);
         ::close(fd);
     }
     BackgroundRun(std::vector<std::string> arguments, int errors, const std::vector<int> &ignored)
@@ -483,6 +484,11 @@ TEST_F(PackTool, RefusesWhatTheShowWouldRefuse)
         // And the names of the other subdirectories, though not their files.
         {{{"x.qdc", "camera \"extra\" { };"}, {"extra/page1.png", "png"}},
          "@/x.qdc:1: item \"extra\" takes the name of the file @/extra"},
+        // The show serves its built-in shader modules before its data.
+        {{{"x.qdc", "camera \"fade.glsl\" { };"}},
+         "@/x.qdc:1: item \"fade.glsl\" takes the name of a built-in shader module"},
+        {{{"x.qdc", camera + "technique \"phong.glsl\" { };"}},
+         "@/x.qdc:2: item \"phong.glsl\" takes the name of a built-in shader module"},
         {{{"a.qdc", ""}, {"pages/a.qdc", ""}}, "two files named a.qdc: @/a.qdc and @/pages/a.qdc"},
         {{}, "@: no files to pack"},
     };
@@ -961,7 +967,8 @@ TEST_F(PackTool, RefusesAFileThatChangesAsItIsRead)
 
 // A signal that ends the run as the pack is written, any that can be caught: the run removes its
 // own file, ends by the signal and keeps the pack of before; or, had the run begun to rename its
-// file, it finishes.
+// file, it finishes. One that the run was started to ignore (SIGHUP under nohup) leaves its file
+// alone, and the run writes its pack.
 TEST_F(PackTool, ASignalRemovesTheRunsOwnFile)
 {
     namespace fs = std::filesystem;
@@ -975,12 +982,21 @@ TEST_F(PackTool, ASignalRemovesTheRunsOwnFile)
                 return true;
         return false;
     };
-    for (const int signal : ending_signals) {
-        SCOPED_TRACE(signal);
+    struct Case {
+        int signal;
+        bool ignored;
+    };
+    std::vector<Case> cases;
+    for (const int signal : ending_signals)
+        cases.push_back({signal, false});
+    cases.push_back({SIGHUP, true});
+    for (const auto &[signal, ignored] : cases) {
+        SCOPED_TRACE(std::to_string(signal) + (ignored ? " ignored" : ""));
         bool seen = false;
         for (int attempt = 0; attempt < 20 && !seen; ++attempt) {
             dir.create("out.qdp", "the pack of before");
-            BackgroundRun run({dir.path("in"), pack}, dir.path("errors"));
+            BackgroundRun run({dir.path("in"), pack}, dir.path("errors"),
+                              ignored ? std::vector{signal} : std::vector<int>{});
             while (!seen && run.running()) {
                 if (!has_part() || ::kill(run.pid(), SIGSTOP) != 0)
                     continue;
@@ -993,7 +1009,9 @@ TEST_F(PackTool, ASignalRemovesTheRunsOwnFile)
             if (!seen)
                 continue;
             EXPECT_EQ(entries(), (std::set<std::string>{"in", "out.qdp"}));
-            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            if (ignored || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                    << status << ": " << dir.content("errors");
                 DataFile::PackSource source;
                 source.add_pack_file(pack);
                 EXPECT_EQ(names_in(source), std::list<std::string>{"big.png"});
