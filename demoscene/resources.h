@@ -63,7 +63,7 @@ private:
     void init();
     void open_data(const std::string &pack_name, const std::vector<std::string> &subdirectories);
     void load_collection_files();
-    void load_collection_file(const std::string &path);
+    void load_collection_file(const DataFile::DirectorySource::Entry &entry);
 
     DataFile::DirectorySource dir_source;
     DataFile::PackSource pack_source;
