@@ -2,13 +2,42 @@
 
 #include "core/key_error.h"
 #include "datafile/collectionsource.h"
+#include "datafile/load_cycle.h"
 #include "io/seekable.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <set>
 
 namespace Qor::DataFile {
+
+namespace {
+
+// Marks a name as loading while it lives.
+class LoadingMark {
+public:
+    LoadingMark(std::vector<const std::string *> &loading, const std::string &name)
+        : loading_(loading)
+    {
+        loading_.push_back(&name);
+    }
+    LoadingMark(const LoadingMark &) = delete;
+    LoadingMark &operator=(const LoadingMark &) = delete;
+    ~LoadingMark() { loading_.pop_back(); }
+
+private:
+    std::vector<const std::string *> &loading_;
+};
+
+// The first mark of the name, or the end.
+auto find_mark(const std::vector<const std::string *> &loading, const std::string &name)
+{
+    return std::find_if(loading.begin(), loading.end(),
+                        [&](const std::string *marked) { return *marked == name; });
+}
+
+} // namespace
 
 Collection::Loader::Loader(Collection &c)
     : coll(&c)
@@ -61,16 +90,7 @@ const Variant &Collection::get_var(const std::string &name, const CollectionItem
     Collection *cur = this;
     const CollectionItemTypeBase *t = type;
     while (!cur->has(name) && t) {
-        if (t->can_create()) {
-            t->create_item(*cur, name);
-            if (cur->has(name))
-                break;
-        }
-        for (CollectionSource *source : cur->sources_) {
-            source->load(*cur, *t, name);
-            if (cur->has(name))
-                break;
-        }
+        cur->make_or_load(name, *t, cur->sources_);
         if (cur->has(name) || !cur->fallback_)
             break;
         const CollectionItemTypeBase *t2 = cur->fallback_->find_equivalent_type(*t);
@@ -83,6 +103,43 @@ const Variant &Collection::get_var(const std::string &name, const CollectionItem
     if (it == cur->items_.end())
         throw missing_item(name);
     return it->second;
+}
+
+void Collection::make_or_load(const std::string &name, const CollectionItemTypeBase &type,
+                              std::span<CollectionSource *const> sources)
+{
+    // Loading it again within its own load would never end.
+    check_not_loading(name);
+    const LoadingMark mark(loading_, name);
+    // The items that its load brought in may refer to it.
+    const Rollback rollback(*this);
+    if (type.can_create()) {
+        type.create_item(*this, name);
+        if (has(name))
+            return;
+    }
+    for (CollectionSource *source : sources) {
+        source->load(*this, type, name);
+        if (has(name))
+            return;
+    }
+}
+
+bool Collection::is_loading(const std::string &name) const
+{
+    return find_mark(loading_, name) != loading_.end();
+}
+
+void Collection::check_not_loading(const std::string &name) const
+{
+    const auto first = find_mark(loading_, name);
+    if (first == loading_.end())
+        return;
+    std::vector<std::string> circle;
+    for (auto it = first; it != loading_.end(); ++it)
+        circle.push_back(**it);
+    circle.push_back(name);
+    throw load_cycle(circle);
 }
 
 key_error Collection::missing_item(const std::string &name) const
@@ -164,18 +221,11 @@ Collection::RawFile Collection::open_file(const std::string &name) const
 
 void Collection::load_all_items(const CollectionItemTypeBase &type)
 {
-    for (CollectionSource *source : sources_) {
-        for (const std::string &name : source->get_names(type)) {
-            if (has(name))
-                continue;
-            if (type.can_create()) {
-                type.create_item(*this, name);
-                if (has(name))
-                    continue;
-            }
-            source->load(*this, type, name);
-        }
-    }
+    const Rollback rollback(*this);
+    for (CollectionSource *source : sources_)
+        for (const std::string &name : source->get_names(type))
+            if (!has(name))
+                make_or_load(name, type, {&source, 1});
 }
 
 void Collection::gather_items(std::vector<const Variant *> *vars, std::list<std::string> *names,

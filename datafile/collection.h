@@ -15,6 +15,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -107,7 +108,9 @@ public:
 
     // The item of class T (or a class derived from it) named name: key_error when no one has
     // it (naming the places that the sources tell, such as a pack's path), type_mismatch when
-    // it is stored with a type that cannot give a T.
+    // it is stored with a type that cannot give a T, load_cycle when its own load asks for it,
+    // directly or through the items it asks for. A request that fails takes back the items
+    // that its load stored (see Rollback): asked again, it fails the same way.
     template <typename T>
     T &get(const std::string &name)
     {
@@ -129,6 +132,9 @@ public:
 
     // Finds, makes or loads the item; type may be null (then only stored items are found).
     const Variant &get_var(const std::string &name, const CollectionItemTypeBase *type);
+    // Whether the item is being made or loaded on a request, so that a loader can refuse a
+    // circle in its own terms.
+    bool is_loading(const std::string &name) const;
     // 1 stored with that type, 2 obtainable from a source, 0 otherwise.
     int get_status(const std::string &name, const CollectionItemTypeBase &type) const;
     CollectionItemTypeBase *find_equivalent_type(const CollectionItemTypeBase &other) const;
@@ -144,7 +150,8 @@ public:
     // for an item, when none has it.
     RawFile open_file(const std::string &name) const;
 
-    // Makes or loads every item of the type that a source lists.
+    // Makes or loads every item of the type that a source lists; a failure takes back all
+    // that it stored.
     void load_all_items(const CollectionItemTypeBase &type);
     // The stored items of a type in name order; with include_sources, names also gets the
     // names the sources could still supply.
@@ -161,6 +168,12 @@ private:
     void check_definable(const std::string &name) const;
     // For a name that no one has: key_error with the name and the sources' places.
     key_error missing_item(const std::string &name) const;
+    // Makes the item with the type's creator, else loads it from the first of the sources that
+    // has it; marked as loading meanwhile, and undone when it fails.
+    void make_or_load(const std::string &name, const CollectionItemTypeBase &type,
+                      std::span<CollectionSource *const> sources);
+    // load_cycle naming the circle when the name is loading.
+    void check_not_loading(const std::string &name) const;
 
     using ItemMap = std::map<std::string, Variant>;
 
@@ -170,6 +183,9 @@ private:
     // block that a vector doubles to costs the allocator more than the rest of the notes.
     std::deque<ItemMap::iterator> stored_;
     unsigned rollbacks_ = 0;
+    // The names of the items being made or loaded, in the order asked for; each is the name
+    // that a request under way was given.
+    std::vector<const std::string *> loading_;
     std::vector<CollectionSource *> sources_;
     Collection *fallback_ = nullptr;
 };

@@ -1,3 +1,4 @@
+#include "datafile/builtinsource.h"
 #include "datafile/collection.h"
 #include "datafile/objectloader.h"
 #include "datafile/packsource.h"
@@ -98,8 +99,29 @@ void collection_get_held(benchmark::State &state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * names.size()));
 }
 
+// Single-item files loaded on demand, one request each, as a show asks for its files.
+void single_items_load(benchmark::State &state)
+{
+    std::vector<std::string> names, texts;
+    for (unsigned n = 0; n < items; ++n) {
+        names.push_back(item_name(n));
+        texts.push_back("size " + std::to_string(n) + ";");
+    }
+    BuiltinSource source;
+    for (unsigned n = 0; n < items; ++n)
+        source.add_object(names[n], texts[n].c_str());
+    for (auto _ : state) {
+        Items coll;
+        coll.add_source(source);
+        for (const std::string &name : names)
+            benchmark::DoNotOptimize(&coll.get<Item>(name));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * items);
+}
+
 } // namespace
 
 BENCHMARK(collection_file_load)->Unit(benchmark::kMillisecond);
 BENCHMARK(pack_collection_file_load)->Unit(benchmark::kMillisecond);
 BENCHMARK(collection_get_held)->Unit(benchmark::kMicrosecond);
+BENCHMARK(single_items_load)->Unit(benchmark::kMillisecond);

@@ -192,6 +192,7 @@ const Case cases[] = {
         "an item naming another",
         [](World &w, const Files &) { w.resources.get<Material>("m.mat"); },
         [](World &w) { return described(w.resources.get<Material>("m.mat"), w.resources); },
+        [](World &w) { return stored(w.resources); },
     },
     {
         "an item of the creator",
@@ -204,6 +205,7 @@ const Case cases[] = {
         "an item through the fallback",
         [](World &w, const Files &) { w.plain.get<Image>("b.image"); },
         [](World &w) { return image_size(w.plain, "b.image") + " /" + stored(w.resources); },
+        [](World &w) { return stored(w.plain) + " /" + stored(w.resources); },
     },
     {
         "an item of a directory",

@@ -1,16 +1,24 @@
+#include "core/demangle.h"
 #include "core/key_error.h"
 #include "core/type_mismatch.h"
 #include "datafile/builtinsource.h"
 #include "datafile/collection.h"
 #include "datafile/data_error.h"
+#include "datafile/directorysource.h"
 #include "datafile/invalid_signature.h"
 #include "datafile/load.h"
+#include "datafile/packsource.h"
 #include "datafile/parser.h"
 #include "datafile/testitems.h"
+#include "datafile/testpack.h"
 #include "io/file_not_found.h"
 #include "io/memory.h"
+#include "io/testdir.h"
 
+#include <functional>
 #include <list>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -299,7 +307,9 @@ TEST_F(CollectionTest, ListingAndGathering)
     ASSERT_EQ(vars.size(), 1u);
     EXPECT_EQ(resources.extract<Image>(*vars[0]), &resources.get<Image>("z.image"));
 
+    // A failure takes back all that it stored.
     EXPECT_THROW(resources.load_all_items(image), data_error);
+    EXPECT_EQ(resources.get_status("a.image", image), 2);
     EXPECT_EQ(resources.get<Image>("a.image").size, 1);
     EXPECT_EQ(resources.get<Image>("b.image").size, 3);
     names.clear();
@@ -311,6 +321,230 @@ TEST_F(CollectionTest, ListingAndGathering)
     resources.load_all_items(cube);
     EXPECT_EQ(resources.cubes_made, 1);
     EXPECT_EQ(std::count(first.loads.begin(), first.loads.end(), "gen.cub"), 0);
+}
+
+// Names another node of its collection.
+struct Node {
+    Node *next = nullptr;
+
+    class Loader : public CollectionObjectLoader<Node> {
+    public:
+        Loader(Node &n, Collection &c)
+            : CollectionObjectLoader<Node>(n, c)
+        {
+            add("next", &Node::next);
+        }
+    };
+};
+
+// Nodes loaded from its sources, or made by the creator that a test sets.
+class Nodes : public Collection {
+public:
+    Nodes() { add_type<Node>().keyword("node").suffix(".node").creator(&Nodes::create); }
+
+    std::function<Node *(Nodes &, const std::string &)> make;
+
+private:
+    Node *create(const std::string &name) { return make ? make(*this, name) : nullptr; }
+};
+
+using Files = std::map<std::string, std::string>;
+
+// Node files served by a source of one kind.
+class NodeFiles {
+public:
+    virtual ~NodeFiles() = default;
+    // Serves the files over those it served before.
+    virtual void serve(const Files &files) = 0;
+    virtual CollectionSource &source() = 0;
+};
+
+class BuiltinNodeFiles : public NodeFiles {
+public:
+    void serve(const Files &files) override
+    {
+        for (const auto &[name, text] : files)
+            builtin_.add_object(name, texts_.emplace_back(text).c_str());
+    }
+    CollectionSource &source() override { return builtin_; }
+
+private:
+    // Where the source reads them.
+    std::list<std::string> texts_;
+    BuiltinSource builtin_;
+};
+
+class DirectoryNodeFiles : public NodeFiles {
+public:
+    void serve(const Files &files) override
+    {
+        for (const auto &[name, text] : files)
+            dir_.create(name, text);
+        directory_.add_directory(dir_.path(""), true);
+    }
+    CollectionSource &source() override { return directory_; }
+
+private:
+    IO::TestDir dir_;
+    DirectorySource directory_;
+};
+
+// Each serving a pack of its own.
+class PackNodeFiles : public NodeFiles {
+public:
+    void serve(const Files &files) override
+    {
+        std::vector<PackedFile> packed;
+        for (const auto &[name, text] : files)
+            packed.push_back({name, text});
+        pack_.add_pack_file(dir_.create(std::to_string(++packs_) + ".qdp", make_pack(packed)));
+    }
+    CollectionSource &source() override { return pack_; }
+
+private:
+    IO::TestDir dir_;
+    PackSource pack_;
+    int packs_ = 0;
+};
+
+const std::vector<std::pair<const char *, std::function<std::unique_ptr<NodeFiles>()>>>
+    node_sources = {
+        {"built-in", [] { return std::make_unique<BuiltinNodeFiles>(); }},
+        {"directory", [] { return std::make_unique<DirectoryNodeFiles>(); }},
+        {"pack", [] { return std::make_unique<PackNodeFiles>(); }},
+};
+
+// Whether the collection stores none of the names.
+bool stores_none(const Collection &coll, const std::vector<std::string> &names)
+{
+    const CollectionItemTypeBase &type = *coll.get_item_types().front();
+    return std::none_of(names.begin(), names.end(),
+                        [&](const std::string &name) { return coll.get_status(name, type) == 1; });
+}
+
+// An item asked for while it loads would load again within itself until the stack runs out: the
+// request is refused where the circle closes, naming it. Nothing of the failed request stays,
+// the marks of the items loading included: asked again, it fails the same way, and it loads
+// once its data is mended.
+TEST(ItemCircles, AreRefusedFromEverySource)
+{
+    struct Circle {
+        const char *what;
+        Files files;
+        std::string asked;
+        // The file whose statement closes the circle, and the circle.
+        std::string closing;
+        std::string circle;
+    };
+    const Circle circles[] = {
+        {"an item naming itself",
+         {{"a.node", "next \"a.node\";"}},
+         "a.node",
+         "a.node",
+         "\"a.node\" -> \"a.node\""},
+        {"two naming each other",
+         {{"a.node", "next \"b.node\";"}, {"b.node", "next \"a.node\";"}},
+         "a.node",
+         "b.node",
+         "\"a.node\" -> \"b.node\" -> \"a.node\""},
+        {"a circle met on the way",
+         {{"c.node", "next \"a.node\";"},
+          {"a.node", "next \"b.node\";"},
+          {"b.node", "next \"a.node\";"}},
+         "c.node",
+         "b.node",
+         "\"a.node\" -> \"b.node\" -> \"a.node\""},
+    };
+    for (const auto &[kind, make_files] : node_sources) {
+        for (const Circle &c : circles) {
+            SCOPED_TRACE(std::string(kind) + ": " + c.what);
+            const std::unique_ptr<NodeFiles> files = make_files();
+            files->serve(c.files);
+            Nodes nodes;
+            nodes.add_source(files->source());
+            std::vector<std::string> names;
+            for (const auto &file : c.files)
+                names.push_back(file.first);
+            const std::string error = files->source().get_file_place(c.closing) +
+                                      ":1: Qor::DataFile::load_cycle (" + c.circle + ")";
+            for (int n = 0; n < 2; ++n) {
+                EXPECT_EQ(error_of<data_error>([&] { nodes.get<Node>(c.asked); }), error);
+                EXPECT_TRUE(stores_none(nodes, names));
+            }
+            files->serve({{c.closing, ""}});
+            int length = 0;
+            for (const Node *node = &nodes.get<Node>(c.asked); node; node = node->next)
+                ++length;
+            EXPECT_EQ(length, static_cast<int>(c.files.size()));
+        }
+    }
+}
+
+TEST(ItemCircles, AreRefusedFromACreator)
+{
+    BuiltinNodeFiles files;
+    Nodes nodes;
+    nodes.add_source(files.source());
+    nodes.make = [](Nodes &coll, const std::string &name) -> Node * {
+        if (!name.starts_with("made"))
+            return nullptr;
+        return new Node{&coll.get<Node>(name == "made" ? "made" : "a.node")};
+    };
+    // Itself, and itself through an item of a source.
+    files.serve({{"a.node", "next \"made.b\";"}});
+    const std::vector<std::pair<std::string, std::string>> circles = {
+        {"made", "Qor::DataFile::load_cycle: \"made\" -> \"made\""},
+        {"made.b", "Qor::DataFile::data_error: a.node:1: Qor::DataFile::load_cycle (\"made.b\" -> "
+                   "\"a.node\" -> \"made.b\")"},
+    };
+    const auto error = [&](const std::string &name) {
+        try {
+            nodes.get<Node>(name);
+        } catch (const std::exception &e) {
+            return Debug::demangle(typeid(e)) + ": " + e.what();
+        }
+        return std::string("loaded");
+    };
+    for (const auto &[name, circle] : circles) {
+        SCOPED_TRACE(name);
+        for (int n = 0; n < 2; ++n) {
+            EXPECT_EQ(error(name), circle);
+            EXPECT_TRUE(stores_none(nodes, {"made", "made.b", "a.node"}));
+        }
+    }
+    files.serve({{"a.node", ""}});
+    EXPECT_EQ(nodes.get<Node>("made.b").next, &nodes.get<Node>("a.node"));
+}
+
+// A request that fails takes back the items that its load stored on the way, as those of a
+// pack's collection file that fails go with it: asked again, it fails as the first time, and
+// the items it stored load afresh.
+TEST(ItemCircles, AFailedRequestTakesBackWhatItStored)
+{
+    CountingSource files;
+    files.add_object("a.node", "");
+    files.add_object("bad.node", "next \"a.node\";\nnext 5;");
+    Nodes nodes;
+    nodes.add_source(files);
+    nodes.make = [](Nodes &coll, const std::string &name) -> Node * {
+        if (name != "made")
+            return nullptr;
+        coll.get<Node>("a.node");
+        throw std::runtime_error("no room");
+    };
+    const std::vector<std::pair<std::string, std::string>> requests = {
+        {"bad.node", "bad.node:2: Qor::DataFile::invalid_signature (next i)"},
+        {"made", "no room"},
+    };
+    for (const auto &[name, error] : requests) {
+        SCOPED_TRACE(name);
+        for (int n = 0; n < 2; ++n) {
+            files.loads.clear();
+            EXPECT_EQ(error_of([&] { nodes.get<Node>(name); }), error);
+            EXPECT_TRUE(stores_none(nodes, {name, "a.node"}));
+            EXPECT_EQ(std::count(files.loads.begin(), files.loads.end(), "a.node"), 1);
+        }
+    }
 }
 
 } // namespace

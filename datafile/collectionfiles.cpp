@@ -1,5 +1,6 @@
 #include "datafile/collectionfiles.h"
 
+#include "core/system_error.h"
 #include "datafile/data_error.h"
 #include "datafile/invalid_signature.h"
 #include "datafile/parser.h"
@@ -31,6 +32,16 @@ std::vector<FS::Path> served_directories(const FS::Path &dir,
     return dirs;
 }
 
+std::list<std::string> list_entries(const FS::Path &dir)
+{
+    // The listing's own error names only its call.
+    try {
+        return FS::list_files(dir);
+    } catch (const system_error &e) {
+        throw system_error(dir.str(), e.get_code());
+    }
+}
+
 bool is_collection_file_name(const std::string &name)
 {
     return name.ends_with(".qdc");
@@ -39,7 +50,7 @@ bool is_collection_file_name(const std::string &name)
 std::vector<std::string> list_collection_files(const FS::Path &dir)
 {
     std::vector<std::string> names;
-    for (const std::string &name : FS::list_files(dir))
+    for (const std::string &name : list_entries(dir))
         if (is_collection_file_name(name))
             names.push_back(name);
     // The listing's own order differs between machines.

@@ -7,6 +7,7 @@
 
 #include "fs/path.h"
 
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ struct DefinedItem {
 // FS::not_a_directory, with the path of the first that is no directory.
 std::vector<FS::Path> served_directories(const FS::Path &dir,
                                          const std::vector<std::string> &subdirectories);
+
+// The names of the entries of dir (FS::list_files): a system_error naming dir, as in
+// "./data/pages: Permission denied", where it cannot be listed.
+std::list<std::string> list_entries(const FS::Path &dir);
 
 // Whether an entry of a data directory of this name is one of its collection files: a ".qdc".
 bool is_collection_file_name(const std::string &name);

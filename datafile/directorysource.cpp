@@ -1,5 +1,6 @@
 #include "datafile/directorysource.h"
 
+#include "datafile/collectionfiles.h"
 #include "datafile/collectionitemtypebase.h"
 #include "datafile/data_error.h"
 #include "datafile/parser.h"
@@ -10,10 +11,14 @@
 #include "strings/utils.h"
 
 #include <memory>
+#include <utility>
 
 namespace Qor::DataFile {
 
 namespace {
+
+// Between an entry's check and its open; for tests.
+std::function<void(const std::string &)> opening_work;
 
 // A subdirectory is served by name but holds no item: read, it would fail with the system's
 // bare "Is a directory", naming neither the item nor the path. Any other entry that is no
@@ -29,19 +34,6 @@ void check_regular(const std::string &name, const std::string &path, const FS::S
     throw data_error(path, 0, "not a regular file");
 }
 
-// Opened without blocking, should a pipe have taken the file's place since it was checked.
-std::unique_ptr<IO::BufferedFile> open_entry(const std::string &name,
-                                             const DirectorySource::Entry &entry)
-{
-    const std::string path = entry.str();
-    check_regular(name, path, FS::stat(entry.dir, entry.name));
-    auto file = std::make_unique<IO::BufferedFile>(path, IO::M_READ | IO::M_NONBLOCK);
-    if (!file->is_regular())
-        throw data_error(path, 0, "not a regular file");
-    file->set_block(true);
-    return file;
-}
-
 } // namespace
 
 std::string DirectorySource::Entry::str() const
@@ -49,11 +41,30 @@ std::string DirectorySource::Entry::str() const
     return FS::entry_path(dir, name);
 }
 
+// Opened without blocking, should a pipe have taken the file's place since it was checked.
+std::unique_ptr<IO::Seekable> DirectorySource::Entry::open() const
+{
+    const std::string path = str();
+    check_regular(name, path, FS::stat(dir, name));
+    if (opening_work)
+        opening_work(path);
+    auto file = std::make_unique<IO::BufferedFile>(path, IO::M_READ | IO::M_NONBLOCK);
+    if (!file->is_regular())
+        throw data_error(path, 0, "not a regular file");
+    file->set_block(true);
+    return file;
+}
+
+void DirectorySource::while_opening(std::function<void(const std::string &path)> work)
+{
+    opening_work = std::move(work);
+}
+
 void DirectorySource::add_directory(const FS::Path &dir, bool replace)
 {
     // Mapped in a copy, so that a failure maps nothing.
     std::map<std::string, Entry> files = files_;
-    for (const std::string &name : FS::list_files(dir)) {
+    for (const std::string &name : list_entries(dir)) {
         Entry entry{dir, name};
         if (replace)
             files.insert_or_assign(name, entry);
@@ -81,7 +92,7 @@ void DirectorySource::load(Collection &coll, const CollectionItemTypeBase &type,
     auto it = files_.find(name);
     if (it == files_.end())
         return;
-    const std::unique_ptr<IO::BufferedFile> file = open_entry(name, it->second);
+    const std::unique_ptr<IO::Seekable> file = it->second.open();
     Parser parser(*file, it->second.str());
     type.load_item(coll, parser, name);
 }
@@ -91,7 +102,7 @@ IO::Seekable *DirectorySource::open(const std::string &name) const
     auto it = files_.find(name);
     if (it == files_.end())
         return nullptr;
-    return open_entry(name, it->second).release();
+    return it->second.open().release();
 }
 
 std::string DirectorySource::get_place() const

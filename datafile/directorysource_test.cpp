@@ -1,6 +1,7 @@
 #include "core/key_error.h"
 #include "core/system_error.h"
 #include "datafile/builtinsource.h"
+#include "datafile/collectionfiles.h"
 #include "datafile/data_error.h"
 #include "datafile/directorysource.h"
 #include "datafile/load.h"
@@ -11,6 +12,7 @@
 #include "io/memory.h"
 #include "io/testdir.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -140,6 +142,63 @@ TEST_F(DirectorySourceTest, EntriesThatAreNoFilesAreRefused)
         EXPECT_EQ(error_of<data_error>([&] { delete source.open(name); }), error);
     }
     close(listener);
+}
+
+// Each entry is checked again once it is open: a pipe renamed over an item between the check and
+// the open would be served as an empty item, or block the reader while it has a writer.
+TEST_F(DirectorySourceTest, AnEntrySwappedForAPipeBeforeItIsOpenedIsRefused)
+{
+    DirectorySource source;
+    source.add_directory(dir.path("one"), true);
+    resources.add_source(source);
+    const std::string path = dir.path("one/a.image");
+    const struct Unhook {
+        ~Unhook() { DirectorySource::while_opening(nullptr); }
+    } unhook;
+    int swaps = 0;
+    DirectorySource::while_opening([&](const std::string &opened) {
+        if (opened != path)
+            return;
+        ASSERT_EQ(mkfifo(dir.path("pipe").c_str(), 0600), 0);
+        ASSERT_EQ(std::rename(dir.path("pipe").c_str(), path.c_str()), 0);
+        ++swaps;
+    });
+    const std::vector<std::function<void()>> reads = {
+        [&] { resources.get<Image>("a.image"); },
+        [&] { delete source.open("a.image"); },
+    };
+    for (const auto &read : reads) {
+        std::filesystem::remove(path);
+        dir.create("one/a.image", "size 1;");
+        EXPECT_EQ(error_of<data_error>(read), path + ": not a regular file");
+    }
+    EXPECT_EQ(swaps, 2);
+}
+
+// A directory that cannot be listed is named, as the pack tool names it: the system's error
+// names only its call.
+TEST_F(DirectorySourceTest, DirectoriesThatCannotBeListedAreNamed)
+{
+    std::filesystem::create_symlink("loop", dir.path("loop"));
+    std::vector<std::pair<std::string, int>> unlisted = {
+        {dir.path("none"), ENOENT},
+        {dir.path("one/a.image"), ENOTDIR},
+        {dir.path("loop"), ELOOP},
+    };
+    // Not for a user whom permissions do not stop, as root.
+    const std::string locked = dir.path("locked");
+    std::filesystem::create_directory(locked);
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    if (access(locked.c_str(), R_OK) != 0)
+        unlisted.emplace_back(locked, EACCES);
+    for (const auto &[path, code] : unlisted) {
+        SCOPED_TRACE(path);
+        const std::string error = path + ": " + system_error::get_message(code);
+        DirectorySource source;
+        EXPECT_EQ(error_of<system_error>([&] { source.add_directory(path, true); }), error);
+        EXPECT_EQ(error_of<system_error>([&] { list_collection_files(path); }), error);
+    }
+    ASSERT_EQ(chmod(locked.c_str(), 0700), 0);
 }
 
 // A backslash is part of a name, as for the pack tool: each name reaches the file listed by it,

@@ -121,6 +121,28 @@ TEST_F(PackSourceTest, AFailedCollectionFileTakesTheItemsItBroughtIn)
     EXPECT_EQ(resources.get_status("m", *resources.get_type<Material>("")), 2);
 }
 
+// So do the items of another collection file that it loaded on demand, and its own items
+// stored before that: asked again, it fails as the first time, not with an item of a file that
+// failed.
+TEST_F(PackSourceTest, AFailedCollectionFileTakesTheItemsOfTheFilesItLoaded)
+{
+    const std::string pack = make_pack(
+        {{"a.coll",
+          "image \"x\" { size 1; };\nmaterial \"m\" { texture \"floor\"; };\n"
+          "cube \"bad\" { size x; };",
+          "object \"x\" \"image\"; object \"m\" \"material\"; object \"bad\" \"cube\";"},
+         {"s.coll", "image \"floor\" { size 5; };", "object \"floor\" \"image\";"}});
+    IO::Memory io(pack.data(), pack.size());
+    source.add_pack_io(io, "mem");
+    resources.add_source(source);
+    for (int n = 0; n < 2; ++n) {
+        EXPECT_EQ(error_of<data_error>([&] { resources.get<Image>("x"); }),
+                  "mem/a.coll:3: Qor::DataFile::invalid_signature (size e)");
+        EXPECT_EQ(resources.get_status("x", image()), 2);
+        EXPECT_EQ(resources.get_status("floor", image()), 2);
+    }
+}
+
 // As a data directory's are when it is opened: a damaged item is refused before anything asks
 // for it, and the items of the files go with it, so that loading them again fails the same way;
 // single item files still wait to be asked for.

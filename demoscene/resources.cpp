@@ -8,10 +8,8 @@
 #include "demoscene/shaderlib.h"
 #include "fs/filesystem.h"
 #include "fs/installdirs.h"
-#include "fs/pathutils.h"
 #include "gl/render/font.h"
 #include "gl/render/technique.h"
-#include "io/bufferedfile.h"
 #include "io/seekable.h"
 
 #include <map>
@@ -124,9 +122,9 @@ void Resources::load_collection_files()
     const std::vector<std::string> names = DataFile::list_collection_files(data_dir);
     std::vector<DataFile::DefinedItem> items;
     for (const std::string &name : names) {
-        const std::string path = FS::entry_path(data_dir, name);
-        IO::BufferedFile file(path);
-        DataFile::Parser parser(file, path);
+        const DataFile::DirectorySource::Entry entry{data_dir, name};
+        const std::unique_ptr<IO::Seekable> file = entry.open();
+        DataFile::Parser parser(*file, entry.str());
         const std::vector<DataFile::DefinedItem> defined = DataFile::read_defined_items(parser);
         items.insert(items.end(), defined.begin(), defined.end());
     }
@@ -136,13 +134,15 @@ void Resources::load_collection_files()
     check_builtin_module_names(items);
     DataFile::check_item_names(items, places);
     for (const std::string &name : names)
-        load_collection_file(FS::entry_path(data_dir, name));
+        load_collection_file(DataFile::DirectorySource::Entry{data_dir, name});
 }
 
-void Resources::load_collection_file(const std::string &path)
+// Opened as the data directory's items are, should a pipe have taken its place since it was
+// listed.
+void Resources::load_collection_file(const DataFile::DirectorySource::Entry &entry)
 {
-    IO::BufferedFile file(path);
-    DataFile::Parser parser(file, path);
+    const std::unique_ptr<IO::Seekable> file = entry.open();
+    DataFile::Parser parser(*file, entry.str());
     DataFile::Collection::Loader loader(*this);
     loader.load(parser);
 }

@@ -64,7 +64,7 @@ private:
     void init();
     void open_data(const std::string &pack_name, const std::vector<std::string> &subdirectories);
     void load_collection_files();
-    void load_collection_file(const std::string &path);
+    void load_collection_file(const DataFile::DirectorySource::Entry &entry);
     // The items that the pack's collection files define, told without loading them.
     std::vector<DataFile::DefinedItem> pack_items() const;
 

@@ -13,7 +13,6 @@
 #include "gl/texture.h"
 
 #include <memory>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -21,31 +20,29 @@ namespace Qor::GL {
 
 namespace {
 
-// Marks a technique of a collection as being inherited while it is loaded, so that loading it
-// again on the way is caught instead of recursing without end, and a long chain of files is
-// refused before the loads nested in each other overflow the stack.
+// Counts the techniques being inherited while they load, so that a long chain of files is
+// refused before the loads nested in each other overflow the stack. One that its collection is
+// loading already inherits itself, directly or through others: refused as such, before the
+// collection would refuse it as a circle of items.
 class InheritanceGuard {
 public:
     // As deep as the text form nests blocks.
     static constexpr unsigned max_depth = 256;
 
     InheritanceGuard(const DataFile::Collection &collection, const std::string &name)
-        : key_(&collection, name)
     {
-        if (in_progress.size() >= max_depth)
+        if (depth >= max_depth)
             throw inheritance_too_deep(name, max_depth);
-        if (!in_progress.insert(key_).second)
+        if (collection.is_loading(name))
             throw inheritance_cycle(name);
+        ++depth;
     }
-    ~InheritanceGuard() { in_progress.erase(key_); }
+    ~InheritanceGuard() { --depth; }
     InheritanceGuard(const InheritanceGuard &) = delete;
     InheritanceGuard &operator=(const InheritanceGuard &) = delete;
 
 private:
-    using Key = std::pair<const DataFile::Collection *, std::string>;
-
-    static thread_local inline std::set<Key> in_progress;
-    Key key_;
+    static thread_local inline unsigned depth = 0;
 };
 
 } // namespace
