@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -93,6 +94,8 @@ private:
     {
         try {
             store();
+        } catch (const std::bad_alloc &) {
+            throw; // no fault of the command line
         } catch (const std::exception &e) {
             throw usage_error("Invalid argument for --" + long_name + " (" + e.what() + ")");
         }
@@ -123,6 +126,8 @@ public:
     {
         try {
             store_->store(word);
+        } catch (const std::bad_alloc &) {
+            throw; // no fault of the command line
         } catch (const std::exception &e) {
             throw usage_error("Invalid " + name + " (" + e.what() + ")");
         }

@@ -13,7 +13,8 @@ namespace Qor {
 // A command-line parser: declared options ("-o FILE", "-oFILE", "--output=FILE", clusters of
 // short switches) and positional arguments, with the usage line and help text generated from
 // the same declarations. Every command-line error, and the built-in "--help", leaves the parser
-// as a usage_error carrying the usage or the full help as its help text.
+// as a usage_error carrying the usage or the full help as its help text; running out of memory
+// leaves it as std::bad_alloc.
 //
 //     GetOpt getopt;
 //     getopt.add_option('o', "output", GetOpt::SimpleStore<std::string>(output),

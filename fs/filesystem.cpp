@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace Qor::FS {
@@ -350,8 +351,11 @@ const Path &get_bin_dir(const std::string &command)
         program = path_lookup(command);
     if (program.size() == 0)
         program = realpath(command);
-    cached_dir = dirname(program);
-    cached_command = command;
+    // Both made before either is stored, so that a failure keeps the last answer whole.
+    Path dir = dirname(program);
+    std::string dir_command = command;
+    cached_dir = std::move(dir);
+    cached_command = std::move(dir_command);
     return cached_dir;
 }
 

@@ -50,7 +50,8 @@ Path path_lookup(const std::string &name, const std::list<Path> &dirs);
 // The same over the directories of PATH; the empty path also when PATH is not set.
 Path path_lookup(const std::string &name);
 
-// The directory of the program started as command. Keeps the last answer: main thread only.
+// The directory of the program started as command. Keeps the last answer, which a call that
+// throws leaves as it was: main thread only.
 const Path &get_bin_dir(const std::string &command);
 
 } // namespace Qor::FS

@@ -1,4 +1,6 @@
+#include "fs/filesystem.h"
 #include "fs/path.h"
+#include "fs/pathutils.h"
 #include "strings/testing/allocationhooks.h"
 
 #include <cstddef>
@@ -32,7 +34,7 @@ const struct {
     {"relative/a-directory-with-a-long-name", "../sibling-with-a-long-name/../x/y"},
     {"", "a-file-name-long-enough-to-allocate"},
     {".", "../../up-two-levels-and-a-long-name"},
-    {"../..", "../still-going-up-with-a-long-name/.."},
+    {"../..", "../still-going-up-with-a-long-name/../and-down-with-a-long-name"},
     {"a/b/c-with-a-long-name-as-well", "/an-absolute-path/that-replaces-it"},
     {"/", "a-name-at-the-root-long-enough/..//b"},
     {"deep/deeper/deepest-with-a-long-name", "../../../../../.."},
@@ -44,16 +46,17 @@ TEST(PathErrorPaths, AJoinThatThrowsLeavesThePathAsItWas)
         SCOPED_TRACE(testing::Message() << c.path << " / " << c.other);
         const Path other(c.other);
         const Path joined = Path(c.path) / other;
-        AllocationHooks::fail_each_in_turn([&] { return Path(c.path); },
-                                           [&](Path &path) { path /= other; },
-                                           [&](Path &path, std::size_t) {
-                                               EXPECT_EQ(path, Path(c.path));
-                                               expect_whole(path);
-                                               EXPECT_EQ(path / "..", Path(c.path) / "..");
-                                               path /= other;
-                                               EXPECT_EQ(path, joined);
-                                               expect_whole(path);
-                                           });
+        const std::size_t walked = AllocationHooks::fail_each_in_turn(
+            [&] { return Path(c.path); }, [&](Path &path) { path /= other; },
+            [&](Path &path, std::size_t) {
+                EXPECT_EQ(path, Path(c.path));
+                expect_whole(path);
+                EXPECT_EQ(path / "..", Path(c.path) / "..");
+                path /= other;
+                EXPECT_EQ(path, joined);
+                expect_whole(path);
+            });
+        EXPECT_GT(walked, 0u);
     }
 }
 
@@ -62,16 +65,21 @@ TEST(PathErrorPaths, AJoinWithItselfThatThrowsLeavesThePathAsItWas)
     for (const auto &c : joins) {
         SCOPED_TRACE(c.path);
         const Path original(c.path);
+        // An absolute path joined with itself stays itself, as the empty path does: nothing
+        // to allocate.
+        if (original.is_absolute() || original.str().empty())
+            continue;
         const Path joined = original / original;
-        AllocationHooks::fail_each_in_turn([&] { return original; },
-                                           [&](Path &path) { path /= path; },
-                                           [&](Path &path, std::size_t) {
-                                               EXPECT_EQ(path, original);
-                                               expect_whole(path);
-                                               path /= path;
-                                               EXPECT_EQ(path, joined);
-                                               expect_whole(path);
-                                           });
+        const std::size_t walked = AllocationHooks::fail_each_in_turn(
+            [&] { return original; }, [&](Path &path) { path /= path; },
+            [&](Path &path, std::size_t) {
+                EXPECT_EQ(path, original);
+                expect_whole(path);
+                path /= path;
+                EXPECT_EQ(path, joined);
+                expect_whole(path);
+            });
+        EXPECT_GT(walked, 0u);
     }
 }
 
@@ -80,28 +88,31 @@ TEST(PathErrorPaths, AnAssignmentThatThrowsLeavesThePathAsItWas)
     for (const auto &c : joins) {
         SCOPED_TRACE(testing::Message() << c.path << " = " << c.other);
         const Path other(c.other);
-        AllocationHooks::fail_each_in_turn([&] { return Path(c.path); },
-                                           [&](Path &path) { path = other; },
-                                           [&](Path &path, std::size_t) {
-                                               EXPECT_EQ(path, Path(c.path));
-                                               expect_whole(path);
-                                               path = other;
-                                               EXPECT_EQ(path, other);
-                                               expect_whole(path);
-                                           });
+        const std::size_t walked = AllocationHooks::fail_each_in_turn(
+            [&] { return Path(c.path); }, [&](Path &path) { path = other; },
+            [&](Path &path, std::size_t) {
+                EXPECT_EQ(path, Path(c.path));
+                expect_whole(path);
+                path = other;
+                EXPECT_EQ(path, other);
+                expect_whole(path);
+            });
+        EXPECT_GT(walked, 0u);
     }
 }
 
-// An iterator that fails to step stays on its component.
+// An iterator that fails to step stays on its component. It steps from a short component to
+// a long one on either side, held in a copy, whose text has no room to spare: each step
+// allocates.
 TEST(PathErrorPaths, AStepThatThrowsLeavesTheIteratorAsItWas)
 {
-    const Path path("/a-first-long-component/a-second-long-component/a-third-long-one");
+    const Path path("/a-first-long-component/short/a-second-long-component/tiny/a-third-long-one");
     struct Walk {
         Path::Iterator it;
         bool forward;
     };
     for (const bool forward : {true, false}) {
-        for (unsigned start = 1; start + 1 < path.size(); ++start) {
+        for (const unsigned start : {2u, 4u}) {
             SCOPED_TRACE(testing::Message() << "forward " << forward << " from " << start);
             auto at = [&](unsigned position) {
                 Path::Iterator it = path.begin();
@@ -110,9 +121,10 @@ TEST(PathErrorPaths, AStepThatThrowsLeavesTheIteratorAsItWas)
                 return it;
             };
             const Path::Iterator next = at(forward ? start + 1 : start - 1);
-            AllocationHooks::fail_each_in_turn(
+            const std::size_t walked = AllocationHooks::fail_each_in_turn(
                 [&] {
-                    return Walk{at(start), forward};
+                    const Path::Iterator stepped = at(start);
+                    return Walk{stepped, forward};
                 },
                 [&](Walk &walk) { walk.forward ? ++walk.it : --walk.it; },
                 [&](Walk &walk, std::size_t) {
@@ -122,8 +134,26 @@ TEST(PathErrorPaths, AStepThatThrowsLeavesTheIteratorAsItWas)
                     EXPECT_TRUE(walk.it == next);
                     EXPECT_EQ(*walk.it, *next);
                 });
+            EXPECT_GT(walked, 0u);
         }
     }
+}
+
+// A program directory that fails to be found keeps the last answer, for the command it
+// belongs to. The new command is longer than any before it, so that storing it allocates.
+TEST(PathErrorPaths, AProgramDirectoryThatThrowsKeepsTheLastAnswer)
+{
+    const std::string last = "/x/a/p";
+    const std::string next = "/x/a-longer-directory/" + std::string(200, 'b') + "/q";
+    const auto dir_of = [](const std::string &command) {
+        return dirname(realpath(command)).str();
+    };
+    const std::size_t walked = AllocationHooks::fail_each_in_turn(
+        [&] { return get_bin_dir(last).str(); }, [&](auto &) { get_bin_dir(next); },
+        [&](auto &, std::size_t) { EXPECT_EQ(get_bin_dir(last).str(), dir_of(last)); });
+    EXPECT_GT(walked, 0u);
+    EXPECT_EQ(get_bin_dir(next).str(), dir_of(next));
+    EXPECT_EQ(get_bin_dir(last).str(), dir_of(last));
 }
 
 } // namespace

@@ -39,6 +39,10 @@ const EncoderCase encoder_cases[] = {
     {"iso2022jp", THROW_ON_ERROR,
      u({'a', 0x65E5, 0x672C, 0xA5, 'x', '\\', 0x3042, '~', 0x203E, 0x3044, 'b'})},
     {"iso2022jp", TRANSLITERATE, u({0x65E5, 0xE9, 0x3042, 0xA5, 0x20AC, 0x203E})},
+    // ESC, which the codec refuses, before the bytes of each mode switch.
+    {"iso2022jp", TRANSLITERATE,
+     u({0x1B, '$', 'B', 0x65E5, 0x1B, '(', 'J', 0xA5, 0x1B, '(', 'B', 0x3042, 0x1B})},
+    {"iso2022jp", IGNORE_ERRORS, u({'a', 0x1B, '$', '@', 0xA5, 0x1B, '(', 'B', 0x672C, 0x1B})},
     {"utf8", THROW_ON_ERROR, u({'a', 0xE9, 0x20AC, 0x1F600, 'b', 0x65E5})},
     {"utf8", TRANSLITERATE, u({'a', 0xD800, 'b', 0x110000})},
     {"utf16", THROW_ON_ERROR, u({'a', 0x1F600, 0xE9, 0x65E5})},
@@ -74,19 +78,24 @@ TEST(CodecErrorPaths, EncodeStringLeavesTheEncoderAsItWas)
                                                 << primed << " lead " << lead);
                 const ustring text = led_text(c, lead);
                 const std::string expected = make_encoder(c, primed)->encode_string(text);
-                AllocationHooks::fail_each_in_turn(
+                // An output that fits in the string itself leaves no allocation to fail.
+                if (expected.size() <= std::string().capacity())
+                    continue;
+                const std::size_t walked = AllocationHooks::fail_each_in_turn(
                     [&] { return make_encoder(c, primed); },
                     [&](auto &encoder) { encoder->encode_string(text); },
                     [&](auto &encoder, std::size_t) {
                         EXPECT_EQ(encoder->encode_string(text), expected);
                     });
+                EXPECT_GT(walked, 0u);
             }
         }
     }
 }
 
 // The output that encode leaves after a failure holds the first characters of the text
-// whole, and encoding the others completes it.
+// whole, and encoding the others completes it. A fresh encoder fails at its first character
+// too, where UTF-16 writes its mark.
 TEST(CodecErrorPaths, EncodeKeepsWholeCharactersThatTheNextCallCompletes)
 {
     struct Encoding {
@@ -94,31 +103,38 @@ TEST(CodecErrorPaths, EncodeKeepsWholeCharactersThatTheNextCallCompletes)
         std::string out;
     };
     for (const EncoderCase &c : encoder_cases) {
-        const ustring text = c.text + c.text;
-        // What encode appends for each number of leading characters.
-        std::vector<std::string> prefixes;
-        for (std::size_t n = 0; n <= text.size(); ++n) {
-            std::string out;
-            make_encoder(c, true)->encode(text.substr(0, n), out);
-            prefixes.push_back(out);
-        }
-        for (std::size_t held = 0; held < 32; ++held) {
-            SCOPED_TRACE(testing::Message() << c.codec << " mode " << c.mode << " held " << held);
-            const std::string before(held, '.');
-            AllocationHooks::fail_each_in_turn(
-                [&] {
-                    return Encoding{make_encoder(c, true), before};
-                },
-                [&](Encoding &e) { e.encoder->encode(text, e.out); },
-                [&](Encoding &e, std::size_t) {
-                    ASSERT_EQ(e.out.compare(0, held, before), 0);
-                    std::size_t done = 0;
-                    while (done <= text.size() && before + prefixes[done] != e.out)
-                        ++done;
-                    ASSERT_LE(done, text.size()) << "not whole characters";
-                    e.encoder->encode(text.substr(done), e.out);
-                    EXPECT_EQ(e.out, before + prefixes.back());
-                });
+        for (const bool primed : {false, true}) {
+            const ustring text = c.text + c.text;
+            // What encode appends for each number of leading characters.
+            std::vector<std::string> prefixes;
+            for (std::size_t n = 0; n <= text.size(); ++n) {
+                std::string out;
+                make_encoder(c, primed)->encode(text.substr(0, n), out);
+                prefixes.push_back(out);
+            }
+            for (std::size_t held = 0; held < 32; ++held) {
+                SCOPED_TRACE(testing::Message() << c.codec << " mode " << c.mode << " primed "
+                                                << primed << " held " << held);
+                const std::string before(held, '.');
+                // Held text with room for the whole output leaves no allocation to fail.
+                if (held + prefixes.back().size() <= std::string(before).capacity())
+                    continue;
+                const std::size_t walked = AllocationHooks::fail_each_in_turn(
+                    [&] {
+                        return Encoding{make_encoder(c, primed), before};
+                    },
+                    [&](Encoding &e) { e.encoder->encode(text, e.out); },
+                    [&](Encoding &e, std::size_t) {
+                        ASSERT_EQ(e.out.compare(0, held, before), 0);
+                        std::size_t done = 0;
+                        while (done <= text.size() && before + prefixes[done] != e.out)
+                            ++done;
+                        ASSERT_LE(done, text.size()) << "not whole characters";
+                        e.encoder->encode(text.substr(done), e.out);
+                        EXPECT_EQ(e.out, before + prefixes.back());
+                    });
+                EXPECT_GT(walked, 0u);
+            }
         }
     }
 }
@@ -205,11 +221,13 @@ TEST(CodecErrorPaths, DecodeStringLeavesTheDecoderAsItWas)
         SCOPED_TRACE(testing::Message() << c.codec << " mode " << c.mode << " primed "
                                         << !c.prime.empty() << " " << c.bytes);
         const ustring expected = make_decoder(c)->decode_string(c.bytes);
-        AllocationHooks::fail_each_in_turn([&] { return make_decoder(c); },
-                                           [&](auto &decoder) { decoder->decode_string(c.bytes); },
-                                           [&](auto &decoder, std::size_t) {
-                                               EXPECT_EQ(decoder->decode_string(c.bytes), expected);
-                                           });
+        const std::size_t walked = AllocationHooks::fail_each_in_turn(
+            [&] { return make_decoder(c); },
+            [&](auto &decoder) { decoder->decode_string(c.bytes); },
+            [&](auto &decoder, std::size_t) {
+                EXPECT_EQ(decoder->decode_string(c.bytes), expected);
+            });
+        EXPECT_GT(walked, 0u);
     }
 }
 
@@ -225,7 +243,7 @@ TEST(CodecErrorPaths, DecodeLeavesTheOutputAsItWas)
         const ustring expected = make_decoder(c)->decode_string(c.bytes);
         for (std::size_t held = 0; held < 8; ++held) {
             const ustring before(held, '.');
-            AllocationHooks::fail_each_in_turn(
+            const std::size_t walked = AllocationHooks::fail_each_in_turn(
                 [&] {
                     return Decoding{make_decoder(c), before};
                 },
@@ -235,6 +253,7 @@ TEST(CodecErrorPaths, DecodeLeavesTheOutputAsItWas)
                     d.decoder->decode(c.bytes, d.out);
                     EXPECT_EQ(d.out, before + expected);
                 });
+            EXPECT_GT(walked, 0u);
         }
     }
 }

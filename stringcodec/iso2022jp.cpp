@@ -72,7 +72,7 @@ void Iso2022Jp::Encoder::encode_char(unichar c, std::string &out)
 {
     if (c == '\\' || c == '~') {
         put_in(ASCII, static_cast<char>(c), out);
-    } else if (static_cast<std::uint32_t>(c) < 0x80) {
+    } else if (static_cast<std::uint32_t>(c) < 0x80 && c != escape) {
         // JIS X 0201 Roman differs from ASCII only in the backslash and the tilde.
         put_in(mode_ == JISX0208 ? ASCII : mode_, static_cast<char>(c), out);
     } else if (c == yen_sign || c == overline) {
@@ -85,12 +85,14 @@ void Iso2022Jp::Encoder::encode_char(unichar c, std::string &out)
         else
             switch_and_put(JISX0208, {bytes, 2}, out);
     } else {
+        // ESC among them: the decoder would read it, with the bytes after it, as a mode switch.
         fail(c, "ISO-2022-JP", out);
     }
 }
 
-// One byte needs no undoing unless an escape sequence comes first.
-void Iso2022Jp::Encoder::put_in(Mode mode, char byte, std::string &out)
+// One byte needs no undoing unless an escape sequence comes first. Inline, for the usual
+// character: ASCII in the current mode.
+inline void Iso2022Jp::Encoder::put_in(Mode mode, char byte, std::string &out)
 {
     if (mode == mode_)
         out += byte;

@@ -11,7 +11,10 @@
 
 namespace Qor::StringCodec {
 
-// ISO-2022-JP: ASCII, JIS X 0201 Roman and JIS X 0208, switched by escape sequences.
+// ISO-2022-JP: ASCII, JIS X 0201 Roman and JIS X 0208, switched by escape sequences. The
+// encoder refuses U+001B (ESC) as a character it cannot carry, as it refuses one that none of
+// the three sets holds: written raw, it would read back as the start of a mode switch. The
+// decoder still reads an ESC that starts no known sequence as U+001B.
 class Iso2022Jp : public StandardCodec<Iso2022Jp> {
 public:
     // With their escape sequences ESC ( B, ESC ( J and ESC $ B.

@@ -46,6 +46,27 @@ TEST(Iso2022Jp, EncoderErrors)
     EXPECT_EQ(encode(codec, TRANSLITERATE, u({0xE9})), "?");
 }
 
+// Written raw, an ESC and the bytes after it would read back as a mode switch, and every
+// character after them as another. Refused, it reads back as the error mode gives it, in
+// each mode.
+TEST(Iso2022Jp, EscapeIsACharacterItCannotCarry)
+{
+    const Iso2022Jp codec;
+    const ustring afters[] = {u({'$', 'B', '0', '!'}), u({'(', 'J', '\\', '~'}), u({'(', 'B'}),
+                              u({'$', '@', 'a'}), u({'(', 'I', '1'}), u({})};
+    for (const ustring &before : {u({'a'}), u({0xA5}), u({0x3042})}) {
+        for (const ustring &after : afters) {
+            const ustring text = before + u({0x1B}) + after;
+            SCOPED_TRACE(testing::PrintToString(text));
+            EXPECT_EQ(encode_error(codec, text), "U+001B (ISO-2022-JP)");
+            EXPECT_EQ(decode(codec, THROW_ON_ERROR, encode(codec, TRANSLITERATE, text)),
+                      before + u({'?'}) + after);
+            EXPECT_EQ(decode(codec, THROW_ON_ERROR, encode(codec, IGNORE_ERRORS, text)),
+                      before + after);
+        }
+    }
+}
+
 TEST(Iso2022Jp, EncoderModeControl)
 {
     Iso2022Jp::Encoder encoder;

@@ -1,6 +1,8 @@
 #include "strings/format_error.h"
 #include "strings/format_mismatch.h"
 #include "strings/formatter.h"
+#include "strings/lexical_error.h"
+#include "strings/lexicalconverter.h"
 #include "strings/testing/allocationhooks.h"
 
 #include <cstddef>
@@ -46,7 +48,7 @@ const std::vector<Case> &cases()
          {argument("the first string long enough to allocate"),
           argument(std::string("a second one just as long as the first")),
           argument("and a third to finish the text with")}},
-        {"%5d|%-5d|%X|%c|%e|%+------------------------------------12d|%3s|",
+        {"Literal text first: %5d|%-5d|%X|%c|%e|%+------------------------------------12d|%3s|",
          {argument(-42), argument(7u), argument(48879L), argument('z'), argument(6.02e23),
           argument(99), argument(true)}},
         {"%%%d%%%% and %i%%", {argument(-2147483647 - 1), argument(65535)}},
@@ -54,13 +56,14 @@ const std::vector<Case> &cases()
     return all;
 }
 
-// A formatter that has taken the first `given` arguments of the case.
+// A formatter that has taken the first `given` arguments of the case. A copy, whose result has
+// no room to spare beyond what a string holds in itself, so that what it takes next allocates.
 Formatter formatter_after(const Case &c, std::size_t given)
 {
     Formatter formatter(c.fmt);
     for (std::size_t i = 0; i < given; ++i)
         c.arguments[i](formatter);
-    return formatter;
+    return Formatter(formatter);
 }
 
 std::string finished(Formatter &formatter, const Case &c, std::size_t given)
@@ -76,22 +79,24 @@ TEST(FormatterErrorPaths, AConversionThatThrowsCanBeGivenItsArgumentAgain)
         const std::string expected = formatter_after(c, c.arguments.size()).str();
         for (std::size_t given = 0; given < c.arguments.size(); ++given) {
             SCOPED_TRACE(testing::Message() << c.fmt << " argument " << given);
-            AllocationHooks::fail_each_in_turn(
+            const std::size_t walked = AllocationHooks::fail_each_in_turn(
                 [&] { return formatter_after(c, given); },
                 [&](Formatter &formatter) { c.arguments[given](formatter); },
                 [&](Formatter &formatter, std::size_t) {
                     EXPECT_EQ(finished(formatter, c, given), expected);
                 });
+            EXPECT_GT(walked, 0u);
         }
     }
 }
 
 // The scanning steps on their own: the position stays with the text in the result. Arguments
-// of each length before the literal text make it grow at each of its characters.
+// of each length before the literal text, in a copy with no room to spare, make it grow at
+// each of its characters.
 TEST(FormatterErrorPaths, ScanningStepsThatThrowLeaveThePositionWithTheText)
 {
     const char *const fmt = "%s%+------------------------------------12d, 10%%, 20%% and 30%%";
-    for (std::size_t length = 40; length < 80; ++length) {
+    for (std::size_t length = 0; length < 80; ++length) {
         SCOPED_TRACE(length);
         const std::string text(length, 't');
         const auto given_text = [&] {
@@ -102,23 +107,25 @@ TEST(FormatterErrorPaths, ScanningStepsThatThrowLeaveThePositionWithTheText)
         const auto after_conversion = [&] {
             Formatter formatter = given_text();
             formatter.get_conversion();
-            return formatter;
+            return Formatter(formatter);
         };
         Formatter untouched = after_conversion();
         untouched.advance();
-        AllocationHooks::fail_each_in_turn(
+        const std::size_t walked = AllocationHooks::fail_each_in_turn(
             given_text, [](Formatter &formatter) { formatter.get_conversion(); },
             [&](Formatter &formatter, std::size_t) {
                 EXPECT_EQ(formatter.get_conversion().get_width(), 12u);
                 formatter.advance();
                 EXPECT_EQ(formatter.str(), untouched.str());
             });
-        AllocationHooks::fail_each_in_turn(
+        EXPECT_GT(walked, 0u);
+        const std::size_t walked_advance = AllocationHooks::fail_each_in_turn(
             after_conversion, [](Formatter &formatter) { formatter.advance(); },
             [&](Formatter &formatter, std::size_t) {
                 formatter.advance();
                 EXPECT_EQ(formatter.str(), untouched.str());
             });
+        EXPECT_GT(walked_advance, 0u);
     }
 }
 
@@ -135,6 +142,50 @@ TEST(FormatterErrorPaths, AConversionThatMeetsAnErrorLeavesTheFormatterAsItWas)
     EXPECT_THROW(bad_letter(1), format_error);
 }
 
+// A conversion whose fill to the width throws leaves the converter as it was: without a
+// result, or with the one it had.
+TEST(FormatterErrorPaths, AConversionThatThrowsLeavesTheConverterAsItWas)
+{
+    using Conversion = std::function<void(LexicalConverter &)>;
+    const auto conversion = [](auto value) -> Conversion {
+        return [value](LexicalConverter &conv) {
+            conv << value;
+        };
+    };
+    const struct {
+        const char *fmt;
+        Conversion convert;
+    } cases[] = {
+        {"%50d", conversion(-123)},
+        {"%-40s", conversion(std::string("short"))},
+        {"%30.3f", conversion(3.14159)},
+        {"%-24x", conversion(0xBEEFu)},
+    };
+    for (const auto &c : cases) {
+        const auto converted = [&] {
+            LexicalConverter conv{Fmt(c.fmt)};
+            c.convert(conv);
+            return conv;
+        };
+        const std::string expected = converted().get();
+        for (const bool filled : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.fmt << " filled " << filled);
+            const std::size_t walked = AllocationHooks::fail_each_in_turn(
+                [&] { return filled ? converted() : LexicalConverter{Fmt(c.fmt)}; },
+                [&](LexicalConverter &conv) { c.convert(conv); },
+                [&](LexicalConverter &conv, std::size_t) {
+                    if (filled)
+                        EXPECT_EQ(conv.get(), expected);
+                    else
+                        EXPECT_THROW(conv.get(), lexical_error);
+                    c.convert(conv);
+                    EXPECT_EQ(conv.get(), expected);
+                });
+            EXPECT_GT(walked, 0u);
+        }
+    }
+}
+
 TEST(FormatterErrorPaths, AnAssignmentThatThrowsLeavesTheFormatterAsItWas)
 {
     const std::vector<Case> &all = cases();
@@ -144,7 +195,7 @@ TEST(FormatterErrorPaths, AnAssignmentThatThrowsLeavesTheFormatterAsItWas)
         SCOPED_TRACE(testing::Message() << source.fmt << " over " << target.fmt);
         const Formatter copied = formatter_after(source, 1);
         const std::string expected = formatter_after(target, target.arguments.size()).str();
-        AllocationHooks::fail_each_in_turn(
+        const std::size_t walked = AllocationHooks::fail_each_in_turn(
             [&] { return formatter_after(target, 1); },
             [&](Formatter &formatter) { formatter = copied; },
             [&](Formatter &formatter, std::size_t) {
@@ -154,6 +205,7 @@ TEST(FormatterErrorPaths, AnAssignmentThatThrowsLeavesTheFormatterAsItWas)
                 EXPECT_EQ(finished(again, source, 1),
                           formatter_after(source, source.arguments.size()).str());
             });
+        EXPECT_GT(walked, 0u);
     }
 }
 

@@ -20,18 +20,20 @@ void LexicalConverter::result(const std::string &text)
     result(std::string(text));
 }
 
+// Filled to the width before it is stored, so that a fill that throws leaves the converter as
+// it was.
 void LexicalConverter::result(std::string &&text)
 {
-    filled_ = true;
     const std::size_t width = fmt_.get_width();
+    if (width > text.size()) {
+        const std::size_t fill = width - text.size();
+        if (fmt_.get_align() == Fmt::RIGHT)
+            text.insert(0, fill, static_cast<char>(fmt_.get_fill()));
+        else
+            text.append(fill, static_cast<char>(fmt_.get_fill()));
+    }
     text_ = std::move(text);
-    if (width <= text_.size())
-        return;
-    const std::size_t fill = width - text_.size();
-    if (fmt_.get_align() == Fmt::RIGHT)
-        text_.insert(0, fill, static_cast<char>(fmt_.get_fill()));
-    else
-        text_.append(fill, static_cast<char>(fmt_.get_fill()));
+    filled_ = true;
 }
 
 const std::string &LexicalConverter::get() const

@@ -38,7 +38,8 @@ public:
 
     const Fmt &get_fmt() const { return fmt_; }
 
-    // Stores a conversion's text, filled to the format's width.
+    // Stores a conversion's text, filled to the format's width. One that throws leaves the
+    // converter as it was.
     void result(const std::string &text);
     void result(std::string &&text);
 
