@@ -75,7 +75,7 @@ TEST(ParserErrorPaths, AParseThatRunsOutOfMemoryLeavesTheParserFailed)
     for (const auto &input : inputs) {
         const std::size_t count = statements_in(input.data);
         ASSERT_GT(count, 1u) << input.form;
-        // Each statement, and the end after the last.
+        // Each statement, and the end after the last, which may take nothing.
         for (std::size_t parsed = 0; parsed <= count; ++parsed) {
             SCOPED_TRACE(testing::Message() << input.form << " after " << parsed);
             const auto parsing_next = [&] {
@@ -90,7 +90,8 @@ TEST(ParserErrorPaths, AParseThatRunsOutOfMemoryLeavesTheParserFailed)
                     EXPECT_FALSE(parsing->parser);
                     EXPECT_EQ(parsing->parser.peek(0), nullptr);
                     EXPECT_THROW(parsing->parser.parse(), std::logic_error);
-                });
+                },
+                {.fewest_failures = parsed < count ? 1u : 0u});
         }
     }
 }
@@ -122,7 +123,8 @@ TEST(ParserErrorPaths, APeekThatRunsOutOfMemoryLeavesTheParserFailed)
                 EXPECT_FALSE(parsing->parser);
                 EXPECT_EQ(parsing->parser.peek(0), nullptr);
                 EXPECT_THROW(parsing->parser.parse(), std::logic_error);
-            });
+            },
+            {.fewest_failures = 0});
     }
     EXPECT_GT(failed, 0u);
 }

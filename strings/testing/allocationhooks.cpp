@@ -1,8 +1,11 @@
 #include "strings/testing/allocationhooks.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <new>
+
+#include <unistd.h>
 
 namespace {
 
@@ -14,14 +17,44 @@ struct ThreadHooks {
     std::size_t allocations_left = no_limit;
     std::size_t block_before_failing = 0;
     bool failing = false;
+    // A step of a walk of error paths, while one runs on the thread.
+    const Qor::Testing::AllocationHooks::WalkLimits *step_limits = nullptr;
+    std::uint64_t step_allocations = 0;
+    std::uint64_t step_bytes = 0;
 };
 
 thread_local ThreadHooks hooks;
+
+// Written without allocating: the heap is what ran away.
+[[noreturn]] void end_runaway_step()
+{
+    char message[256];
+    const int length = std::snprintf(
+        message, sizeof message,
+        "AllocationHooks: a step of a walk of error paths asked for %llu allocations, %llu "
+        "bytes, past its limits: its call runs away\n",
+        static_cast<unsigned long long>(hooks.step_allocations),
+        static_cast<unsigned long long>(hooks.step_bytes));
+    if (length > 0)
+        (void)!write(STDERR_FILENO, message, static_cast<std::size_t>(length));
+    std::abort();
+}
+
+void count_in_step(std::size_t bytes)
+{
+    ++hooks.step_allocations;
+    hooks.step_bytes += bytes;
+    if (hooks.step_allocations > hooks.step_limits->most_allocations_a_step ||
+        hooks.step_bytes > hooks.step_limits->most_bytes_a_step)
+        end_runaway_step();
+}
 
 // Counts an allocation of `bytes` and tells whether it is made to fail.
 bool armed_to_fail(std::size_t bytes)
 {
     ++hooks.made;
+    if (hooks.step_limits)
+        count_in_step(bytes);
     if (hooks.failing || hooks.allocations_left == 0) {
         hooks.failing = true;
         return true;
@@ -80,6 +113,18 @@ void AllocationHooks::disarm()
     hooks.allocations_left = no_limit;
     hooks.block_before_failing = 0;
     hooks.failing = false;
+}
+
+AllocationHooks::BoundedStep::BoundedStep(const WalkLimits &limits)
+{
+    hooks.step_limits = &limits;
+    hooks.step_allocations = 0;
+    hooks.step_bytes = 0;
+}
+
+AllocationHooks::BoundedStep::~BoundedStep()
+{
+    hooks.step_limits = nullptr;
 }
 
 } // namespace Qor::Testing
