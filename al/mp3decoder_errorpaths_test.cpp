@@ -216,6 +216,28 @@ TEST_P(Mp3DecoderErrorPaths, ReadsOverAStreamThatFailsOnceGiveEverySampleOnce)
     EXPECT_GT(walked, 0u);
 }
 
+// The error that a read held for the next read belonged to where reading was.
+TEST(Mp3DecoderHeldError, ASeekDropsIt)
+{
+    const std::string data = read_bytes(make_mp3(fixtures()[0]));
+    const auto first_samples = [&](SoundDecoder &decoder) {
+        return read_some(decoder, 8192);
+    };
+    const std::string expected = [&] {
+        IO::Memory in(data.data(), static_cast<unsigned>(data.size()));
+        Mp3Decoder decoder(in);
+        return first_samples(decoder);
+    }();
+    IO::TestStream below(data, IO::M_READ);
+    below.max_read = 700;
+    Mp3Decoder decoder(below);
+    below.fail_at_call = below.calls + 1;
+    ASSERT_NE(read_some(decoder, 65536).size(), 0u);
+    ASSERT_GE(below.calls, below.fail_at_call) << "no failure held";
+    decoder.seek(0);
+    EXPECT_TRUE(first_samples(decoder) == expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, Mp3DecoderErrorPaths, ::testing::ValuesIn(fixtures()),
                          [](const auto &info) { return std::string(info.param.name); });
 
