@@ -8,6 +8,7 @@
 #include <deque>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include <algorithm>
 #include <mad.h>
@@ -192,8 +193,15 @@ bool Mp3Decoder::refill()
     if (kept >= in_buf_size)
         kept = 0;
     unsigned got = 0;
-    if (!guard_added)
-        got = in->read(reinterpret_cast<char *>(in_buf.get()) + kept, in_buf_size - kept);
+    if (!guard_added) {
+        try {
+            got = in->read(reinterpret_cast<char *>(in_buf.get()) + kept, in_buf_size - kept);
+        } catch (...) {
+            // The kept bytes have moved: the next refill must find them where they are now.
+            mad_stream_buffer(&stream, in_buf.get(), kept);
+            throw;
+        }
+    }
     bool arrived = got > 0;
     if (!arrived && !guard_added) {
         // libmad decodes a frame only when more bytes follow it; this lets it do the last.
@@ -348,6 +356,8 @@ void Mp3Decoder::seek(unsigned offset)
         in->seek(position, IO::S_BEG);
         throw;
     }
+    // An error held for the next read belonged to where reading was.
+    held_error = nullptr;
 }
 
 void Mp3Decoder::move_to(unsigned offset)
@@ -372,13 +382,26 @@ void Mp3Decoder::move_to(unsigned offset)
 
 unsigned Mp3Decoder::read(char *buffer, unsigned size)
 {
+    if (held_error)
+        std::rethrow_exception(std::exchange(held_error, nullptr));
     unsigned channels = get_n_channels(format);
     unsigned unit = 2 * channels;
     unsigned written = 0;
     const mad_pcm &pcm = mad->synth.pcm;
     while (size - written >= unit) {
         if (read_pos >= pcm.length) {
-            if (!decode_frame())
+            bool decoded;
+            try {
+                decoded = decode_frame();
+            } catch (...) {
+                // The samples written came from frames the decoder has moved past: they are
+                // delivered, and the error comes at the next call.
+                if (written == 0)
+                    throw;
+                held_error = std::current_exception();
+                break;
+            }
+            if (!decoded)
                 break;
             continue;
         }

@@ -4,6 +4,7 @@
 #include "al/sounddecoder.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@ public:
     ~Mp3Decoder() override;
 
     void seek(unsigned offset) override;
+    // Where decoding fails after samples were written, they are delivered and the error comes
+    // at the next read.
     unsigned read(char *buffer, unsigned size) override;
 
     // Whether the first bytes of a stream look like MPEG audio.
@@ -67,6 +70,8 @@ private:
     bool guard_added = false;
     // A frame header was read whose audio is not decoded yet.
     bool header_pending = false;
+    // The error of a read that delivered samples first, for the next read.
+    std::exception_ptr held_error;
 };
 
 } // namespace Qor::AL

@@ -1,16 +1,21 @@
 #include "al/mp3decoder.h"
 #include "al/testsounds.h"
+#include "io/bufferedfile.h"
 #include "io/memory.h"
+#include "io/teststream.h"
 #include "strings/testing/allocationhooks.h"
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 // Every allocation of a seek made to fail in turn: the decoder must then read on from where it
-// was, and a seek made again must land where an untouched decoder's does.
+// was, and a seek made again must land where an untouched decoder's does. Every allocation of
+// reading a file to its end made to fail in turn: reading on must give every sample once.
 
 namespace Qor::AL {
 namespace {
@@ -34,6 +39,26 @@ std::string read_some(SoundDecoder &decoder, unsigned size)
     return bytes;
 }
 
+// Until the decoder has refilled its input buffer, and three frames more: the stream's
+// position matters from the refill on, and a failed seek restores the buffer.
+std::string read_past_refill(Decoding &d, unsigned frame_bytes)
+{
+    const IO::SeekOffset position = d.in.tell();
+    std::string bytes;
+    for (std::string piece;
+         d.in.tell() == position && !(piece = read_some(d.decoder, frame_bytes)).empty();)
+        bytes += piece;
+    return bytes + read_some(d.decoder, 3 * frame_bytes);
+}
+
+std::string read_to_end(SoundDecoder &decoder)
+{
+    std::string bytes;
+    for (std::string piece; !(piece = read_some(decoder, 65536)).empty();)
+        bytes += piece;
+    return bytes;
+}
+
 class Mp3DecoderErrorPaths : public ::testing::TestWithParam<Fixture> {};
 
 TEST_P(Mp3DecoderErrorPaths, ASeekThatThrowsLeavesTheDecoderWhereItWas)
@@ -42,28 +67,175 @@ TEST_P(Mp3DecoderErrorPaths, ASeekThatThrowsLeavesTheDecoderWhereItWas)
     const unsigned frame = GetParam().frame;
     const unsigned unit = 2 * GetParam().channels;
     const unsigned span = 3 * frame * unit;
+    const unsigned far = 30 * frame * unit;
     // Read up to a point inside a frame, then seek back, forward, and to the start.
     for (const unsigned read_before : {0u, 5 * frame * unit + 6 * unit}) {
-        for (const unsigned target : {0u, 2 * frame * unit + 10 * unit, 30 * frame * unit}) {
+        for (const unsigned target : {0u, 2 * frame * unit + 10 * unit, far}) {
             SCOPED_TRACE(testing::Message() << "read " << read_before << " seek " << target);
             const auto decoding = [&] {
                 auto d = std::make_unique<Decoding>(data);
                 read_some(d->decoder, read_before);
                 return d;
             };
-            const std::string next = read_some(decoding()->decoder, span);
+            // Past the input buffer that a failed seek restores, the stream's position
+            // matters; decoding that far costs, so once, after the seek that moves it most.
+            const bool past_refill = read_before == 0 && target == far;
+            const auto read_on = [&](Decoding &d) {
+                return past_refill ? read_past_refill(d, frame * unit) : read_some(d.decoder, span);
+            };
+            const auto first = decoding();
+            const IO::SeekOffset position = first->in.tell();
+            const std::string next = read_on(*first);
             auto untouched = decoding();
             untouched->decoder.seek(target);
             const std::string after_seek = read_some(untouched->decoder, span);
-            AllocationHooks::fail_each_in_turn(
+            const std::size_t walked = AllocationHooks::fail_each_in_turn(
                 decoding, [&](auto &d) { d->decoder.seek(target); },
                 [&](auto &d, std::size_t) {
-                    EXPECT_TRUE(read_some(d->decoder, span) == next);
+                    EXPECT_EQ(d->in.tell(), position) << "the stream's position";
+                    EXPECT_TRUE(read_on(*d) == next);
                     d->decoder.seek(target);
                     EXPECT_TRUE(read_some(d->decoder, span) == after_seek);
                 });
+            EXPECT_GT(walked, 0u);
         }
     }
+}
+
+// The read that finds the file's end fails where telling that end runs out of memory, with
+// samples written before it in the call or none.
+TEST_P(Mp3DecoderErrorPaths, AFileReadToItsEndAfterAFailureGivesEverySampleOnce)
+{
+    const std::string path = make_mp3(GetParam()).string();
+    const std::string whole = [&] {
+        IO::BufferedFile in(path);
+        Mp3Decoder decoder(in);
+        return read_to_end(decoder);
+    }();
+    struct FileDecoding {
+        explicit FileDecoding(const std::string &path, std::size_t size)
+            : in(path)
+            , decoder(in)
+            , pcm(size, '\0')
+        {}
+        IO::BufferedFile in;
+        Mp3Decoder decoder;
+        // Allocated before: only the decoder and its stream allocate while reading.
+        std::string pcm;
+        std::size_t count = 0;
+    };
+    for (const unsigned chunk : {2 * GetParam().channels, 65536u}) {
+        SCOPED_TRACE(testing::Message() << "reads of " << chunk);
+        const auto read_on = [&](FileDecoding &d) {
+            while (const unsigned n = d.decoder.read(
+                       d.pcm.data() + d.count,
+                       static_cast<unsigned>(std::min<std::size_t>(chunk, d.pcm.size() - d.count))))
+                d.count += n;
+        };
+        const std::size_t walked = AllocationHooks::fail_each_in_turn(
+            [&] { return std::make_unique<FileDecoding>(path, whole.size() + 65536); },
+            [&](auto &d) { read_on(*d); },
+            [&](auto &d, std::size_t) {
+                // An error held for the next read comes first.
+                try {
+                    read_on(*d);
+                } catch (const std::bad_alloc &) {
+                    read_on(*d);
+                }
+                EXPECT_TRUE(d->pcm.compare(0, d->count, whole) == 0)
+                    << d->count << " bytes instead of " << whole.size();
+            });
+        EXPECT_GT(walked, 0u);
+    }
+}
+
+// Over a stream that delivers less than a frame or two a read and fails once at each of its
+// calls in turn, as a disk that fails for a moment: the decoder keeps the bytes it held, and
+// reading on gives every sample once. A stretch of zeros, as in a damaged file, makes the
+// decoder look for the next frame, which it may find early in its buffer: the bytes it keeps
+// then move onto themselves.
+TEST_P(Mp3DecoderErrorPaths, ReadsOverAStreamThatFailsOnceGiveEverySampleOnce)
+{
+    constexpr unsigned read_size = 700;
+    constexpr unsigned damage_at = 3000;
+    constexpr unsigned damage = 1200;
+    std::string data = read_bytes(make_mp3(GetParam()));
+    data.insert(damage_at, damage, '\0');
+    const unsigned frame_bytes = 2 * GetParam().channels * GetParam().frame;
+    struct Limited : IO::TestStream {
+        explicit Limited(const std::string &data)
+            : TestStream(data, IO::M_READ)
+        {
+            max_read = read_size;
+        }
+    };
+    struct StreamDecoding {
+        explicit StreamDecoding(const std::string &data)
+            : below(data)
+            , decoder(below)
+        {}
+        Limited below;
+        Mp3Decoder decoder;
+        std::string pcm;
+        int failures = 0;
+
+        // Until the stream has passed position or the output has reached size.
+        void read_on(IO::SeekOffset position, std::size_t size)
+        {
+            try {
+                while (below.position < position || pcm.size() < size) {
+                    const std::string piece = read_some(decoder, 4096);
+                    if (piece.empty())
+                        return;
+                    pcm += piece;
+                }
+            } catch (const IO::TestStream::failure &) {
+                ++failures;
+            }
+        }
+    };
+    const IO::SeekOffset past_damage = damage_at + damage + 2 * read_size;
+    const std::string expected = [&] {
+        StreamDecoding d(data);
+        d.read_on(past_damage, 0);
+        d.read_on(0, d.pcm.size() + 12 * frame_bytes);
+        return d.pcm;
+    }();
+    const unsigned walked = IO::fail_each_call_in_turn(
+        [&] { return std::make_unique<StreamDecoding>(data); },
+        [&](auto &d) { d->read_on(past_damage, 0); },
+        [&](auto &d) {
+            // An error held for the next read comes first.
+            if (d->failures == 0)
+                d->read_on(0, expected.size());
+            d->read_on(0, expected.size());
+            EXPECT_EQ(d->failures, 1) << "the error of the stream told once";
+            EXPECT_TRUE(d->pcm.compare(0, expected.size(), expected) == 0)
+                << d->pcm.size() << " bytes for " << expected.size();
+        });
+    EXPECT_GT(walked, 0u);
+}
+
+// The error that a read held for the next read belonged to where reading was.
+TEST(Mp3DecoderHeldError, ASeekDropsIt)
+{
+    const std::string data = read_bytes(make_mp3(fixtures()[0]));
+    const auto first_samples = [&](SoundDecoder &decoder) {
+        return read_some(decoder, 8192);
+    };
+    const std::string expected = [&] {
+        IO::Memory in(data.data(), static_cast<unsigned>(data.size()));
+        Mp3Decoder decoder(in);
+        return first_samples(decoder);
+    }();
+    IO::TestStream below(data, IO::M_READ);
+    below.max_read = 700;
+    Mp3Decoder decoder(below);
+    below.fail_at_call = below.calls + 1;
+    ASSERT_NE(read_some(decoder, 65536).size(), 0u);
+    ASSERT_GE(below.calls, below.fail_at_call) << "no failure held";
+    decoder.seek(0);
+    EXPECT_TRUE(first_samples(decoder) == expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Mp3DecoderErrorPaths, ::testing::ValuesIn(fixtures()),

@@ -9,7 +9,11 @@ Base::Base() = default;
 
 Base::~Base()
 {
-    signal_deleted.emit();
+    // A destructor that throws ends the process; memory running out for the emission must not.
+    try {
+        signal_deleted.emit();
+    } catch (...) {
+    }
 }
 
 unsigned Base::put(char c)
@@ -54,8 +58,16 @@ void Base::set_eof()
 {
     if (eof_)
         return;
+    // Set while the listeners run, so that one that reads finds the end without a second
+    // emission; cleared again when the emission throws, so that the end is told at the next
+    // call that finds it.
     eof_ = true;
-    signal_end_of_file.emit();
+    try {
+        signal_end_of_file.emit();
+    } catch (...) {
+        eof_ = false;
+        throw;
+    }
 }
 
 Mutex &Base::get_mutex()

@@ -68,12 +68,14 @@ using SeekOffset = std::int64_t;
 // means nothing more came, and eof() tells whether the end was reached.
 class Base : private NonCopyable {
 public:
-    // Emitted once per transition into the end-of-stream state.
+    // Emitted once per transition into the end-of-stream state. An emission that throws leaves
+    // the stream short of its end, which the next call that finds the end tells again.
     sigc::signal<void> signal_end_of_file;
     // Emitted just before the stream moves its position or hands its data to the system, so
     // that wrappers write out what they hold or remember to restore their position.
     sigc::signal<void> signal_flush_required;
-    // Emitted as the last act of destruction; listeners must not call the stream.
+    // Emitted as the last act of destruction; listeners must not call the stream. Errors of the
+    // emission are lost, memory running out for it included: the listeners are then not told.
     sigc::signal<void> signal_deleted;
 
     virtual ~Base();
@@ -142,7 +144,8 @@ protected:
     // Throws invalid_access when m and the stream's mode share no bit.
     void check_access(Mode m) const;
     void set_mode(Mode mode) { mode_ = mode; }
-    // Sets the flag and emits signal_end_of_file when it was clear.
+    // Sets the flag and emits signal_end_of_file when it was clear. An emission that throws
+    // clears the flag again: the stream's next call that finds the end tells it.
     void set_eof();
     // Assigns the flag without a signal.
     void set_eof_flag(bool eof) { eof_ = eof; }

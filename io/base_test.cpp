@@ -2,9 +2,12 @@
 #include "io/invalid_access.h"
 #include "io/print.h"
 #include "io/teststream.h"
+#include "strings/testing/allocationhooks.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,6 +152,18 @@ TEST(BaseTest, DeletedSignalFollowsConcreteDestructor)
         stream.signal_deleted.connect([&] { events.push_back("deleted"); });
     }
     EXPECT_EQ((std::vector<std::string>{"destructor", "deleted"}), events);
+}
+
+TEST(BaseTest, AStreamDestroyedWhereMemoryHasRunOutEndsNothing)
+{
+    const std::size_t walked = Testing::AllocationHooks::fail_each_in_turn(
+        [] {
+            auto stream = std::make_unique<TestStream>();
+            stream->signal_deleted.connect([] {});
+            return stream;
+        },
+        [](auto &stream) { stream.reset(); }, [](auto &, std::size_t) {});
+    EXPECT_GT(walked, 0u);
 }
 
 TEST(BaseTest, PrintWritesFormattedText)

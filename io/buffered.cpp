@@ -134,21 +134,39 @@ unsigned Buffered::do_read(char *data, unsigned size)
     } else {
         copy(data, read_next_, head);
         read_next_ = read_end_ = nullptr;
-        const unsigned rest = size - head;
-        if (rest < capacity_) {
-            char *const start = buffer_.get();
-            const unsigned got = below_.read(start, capacity_);
-            const unsigned taken = std::min(rest, got);
-            copy(data + head, start, taken);
-            read_next_ = start + taken;
-            read_end_ = start + got;
-            count = head + taken;
-        } else {
-            count = head + below_.read(data + head, rest);
+        try {
+            count = head + read_below(data + head, size - head);
+        } catch (...) {
+            // The call delivers nothing: what it took from the window goes back.
+            restore_read_ahead(data, head);
+            throw;
         }
     }
     set_eof_flag(below_.eof() && read_next_ == read_end_);
     return count;
+}
+
+// Reads the rest of a read whose window is empty: through the buffer when it is smaller.
+unsigned Buffered::read_below(char *data, unsigned size)
+{
+    if (size >= capacity_)
+        return below_.read(data, size);
+    char *const start = buffer_.get();
+    const unsigned got = below_.read(start, capacity_);
+    const unsigned taken = std::min(size, got);
+    copy(data, start, taken);
+    read_next_ = start + taken;
+    read_end_ = start + got;
+    return taken;
+}
+
+// Below may have filled the buffer before it threw: the bytes come back from their copy.
+void Buffered::restore_read_ahead(const char *bytes, unsigned size)
+{
+    char *const start = buffer_.get();
+    copy(start, bytes, size);
+    read_next_ = start;
+    read_end_ = start + size;
 }
 
 unsigned Buffered::put(char c)

@@ -45,6 +45,8 @@ private:
     void set_op(Mode op);
     void write_pending();
     void drop_read_ahead();
+    unsigned read_below(char *data, unsigned size);
+    void restore_read_ahead(const char *bytes, unsigned size);
     char *limit() const { return buffer_.get() + capacity_; }
     // The bytes between begin and end: never more than the capacity, so they fit its type.
     unsigned held() const { return static_cast<unsigned>(end_ - begin_); }

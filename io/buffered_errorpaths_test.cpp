@@ -1,18 +1,27 @@
 #include "io/buffered.h"
 #include "io/bufferedfile.h"
+#include "io/memory.h"
+#include "io/slice.h"
 #include "io/testdir.h"
 #include "io/teststream.h"
+#include "io/zlibcompressed.h"
 #include "strings/testing/allocationhooks.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <new>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
-// Every allocation of a call on a buffered stream made to fail in turn: no byte may be lost or
-// read twice, so that the calls after it give what an untouched stream gives.
+// Every allocation of a call on a buffered stream made to fail in turn, and every call that a
+// stream over another makes on it: no byte may be lost or read twice, nor put out twice, so
+// that the calls after it give what an untouched stream gives.
 
 namespace Qor::IO {
 namespace {
@@ -110,6 +119,372 @@ TEST(BufferedErrorPaths, AFileGetlineThatThrowsKeepsItsPositionWithTheBytesItToo
                           start + static_cast<SeekOffset>(reading->line.size()));
                 expect_lines(reading->file, reading->line, lines, first);
             });
+    }
+}
+
+// Reads in pieces of the sizes given, the last repeating, until a read delivers nothing; a
+// piece of 0 is a byte read with get(). The bytes go to a buffer allocated before.
+struct PieceReader {
+    std::vector<unsigned> pieces;
+    std::string bytes = std::string(3 * BufferedFile::buffer_size, '\0');
+    unsigned count = 0;
+    unsigned reads = 0;
+
+    void read_to_end(Base &stream)
+    {
+        while (count < bytes.size()) {
+            const unsigned piece = pieces[std::min<std::size_t>(reads, pieces.size() - 1)];
+            ++reads;
+            const unsigned n = piece == 0 ? get(stream) : read(stream, piece);
+            if (n == 0)
+                return;
+            count += n;
+        }
+        ADD_FAILURE() << "more bytes than expected";
+    }
+    std::string delivered() const { return bytes.substr(0, count); }
+
+private:
+    unsigned read(Base &stream, unsigned size)
+    {
+        return stream.read(bytes.data() + count,
+                           std::min(size, static_cast<unsigned>(bytes.size()) - count));
+    }
+    unsigned get(Base &stream)
+    {
+        const int c = stream.get();
+        if (c == -1)
+            return 0;
+        bytes[count] = static_cast<char>(c);
+        return 1;
+    }
+};
+
+// The read that finds the end fails where telling it runs out of memory: no byte of it is
+// lost, and the next read reaches the end and tells it to every listener, once.
+TEST(BufferedErrorPaths, AFileReadThatFindsTheEndLosesNoByteAndTellsTheEnd)
+{
+    TestDir dir;
+    const std::string text = "abcdefghij";
+    const std::string path = dir.create("text", text);
+    struct Reading {
+        explicit Reading(const std::string &path, const std::vector<unsigned> &pieces)
+            : file(path)
+            , reader{pieces}
+        {
+            file.signal_end_of_file.connect([this] { ++ends; });
+        }
+        BufferedFile file;
+        PieceReader reader;
+        int ends = 0;
+    };
+    // The end found with bytes read ahead in the window, for a read through the buffer and
+    // one larger than it, and with the window empty.
+    const std::vector<std::vector<unsigned>> cases = {
+        {4}, {3, BufferedFile::buffer_size + 1}, {16}};
+    for (const std::vector<unsigned> &pieces : cases) {
+        SCOPED_TRACE(testing::Message() << "first piece " << pieces[0]);
+        const std::size_t walked = AllocationHooks::fail_each_in_turn(
+            [&] { return std::make_unique<Reading>(path, pieces); },
+            [](auto &reading) { reading->reader.read_to_end(reading->file); },
+            [&](auto &reading, std::size_t) {
+                reading->reader.read_to_end(reading->file);
+                EXPECT_EQ(reading->reader.delivered(), text);
+                EXPECT_TRUE(reading->file.eof());
+                EXPECT_EQ(reading->ends, 1);
+                EXPECT_EQ(reading->file.tell(), static_cast<SeekOffset>(text.size()));
+            });
+        EXPECT_GT(walked, 0u);
+    }
+}
+
+// Printable bytes that do not compress much, without newlines.
+std::string noise_line(std::size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string line(size, '\0');
+    for (char &c : line)
+        c = static_cast<char>('!' + random() % 90);
+    return line;
+}
+
+std::string compressed(const std::string &text)
+{
+    TestStream below;
+    {
+        ZlibCompressed writer(below, M_WRITE, 9);
+        writer.write(text.data(), static_cast<unsigned>(text.size()));
+    }
+    return below.data;
+}
+
+// Compressed beyond one read of the compressed stream, so that a read below finds the file's
+// end after it took the last bytes.
+TEST(BufferedErrorPaths, ACompressedFileReadByLinesReachesItsEnd)
+{
+    TestDir dir;
+    const std::vector<std::string> lines = {noise_line(700, 1), "", noise_line(900, 2),
+                                            noise_line(30, 3)};
+    const std::string text = joined(lines);
+    const std::string path = dir.create("text.z", compressed(text));
+    ASSERT_GT(dir.content("text.z").size(), 1100u);
+    struct Reading {
+        Reading(const std::string &path, std::size_t size)
+            : file(path)
+        {
+            delivered.reserve(size);
+        }
+        BufferedFile file;
+        ZlibCompressed text{file, M_READ, 9};
+        std::string line;
+        // Within its capacity: only the stream allocates.
+        std::string delivered;
+    };
+    // A getline that throws leaves the bytes it took in the line.
+    const auto read_on = [](Reading &r) {
+        for (int i = 0; i < 10; ++i) {
+            r.delivered += r.line;
+            r.line.clear();
+            if (!r.text.getline(r.line))
+                return;
+            r.delivered += r.line;
+            r.delivered += '\n';
+            r.line.clear();
+        }
+        ADD_FAILURE() << "no end";
+    };
+    const std::size_t walked = AllocationHooks::fail_each_in_turn(
+        [&] { return std::make_unique<Reading>(path, 2 * text.size()); },
+        [&](auto &reading) { read_on(*reading); },
+        [&](auto &reading, std::size_t) {
+            // An error held for the next call comes first.
+            try {
+                read_on(*reading);
+            } catch (const std::bad_alloc &) {
+                read_on(*reading);
+            }
+            EXPECT_TRUE(reading->delivered == text);
+            EXPECT_TRUE(reading->text.eof());
+        });
+    EXPECT_GT(walked, 0u);
+}
+
+// A writer made, written and handed to the system step by step: where a step fails, the
+// steps again from there give the whole text, each byte once.
+TEST(BufferedErrorPaths, ACompressedFileWriteThatThrowsPutsOutEveryByteOnce)
+{
+    TestDir dir;
+    const std::vector<std::string> pieces = {noise_line(3000, 4), noise_line(10, 5),
+                                             noise_line(2000, 6)};
+    std::string text;
+    for (const std::string &piece : pieces)
+        text += piece;
+    struct Writing {
+        explicit Writing(const std::string &path)
+            : file(path, M_WRITE)
+        {}
+        File file;
+        std::unique_ptr<ZlibCompressed> writer;
+        std::size_t written = 0;
+        std::size_t synced = 0;
+    };
+    const auto write_on = [&](Writing &w) {
+        if (!w.writer)
+            w.writer = std::make_unique<ZlibCompressed>(w.file, M_WRITE, 6);
+        for (; w.synced < pieces.size(); ++w.synced) {
+            if (w.written == w.synced) {
+                const std::string &piece = pieces[w.written];
+                ASSERT_EQ(w.writer->write(piece.data(), static_cast<unsigned>(piece.size())),
+                          piece.size());
+                ++w.written;
+            }
+            w.file.sync();
+        }
+    };
+    const std::string path = dir.path("text.z");
+    const std::size_t walked = AllocationHooks::fail_each_in_turn(
+        [&] { return std::make_unique<Writing>(path); }, [&](auto &w) { write_on(*w); },
+        [&](auto &w, std::size_t) {
+            write_on(*w);
+            w->writer.reset();
+            BufferedFile file(path);
+            ZlibCompressed reader(file, M_READ, 9);
+            PieceReader out{{1000}};
+            out.read_to_end(reader);
+            EXPECT_TRUE(out.delivered() == text);
+            EXPECT_TRUE(reader.eof());
+        });
+    EXPECT_GT(walked, 0u);
+}
+
+// Streams over a stream whose calls each throw once in turn, as a disk that fails for a moment:
+// a read that throws delivers nothing and takes nothing, or delivers what it has and throws at
+// the next call; either way the reads after it give every byte once.
+TEST(StreamsOverAFailingStream, AReadThatThrowsLosesNoByte)
+{
+    std::string digits;
+    for (unsigned i = 0; i < 300; ++i)
+        digits += static_cast<char>('0' + i % 10);
+    const std::string text = noise_line(3000, 7) + "\n" + digits;
+    struct Case {
+        const char *name;
+        std::string data;
+        // Bytes below delivers at most per call.
+        unsigned max_read;
+        std::function<std::unique_ptr<Base>(Seekable &)> over;
+        // Sizes of the reads; 0 reads a byte with get().
+        std::vector<unsigned> pieces;
+    };
+    const Case cases[] = {
+        {"buffered",
+         digits,
+         ~0u,
+         [](Seekable &below) { return std::make_unique<Buffered>(below, 4); },
+         {3}},
+        {"buffered, large reads",
+         digits,
+         ~0u,
+         [](Seekable &below) { return std::make_unique<Buffered>(below, 16); },
+         {5, 40, 7}},
+        {"slice",
+         digits,
+         64,
+         [](Seekable &below) { return std::make_unique<Slice>(below, 0, 300); },
+         {7}},
+        {"compressed",
+         compressed(text),
+         50,
+         [](Seekable &below) { return std::make_unique<ZlibCompressed>(below, M_READ, 9); },
+         {100}},
+        {"compressed, by get",
+         compressed(text),
+         50,
+         [](Seekable &below) { return std::make_unique<ZlibCompressed>(below, M_READ, 9); },
+         {0}},
+    };
+    struct Reading {
+        TestStream below;
+        std::unique_ptr<Base> stream;
+        PieceReader reader;
+        int failures = 0;
+
+        void read_to_end()
+        {
+            try {
+                reader.read_to_end(*stream);
+            } catch (const TestStream::failure &) {
+                ++failures;
+            }
+        }
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string &expected = c.data == digits ? digits : text;
+        const unsigned walked = fail_each_call_in_turn(
+            [&] {
+                auto reading = std::make_unique<Reading>();
+                reading->below.data = c.data;
+                reading->below.max_read = c.max_read;
+                reading->stream = c.over(reading->below);
+                reading->reader.pieces = c.pieces;
+                return reading;
+            },
+            [](auto &reading) { reading->read_to_end(); },
+            [&](auto &reading) {
+                // An error held for the next call comes first.
+                if (reading->failures == 0)
+                    reading->read_to_end();
+                reading->read_to_end();
+                EXPECT_EQ(reading->failures, 1) << "the error of below told once";
+                EXPECT_TRUE(reading->reader.delivered() == expected);
+                EXPECT_TRUE(reading->stream->eof());
+            });
+        EXPECT_GT(walked, 0u);
+    }
+}
+
+// A write that throws either took nothing, and may be made again, or throws for good with every
+// later write, what it took going out once: nothing goes out twice without an error.
+TEST(StreamsOverAFailingStream, AWriteThatThrowsPutsNothingOutTwice)
+{
+    const std::vector<std::string> pieces = {std::string(5, 'p'), noise_line(20000, 8),
+                                             std::string(12, 'r'), noise_line(40, 9)};
+    std::string text;
+    for (const std::string &piece : pieces)
+        text += piece;
+    struct Writing {
+        TestStream below;
+        std::unique_ptr<Base> writer;
+        std::size_t written = 0;
+    };
+    struct Case {
+        const char *name;
+        std::function<std::unique_ptr<Base>(Base &)> over;
+        // Flushes the writer, and at the end finishes it.
+        std::function<void(Writing &, bool)> flush;
+        std::function<std::string(const std::string &)> decoded;
+        bool may_refuse;
+    };
+    const Case cases[] = {
+        {"buffered", [](Base &below) { return std::make_unique<Buffered>(below, 16); },
+         [](Writing &w, bool) { static_cast<Buffered &>(*w.writer).flush(); },
+         [](const std::string &data) { return data; }, false},
+        {"compressed",
+         [](Base &below) { return std::make_unique<ZlibCompressed>(below, M_WRITE, 6); },
+         [](Writing &w, bool end) {
+             if (end)
+                 w.writer.reset();
+             else
+                 static_cast<ZlibCompressed &>(*w.writer).flush();
+         },
+         [](const std::string &data) {
+             Memory below(data.data(), static_cast<unsigned>(data.size()));
+             ZlibCompressed reader(below, M_READ, 9);
+             PieceReader out{{1000}};
+             out.read_to_end(reader);
+             EXPECT_TRUE(reader.eof());
+             return out.delivered();
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto write_on = [&](Writing &w) {
+            for (; w.written < pieces.size(); ++w.written)
+                w.writer->write(pieces[w.written].data(),
+                                static_cast<unsigned>(pieces[w.written].size()));
+            c.flush(w, false);
+        };
+        const unsigned walked = fail_each_call_in_turn(
+            [&] {
+                auto writing = std::make_unique<Writing>();
+                writing->writer = c.over(writing->below);
+                return writing;
+            },
+            [&](auto &w) { write_on(*w); },
+            [&](auto &w) {
+                bool refused = false;
+                try {
+                    write_on(*w);
+                } catch (const std::runtime_error &) {
+                    refused = true;
+                    // Refused for good.
+                    EXPECT_THROW(w->writer->write("x", 1), std::runtime_error);
+                }
+                c.flush(*w, true);
+                const std::string out = c.decoded(w->below.data);
+                if (!refused) {
+                    EXPECT_TRUE(out == text);
+                    return;
+                }
+                EXPECT_TRUE(c.may_refuse);
+                std::string before;
+                for (std::size_t i = 0; i < w->written; ++i)
+                    before += pieces[i];
+                EXPECT_TRUE(out.starts_with(before)) << "a byte written before was lost";
+                EXPECT_TRUE(text.starts_with(out)) << "a byte went out twice";
+            });
+        EXPECT_GT(walked, 0u);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include <algorithm>
 #include <zlib.h>
@@ -134,6 +135,8 @@ void ZlibCompressed::flush()
 unsigned ZlibCompressed::do_write(const char *data, unsigned size)
 {
     check_access(M_WRITE);
+    if (writes_refused_)
+        throw std::runtime_error("ZlibCompressed: a write failed after its bytes were compressed");
     if (size == 0)
         return 0;
     z_stream &z = *stream_;
@@ -149,7 +152,15 @@ unsigned ZlibCompressed::do_write(const char *data, unsigned size)
     } release{z};
     z.next_in = bytes(const_cast<char *>(data));
     z.avail_in = size;
-    compress(Z_NO_FLUSH);
+    try {
+        compress(Z_NO_FLUSH);
+    } catch (...) {
+        // deflate cannot give back the bytes it took, which go out with the next output: the
+        // caller, told that the write failed, would write them again.
+        if (z.avail_in != size)
+            writes_refused_ = true;
+        throw;
+    }
     return size - z.avail_in;
 }
 
@@ -183,11 +194,23 @@ int ZlibCompressed::do_get()
 
 unsigned ZlibCompressed::inflate_into(char *data, unsigned size)
 {
+    if (below_error_)
+        std::rethrow_exception(std::exchange(below_error_, nullptr));
     z_stream &z = *stream_;
     unsigned delivered = 0;
     while (delivered < size && !stream_end_ && !truncated_) {
         if (z.avail_in == 0) {
-            const unsigned n = below_.read(buffer_.get(), buffer_size);
+            unsigned n;
+            try {
+                n = below_.read(buffer_.get(), buffer_size);
+            } catch (...) {
+                // Inflated bytes cannot go back into zlib: they are delivered, and the error
+                // comes at the next call.
+                if (delivered == 0)
+                    throw;
+                below_error_ = std::current_exception();
+                break;
+            }
             if (n == 0) {
                 // Without the end, below merely has nothing yet.
                 truncated_ = below_.eof();

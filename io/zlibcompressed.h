@@ -4,6 +4,7 @@
 #include "io/base.h"
 #include "io/flushlistener.h"
 
+#include <exception>
 #include <memory>
 
 #include <sigc++/trackable.h>
@@ -14,6 +15,11 @@ namespace Qor::IO {
 
 // Compresses what is written to it, or decompresses what is read from it, in the zlib format
 // over another stream. One object works in one direction only.
+//
+// Where below fails after bytes were inflated for the caller, the read delivers them and the
+// error comes at the next call. A write whose bytes deflate took before below failed cannot
+// give them back: it throws, and so does every later write, rather than put them out twice;
+// what it took still goes out with a flush or the end of the stream.
 class ZlibCompressed : public Base, public sigc::trackable {
 public:
     // Reads or writes as below allows; below must allow exactly one of the two.
@@ -59,6 +65,11 @@ private:
     bool stream_end_ = false;
     // Below ended before the compressed data did.
     bool truncated_ = false;
+    // Reading: an error of below that came after bytes were inflated for the caller, thrown
+    // at the next call.
+    std::exception_ptr below_error_;
+    // Writing: a write threw after deflate took some of its bytes; every later write throws.
+    bool writes_refused_ = false;
     FlushListener flush_listener_;
 };
 
