@@ -3,7 +3,6 @@
 #include "al/format.h"
 #include "al/sounddecoder.h"
 #include "al/source.h"
-#include "io/readfully.h"
 
 #include <algorithm>
 #include <vector>
@@ -23,6 +22,7 @@ Streamer::~Streamer()
 void Streamer::play(SoundDecoder &decoder)
 {
     decoder_ = &decoder;
+    chunk_filled_ = 0;
     tick();
     source_->play();
 }
@@ -30,6 +30,7 @@ void Streamer::play(SoundDecoder &decoder)
 void Streamer::stop()
 {
     decoder_ = nullptr;
+    chunk_filled_ = 0;
     source_->stop();
 }
 
@@ -70,8 +71,8 @@ void Streamer::refill()
         return;
     chunk_.resize(chunk_size);
     for (int queued = source_->get_buffers_queued(); queued < int(max_buffers); ++queued) {
-        const unsigned size = IO::read_fully(*decoder_, chunk_.data(), chunk_size);
-        if (size == 0)
+        fill_chunk();
+        if (chunk_filled_ == 0)
             break;
         std::unique_ptr<Buffer> buffer;
         if (spare_buffers_.empty()) {
@@ -80,9 +81,22 @@ void Streamer::refill()
             buffer = std::move(spare_buffers_.back());
             spare_buffers_.pop_back();
         }
-        buffer->data(decoder_->get_format(), chunk_.data(), size, decoder_->get_frequency());
+        buffer->data(decoder_->get_format(), chunk_.data(), chunk_filled_,
+                     decoder_->get_frequency());
         source_->queue_buffer(*buffer);
         buffers_.push_back(std::move(buffer));
+        chunk_filled_ = 0;
+    }
+}
+
+void Streamer::fill_chunk()
+{
+    const auto size = static_cast<unsigned>(chunk_.size());
+    while (chunk_filled_ < size) {
+        const unsigned n = decoder_->read(chunk_.data() + chunk_filled_, size - chunk_filled_);
+        if (n == 0)
+            break;
+        chunk_filled_ += n;
     }
 }
 

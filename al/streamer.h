@@ -33,6 +33,8 @@ public:
 private:
     void unqueue_processed();
     void refill();
+    // Reads on into the chunk until it is full or the decoder gives nothing more.
+    void fill_chunk();
 
     Source *source_;
     SoundDecoder *decoder_ = nullptr;
@@ -41,6 +43,9 @@ private:
     // Played and unqueued, for the next refills.
     std::vector<std::unique_ptr<Buffer>> spare_buffers_;
     std::vector<char> chunk_;
+    // Bytes of the chunk decoded and not yet queued: a read or a queueing that throws leaves
+    // them for the next refill, since the decoder has moved past them.
+    unsigned chunk_filled_ = 0;
 };
 
 } // namespace Qor::AL

@@ -8,13 +8,17 @@
 #include <chrono>
 #include <dlfcn.h>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include <AL/al.h>
 
-// Every OpenAL buffer the process creates, counted on its way to the library.
+// Every OpenAL buffer the process creates, counted on its way to the library, and the samples
+// given to them.
 namespace {
 int generated_buffers = 0;
+std::string buffered_samples;
 } // namespace
 
 extern "C" void alGenBuffers(ALsizei n, ALuint *buffers)
@@ -23,6 +27,15 @@ extern "C" void alGenBuffers(ALsizei n, ALuint *buffers)
     static const auto next = reinterpret_cast<Function>(dlsym(RTLD_NEXT, "alGenBuffers"));
     generated_buffers += n;
     next(n, buffers);
+}
+
+extern "C" void alBufferData(ALuint buffer, ALenum format, const ALvoid *data, ALsizei size,
+                             ALsizei frequency)
+{
+    using Function = decltype(&alBufferData);
+    static const auto next = reinterpret_cast<Function>(dlsym(RTLD_NEXT, "alBufferData"));
+    buffered_samples.append(static_cast<const char *>(data), static_cast<std::size_t>(size));
+    next(buffer, format, data, size, frequency);
 }
 
 namespace Qor::AL {
@@ -173,6 +186,61 @@ TEST_F(StreamerTest, ForeignBufferAheadOfItsOwnIsNotTakenForOne)
     streamer.tick();
     EXPECT_EQ(streamer.get_buffer_count(), 4u);
     EXPECT_EQ(source.get_buffers_queued(), 4);
+}
+
+// Delivers at most max_read bytes a call of what CountingDecoder does, and fails once, at the
+// call numbered failing.
+class FailingDecoder : public CountingDecoder {
+public:
+    FailingDecoder(unsigned total, unsigned max_read, unsigned failing)
+        : CountingDecoder(total, 64, FORMAT_MONO16)
+        , max_read_(max_read)
+        , failing_(failing)
+    {}
+
+    unsigned read(char *buffer, unsigned length) override
+    {
+        if (++calls == failing_)
+            throw std::runtime_error("failing once");
+        return CountingDecoder::read(buffer, std::min(length, max_read_));
+    }
+
+    unsigned calls = 0;
+
+private:
+    unsigned max_read_;
+    unsigned failing_;
+};
+
+// The decoder has moved past what it delivered before it failed: the streamer queues it.
+TEST_F(StreamerTest, ADecoderThatFailsOnceLosesNoSample)
+{
+    // Chunks of 64 bytes, read 24 at a time; the last chunk short.
+    constexpr unsigned total = 3 * 64 + 40;
+    std::string expected;
+    CountingDecoder(total, 64).read(expected.assign(total, '\0').data(), total);
+    unsigned walked = 0;
+    for (unsigned failing = 1;; ++failing) {
+        SCOPED_TRACE(failing);
+        Source fed;
+        Streamer streamer(fed);
+        FailingDecoder decoder(total, 24, failing);
+        buffered_samples.clear();
+        bool failed = false;
+        try {
+            streamer.play(decoder);
+            for (int tick = 0; tick < 4; ++tick)
+                streamer.tick();
+        } catch (const std::runtime_error &) {
+            failed = true;
+        }
+        if (!failed)
+            break;
+        ++walked;
+        streamer.tick();
+        EXPECT_EQ(buffered_samples, expected);
+    }
+    EXPECT_GT(walked, 8u);
 }
 
 TEST_F(StreamerTest, DestructionWhilePlayingLeavesNoBuffer)
