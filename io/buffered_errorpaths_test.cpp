@@ -28,11 +28,12 @@ namespace {
 
 using Testing::AllocationHooks;
 
-// Lines shorter and longer than the buffers, each long enough to allocate.
+// Lines shorter and longer than the buffers, each but the empty one longer than old_line
+// below, so that taking it allocates.
 std::vector<std::string> sample_lines(std::size_t longest)
 {
-    return {std::string(20, 'a'), std::string(longest, 'b'), std::string(longest / 2, 'c'), "",
-            std::string(40, 'd')};
+    return {std::string(60, 'a'), std::string(longest, 'b'), std::string(longest / 2, 'c'), "",
+            std::string(80, 'd')};
 }
 
 std::string joined(const std::vector<std::string> &lines)
@@ -61,7 +62,7 @@ void expect_lines(Base &stream, std::string begun, const std::vector<std::string
 
 TEST(BufferedErrorPaths, AGetlineThatThrowsKeepsWhatItTookInTheLine)
 {
-    const std::vector<std::string> lines = sample_lines(50);
+    const std::vector<std::string> lines = sample_lines(120);
     struct Reading {
         TestStream below;
         Buffered buffered;
@@ -84,7 +85,8 @@ TEST(BufferedErrorPaths, AGetlineThatThrowsKeepsWhatItTookInTheLine)
             reading_line, [](auto &reading) { reading->buffered.getline(reading->line); },
             [&](auto &reading, std::size_t) {
                 expect_lines(reading->buffered, reading->line, lines, first);
-            });
+            },
+            {.fewest_failures = lines[first].empty() ? 0u : 1u});
     }
 }
 
