@@ -220,7 +220,8 @@ TEST_F(StreamerTest, ADecoderThatFailsOnceLosesNoSample)
     std::string expected;
     CountingDecoder(total, 64).read(expected.assign(total, '\0').data(), total);
     unsigned walked = 0;
-    for (unsigned failing = 1;; ++failing) {
+    // Each read fails in turn, up to a bound that a streamer reading without end would reach.
+    for (unsigned failing = 1; failing < 100; ++failing) {
         SCOPED_TRACE(failing);
         Source fed;
         Streamer streamer(fed);
@@ -241,6 +242,7 @@ TEST_F(StreamerTest, ADecoderThatFailsOnceLosesNoSample)
         EXPECT_EQ(buffered_samples, expected);
     }
     EXPECT_GT(walked, 8u);
+    EXPECT_LT(walked, 99u) << "reads without end";
 }
 
 TEST_F(StreamerTest, DestructionWhilePlayingLeavesNoBuffer)
