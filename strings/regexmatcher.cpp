@@ -249,6 +249,10 @@ void RegexMatcher::keep_workspace(std::unique_ptr<Workspace> workspace) const
 void RegexMatcher::keep_anew(std::unique_ptr<Workspace> workspace, std::size_t bytes,
                              std::uint64_t generations) const
 {
+    // Searches that made their own as many threads search at once mostly find every slot
+    // taken: they drop theirs without waiting for a thread that holds weighing_.
+    if (!has_empty_slot())
+        return;
     bool placed = false;
     {
         const std::unique_lock<std::mutex> lock = weigh();
@@ -259,6 +263,13 @@ void RegexMatcher::keep_anew(std::unique_ptr<Workspace> workspace, std::size_t b
     }
     if (placed && this->generations() != generations)
         fit_kept_to_caches();
+}
+
+bool RegexMatcher::has_empty_slot() const
+{
+    return std::any_of(kept_.begin(), kept_.end(), [](const Kept &kept) {
+        return !kept.workspace.load(std::memory_order_relaxed);
+    });
 }
 
 std::unique_lock<std::mutex> RegexMatcher::weigh() const

@@ -144,6 +144,8 @@ private:
     // counted with the bytes they held when they were lent.
     std::size_t kept_budget() const;
     std::size_t kept_bytes() const;
+    // Whether a slot was empty as it was looked at.
+    bool has_empty_slot() const;
     // weighing_, locked; a search held for it tells its test.
     std::unique_lock<std::mutex> weigh() const;
     void tell_keep_moment(KeepMoment moment) const
