@@ -1489,6 +1489,7 @@ TEST(Regex, KeepsWorkingMemoryWithinTheBudgetWhenTheCachesAreGivenUp)
     EXPECT_EQ(describe(re.match(subject), subject), groups);
     EXPECT_LE(Qor::RegexProbe::working_memory(re), std::size_t(1) << 20);
 
+    // Given up while a search has the one kept.
     const Regex given_up_during = tail_regex(12, std::size_t(-1));
     EXPECT_EQ(describe(given_up_during.match(subject), subject), groups);
     ASSERT_EQ(Qor::RegexProbe::workspaces_kept(given_up_during), 1u);
@@ -1602,8 +1603,8 @@ TEST(Regex, KeepsWorkingMemoryWithinTheBudgetWhateverTheOrderOfReturns)
     }
 }
 
-// tail_regex(12) with its caches unbounded, and the working memories of as many searches at once
-// of a subject of a length kept beside the groups' cache that they built.
+// tail_regex(12), its caches unbounded, keeping the working memories of as many searches at
+// once of a subject of length bytes beside the groups' cache that they built.
 Regex with_kept_working_memories(std::size_t length, int workspaces)
 {
     Regex re = tail_regex(12, std::size_t(-1));
@@ -1640,6 +1641,7 @@ TEST(Regex, FitsTheKeptWorkingMemoryToACacheChangeWhateverTheOrder)
             Qor::RegexProbe::give_up_caches(re);
         };
     };
+    // A and B have taken the two kept when the groups' cache is replaced.
     {
         const Regex re = with_kept_working_memories(35000, 2);
         ASSERT_GT(Qor::RegexProbe::working_memory(re), budget);
@@ -1657,8 +1659,10 @@ TEST(Regex, FitsTheKeptWorkingMemoryToACacheChangeWhateverTheOrder)
         EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
         EXPECT_LE(Qor::RegexProbe::working_memory(re), budget);
     }
+    // A fits the kept ones to the caches it gave up, B gives them up as A has taken the first.
     {
         const Regex re = with_kept_working_memories(35000, 2);
+        ASSERT_GT(Qor::RegexProbe::working_memory(re), budget);
         {
             RegexKeepSchedule schedule(re);
             EXPECT_EQ(schedule.start("A", give_up(re)), Moment::fitting);
@@ -1669,6 +1673,8 @@ TEST(Regex, FitsTheKeptWorkingMemoryToACacheChangeWhateverTheOrder)
         EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
         EXPECT_LE(Qor::RegexProbe::working_memory(re), budget);
     }
+    // B, keeping its own anew, weighs the kept memory while A fits the one kept, too large for
+    // the caches that A gave up.
     {
         const Regex re = with_kept_working_memories(70000, 1);
         ASSERT_GT(Qor::RegexProbe::working_memory(re), budget);
