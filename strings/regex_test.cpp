@@ -1459,7 +1459,8 @@ TEST(Regex, ManyThreadsSearchOnePatternWhoseCachesFillAndAreGivenUp)
 
 // Kept working memory holds no more than the caches or 1 MiB, the larger: beside a cache of
 // 4.9 MB, four workspaces of a subject of 70 KB, each of 1 MiB and a little more, and once the
-// cache is given up, none of them.
+// cache is given up, none of them; nor the one of a search during which it is given up, which
+// comes back to its slot only weighed.
 TEST(Regex, KeepsWorkingMemoryWithinTheBudgetWhenTheCachesAreGivenUp)
 {
     const Regex re = tail_regex(12, std::size_t(-1));
@@ -1487,6 +1488,16 @@ TEST(Regex, KeepsWorkingMemoryWithinTheBudgetWhenTheCachesAreGivenUp)
     EXPECT_EQ(Qor::RegexProbe::cache_memory(re), 0u);
     EXPECT_EQ(describe(re.match(subject), subject), groups);
     EXPECT_LE(Qor::RegexProbe::working_memory(re), std::size_t(1) << 20);
+
+    // Given up while a search has the one kept.
+    const Regex given_up_during = tail_regex(12, std::size_t(-1));
+    EXPECT_EQ(describe(given_up_during.match(subject), subject), groups);
+    ASSERT_EQ(Qor::RegexProbe::workspaces_kept(given_up_during), 1u);
+    Qor::RegexProbe::while_running_groups(
+        given_up_during, [&] { Qor::RegexProbe::give_up_caches(given_up_during); });
+    EXPECT_EQ(describe(given_up_during.match(subject), subject), groups);
+    EXPECT_TRUE(Qor::RegexProbe::cache_given_up(given_up_during));
+    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(given_up_during), 0u);
 }
 
 // The working memory kept for later searches stays within its budget, 1 MiB where the caches
@@ -1577,7 +1588,8 @@ TEST(Regex, KeepsWorkingMemoryWithinTheBudgetWhateverTheOrderOfReturns)
             RegexKeepSchedule schedule(re);
             EXPECT_EQ(keep_anew_at_once(schedule, re, small), Moment::placing);
             // C takes the workspace that A kept.
-            EXPECT_EQ(schedule.start("C", searches(re, small)), Moment::about_to_keep);
+            EXPECT_EQ(schedule.start("C", searches(re, small)), Moment::taken);
+            EXPECT_EQ(schedule.step("C"), Moment::about_to_keep);
             EXPECT_EQ(schedule.start("D", searches(re, large)), Moment::about_to_keep);
             EXPECT_EQ(schedule.step("D"), Moment::waiting_to_weigh);
             schedule.release("D");
@@ -1587,6 +1599,97 @@ TEST(Regex, KeepsWorkingMemoryWithinTheBudgetWhateverTheOrderOfReturns)
             schedule.finish("C");
         }
         EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 2u);
+        EXPECT_LE(Qor::RegexProbe::working_memory(re), budget);
+    }
+}
+
+// tail_regex(12), its caches unbounded, keeping the working memories of as many searches at
+// once of a subject of length bytes beside the groups' cache that they built.
+Regex with_kept_working_memories(std::size_t length, int workspaces)
+{
+    Regex re = tail_regex(12, std::size_t(-1));
+    const std::string subject = tail_subject(length, 12, 4);
+    std::function<void(int)> at_once = [&](int searches) {
+        EXPECT_EQ(describe(re.match(subject), subject), tail_groups(subject, 12));
+        if (searches > 1)
+            Qor::RegexProbe::while_workspaces_busy(re, [&] { at_once(searches - 1); });
+    };
+    at_once(workspaces);
+    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), std::size_t(workspaces));
+    return re;
+}
+
+// Searches held at the moments of taking and keeping their working memory, and of fitting the
+// kept ones to a cache that changed, in the orders that put the kept memory over its budget
+// before. Two searches that take the two kept, each of half the budget that is left once a
+// cache changes, and look at the generations only after the change and a fitting, keep one;
+// two fittings at once keep one; and a search that keeps its own anew as a fitting weighs one
+// too large for the budget waits for the fitting, and is kept once that one is let go.
+TEST(Regex, FitsTheKeptWorkingMemoryToACacheChangeWhateverTheOrder)
+{
+    using Qor::Testing::RegexKeepSchedule;
+    using Moment = RegexKeepSchedule::Moment;
+    const std::size_t budget = std::size_t(1) << 20;
+    const std::string shorter = tail_subject(20, 12, 5);
+    const auto search = [&](const Regex &re) {
+        return [&] {
+            EXPECT_EQ(describe(re.match(shorter), shorter), tail_groups(shorter, 12));
+        };
+    };
+    const auto give_up = [](const Regex &re) {
+        return [&re] {
+            Qor::RegexProbe::give_up_caches(re);
+        };
+    };
+    // A and B have taken the two kept when the groups' cache is replaced.
+    {
+        const Regex re = with_kept_working_memories(35000, 2);
+        ASSERT_GT(Qor::RegexProbe::working_memory(re), budget);
+        {
+            RegexKeepSchedule schedule(re);
+            EXPECT_EQ(schedule.start("A", search(re)), Moment::taken);
+            EXPECT_EQ(schedule.start("B", search(re)), Moment::taken);
+            // A search that makes its own fits the kept ones to the change: none, both are lent.
+            Qor::RegexProbe::empty_groups_cache(re);
+            search(re)();
+            schedule.finish("A");
+            schedule.finish("B");
+        }
+        EXPECT_LT(Qor::RegexProbe::cache_memory(re), budget);
+        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
+        EXPECT_LE(Qor::RegexProbe::working_memory(re), budget);
+    }
+    // A fits the kept ones to the caches it gave up, B gives them up as A has taken the first.
+    {
+        const Regex re = with_kept_working_memories(35000, 2);
+        ASSERT_GT(Qor::RegexProbe::working_memory(re), budget);
+        {
+            RegexKeepSchedule schedule(re);
+            EXPECT_EQ(schedule.start("A", give_up(re)), Moment::fitting);
+            EXPECT_EQ(schedule.start("B", give_up(re)), Moment::waiting_to_weigh);
+            schedule.finish("A");
+            schedule.finish("B");
+        }
+        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
+        EXPECT_LE(Qor::RegexProbe::working_memory(re), budget);
+    }
+    // B, keeping its own anew, weighs the kept memory while A fits the one kept, too large for
+    // the caches that A gave up.
+    {
+        const Regex re = with_kept_working_memories(70000, 1);
+        ASSERT_GT(Qor::RegexProbe::working_memory(re), budget);
+        {
+            RegexKeepSchedule schedule(re);
+            // B makes its own while C has the one kept, which C gives back.
+            EXPECT_EQ(schedule.start("C", search(re)), Moment::taken);
+            EXPECT_EQ(schedule.start("B", search(re)), Moment::about_to_keep);
+            schedule.finish("C");
+            EXPECT_EQ(schedule.start("A", give_up(re)), Moment::fitting);
+            EXPECT_EQ(schedule.step("B"), Moment::waiting_to_weigh);
+            schedule.finish("A");
+            schedule.finish("B");
+        }
+        EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
         EXPECT_LE(Qor::RegexProbe::working_memory(re), budget);
     }
 }
@@ -1689,6 +1792,22 @@ TEST(Regex, KeepsNoCacheReplacedWhileItsWorkingMemoryIsKept)
 
     Qor::RegexProbe::while_keeping(re, [&] { Qor::RegexProbe::empty_groups_cache(re); });
     EXPECT_EQ(describe(re.match(subject), subject), "2-39 11-14 19-21 23-32");
+    EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
+    EXPECT_EQ(Qor::RegexProbe::replaced_cache_memory(re), 0u);
+
+    // Nor where the search that replaced it fails: it lets go of it as any search does. Each of
+    // the two kept holds the generation that it replaces.
+    Qor::RegexProbe::at_keep_moments(re, {});
+    EXPECT_EQ(describe(re.match(subject), subject), "2-39 11-14 19-21 23-32");
+    Qor::RegexProbe::while_workspaces_busy(
+        re, [&] { EXPECT_EQ(describe(re.match(subject), subject), "2-39 11-14 19-21 23-32"); });
+    ASSERT_EQ(Qor::RegexProbe::workspaces_kept(re), 2u);
+    Qor::RegexProbe::while_running_groups(re, [&] {
+        Qor::RegexProbe::empty_groups_cache(re);
+        AllocationHooks::fail_after_allocations(0);
+    });
+    EXPECT_THROW(re.match(subject), std::bad_alloc);
+    AllocationHooks::disarm();
     EXPECT_EQ(Qor::RegexProbe::workspaces_kept(re), 1u);
     EXPECT_EQ(Qor::RegexProbe::replaced_cache_memory(re), 0u);
 }

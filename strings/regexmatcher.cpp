@@ -201,6 +201,9 @@ std::uint64_t RegexMatcher::generations() const
 
 std::unique_ptr<RegexMatcher::Workspace> RegexMatcher::take_workspace() const
 {
+    // Read before the lend: a fitting that ends after it stamps kept workspaces that it could
+    // not fit, this one among them.
+    const std::uint64_t fitted = fitted_.load(std::memory_order_relaxed);
     std::unique_ptr<Workspace> workspace;
     Kept *slot = nullptr;
     if (!for_each_slot([&](Kept &kept) {
@@ -209,8 +212,9 @@ std::unique_ptr<RegexMatcher::Workspace> RegexMatcher::take_workspace() const
         }))
         return std::make_unique<Workspace>();
     workspace->slot = slot;
+    tell_keep_moment(KeepMoment::taken);
     const std::uint64_t now = generations();
-    workspace->fitted = fitted_.load(std::memory_order_relaxed) == now ? now : 0;
+    workspace->fitted = fitted == now ? now : 0;
     return workspace;
 }
 
@@ -245,6 +249,10 @@ void RegexMatcher::keep_workspace(std::unique_ptr<Workspace> workspace) const
 void RegexMatcher::keep_anew(std::unique_ptr<Workspace> workspace, std::size_t bytes,
                              std::uint64_t generations) const
 {
+    // Searches that made their own as many threads search at once mostly find every slot
+    // taken: they drop theirs without waiting for a thread that holds weighing_.
+    if (!has_empty_slot())
+        return;
     bool placed = false;
     {
         const std::unique_lock<std::mutex> lock = weigh();
@@ -255,6 +263,13 @@ void RegexMatcher::keep_anew(std::unique_ptr<Workspace> workspace, std::size_t b
     }
     if (placed && this->generations() != generations)
         fit_kept_to_caches();
+}
+
+bool RegexMatcher::has_empty_slot() const
+{
+    return std::any_of(kept_.begin(), kept_.end(), [](const Kept &kept) {
+        return !kept.workspace.load(std::memory_order_relaxed);
+    });
 }
 
 std::unique_lock<std::mutex> RegexMatcher::weigh() const
@@ -291,12 +306,19 @@ void RegexMatcher::settle(Workspace &workspace) const
 
 void RegexMatcher::let_go_of_replaced_caches(Workspace &workspace) const
 {
+    std::array<std::shared_ptr<const void>, 2> replaced;
+    let_go_of_replaced_caches(workspace, replaced);
+}
+
+void RegexMatcher::let_go_of_replaced_caches(
+    Workspace &workspace, std::array<std::shared_ptr<const void>, 2> &replaced) const
+{
     if (search_dfa_.cache().stale(workspace.search.cache))
-        workspace.search.cache = {};
+        replaced[0] = std::exchange(workspace.search.cache, {}).generation;
     if (group_dfa_.cache().stale(workspace.groups.cache)) {
         // What its runs did in the generation replaced tells nothing of the next.
         group_dfa_.settle(workspace.groups);
-        workspace.groups.cache = {};
+        replaced[1] = std::exchange(workspace.groups.cache, {}).generation;
     }
 }
 
@@ -304,14 +326,20 @@ void RegexMatcher::let_go_of_replaced_caches(Workspace &workspace) const
 // searches read the generations before they changed (see keep_workspace).
 void RegexMatcher::fit_kept_to_caches() const
 {
+    // Freed once weighing_ is let go, which searches that keep theirs wait for: the last hold
+    // of a replaced generation frees all its states.
+    std::array<std::array<std::shared_ptr<const void>, 2>, kept_workspaces> replaced;
+    std::array<std::unique_ptr<Workspace>, kept_workspaces> dropped;
     const std::unique_lock<std::mutex> lock = weigh();
     const std::size_t budget = kept_budget();
     std::size_t held = 0;
-    for (Kept &kept : kept_) {
+    for (std::size_t i = 0; i < kept_workspaces; ++i) {
+        Kept &kept = kept_[i];
         std::unique_ptr<Workspace> workspace = lend(kept);
         if (!workspace)
             continue;
-        let_go_of_replaced_caches(*workspace);
+        tell_keep_moment(KeepMoment::fitting);
+        let_go_of_replaced_caches(*workspace, replaced[i]);
         const std::size_t bytes = sizeof(Workspace) + workspace->memory();
         if (held + bytes <= budget) {
             give_back(kept, std::move(workspace), bytes);
@@ -319,6 +347,7 @@ void RegexMatcher::fit_kept_to_caches() const
         } else {
             vacate(kept);
             settle(*workspace);
+            dropped[i] = std::move(workspace);
         }
     }
 }

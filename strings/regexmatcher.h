@@ -73,11 +73,13 @@ public:
     // Runs work where a search has looked at the generations its working memory holds and is
     // about to keep it, as a search on another thread may change them then; for tests.
     void while_keeping(std::function<void()> work) const;
-    // The moments of keeping a working memory at which a test may hold a search, to force an
-    // order of searches that return at once: about to keep it, having looked at the
-    // generations; about to give it back to the slot it was lent from; waiting while another
-    // weighs the kept memory; about to keep it anew, having found room for it.
-    enum class KeepMoment { about_to_keep, giving_back, waiting_to_weigh, placing };
+    // The moments of taking and keeping a working memory at which a test may hold a search, to
+    // force an order of searches that return at once: having taken a kept one, before it looks
+    // at the generations; about to keep it, having looked at the generations; about to give it
+    // back to the slot it was lent from; waiting while another weighs the kept memory; about to
+    // keep it anew, having found room for it; fitting the kept ones to the caches, having taken
+    // one of them.
+    enum class KeepMoment { taken, about_to_keep, giving_back, waiting_to_weigh, placing, fitting };
     // Runs at(moment) at each of those moments of every search; for tests.
     void at_keep_moments(std::function<void(KeepMoment)> at) const { keeping_ = std::move(at); }
     // Runs work once in the next run of the group DFA, once it has counted what the cache
@@ -142,6 +144,8 @@ private:
     // counted with the bytes they held when they were lent.
     std::size_t kept_budget() const;
     std::size_t kept_bytes() const;
+    // Whether a slot was empty as it was looked at.
+    bool has_empty_slot() const;
     // weighing_, locked; a search held for it tells its test.
     std::unique_lock<std::mutex> weigh() const;
     void tell_keep_moment(KeepMoment moment) const
@@ -155,8 +159,11 @@ private:
     // then fits the kept workspaces to it, one sees what the other did.
     std::uint64_t generations() const;
     void settle(Workspace &workspace) const;
-    // Lets go of the generations of the caches that workspace holds and no search uses.
+    // Lets go of the generations of the caches that workspace holds and no search uses: into
+    // replaced, which frees them where the caller lets go of it, as after a lock.
     void let_go_of_replaced_caches(Workspace &workspace) const;
+    void let_go_of_replaced_caches(Workspace &workspace,
+                                   std::array<std::shared_ptr<const void>, 2> &replaced) const;
     // The same for all kept workspaces, where a cache was replaced or given up since they were
     // last looked at, and lets go of those beyond kept_budget() now.
     void let_go_of_replaced_caches() const;

@@ -19,8 +19,8 @@ namespace Qor {
 // For the messages of failed checks.
 inline std::ostream &operator<<(std::ostream &out, RegexMatcher::KeepMoment moment)
 {
-    static const char *const names[] = {"about_to_keep", "giving_back", "waiting_to_weigh",
-                                        "placing"};
+    static const char *const names[] = {
+        "taken", "about_to_keep", "giving_back", "waiting_to_weigh", "placing", "fitting"};
     return out << names[static_cast<int>(moment)];
 }
 
@@ -28,9 +28,10 @@ inline std::ostream &operator<<(std::ostream &out, RegexMatcher::KeepMoment mome
 
 namespace Qor::Testing {
 
-// Runs searches of one Regex on threads of their own and holds each at every moment of keeping
-// its working memory, so that a test lets them on one step at a time, in the order that
-// searches returning at once may take: the same order each run, whatever the machine.
+// Runs searches of one Regex on threads of their own and holds each at every moment of taking
+// and keeping its working memory, and of fitting the kept ones to the caches, so that a test lets
+// them on one step at a time, in the order that searches returning at once may take: the same order
+// each run, whatever the machine.
 class RegexKeepSchedule {
 public:
     using Moment = RegexMatcher::KeepMoment;
