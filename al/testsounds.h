@@ -81,14 +81,15 @@ inline const std::vector<Fixture> &fixtures()
     return list;
 }
 
-// Encodes seconds of tones.
+// Encodes seconds of tones; the same bytes on every run (sox -R: its dither repeats), so that
+// what a test sees does not change from one run to the next.
 inline std::filesystem::path make_mp3(const Fixture &f, double seconds = 2.5)
 {
     std::filesystem::path mp3 = fixture_dir() / (std::string(f.name) + ".mp3");
     if (!std::filesystem::exists(mp3)) {
         std::filesystem::path wav = fixture_dir() / (std::string(f.name) + ".wav");
         std::string tones = f.channels == 2 ? "sine 440 sine 660" : "sine 300";
-        run("sox -n -r " + std::to_string(f.rate) + " -c " + std::to_string(f.channels) +
+        run("sox -R -n -r " + std::to_string(f.rate) + " -c " + std::to_string(f.channels) +
             " -b 16 " + wav.string() + " synth " + std::to_string(seconds) + " " + tones +
             " vol 0.5");
         run(std::string(f.encoder) + " " + wav.string() + " " + mp3.string());
