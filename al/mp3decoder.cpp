@@ -56,6 +56,9 @@ struct MainData {
     unsigned size;
     // libmad keeps the reservoir for the next frame only when a layer III frame follows at once.
     bool kept;
+    // Its checksum, where it has one, matches its header and side information: libmad decodes
+    // it to nothing otherwise.
+    bool intact = true;
 };
 
 // Of the frame whose header was just decoded; the whole frame and a few bytes after it are
@@ -76,7 +79,14 @@ MainData main_data(const mad_stream &stream, const mad_header &header)
     const unsigned reservoir = lsf ? side[0] : (side[0] << 1 | side[1] >> 7);
     const unsigned char *next = stream.next_frame;
     const bool kept = next[0] == 0xFF && (next[1] & 0xE6) == 0xE2;
-    return {reservoir, length - start - side_info, kept};
+    bool intact = true;
+    if (header.flags & MAD_FLAG_PROTECTION) {
+        // The header's part of the checksum is in crc_check already.
+        mad_bitptr bits;
+        mad_bit_init(&bits, side);
+        intact = mad_bit_crc(bits, side_info * 8, header.crc_check) == header.crc_target;
+    }
+    return {reservoir, length - start - side_info, kept, intact};
 }
 
 // Index in window, which ends with the target frame, of the first frame to decode: early enough
@@ -293,12 +303,22 @@ std::optional<Mp3Decoder::SeekPoint> Mp3Decoder::locate(unsigned sample)
     // the most a frame can take): a frame reaching back further decodes to nothing, as at the
     // start of a stream cut out of a longer one.
     unsigned stored = 0;
+    // The layer and sample rate of the frame before, none for the first.
+    std::optional<std::pair<int, unsigned>> before;
     for (unsigned frame = 0; next_header(); ++frame) {
-        const MainData data = main_data(mad->stream, mad->frame.header);
+        const mad_header &header = mad->frame.header;
+        const MainData data = main_data(mad->stream, header);
         // Nor does libmad keep it for a frame reaching back past its predecessor's main data.
         if (!window.empty() && data.reservoir > window.back().reservoir + window.back().size)
             stored = 0;
-        const bool decodes = data.reservoir <= stored;
+        const std::pair<int, unsigned> kind{header.layer, header.samplerate};
+        bool decodes = data.reservoir <= stored && data.intact;
+        // A layer I or II frame is decoded to tell where it may not (its checksum, or a false
+        // frame sync in data that is no audio: the start of a stream cut out of a longer one).
+        if (header.layer != MAD_LAYER_III &&
+            ((header.flags & MAD_FLAG_PROTECTION) || before != kind))
+            decodes = decode_audio();
+        before = kind;
         stored = data.kept ? std::min(stored + data.size, max_reservoir) : 0;
         window.push_back(data);
         if (decodes) {

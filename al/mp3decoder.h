@@ -53,7 +53,9 @@ private:
     bool decode_frame();
     void synthesize();
     unsigned frame_samples() const;
-    // Reads headers up to the frame holding the sample; nothing past the end of the data.
+    // Reads headers up to the frame holding the sample, counting the samples of the frames that
+    // a sequential read decodes: a layer III frame by its checksum and where its main data lies,
+    // a layer I or II frame decoded where it may not; nothing past the end of the data.
     std::optional<SeekPoint> locate(unsigned sample);
     // Decodes the frames before the target from a restart; false at the end of the data.
     bool warm_up(const SeekPoint &point);

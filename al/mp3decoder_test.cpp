@@ -203,7 +203,9 @@ TEST(Mp3Decoder, SeekMatchesSequentialReadPastAFrameReachingTooFarBack)
     expect_seeks_match_sequential_read(data, 1152);
 }
 
-TEST(Mp3Decoder, SeekIntoAFrameThatDoesNotDecodeGoesOnAfterIt)
+// A frame whose checksum is wrong decodes to nothing in a sequential read: seeks into it and past
+// it count none of its samples.
+TEST(Mp3Decoder, SeeksIntoAndPastAFrameThatDoesNotDecodeMatchSequentialRead)
 {
     make_mp3(fixtures()[0]);
     std::filesystem::path path = fixture_dir() / "checksums.mp3";
@@ -216,12 +218,40 @@ TEST(Mp3Decoder, SeekIntoAFrameThatDoesNotDecodeGoesOnAfterIt)
     data[frame_offset(data, damaged) + 4] ^= 0x55; // its checksum
     IO::Memory in(data.data(), static_cast<unsigned>(data.size()));
     Mp3Decoder decoder(in);
-    std::string whole = read_all(decoder);
-    decoder.seek(((damaged - 1) * frame + 100) * unit);
-    EXPECT_TRUE(read_all(decoder) == whole.substr(((damaged - 1) * frame + 100) * unit));
-    // A sequential read goes on from the frame before to the one after.
-    decoder.seek((damaged * frame + 100) * unit);
-    EXPECT_TRUE(read_all(decoder) == whole.substr(damaged * frame * unit));
+    const std::string whole = read_all(decoder);
+    ASSERT_EQ(whole.size() % (frame * unit), 0u);
+    // One frame fewer than the undamaged stream gives.
+    const std::string intact = read_bytes(path);
+    IO::Memory intact_in(intact.data(), static_cast<unsigned>(intact.size()));
+    Mp3Decoder intact_decoder(intact_in);
+    ASSERT_EQ(whole.size() + frame * unit, read_all(intact_decoder).size());
+    for (unsigned sample : {(damaged - 1) * frame + 100, damaged * frame + 100}) {
+        decoder.seek(sample * unit);
+        EXPECT_TRUE(read_all(decoder) == whole.substr(sample * unit)) << sample;
+    }
+    expect_seeks_match_sequential_read(data, frame);
+}
+
+// Frames of another layer before the audio, as a stream cut out of a longer one may start with
+// (a false frame sync in the data of a frame cut in two): libmad takes them for frames, and they
+// decode to nothing. Seeks count none of their samples.
+TEST(Mp3Decoder, SeeksPastFalseFramesThatDoNotDecodeMatchSequentialRead)
+{
+    const std::string audio = read_bytes(make_mp3(fixtures()[0]));
+    // MPEG-1 layer I at 128 kbit/s and 44.1 kHz, stereo: 136 bytes, 384 samples.
+    const std::string checksummed = std::string("\xFF\xFE\x40\x00", 4) + std::string(132, '\0');
+    const std::string unchecked = std::string("\xFF\xFF\x40\x00", 4) + std::string(132, '\xFF');
+    for (const auto &[name, false_frame] :
+         {std::pair{"a wrong checksum", checksummed}, std::pair{"a forbidden allocation", unchecked}}) {
+        SCOPED_TRACE(name);
+        const std::string data = false_frame + audio;
+        IO::Memory in(data.data(), static_cast<unsigned>(data.size()));
+        IO::Memory audio_in(audio.data(), static_cast<unsigned>(audio.size()));
+        Mp3Decoder decoder(in);
+        Mp3Decoder audio_decoder(audio_in);
+        ASSERT_TRUE(read_all(decoder) == read_all(audio_decoder));
+        expect_seeks_match_sequential_read(data, 1152);
+    }
 }
 
 TEST(Mp3Decoder, NoFrameIsNoMp3Data)
