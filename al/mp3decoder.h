@@ -19,6 +19,9 @@ public:
     explicit Mp3Decoder(IO::Seekable &in);
     ~Mp3Decoder() override;
 
+    // Lands where a sequential read would be at offset, reading only headers up to the frames
+    // before it. A layer III frame that fails in its Huffman data or side information (a damaged
+    // or false frame) is counted as if it decoded: only decoding every frame would tell.
     void seek(unsigned offset) override;
     // Where decoding fails after samples were written, they are delivered and the error comes
     // at the next read.
