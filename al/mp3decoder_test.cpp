@@ -241,8 +241,9 @@ TEST(Mp3Decoder, SeeksPastFalseFramesThatDoNotDecodeMatchSequentialRead)
     // MPEG-1 layer I at 128 kbit/s and 44.1 kHz, stereo: 136 bytes, 384 samples.
     const std::string checksummed = std::string("\xFF\xFE\x40\x00", 4) + std::string(132, '\0');
     const std::string unchecked = std::string("\xFF\xFF\x40\x00", 4) + std::string(132, '\xFF');
+    using Case = std::pair<const char *, std::string>;
     for (const auto &[name, false_frame] :
-         {std::pair{"a wrong checksum", checksummed}, std::pair{"a forbidden allocation", unchecked}}) {
+         {Case{"a wrong checksum", checksummed}, Case{"a forbidden allocation", unchecked}}) {
         SCOPED_TRACE(name);
         const std::string data = false_frame + audio;
         IO::Memory in(data.data(), static_cast<unsigned>(data.size()));
