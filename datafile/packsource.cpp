@@ -335,7 +335,7 @@ void PackSource::load_whole(const std::vector<const File *> &files, Collection &
         parse_file(*file, [&](Parser &parser) { Collection::Loader(coll).load(parser); });
 }
 
-void PackSource::load_collection_files(Collection &coll) const
+void PackSource::load_collection_files(Collection &coll, const ItemsCheck &check) const
 {
     std::vector<DefinedItem> items;
     std::map<std::string, std::string> places;
@@ -350,6 +350,8 @@ void PackSource::load_collection_files(Collection &coll) const
         items.insert(items.end(), defined.begin(), defined.end());
         collection_files.push_back(file);
     }
+    if (check)
+        check(items);
     check_item_names(items, places);
     load_whole(collection_files, coll);
 }
@@ -412,7 +414,7 @@ std::list<PackSource::FileInfo> PackSource::list_files() const
 {
     std::list<FileInfo> infos;
     for (const auto &[name, file] : files_)
-        infos.push_back(FileInfo{name, file->length, file->collection});
+        infos.push_back(FileInfo{name, file->length});
     return infos;
 }
 

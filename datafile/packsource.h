@@ -6,6 +6,7 @@
 #include "datafile/objectloader.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -96,7 +97,6 @@ public:
     struct FileInfo {
         std::string name;
         std::int64_t size = 0;
-        bool collection = false;
     };
 
     PackSource();
@@ -135,8 +135,10 @@ public:
     // or not it is ever asked for. Items already stored are key_errors, so this is done once.
     // First, as data_errors naming the pack, the file and the item: a collection file that
     // defines other items than the index declares for it (a damaged pack), and the item names
-    // that check_item_names refuses, as they are refused from a data directory.
-    void load_collection_files(Collection &coll) const;
+    // that check_item_names refuses, as they are refused from a data directory; before those,
+    // what the caller's check of all their items throws, as for names that the caller serves.
+    using ItemsCheck = std::function<void(const std::vector<DefinedItem> &items)>;
+    void load_collection_files(Collection &coll, const ItemsCheck &check = {}) const;
 
     // The registered files in name order.
     std::list<FileInfo> list_files() const;

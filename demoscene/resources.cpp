@@ -98,23 +98,8 @@ void Resources::open_data(const std::string &pack_name,
     } else {
         pack_source.add_pack_file(find_pack(pack_name));
         add_source(pack_source);
-        check_builtin_module_names(pack_items());
-        pack_source.load_collection_files(*this);
+        pack_source.load_collection_files(*this, check_builtin_module_names);
     }
-}
-
-std::vector<DataFile::DefinedItem> Resources::pack_items() const
-{
-    std::vector<DataFile::DefinedItem> items;
-    for (const DataFile::PackSource::FileInfo &file : pack_source.list_files()) {
-        if (!file.collection)
-            continue;
-        const std::unique_ptr<IO::Seekable> stream(pack_source.open(file.name));
-        DataFile::Parser parser(*stream, pack_source.get_file_place(file.name));
-        const std::vector<DataFile::DefinedItem> defined = DataFile::read_defined_items(parser);
-        items.insert(items.end(), defined.begin(), defined.end());
-    }
-    return items;
 }
 
 void Resources::load_collection_files()

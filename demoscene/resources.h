@@ -65,8 +65,6 @@ private:
     void open_data(const std::string &pack_name, const std::vector<std::string> &subdirectories);
     void load_collection_files();
     void load_collection_file(const DataFile::DirectorySource::Entry &entry);
-    // The items that the pack's collection files define, told without loading them.
-    std::vector<DataFile::DefinedItem> pack_items() const;
 
     DataFile::DirectorySource dir_source;
     DataFile::PackSource pack_source;
