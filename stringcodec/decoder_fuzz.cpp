@@ -1,6 +1,7 @@
 // Decodes the input after its first byte, which picks the codec and the error mode.
 #include "stringcodec/create_codec.h"
 #include "stringcodec/invalid_sequence.h"
+#include "stringcodec/testcodec.h"
 #include "strings/testing/fuzzcheck.h"
 
 #include <cstddef>
@@ -10,11 +11,6 @@
 
 namespace {
 
-const char *const codec_names[] = {
-    "ascii", "iso-8859-1", "iso-8859-15", "iso-646-fi", "jis-x0201", "utf-8",
-    "utf-16", "utf-16be", "utf-16le", "windows-1252", "jis-x0208", "iso-2022-jp",
-};
-
 const char *const mode_suffixes[] = {":throw", ":ignore", ":trans"};
 
 } // namespace
@@ -22,6 +18,7 @@ const char *const mode_suffixes[] = {":throw", ":ignore", ":trans"};
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace Qor::StringCodec;
+    using Test::codec_names;
     if (size == 0)
         return 0;
     const std::size_t codec = data[0] % std::size(codec_names);

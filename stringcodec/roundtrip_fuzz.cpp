@@ -6,6 +6,7 @@
 #include "stringcodec/create_codec.h"
 #include "stringcodec/invalid_character.h"
 #include "stringcodec/invalid_sequence.h"
+#include "stringcodec/testcodec.h"
 #include "stringcodec/utf8.h"
 #include "strings/testing/fuzzcheck.h"
 
@@ -20,11 +21,7 @@
 namespace {
 
 using namespace Qor::StringCodec;
-
-const char *const codec_names[] = {
-    "ascii", "iso-8859-1", "iso-8859-15", "iso-646-fi", "jis-x0201", "utf-8",
-    "utf-16", "utf-16be", "utf-16le", "windows-1252", "jis-x0208", "iso-2022-jp",
-};
+using Test::codec_names;
 
 constexpr unsigned char raw_value = 0xFF;
 constexpr unichar byte_order_mark = 0xFEFF;

@@ -14,6 +14,13 @@
 
 namespace Qor::StringCodec::Test {
 
+// Every codec by a name that create_codec takes; the fuzz targets' seeds pick them by their
+// place in this order.
+inline const char *const codec_names[] = {
+    "ascii", "iso-8859-1", "iso-8859-15", "iso-646-fi", "jis-x0201", "utf-8",
+    "utf-16", "utf-16be", "utf-16le", "windows-1252", "jis-x0208", "iso-2022-jp",
+};
+
 inline ustring u(std::initializer_list<unichar> chars)
 {
     return ustring(chars);
