@@ -191,13 +191,27 @@ protected:
         EXPECT_EQ(playing, expected);
     }
 
+    // The bytes of the show's music.
+    std::string music_file() const
+    {
+        std::ifstream in(music_path + "/hohdus-2k.mp3", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
     // The show's music in a pack of its own: the pack's path.
     std::string pack_music(IO::TestDir &dir)
     {
-        std::ifstream in(music_path + "/hohdus-2k.mp3", std::ios::binary);
-        mp3.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        mp3 = music_file();
         pack = DataFile::Test::make_pack({{"hohdus-2k.mp3", mp3}});
         return dir.create("show.qdp", pack);
+    }
+
+    // Starts the show's music with a frame.
+    static void start_music(Demo &show)
+    {
+        show.set_music("hohdus-2k.mp3");
+        show.enable_music();
+        show.tick();
     }
 
     // Ticks the show until a frame fails, for at most a minute: the null device plays in real
@@ -316,9 +330,7 @@ TEST_F(MusicTest, APackCutUnderTheMusicIsAnError)
     packed.add_pack_file(path);
     resources.add_source(packed);
     Demo show(window().get_window(), window().get_context(), resources);
-    show.set_music("hohdus-2k.mp3");
-    show.enable_music();
-    show.tick();
+    start_music(show);
     ASSERT_TRUE(show.get_music_decoder());
     // Where the music starts: what the decoder has read of it is all there is.
     ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(pack.size() - mp3.size())), 0);
@@ -405,14 +417,10 @@ private:
 // error naming the music's file, which the stream's own error does not.
 TEST_F(MusicTest, AStreamThatFailsUnderTheMusicIsNamed)
 {
-    std::ifstream in(music_path + "/hohdus-2k.mp3", std::ios::binary);
-    FailingSource disk("hohdus-2k.mp3", std::string(std::istreambuf_iterator<char>(in),
-                                                    std::istreambuf_iterator<char>()));
+    FailingSource disk("hohdus-2k.mp3", music_file());
     resources.add_source(disk);
     Demo show(window().get_window(), window().get_context(), resources);
-    show.set_music("hohdus-2k.mp3");
-    show.enable_music();
-    show.tick();
+    start_music(show);
     ASSERT_TRUE(show.get_music_decoder());
     disk.failing = true;
 
