@@ -1,6 +1,8 @@
 #include "al/mp3decoder.h"
 
+#include "al/layer12check.h"
 #include "al/mp3_error.h"
+#include "al/mp3framehistory.h"
 #include "io/readfully.h"
 #include "io/seekable.h"
 
@@ -40,10 +42,6 @@ namespace {
 
 constexpr unsigned id3v2_header_size = 10;
 constexpr unsigned id3v2_footer_flag = 0x10;
-// A frame's output depends on the two frames before it: layer III overlaps each granule with
-// the previous one, and the synthesis filter keeps 16 subband samples (more than a layer I
-// frame holds). A seek decodes these frames before the target.
-constexpr unsigned warmup_frames = 2;
 // Layer III takes main data from up to this many bytes of main data before a frame, which at
 // low bit rates spans dozens of frames: a seek also decodes those, to fill the reservoir.
 constexpr unsigned max_reservoir = 511;
@@ -89,19 +87,13 @@ MainData main_data(const mad_stream &stream, const mad_header &header)
     return {reservoir, length - start - side_info, kept, intact};
 }
 
-// Index in window, which ends with the target frame, of the first frame to decode: early enough
-// that every frame shaping the target's output finds all of its main data.
-std::size_t warmup_start(const std::deque<MainData> &window)
+// Index in window of the first frame whose main data a frame right after the window takes.
+std::size_t first_main_data(const std::deque<MainData> &window, unsigned reservoir)
 {
-    const std::size_t target = window.size() - 1;
-    std::size_t start = target - std::min<std::size_t>(target, warmup_frames);
-    for (std::size_t frame = start; frame <= target; ++frame) {
-        std::size_t first = frame;
-        for (unsigned held = 0; first > 0 && held < window[frame].reservoir;)
-            held += window[--first].size;
-        start = std::min(start, first);
-    }
-    return start;
+    std::size_t first = window.size();
+    for (unsigned held = 0; first > 0 && held < reservoir;)
+        held += window[--first].size;
+    return first;
 }
 
 [[noreturn]] void throw_mad_error(const mad_stream &stream)
@@ -208,7 +200,7 @@ bool Mp3Decoder::refill()
             got = in->read(reinterpret_cast<char *>(in_buf.get()) + kept, in_buf_size - kept);
         } catch (...) {
             // The kept bytes have moved: the next refill must find them where they are now.
-            mad_stream_buffer(&stream, in_buf.get(), kept);
+            use_buffer(kept);
             throw;
         }
     }
@@ -220,18 +212,31 @@ bool Mp3Decoder::refill()
         guard_added = true;
         arrived = true;
     }
-    mad_stream_buffer(&stream, in_buf.get(), kept + got);
+    use_buffer(kept + got);
     stream.error = MAD_ERROR_NONE;
     return arrived;
+}
+
+void Mp3Decoder::use_buffer(unsigned length)
+{
+    // libmad would otherwise take a frame at the buffer's start without looking for the next
+    // one's header, as it does where it is not in step with the frames.
+    mad_stream &stream = mad->stream;
+    const int sync = stream.sync;
+    mad_stream_buffer(&stream, in_buf.get(), length);
+    stream.sync = sync;
 }
 
 bool Mp3Decoder::next_header()
 {
     mad_stream &stream = mad->stream;
     for (;;) {
+        const int sync = stream.sync;
         if (mad_header_decode(&mad->frame.header, &stream) == 0)
             return true;
         if (stream.error == MAD_ERROR_BUFLEN) {
+            // Running out of the buffer drops libmad's sync, but not the reason it had for it.
+            stream.sync = sync;
             if (!refill())
                 return false;
         } else if (!MAD_RECOVERABLE(stream.error)) {
@@ -291,46 +296,60 @@ void Mp3Decoder::restart()
     refill();
 }
 
+bool Mp3Decoder::layer12_decodes()
+{
+    mad_stream &stream = mad->stream;
+    const auto size = static_cast<unsigned>(stream.next_frame - stream.this_frame);
+    switch (Layer12Check::check(stream.this_frame, size)) {
+    case Layer12Check::Outcome::decodes:
+        return true;
+    case Layer12Check::Outcome::refused:
+        return false;
+    case Layer12Check::Outcome::lost_sync:
+        // As libmad does: the next frame is taken only where another follows it.
+        stream.sync = 0;
+        return false;
+    }
+    return false;
+}
+
 std::optional<Mp3Decoder::SeekPoint> Mp3Decoder::locate(unsigned sample)
 {
-    // The frames before the current one from frame first on: all that a frame decoded before
-    // a later target can take main data from.
+    // The frames before the current one from frame first on: all that a later frame can take
+    // main data from.
     std::deque<MainData> window;
     unsigned first = 0;
-    // Main data in the window before its last warmup_frames frames.
+    // Main data in the window.
     unsigned held = 0;
     // Main data that a sequential read holds in the reservoir before the current frame (up to
     // the most a frame can take): a frame reaching back further decodes to nothing, as at the
     // start of a stream cut out of a longer one.
     unsigned stored = 0;
-    // The layer and sample rate of the frame before, none for the first.
-    std::optional<std::pair<int, unsigned>> before;
+    Mp3FrameHistory history;
     for (unsigned frame = 0; next_header(); ++frame) {
         const mad_header &header = mad->frame.header;
         const MainData data = main_data(mad->stream, header);
         // Nor does libmad keep it for a frame reaching back past its predecessor's main data.
         if (!window.empty() && data.reservoir > window.back().reservoir + window.back().size)
             stored = 0;
-        const std::pair<int, unsigned> kind{header.layer, header.samplerate};
-        bool decodes = data.reservoir <= stored && data.intact;
-        // A layer I or II frame is decoded to tell where it may not (its checksum, or a false
-        // frame sync in data that is no audio: the start of a stream cut out of a longer one).
-        if (header.layer != MAD_LAYER_III &&
-            ((header.flags & MAD_FLAG_PROTECTION) || before != kind))
-            decodes = decode_audio();
-        before = kind;
+        const bool layer3 = header.layer == MAD_LAYER_III;
+        const bool decodes = layer3 ? data.reservoir <= stored && data.intact : layer12_decodes();
         stored = data.kept ? std::min(stored + data.size, max_reservoir) : 0;
-        window.push_back(data);
         if (decodes) {
+            const Mp3FrameHistory::Frame decoded{
+                frame, header.mode == MAD_MODE_SINGLE_CHANNEL ? 1u : 2u, MAD_NSBSAMPLES(&header),
+                layer3, first + static_cast<unsigned>(first_main_data(window, data.reservoir))};
             const unsigned n = frame_samples();
-            if (sample < n)
-                return SeekPoint{frame, sample,
-                                 first + static_cast<unsigned>(warmup_start(window))};
+            if (sample < n) {
+                const Mp3FrameHistory::Start start = history.start_for(decoded);
+                return SeekPoint{frame, sample, start.decode_from, start.synthesise_from};
+            }
             sample -= n;
+            history.add(decoded);
         }
-        if (window.size() > warmup_frames)
-            held += window[window.size() - 1 - warmup_frames].size;
-        while (window.size() > warmup_frames + 1 && held - window.front().size >= max_reservoir) {
+        window.push_back(data);
+        held += data.size;
+        while (window.size() > 1 && held - window.front().size >= max_reservoir) {
             held -= window.front().size;
             window.pop_front();
             ++first;
@@ -341,14 +360,18 @@ std::optional<Mp3Decoder::SeekPoint> Mp3Decoder::locate(unsigned sample)
 
 bool Mp3Decoder::warm_up(const SeekPoint &point)
 {
-    for (unsigned frame = 0; frame < point.warmup_start; ++frame)
+    for (unsigned frame = 0; frame < point.decode_from; ++frame) {
         if (!next_header())
             return false;
-    for (unsigned frame = point.warmup_start; frame < point.frame; ++frame) {
+        // What the frames decode to is not needed, but where libmad looks for the next one is.
+        if (mad->frame.header.layer != MAD_LAYER_III)
+            layer12_decodes();
+    }
+    for (unsigned frame = point.decode_from; frame < point.frame; ++frame) {
         if (!next_header())
             return false;
-        // Earlier frames only fill the reservoir.
-        if (decode_audio() && frame + warmup_frames >= point.frame)
+        // Earlier frames only fill the reservoir and the overlap.
+        if (decode_audio() && frame >= point.synthesise_from)
             mad_synth_frame(&mad->synth, &mad->frame);
     }
     return true;

@@ -11,7 +11,11 @@
 
 namespace Qor::AL {
 
-// MPEG audio layers I to III, optionally behind an ID3v2 tag, decoded to 16-bit PCM.
+// MPEG audio layers I to III, optionally behind an ID3v2 tag, decoded to 16-bit PCM. Every frame
+// that decodes is delivered, an encoder's Info (Xing) frame too, as a frame of silence, and the
+// encoder's delay and padding stay in the output. Damaged frames and data that is no audio
+// are skipped; a frame is taken as the first, or the first after such data, only where the
+// next frame's header follows it.
 class Mp3Decoder : public SoundDecoder {
 public:
     // The stream must outlive the decoder. std::runtime_error "no mp3 data" when no frame is
@@ -19,9 +23,11 @@ public:
     explicit Mp3Decoder(IO::Seekable &in);
     ~Mp3Decoder() override;
 
-    // Lands where a sequential read would be at offset, reading only headers up to the frames
-    // before it. A layer III frame that fails in its Huffman data or side information (a damaged
-    // or false frame) is counted as if it decoded: only decoding every frame would tell.
+    // Lands where a sequential read would be at offset, with the same samples, reading only the
+    // headers (and of layer I and II the bits before the samples) up to the frames whose state
+    // the target's output depends on. A layer III frame that fails in its Huffman data or side
+    // information (a damaged or false frame) is counted as if it decoded, and as if it shaped
+    // the output after it as a decoded frame does: only decoding every frame would tell.
     void seek(unsigned offset) override;
     // Where decoding fails after samples were written, they are delivered and the error comes
     // at the next read.
@@ -36,11 +42,13 @@ public:
 private:
     struct Mad;
     // Where a seek lands: the frame holding the sample, the sample's index in it, and the
-    // first frame to decode so that the target decodes as in a sequential read.
+    // first frames to decode and to synthesise so that the target decodes as in a sequential
+    // read.
     struct SeekPoint {
         unsigned frame;
         unsigned sample;
-        unsigned warmup_start;
+        unsigned decode_from;
+        unsigned synthesise_from;
     };
 
     static constexpr unsigned in_buf_size = 16384;
@@ -49,6 +57,8 @@ private:
     // Restarts decoding from the first frame with fresh decoder state.
     void restart();
     bool refill();
+    // Hands the first length bytes of the input buffer to libmad.
+    void use_buffer(unsigned length);
     bool next_header();
     // Decodes the audio of the frame whose header was read; false for a damaged frame.
     bool decode_audio();
@@ -56,9 +66,12 @@ private:
     bool decode_frame();
     void synthesize();
     unsigned frame_samples() const;
+    // Whether libmad decodes the layer I or II frame whose header was read, told without
+    // decoding it; where it would not, libmad's state is left as decoding it leaves it.
+    bool layer12_decodes();
     // Reads headers up to the frame holding the sample, counting the samples of the frames that
     // a sequential read decodes: a layer III frame by its checksum and where its main data lies,
-    // a layer I or II frame decoded where it may not; nothing past the end of the data.
+    // a layer I or II frame by its header and bit allocation; nothing past the end of the data.
     std::optional<SeekPoint> locate(unsigned sample);
     // Decodes the frames before the target from a restart; false at the end of the data.
     bool warm_up(const SeekPoint &point);

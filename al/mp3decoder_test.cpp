@@ -1,11 +1,14 @@
 #include "al/mp3_error.h"
 #include "al/mp3decoder.h"
+#include "al/testframes.h"
+#include "al/testlayer1.h"
 #include "al/testsounds.h"
 #include "al/unsupported_sound.h"
 #include "io/memory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -94,15 +97,21 @@ TEST_P(Mp3DecoderFiles, OutputDoesNotDependOnTheReadSize)
     EXPECT_EQ(decoder.read(small, unit - 1), 0u);
 }
 
-// Seeks into every frame of the stream, at a different sample of each.
-void expect_seeks_match_sequential_read(const std::string &stream, unsigned frame)
+// Seeks into every frame of the stream, at a different sample of each, and to the samples also
+// given.
+void expect_seeks_match_sequential_read(const std::string &stream, unsigned frame,
+                                        const std::vector<unsigned> &also = {})
 {
     IO::Memory in(stream.data(), static_cast<unsigned>(stream.size()));
     Mp3Decoder decoder(in);
     std::string whole = read_all(decoder);
     unsigned unit = get_unit(decoder);
     const std::size_t span = 2 * frame * unit;
-    for (unsigned sample = 0; sample * unit < whole.size(); sample += frame + 37) {
+    std::vector<unsigned> targets = also;
+    for (unsigned sample = 0; sample * unit < whole.size(); sample += frame + 37)
+        targets.push_back(sample);
+    for (const unsigned sample : targets) {
+        ASSERT_LT(sample * unit, whole.size());
         decoder.seek(sample * unit);
         std::string part(span, '\0');
         part.resize(decoder.read(part.data(), static_cast<unsigned>(part.size())));
@@ -253,6 +262,127 @@ TEST(Mp3Decoder, SeeksPastFalseFramesThatDoNotDecodeMatchSequentialRead)
         ASSERT_TRUE(read_all(decoder) == read_all(audio_decoder));
         expect_seeks_match_sequential_read(data, 1152);
     }
+}
+
+// Frames that a sequential read decodes to nothing leave the state of the decoder as the frames
+// before them left it: seeks into the frames after them decode from that state too. Layer III
+// frames at 24 kHz and below hold one granule, whose overlap and synthesis history come from
+// the frame before; a layer I frame holds fewer samples than the synthesis filter.
+TEST(Mp3Decoder, SeeksAfterFramesThatDoNotDecodeMatchSequentialRead)
+{
+    enum Damage { checksum, single_channel, allocations_too_large, allocation_of_15, sync_word };
+    struct Case {
+        const char *name;
+        std::string data;
+        unsigned frame;
+        std::vector<std::pair<unsigned, Damage>> damaged;
+    };
+    // Noise, whose frames differ more than those of tones, where each frame depends on others.
+    const auto encoded = [](Fixture f) {
+        f.signal = "pinknoise";
+        return read_bytes(make_mp3(f, 4));
+    };
+    Layer1Stream layer1;
+    layer1.checksums = true;
+    Layer1Stream layer1_unchecked;
+    const std::vector<Case> cases = {
+        {"layer III 24 kHz",
+         encoded({"crc24", 24000, 2, 576, "lame -t --quiet -p -b 64"}),
+         576,
+         {{20, checksum}, {40, checksum}, {60, checksum}, {80, checksum}, {100, checksum}}},
+        {"layer III 16 kHz mono",
+         encoded({"crc16", 16000, 1, 576, "lame -t --quiet -p -m m -b 24"}),
+         576,
+         {{20, checksum}, {40, checksum}, {60, checksum}, {80, checksum}}},
+        {"layer III 44.1 kHz, two in a row",
+         encoded({"crc44", 44100, 2, 1152, "lame -t --quiet -p -b 128"}),
+         1152,
+         {{20, checksum}, {21, checksum}}},
+        {"layer II, two in a row",
+         encoded({"crc2", 44100, 2, 1152, "twolame --quiet -p -b 192"}),
+         1152,
+         {{20, checksum}, {21, checksum}}},
+        {"layer I", make_layer1(layer1, 150), 384, {{30, checksum}}},
+        {"layer I, two in a row", make_layer1(layer1, 150), 384, {{40, checksum}, {41, checksum}}},
+        {"layer II, single channel at 256 kbit/s",
+         encoded({"l2at256", 44100, 2, 1152, "twolame --quiet -b 256"}),
+         1152,
+         {{50, single_channel}}},
+        // After it libmad takes a frame only where the next one's header follows it.
+        {"layer II, allocations past its end",
+         encoded({"l2at192", 44100, 2, 1152, "twolame --quiet -b 192"}),
+         1152,
+         {{40, allocations_too_large}, {42, sync_word}}},
+        {"layer I, an allocation of 15",
+         make_layer1(layer1_unchecked, 150),
+         384,
+         {{30, allocation_of_15}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string data = c.data;
+        const std::vector<std::size_t> offsets = frame_offsets(data);
+        for (const auto &[frame, damage] : c.damaged) {
+            const std::size_t at = offsets.at(frame);
+            switch (damage) {
+            case checksum:
+                data[at + 4] ^= 0x55;
+                break;
+            case single_channel:
+                data[at + 3] = static_cast<char>(data[at + 3] | 0xC0);
+                break;
+            case allocations_too_large:
+                std::fill_n(data.begin() + static_cast<std::ptrdiff_t>(at) + 4, 8, '\xFF');
+                break;
+            case allocation_of_15:
+                data[at + 4] = static_cast<char>(data[at + 4] | 0xF0);
+                break;
+            case sync_word:
+                data[at] = '\0';
+                break;
+            }
+        }
+        IO::Memory in(data.data(), static_cast<unsigned>(data.size()));
+        IO::Memory intact_in(c.data.data(), static_cast<unsigned>(c.data.size()));
+        Mp3Decoder decoder(in);
+        Mp3Decoder intact(intact_in);
+        ASSERT_LT(read_all(decoder).size(), read_all(intact).size()) << "no frame was dropped";
+        // The first samples of a frame are those its history shapes: the starts of the frames
+        // about each damaged one.
+        std::vector<unsigned> starts;
+        for (const auto &[frame, damage] : c.damaged)
+            for (unsigned near = frame - 3; near <= frame + 3; ++near)
+                starts.push_back(near * c.frame);
+        expect_seeks_match_sequential_read(data, c.frame, starts);
+    }
+}
+
+// A frame header in data that is no audio is taken only where the next frame's header follows
+// the frame it announces.
+TEST(Mp3Decoder, AFalseFrameSyncInFrontLosesNoFrame)
+{
+    const std::string audio = read_bytes(make_mp3(fixtures()[0]));
+    // MPEG-1 layer III at 128 kbit/s, 417 bytes, over the audio's first frame.
+    const std::string data = std::string("\xFF\xFB\x90\x64", 4) + std::string(138, '\0') + audio;
+    IO::Memory in(data.data(), static_cast<unsigned>(data.size()));
+    IO::Memory audio_in(audio.data(), static_cast<unsigned>(audio.size()));
+    Mp3Decoder decoder(in);
+    Mp3Decoder audio_decoder(audio_in);
+    EXPECT_TRUE(read_all(decoder) == read_all(audio_decoder));
+    expect_seeks_match_sequential_read(data, 1152);
+}
+
+// An encoder's Info frame holds no audio: it is delivered as a frame of silence.
+TEST(Mp3Decoder, AnInfoFrameIsAFrameOfSilence)
+{
+    const Fixture &f = fixtures()[0];
+    const std::filesystem::path plain = make_mp3(f);
+    const std::filesystem::path with_info = fixture_dir() / "info.mp3";
+    run("lame --quiet -b 128 " + (fixture_dir() / "stereo44.wav").string() + " " +
+        with_info.string());
+    std::unique_ptr<SoundDecoder> a = SoundDecoder::open_file(plain.string());
+    std::unique_ptr<SoundDecoder> b = SoundDecoder::open_file(with_info.string());
+    EXPECT_TRUE(read_all(*b) == std::string(1152 * 4, '\0') + read_all(*a));
 }
 
 TEST(Mp3Decoder, NoFrameIsNoMp3Data)

@@ -59,6 +59,8 @@ struct Fixture {
     // Encoder and options, given the input and output files after them; lame without an info
     // frame, so that every frame holds audio.
     const char *encoder;
+    // What sox synthesises, tones where none is given.
+    const char *signal = nullptr;
 };
 
 inline void PrintTo(const Fixture &f, std::ostream *out)
@@ -88,7 +90,9 @@ inline std::filesystem::path make_mp3(const Fixture &f, double seconds = 2.5)
     std::filesystem::path mp3 = fixture_dir() / (std::string(f.name) + ".mp3");
     if (!std::filesystem::exists(mp3)) {
         std::filesystem::path wav = fixture_dir() / (std::string(f.name) + ".wav");
-        std::string tones = f.channels == 2 ? "sine 440 sine 660" : "sine 300";
+        std::string tones = f.signal         ? f.signal
+                            : f.channels == 2 ? "sine 440 sine 660"
+                                              : "sine 300";
         run("sox -R -n -r " + std::to_string(f.rate) + " -c " + std::to_string(f.channels) +
             " -b 16 " + wav.string() + " synth " + std::to_string(seconds) + " " + tones +
             " vol 0.5");

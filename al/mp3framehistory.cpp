@@ -1,0 +1,69 @@
+#include "al/mp3framehistory.h"
+
+#include <limits>
+
+#include <algorithm>
+
+namespace Qor::AL {
+
+namespace {
+
+constexpr unsigned filter_slots = 16;
+// A layer III granule; in a frame of two, the second takes its overlap from the first.
+constexpr unsigned granule_slots = 18;
+constexpr unsigned none = std::numeric_limits<unsigned>::max();
+
+} // namespace
+
+Mp3FrameHistory::Start Mp3FrameHistory::start_for(const Frame &frame) const
+{
+    Start start{frame.main_data_from, frame.index};
+    for (unsigned c = 0; c < frame.channels; ++c) {
+        const Channel &channel = channels_[c];
+        if (frame.layer3)
+            start.decode_from = std::min(start.decode_from, channel.overlap_needs);
+        unsigned slots = 0;
+        for (unsigned i = channel.count; i > 0 && slots < filter_slots; --i) {
+            const Synthesised &last = channel.last[i - 1];
+            start.decode_from = std::min(start.decode_from, last.needs);
+            start.synthesise_from = std::min(start.synthesise_from, last.index);
+            slots += last.slots;
+        }
+    }
+    return start;
+}
+
+void Mp3FrameHistory::add(const Frame &frame)
+{
+    for (unsigned c = 0; c < channels_.size(); ++c) {
+        Channel &channel = channels_[c];
+        if (c < frame.channels) {
+            // Its last 16 slots, which fill the filter, come from its last granule.
+            const bool takes_overlap = frame.layer3 && frame.slots == granule_slots;
+            const unsigned needs = takes_overlap
+                                       ? std::min(frame.main_data_from, channel.overlap_needs)
+                                       : frame.main_data_from;
+            channel.synthesised({frame.index, frame.slots, needs});
+            if (frame.layer3)
+                channel.overlap_needs = frame.main_data_from;
+        } else if (channel.count > 0) {
+            // It must decode for the channel's samples to stand where a sequential read has
+            // them in the filter.
+            unsigned &needs = channel.last[channel.count - 1].needs;
+            needs = std::min(needs, frame.main_data_from);
+        }
+    }
+}
+
+void Mp3FrameHistory::Channel::synthesised(const Synthesised &frame)
+{
+    if (frame.slots >= filter_slots) {
+        count = 0;
+    } else if (count == last.size()) {
+        last[0] = last[1];
+        count = 1;
+    }
+    last[count++] = frame;
+}
+
+} // namespace Qor::AL
