@@ -1,39 +1,21 @@
 #include "al/layer12check.h"
 
+#include "al/mpegcrc.h"
+
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include <algorithm>
+
+// libmad reads a frame's bit allocation, its scale factor selection and its scale factors and
+// samples one field at a time, and refuses the frame as soon as one does not fit in it, or has
+// a value it does not take. Only their sizes are needed here, summed through tables.
 
 namespace Qor::AL {
 namespace {
 
 using Outcome = Layer12Check::Outcome;
-
-// The frames' checksum: CRC-16 with the polynomial 0x8005, most significant bit first.
-constexpr unsigned crc_polynomial = 0x8005;
-
-constexpr std::array<std::uint16_t, 256> crc_table = [] {
-    std::array<std::uint16_t, 256> table{};
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        unsigned crc = byte << 8;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = crc & 0x8000 ? crc << 1 ^ crc_polynomial : crc << 1;
-        table[byte] = static_cast<std::uint16_t>(crc);
-    }
-    return table;
-}();
-
-unsigned crc16(const unsigned char *data, unsigned bits, unsigned crc)
-{
-    for (; bits >= 8; bits -= 8)
-        crc = (crc << 8 ^ crc_table[(crc >> 8 ^ *data++) & 0xFF]) & 0xFFFF;
-    for (unsigned bit = 0; bit < bits; ++bit) {
-        const unsigned in = *data >> (7 - bit) & 1;
-        crc = (crc << 1 ^ ((in ^ crc >> 15) & 1 ? crc_polynomial : 0)) & 0xFFFF;
-    }
-    return crc;
-}
 
 // The fields of a frame header that decide how libmad reads the frame.
 struct Header {
@@ -45,9 +27,13 @@ struct Header {
         , channels((h[3] >> 6) == 3 ? 1 : 2)
         , joint((h[3] >> 6) == 1)
         , mode_extension(h[3] >> 4 & 3)
-        , crc(crc16(h + 2, 16, 0xFFFF))
-        , crc_target(static_cast<unsigned>(h[4] << 8 | h[5]))
+        , bytes(h)
     {}
+
+    // Of the header's last two bytes, where the frame's checksum starts.
+    unsigned crc() const { return MpegCrc::compute(bytes + 2, 16, 0xFFFF); }
+    unsigned crc_target() const { return static_cast<unsigned>(bytes[4] << 8 | bytes[5]); }
+
     bool protection;
     bool lsf;
     unsigned bitrate_index;
@@ -55,72 +41,85 @@ struct Header {
     unsigned channels;
     bool joint;
     unsigned mode_extension;
-    // Of the header's last two bytes, where the frame's checksum starts.
-    unsigned crc;
-    unsigned crc_target;
+    const unsigned char *bytes;
 };
 
-// The bits of a frame after its header and checksum, read as libmad does, never past the end.
+// Reads up to 16 bits at a time from the start of data, and up to 7 bytes past the last bit.
 class Bits {
 public:
-    Bits(const unsigned char *data, unsigned bytes)
+    explicit Bits(const unsigned char *data)
         : data_(data)
-        , size_(bytes * 8)
     {}
 
-    bool has(unsigned n) const { return n <= size_ - position_; }
-    unsigned position() const { return position_; }
-    const unsigned char *data() const { return data_; }
-
-    // Up to 16 bits, where has(n).
     unsigned read(unsigned n)
     {
-        const unsigned char *at = data_ + position_ / 8;
-        const unsigned shift = position_ % 8;
-        unsigned window = at[0] << 16;
-        if (shift + n > 8)
-            window |= at[1] << 8;
-        if (shift + n > 16)
-            window |= at[2];
+        std::uint64_t word;
+        std::memcpy(&word, data_ + position_ / 8, sizeof word);
+        word = __builtin_bswap64(word) << position_ % 8;
         position_ += n;
-        return window >> (24 - shift - n) & ((1u << n) - 1);
+        return static_cast<unsigned>(word >> (64 - n));
     }
 
 private:
     const unsigned char *data_;
-    unsigned size_;
     unsigned position_ = 0;
 };
 
-Outcome check_layer1(const Header &header, Bits bits)
+// Two 4-bit allocations of layer I in a byte: the bits of a sample of each, how many are not 0
+// (and have scale factors), and how many are 15, which libmad refuses. Packed in fields that a
+// sum of 64 does not overflow.
+struct NibblePair {
+    static constexpr unsigned samples(unsigned packed) { return packed & 0xFFF; }
+    static constexpr unsigned allocated(unsigned packed) { return packed >> 12 & 0xFF; }
+    static constexpr unsigned refused(unsigned packed) { return packed >> 20; }
+};
+
+constexpr std::array<std::uint32_t, 256> nibble_pairs = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte)
+        for (const unsigned allocation : {byte >> 4, byte & 15}) {
+            if (allocation == 15)
+                table[byte] += 1 << 20;
+            else if (allocation != 0)
+                table[byte] += (1 << 12) + allocation + 1;
+        }
+    return table;
+}();
+
+unsigned sum_nibble_pairs(const unsigned char *data, unsigned bytes)
+{
+    unsigned sum = 0;
+    for (unsigned i = 0; i < bytes; ++i)
+        sum += nibble_pairs[data[i]];
+    return sum;
+}
+
+Outcome check_layer1(const Header &header, const unsigned char *data, unsigned bytes)
 {
     const unsigned channels = header.channels;
     const unsigned bound = header.joint ? 4 + 4 * header.mode_extension : 32;
+    // Allocations of each channel up to the bound, then one for both channels: an even number.
+    const unsigned own = channels * bound;
+    const unsigned allocations = own + 32 - bound;
     if (header.protection) {
-        const unsigned covered = 4 * (bound * channels + 32 - bound);
-        if (!bits.has(covered))
+        if (bytes * 2 < allocations)
             return Outcome::lost_sync;
-        if (crc16(bits.data(), covered, header.crc) != header.crc_target)
+        if (MpegCrc::compute(data, 4 * allocations, header.crc()) != header.crc_target())
             return Outcome::refused;
     }
-    // Of one sample in each subband and channel coded, and of the scale factors.
-    unsigned sample_bits = 0;
-    unsigned scalefactors = 0;
-    for (unsigned subband = 0; subband < 32; ++subband) {
-        const bool shared = subband >= bound;
-        for (unsigned channel = 0; channel < (shared ? 1 : channels); ++channel) {
-            if (!bits.has(4))
-                return Outcome::lost_sync;
-            const unsigned allocation = bits.read(4);
-            if (allocation == 15)
-                return Outcome::refused;
-            if (allocation != 0) {
-                sample_bits += allocation + 1;
-                scalefactors += shared ? channels : 1;
-            }
-        }
-    }
-    return bits.has(6 * scalefactors + 12 * sample_bits) ? Outcome::decodes : Outcome::lost_sync;
+    const unsigned readable = std::min(allocations, bytes * 2);
+    const unsigned first = sum_nibble_pairs(data, std::min(own, readable) / 2);
+    const unsigned shared =
+        readable > own ? sum_nibble_pairs(data + own / 2, (readable - own) / 2) : 0;
+    if (NibblePair::refused(first + shared) != 0)
+        return Outcome::refused;
+    if (readable < allocations)
+        return Outcome::lost_sync;
+    const unsigned scalefactors =
+        NibblePair::allocated(first) + channels * NibblePair::allocated(shared);
+    const unsigned sample_bits = NibblePair::samples(first + shared);
+    return 4 * allocations + 6 * scalefactors + 12 * sample_bits <= bytes * 8 ? Outcome::decodes
+                                                                              : Outcome::lost_sync;
 }
 
 // A layer II subband's allocation: its width, and the bits of three samples for each value
@@ -143,8 +142,25 @@ constexpr std::array<Allocation, 8> allocations = {{
 
 // The allocation of each coded subband, for the rates and bit rates a table is chosen by.
 struct SubbandTable {
+    constexpr SubbandTable(unsigned limit, std::array<unsigned char, 30> allocation)
+        : limit(limit)
+        , allocation(allocation)
+    {
+        for (unsigned subband = 0; subband < limit; ++subband)
+            width_before[subband + 1] = static_cast<unsigned short>(
+                width_before[subband] + allocations[allocation[subband]].width);
+    }
+
+    // The bits of the allocations, of each channel below bound and shared above.
+    unsigned allocation_bits(unsigned bound, unsigned channels) const
+    {
+        return channels * width_before[bound] + width_before[limit] - width_before[bound];
+    }
+
     unsigned limit;
     std::array<unsigned char, 30> allocation;
+    // The width of the allocations of the subbands below each.
+    std::array<unsigned short, 31> width_before{};
 };
 
 constexpr std::array<SubbandTable, 5> subband_tables = {{
@@ -183,7 +199,21 @@ const SubbandTable *layer2_table(const Header &header)
     return &subband_tables[at_48000 ? 0 : 1];
 }
 
-Outcome check_layer2(const Header &header, Bits bits)
+// The bits of the scale factors that a scale factor selection asks for: three of 6 bits, two,
+// one, two.
+constexpr std::array<unsigned, 4> selection_bits = {18, 12, 6, 12};
+
+// Of four selections in a byte.
+constexpr std::array<std::uint8_t, 256> selection_quads = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte)
+        table[byte] =
+            static_cast<std::uint8_t>(selection_bits[byte >> 6] + selection_bits[byte >> 4 & 3] +
+                                      selection_bits[byte >> 2 & 3] + selection_bits[byte & 3]);
+    return table;
+}();
+
+Outcome check_layer2(const Header &header, const unsigned char *data, unsigned bytes)
 {
     const SubbandTable *table = layer2_table(header);
     if (!table)
@@ -191,41 +221,46 @@ Outcome check_layer2(const Header &header, Bits bits)
     const unsigned channels = header.channels;
     const unsigned bound =
         header.joint ? std::min(4 + 4 * header.mode_extension, table->limit) : table->limit;
-    unsigned char allocated[2][32];
-    for (unsigned subband = 0; subband < table->limit; ++subband) {
-        const unsigned width = allocations[table->allocation[subband]].width;
-        const bool shared = subband >= bound;
-        for (unsigned channel = 0; channel < (shared ? 1 : channels); ++channel) {
-            if (!bits.has(width))
-                return Outcome::lost_sync;
-            allocated[channel][subband] = static_cast<unsigned char>(bits.read(width));
-        }
-        if (shared)
-            allocated[1][subband] = allocated[0][subband];
-    }
-    unsigned scalefactor_bits = 0;
-    for (unsigned subband = 0; subband < table->limit; ++subband) {
-        for (unsigned channel = 0; channel < channels; ++channel) {
-            if (!allocated[channel][subband])
-                continue;
-            if (!bits.has(2))
-                return Outcome::lost_sync;
-            // Three scale factors, two, one, two.
-            constexpr unsigned scalefactors[4] = {3, 2, 1, 2};
-            scalefactor_bits += 6 * scalefactors[bits.read(2)];
-        }
-    }
-    if (header.protection && crc16(bits.data(), bits.position(), header.crc) != header.crc_target)
-        return Outcome::refused;
+    const unsigned allocation_bits = table->allocation_bits(bound, channels);
+    if (allocation_bits > bytes * 8)
+        return Outcome::lost_sync;
+    Bits bits(data);
     unsigned sample_bits = 0;
+    // Allocations not 0, each with a scale factor selection.
+    unsigned selections = 0;
+    const auto add = [&](const Allocation &allocation, unsigned value, unsigned selected) {
+        if (value != 0) {
+            sample_bits += allocation.triple_bits[value - 1];
+            selections += selected;
+        }
+    };
+    // Below the bound each channel's allocation, read together, and above it one for both.
     for (unsigned subband = 0; subband < table->limit; ++subband) {
         const Allocation &allocation = allocations[table->allocation[subband]];
-        const bool shared = subband >= bound;
-        for (unsigned channel = 0; channel < (shared ? 1 : channels); ++channel)
-            if (const unsigned value = allocated[channel][subband])
-                sample_bits += allocation.triple_bits[value - 1];
+        const unsigned width = allocation.width;
+        if (subband >= bound) {
+            add(allocation, bits.read(width), channels);
+        } else if (channels == 2) {
+            const unsigned both = bits.read(2 * width);
+            add(allocation, both >> width, 1);
+            add(allocation, both & ((1u << width) - 1), 1);
+        } else {
+            add(allocation, bits.read(width), 1);
+        }
     }
-    return bits.has(scalefactor_bits + 12 * sample_bits) ? Outcome::decodes : Outcome::lost_sync;
+    const unsigned covered = allocation_bits + 2 * selections;
+    if (covered > bytes * 8)
+        return Outcome::lost_sync;
+    unsigned scalefactor_bits = 0;
+    unsigned left = selections;
+    for (; left >= 4; left -= 4)
+        scalefactor_bits += selection_quads[bits.read(8)];
+    for (; left > 0; --left)
+        scalefactor_bits += selection_bits[bits.read(2)];
+    if (header.protection && MpegCrc::compute(data, covered, header.crc()) != header.crc_target())
+        return Outcome::refused;
+    return covered + scalefactor_bits + 12 * sample_bits <= bytes * 8 ? Outcome::decodes
+                                                                      : Outcome::lost_sync;
 }
 
 } // namespace
@@ -234,9 +269,10 @@ Layer12Check::Outcome Layer12Check::check(const unsigned char *frame, unsigned s
 {
     const Header header(frame);
     const unsigned start = header.protection ? 6 : 4;
-    const Bits bits(frame + start, size > start ? size - start : 0);
+    const unsigned char *data = frame + start;
+    const unsigned bytes = size > start ? size - start : 0;
     const bool layer1 = (frame[1] >> 1 & 3) == 3;
-    return layer1 ? check_layer1(header, bits) : check_layer2(header, bits);
+    return layer1 ? check_layer1(header, data, bytes) : check_layer2(header, data, bytes);
 }
 
 } // namespace Qor::AL

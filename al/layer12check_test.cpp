@@ -83,6 +83,10 @@ const std::vector<std::pair<std::string, std::string>> &streams()
         mono.bitrate_index = 2;
         mono.samplerate_index = 1;
         mono.seed = 3;
+        // Too short for its allocations.
+        Layer1Stream short_frames;
+        short_frames.bitrate_index = 1;
+        short_frames.seed = 5;
         Layer1Stream lower = stereo;
         lower.joint = true;
         lower.lower_rates = true;
@@ -91,6 +95,7 @@ const std::vector<std::pair<std::string, std::string>> &streams()
         made.emplace_back("layer I joint", make_layer1(joint, 100));
         made.emplace_back("layer I mono", make_layer1(mono, 100));
         made.emplace_back("layer I 22.05 kHz joint", make_layer1(lower, 100));
+        made.emplace_back("layer I at 32 kbit/s", make_layer1(short_frames, 100));
         return made;
     }();
     return list;

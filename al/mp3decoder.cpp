@@ -3,6 +3,7 @@
 #include "al/layer12check.h"
 #include "al/mp3_error.h"
 #include "al/mp3framehistory.h"
+#include "al/mpegcrc.h"
 #include "io/readfully.h"
 #include "io/seekable.h"
 
@@ -45,6 +46,10 @@ constexpr unsigned id3v2_footer_flag = 0x10;
 // Layer III takes main data from up to this many bytes of main data before a frame, which at
 // low bit rates spans dozens of frames: a seek also decodes those, to fill the reservoir.
 constexpr unsigned max_reservoir = 511;
+// The frames before a seek's target whose state it depends on, but for frames that do not
+// decode: their main data and where they start are kept, beside the main data that a later
+// frame may take.
+constexpr unsigned recent_frames = 4;
 constexpr unsigned no_frame = std::numeric_limits<unsigned>::max();
 
 // The layer III main data of a frame: how many bytes of it lie in the frames before (the bit
@@ -57,6 +62,13 @@ struct MainData {
     // Its checksum, where it has one, matches its header and side information: libmad decodes
     // it to nothing otherwise.
     bool intact = true;
+};
+
+// A frame of a seek's header scan.
+struct Scanned {
+    MainData data;
+    // Where the frame starts in the input.
+    long long offset;
 };
 
 // Of the frame whose header was just decoded; the whole frame and a few bytes after it are
@@ -80,19 +92,17 @@ MainData main_data(const mad_stream &stream, const mad_header &header)
     bool intact = true;
     if (header.flags & MAD_FLAG_PROTECTION) {
         // The header's part of the checksum is in crc_check already.
-        mad_bitptr bits;
-        mad_bit_init(&bits, side);
-        intact = mad_bit_crc(bits, side_info * 8, header.crc_check) == header.crc_target;
+        intact = MpegCrc::compute(side, side_info * 8, header.crc_check) == header.crc_target;
     }
     return {reservoir, length - start - side_info, kept, intact};
 }
 
 // Index in window of the first frame whose main data a frame right after the window takes.
-std::size_t first_main_data(const std::deque<MainData> &window, unsigned reservoir)
+std::size_t first_main_data(const std::deque<Scanned> &window, unsigned reservoir)
 {
     std::size_t first = window.size();
     for (unsigned held = 0; first > 0 && held < reservoir;)
-        held += window[--first].size;
+        held += window[--first].data.size;
     return first;
 }
 
@@ -125,6 +135,7 @@ Mp3Decoder::Mp3Decoder(IO::Seekable &input)
     , in_buf(std::make_unique<unsigned char[]>(in_buf_size + MAD_BUFFER_GUARD))
 {
     skip_id3v2();
+    buffer_start = audio_start;
     if (!refill() || !next_header())
         throw std::runtime_error("no mp3 data");
     header_pending = true;
@@ -194,6 +205,8 @@ bool Mp3Decoder::refill()
     // A full buffer without a frame in it: drop it rather than stall.
     if (kept >= in_buf_size)
         kept = 0;
+    if (stream.buffer)
+        buffer_start += (stream.bufend - stream.buffer) - kept;
     unsigned got = 0;
     if (!guard_added) {
         try {
@@ -286,14 +299,20 @@ unsigned Mp3Decoder::frame_samples() const
     return 1152;
 }
 
-void Mp3Decoder::restart()
+void Mp3Decoder::restart(long long offset)
 {
     mad = std::make_unique<Mad>();
     guard_added = false;
     header_pending = false;
     read_pos = 0;
-    in->seek(audio_start, IO::S_BEG);
+    in->seek(offset, IO::S_BEG);
+    buffer_start = offset;
     refill();
+}
+
+long long Mp3Decoder::frame_offset() const
+{
+    return buffer_start + (mad->stream.this_frame - in_buf.get());
 }
 
 bool Mp3Decoder::layer12_decodes()
@@ -315,11 +334,11 @@ bool Mp3Decoder::layer12_decodes()
 
 std::optional<Mp3Decoder::SeekPoint> Mp3Decoder::locate(unsigned sample)
 {
-    // The frames before the current one from frame first on: all that a later frame can take
-    // main data from.
-    std::deque<MainData> window;
+    // The frames before the current one from frame first on: the most recent, and all that a
+    // later frame can take main data from.
+    std::deque<Scanned> window;
     unsigned first = 0;
-    // Main data in the window.
+    // Main data in the window before its most recent frames.
     unsigned held = 0;
     // Main data that a sequential read holds in the reservoir before the current frame (up to
     // the most a frame can take): a frame reaching back further decodes to nothing, as at the
@@ -328,9 +347,11 @@ std::optional<Mp3Decoder::SeekPoint> Mp3Decoder::locate(unsigned sample)
     Mp3FrameHistory history;
     for (unsigned frame = 0; next_header(); ++frame) {
         const mad_header &header = mad->frame.header;
-        const MainData data = main_data(mad->stream, header);
+        const Scanned scanned{main_data(mad->stream, header), frame_offset()};
+        const MainData &data = scanned.data;
         // Nor does libmad keep it for a frame reaching back past its predecessor's main data.
-        if (!window.empty() && data.reservoir > window.back().reservoir + window.back().size)
+        if (!window.empty() &&
+            data.reservoir > window.back().data.reservoir + window.back().data.size)
             stored = 0;
         const bool layer3 = header.layer == MAD_LAYER_III;
         const bool decodes = layer3 ? data.reservoir <= stored && data.intact : layer12_decodes();
@@ -342,15 +363,24 @@ std::optional<Mp3Decoder::SeekPoint> Mp3Decoder::locate(unsigned sample)
             const unsigned n = frame_samples();
             if (sample < n) {
                 const Mp3FrameHistory::Start start = history.start_for(decoded);
-                return SeekPoint{frame, sample, start.decode_from, start.synthesise_from};
+                SeekPoint point{frame, sample, start.decode_from, start.synthesise_from, -1};
+                if (start.decode_from == frame)
+                    point.decode_offset = scanned.offset;
+                else if (start.decode_from >= first)
+                    point.decode_offset = window[start.decode_from - first].offset;
+                return point;
             }
             sample -= n;
             history.add(decoded);
         }
-        window.push_back(data);
-        held += data.size;
-        while (window.size() > 1 && held - window.front().size >= max_reservoir) {
-            held -= window.front().size;
+        window.push_back(scanned);
+        if (window.size() > recent_frames)
+            held += window[window.size() - 1 - recent_frames].data.size;
+        // No later frame takes main data from before one after which libmad empties the
+        // reservoir.
+        while (window.size() > recent_frames + 1 &&
+               (!window.front().data.kept || held - window.front().data.size >= max_reservoir)) {
+            held -= window.front().data.size;
             window.pop_front();
             ++first;
         }
@@ -360,12 +390,20 @@ std::optional<Mp3Decoder::SeekPoint> Mp3Decoder::locate(unsigned sample)
 
 bool Mp3Decoder::warm_up(const SeekPoint &point)
 {
-    for (unsigned frame = 0; frame < point.decode_from; ++frame) {
-        if (!next_header())
-            return false;
-        // What the frames decode to is not needed, but where libmad looks for the next one is.
-        if (mad->frame.header.layer != MAD_LAYER_III)
-            layer12_decodes();
+    if (point.decode_offset >= 0) {
+        // libmad takes the frame there as it took it in the scan.
+        restart(point.decode_offset);
+        mad->stream.sync = 1;
+    } else {
+        restart(audio_start);
+        for (unsigned frame = 0; frame < point.decode_from; ++frame) {
+            if (!next_header())
+                return false;
+            // What these frames decode to is not needed, but where libmad looks for the next
+            // one is.
+            if (mad->frame.header.layer != MAD_LAYER_III)
+                layer12_decodes();
+        }
     }
     for (unsigned frame = point.decode_from; frame < point.frame; ++frame) {
         if (!next_header())
@@ -387,6 +425,7 @@ void Mp3Decoder::seek(unsigned offset)
     const unsigned old_read_pos = read_pos;
     const bool old_guard_added = guard_added;
     const bool old_header_pending = header_pending;
+    const long long old_buffer_start = buffer_start;
     try {
         in_buf = std::make_unique<unsigned char[]>(in_buf_size + MAD_BUFFER_GUARD);
         move_to(offset);
@@ -396,6 +435,7 @@ void Mp3Decoder::seek(unsigned offset)
         read_pos = old_read_pos;
         guard_added = old_guard_added;
         header_pending = old_header_pending;
+        buffer_start = old_buffer_start;
         in->seek(position, IO::S_BEG);
         throw;
     }
@@ -406,13 +446,12 @@ void Mp3Decoder::seek(unsigned offset)
 void Mp3Decoder::move_to(unsigned offset)
 {
     const unsigned unit = get_unit_size(format);
-    restart();
+    restart(audio_start);
     if (offset < unit)
         return;
     const std::optional<SeekPoint> point = locate(offset / unit);
     if (!point)
         return;
-    restart();
     // A target that does not decode is skipped as in a sequential read: the next read starts
     // with the frame after it, never mistaking that frame for the target.
     if (warm_up(*point) && next_header() && decode_audio()) {

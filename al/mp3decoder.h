@@ -43,19 +43,22 @@ private:
     struct Mad;
     // Where a seek lands: the frame holding the sample, the sample's index in it, and the
     // first frames to decode and to synthesise so that the target decodes as in a sequential
-    // read.
+    // read, with where the first to decode starts in the input where the scan kept it.
     struct SeekPoint {
         unsigned frame;
         unsigned sample;
         unsigned decode_from;
         unsigned synthesise_from;
+        long long decode_offset;
     };
 
     static constexpr unsigned in_buf_size = 16384;
 
     void skip_id3v2();
-    // Restarts decoding from the first frame with fresh decoder state.
-    void restart();
+    // Restarts decoding at an offset of the input with fresh decoder state.
+    void restart(long long offset);
+    // Where the frame whose header was read starts in the input.
+    long long frame_offset() const;
     bool refill();
     // Hands the first length bytes of the input buffer to libmad.
     void use_buffer(unsigned length);
@@ -73,7 +76,8 @@ private:
     // a sequential read decodes: a layer III frame by its checksum and where its main data lies,
     // a layer I or II frame by its header and bit allocation; nothing past the end of the data.
     std::optional<SeekPoint> locate(unsigned sample);
-    // Decodes the frames before the target from a restart; false at the end of the data.
+    // Decodes the frames before the target from a restart at the first that the target
+    // depends on; false at the end of the data.
     bool warm_up(const SeekPoint &point);
     // Seeks with the decoder's state and the stream free to change.
     void move_to(unsigned offset);
@@ -84,6 +88,8 @@ private:
     unsigned read_pos = 0;
     // Where the audio starts after a skipped tag.
     long long audio_start = 0;
+    // Where the input buffer's first byte is in the input.
+    long long buffer_start = 0;
     // The end of the input got its guard bytes, which let the decoder finish the last frame.
     bool guard_added = false;
     // A frame header was read whose audio is not decoded yet.

@@ -1,25 +1,38 @@
-// Decoding a long MP3 from memory to 16-bit PCM: ours against mpg123 on the same file.
+// Decoding a long MP3 from memory to 16-bit PCM, and seeking near the end of a longer one in
+// each layer, with checksums and without: ours against mpg123 on the same files.
 
 #include "al/mp3decoder.h"
+#include "al/testlayer1.h"
 #include "io/memory.h"
 
 #include <benchmark/benchmark.h>
 #include <mpg123.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace {
+
+const std::string bench_dir = "/tmp/qor_al_bench";
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // Thirty seconds of stereo tones at 128 kbit/s, encoded once with sox and lame.
 const std::string &long_mp3()
 {
     static const std::string data = [] {
-        const std::string dir = "/tmp/qor_al_bench";
+        const std::string dir = bench_dir;
         const std::string mp3 = dir + "/long.mp3";
         std::string command = "mkdir -p " + dir + " && test -s " + mp3 +
                               " || (sox -n -r 44100 -c 2 -b 16 " + dir +
@@ -28,11 +41,112 @@ const std::string &long_mp3()
                               dir + "/long.wav " + mp3 + ")";
         if (std::system(command.c_str()) != 0)
             throw std::runtime_error("cannot make " + mp3);
-        std::ifstream in(mp3, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return read_file(mp3);
     }();
     return data;
 }
+
+// 160 seconds of a tone and noise, encoded once by the command given the input and output.
+std::string encoded_160s(const std::string &name, const std::string &encoder)
+{
+    const std::string wav = bench_dir + "/160s.wav";
+    const std::string mp3 = bench_dir + "/" + name;
+    const std::string command = "mkdir -p " + bench_dir + " && (test -s " + wav +
+                                " || sox -R -n -r 44100 -c 2 -b 16 " + wav +
+                                " synth 160 sine 440 pinknoise vol 0.3) && (test -s " + mp3 +
+                                " || " + encoder + " " + wav + " " + mp3 + ")";
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("cannot make " + mp3);
+    return read_file(mp3);
+}
+
+struct SeekFile {
+    const char *name;
+    std::string data;
+};
+
+// The same audio in each layer, with checksums and without; layer I, which no encoder here
+// writes, of random samples.
+const std::vector<SeekFile> &seek_files()
+{
+    static const std::vector<SeekFile> files = [] {
+        Qor::AL::Test::Layer1Stream layer1;
+        layer1.checksums = true;
+        const unsigned layer1_frames = 160 * 44100 / 384;
+        return std::vector<SeekFile>{
+            {"layer III", encoded_160s("l3.mp3", "lame -t --quiet -b 128")},
+            {"layer III, checksums", encoded_160s("l3crc.mp3", "lame -t --quiet -p -b 128")},
+            {"layer II", encoded_160s("l2.mp2", "twolame --quiet -b 192")},
+            {"layer II, checksums", encoded_160s("l2crc.mp2", "twolame --quiet -p -b 192")},
+            {"layer I, checksums", Qor::AL::Test::make_layer1(layer1, layer1_frames)},
+        };
+    }();
+    return files;
+}
+
+// Where the seeks go: 150 seconds in.
+constexpr unsigned seek_sample = 150 * 44100;
+constexpr unsigned after_seek = 4608;
+
+// Opens the file, seeks 150 s in and decodes a little.
+void BM_Mp3DecoderSeek(benchmark::State &state)
+{
+    const SeekFile &file = seek_files()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(file.name);
+    std::vector<char> out(after_seek);
+    for (auto _ : state) {
+        Qor::IO::Memory in(file.data.data(), static_cast<unsigned>(file.data.size()));
+        Qor::AL::Mp3Decoder decoder(in);
+        decoder.seek(seek_sample * 4);
+        benchmark::DoNotOptimize(decoder.read(out.data(), after_seek));
+    }
+}
+BENCHMARK(BM_Mp3DecoderSeek)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// mpg123 reading the file from memory, with no index of its frames kept between seeks.
+struct MemoryReader {
+    const std::string *data;
+    off_t position = 0;
+
+    static ssize_t read(void *handle, void *buffer, size_t size)
+    {
+        auto *reader = static_cast<MemoryReader *>(handle);
+        const auto left = static_cast<off_t>(reader->data->size()) - reader->position;
+        const auto n = static_cast<size_t>(std::min<off_t>(left, static_cast<off_t>(size)));
+        std::memcpy(buffer, reader->data->data() + reader->position, n);
+        reader->position += static_cast<off_t>(n);
+        return static_cast<ssize_t>(n);
+    }
+    static off_t seek(void *handle, off_t offset, int whence)
+    {
+        auto *reader = static_cast<MemoryReader *>(handle);
+        const off_t base = whence == SEEK_SET   ? 0
+                           : whence == SEEK_CUR ? reader->position
+                                                : static_cast<off_t>(reader->data->size());
+        reader->position = base + offset;
+        return reader->position;
+    }
+};
+
+void BM_Mpg123Seek(benchmark::State &state)
+{
+    const SeekFile &file = seek_files()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(file.name);
+    std::vector<unsigned char> out(after_seek);
+    for (auto _ : state) {
+        MemoryReader reader{&file.data};
+        mpg123_handle *handle = mpg123_new(nullptr, nullptr);
+        mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+        mpg123_replace_reader_handle(handle, &MemoryReader::read, &MemoryReader::seek, nullptr);
+        mpg123_open_handle(handle, &reader);
+        mpg123_seek(handle, seek_sample, SEEK_SET);
+        std::size_t done = 0;
+        mpg123_read(handle, out.data(), out.size(), &done);
+        mpg123_delete(handle);
+        benchmark::DoNotOptimize(done);
+    }
+}
+BENCHMARK(BM_Mpg123Seek)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 void BM_Mp3Decoder(benchmark::State &state)
 {
