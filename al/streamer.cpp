@@ -54,6 +54,8 @@ void Streamer::unqueue_processed()
     // OpenAL removes the oldest processed buffer, which may be one that another party queued
     // before ours: only buffers of this list come back as spares.
     for (int n = source_->get_buffers_processed(); n > 0 && !buffers_.empty(); --n) {
+        // Room first: a buffer taken off the source is in one list or the other.
+        spare_buffers_.reserve(spare_buffers_.size() + 1);
         const unsigned name = source_->unqueue_oldest_buffer();
         auto own = std::find_if(buffers_.begin(), buffers_.end(),
                                 [name](const auto &buffer) { return buffer->get_name() == name; });
@@ -74,19 +76,30 @@ void Streamer::refill()
         fill_chunk();
         if (chunk_filled_ == 0)
             break;
-        std::unique_ptr<Buffer> buffer;
-        if (spare_buffers_.empty()) {
-            buffer = std::make_unique<Buffer>();
-        } else {
-            buffer = std::move(spare_buffers_.back());
-            spare_buffers_.pop_back();
-        }
-        buffer->data(decoder_->get_format(), chunk_.data(), chunk_filled_,
-                     decoder_->get_frequency());
-        source_->queue_buffer(*buffer);
-        buffers_.push_back(std::move(buffer));
-        chunk_filled_ = 0;
+        queue_chunk();
     }
+}
+
+// The buffer is in the list before the chunk is handed to it, and back among the spares if
+// that fails: no allocation stands between handing the chunk to OpenAL and marking it queued.
+void Streamer::queue_chunk()
+{
+    if (spare_buffers_.empty())
+        spare_buffers_.push_back(std::make_unique<Buffer>());
+    buffers_.push_back(std::move(spare_buffers_.back()));
+    spare_buffers_.pop_back();
+    Buffer &buffer = *buffers_.back();
+    try {
+        buffer.data(decoder_->get_format(), chunk_.data(), chunk_filled_,
+                    decoder_->get_frequency());
+        source_->queue_buffer(buffer);
+    } catch (...) {
+        // Within the capacity the buffer left.
+        spare_buffers_.push_back(std::move(buffers_.back()));
+        buffers_.pop_back();
+        throw;
+    }
+    chunk_filled_ = 0;
 }
 
 void Streamer::fill_chunk()

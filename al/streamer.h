@@ -33,6 +33,8 @@ public:
 private:
     void unqueue_processed();
     void refill();
+    // Queues the chunk's bytes on the source in a spare buffer or a new one.
+    void queue_chunk();
     // Reads on into the chunk until it is full or the decoder gives nothing more.
     void fill_chunk();
 

@@ -2,6 +2,7 @@
 #include "al/source.h"
 #include "al/streamer.h"
 #include "al/testaudio.h"
+#include "strings/testing/allocationhooks.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,12 @@
 
 #include <AL/al.h>
 
-// Every OpenAL buffer the process creates, counted on its way to the library, and the samples
-// given to them.
+// Every OpenAL buffer the process creates, counted on its way to the library, the samples
+// given to them, and the deletions that OpenAL refused (of a buffer still queued).
 namespace {
 int generated_buffers = 0;
 std::string buffered_samples;
+int refused_deletions = 0;
 } // namespace
 
 extern "C" void alGenBuffers(ALsizei n, ALuint *buffers)
@@ -36,6 +38,16 @@ extern "C" void alBufferData(ALuint buffer, ALenum format, const ALvoid *data, A
     static const auto next = reinterpret_cast<Function>(dlsym(RTLD_NEXT, "alBufferData"));
     buffered_samples.append(static_cast<const char *>(data), static_cast<std::size_t>(size));
     next(buffer, format, data, size, frequency);
+}
+
+extern "C" void alDeleteBuffers(ALsizei n, const ALuint *buffers)
+{
+    using Function = decltype(&alDeleteBuffers);
+    static const auto next = reinterpret_cast<Function>(dlsym(RTLD_NEXT, "alDeleteBuffers"));
+    alGetError();
+    next(n, buffers);
+    if (alGetError() != AL_NO_ERROR)
+        ++refused_deletions;
 }
 
 namespace Qor::AL {
@@ -243,6 +255,69 @@ TEST_F(StreamerTest, ADecoderThatFailsOnceLosesNoSample)
     }
     EXPECT_GT(walked, 8u);
     EXPECT_LT(walked, 99u) << "reads without end";
+}
+
+// The samples of a decoder that a streamer partly read into a chunk before it failed are no
+// part of the next decoder's sound.
+TEST_F(StreamerTest, APlayAfterAFailedReadQueuesOnlyTheNewDecodersSamples)
+{
+    Streamer streamer(source);
+    FailingDecoder failing(1 << 16, 24, 2);
+    EXPECT_THROW(streamer.play(failing), std::runtime_error);
+    ASSERT_EQ(failing.calls, 2u) << "a chunk partly filled";
+    buffered_samples.clear();
+    CountingDecoder next(1 << 16, 64, FORMAT_MONO16);
+    next.seek(1000);
+    streamer.play(next);
+    std::string expected(buffered_samples.size(), '\0');
+    CountingDecoder from(1 << 16, 64, FORMAT_MONO16);
+    from.seek(1000);
+    from.read(expected.data(), static_cast<unsigned>(expected.size()));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(buffered_samples, expected);
+}
+
+// Over many refills, so that the list of queued buffers grows a block: whatever allocation
+// fails, every byte is queued once, no buffer is deleted while queued, and the streamer and the
+// source agree on what is queued.
+TEST_F(StreamerTest, EveryByteIsQueuedOnceWhateverAllocationFails)
+{
+    // Chunks of 64 bytes: 90 and a short one, four at a time.
+    constexpr unsigned total = 90 * 64 + 40;
+    std::string expected(total, '\0');
+    CountingDecoder(total, 64).read(expected.data(), total);
+    struct Playing {
+        Source fed;
+        Streamer streamer{fed};
+        CountingDecoder decoder{total, 64, FORMAT_MONO16, true};
+    };
+    // A stopped source counts all it holds as processed: each tick replaces all of it.
+    const auto play_out = [](Playing &p) {
+        for (int tick = 0;
+             tick < 100 && !(p.decoder.is_eof() && p.streamer.get_buffer_count() == 0); ++tick) {
+            p.fed.stop();
+            p.streamer.tick();
+            EXPECT_EQ(p.streamer.get_buffer_count(),
+                      static_cast<std::size_t>(p.fed.get_buffers_queued()));
+        }
+    };
+    refused_deletions = 0;
+    const std::size_t walked = Testing::AllocationHooks::fail_each_in_turn(
+        [&] {
+            buffered_samples.clear();
+            return std::make_unique<Playing>();
+        },
+        [&](auto &p) {
+            p->streamer.play(p->decoder);
+            play_out(*p);
+        },
+        [&](auto &p, std::size_t) {
+            play_out(*p);
+            EXPECT_EQ(buffered_samples.size(), expected.size());
+            EXPECT_TRUE(buffered_samples == expected);
+        });
+    EXPECT_GT(walked, 0u);
+    EXPECT_EQ(refused_deletions, 0);
 }
 
 TEST_F(StreamerTest, DestructionWhilePlayingLeavesNoBuffer)
