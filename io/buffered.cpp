@@ -82,13 +82,24 @@ void Buffered::write_pending()
     begin_ = end_ = buffer_.get();
 }
 
-// Below has read ahead of the reader; a writer must continue where the reader stopped.
+// Below has read ahead of the reader; a writer must continue where the reader stopped. The
+// read-ahead stays until below is back there: a failed seek leaves below ahead by it.
 void Buffered::drop_read_ahead()
 {
     const SeekOffset unread = read_end_ - read_next_;
+    if (unread != 0 && seekable_below_) {
+        const char *const next = read_next_;
+        const char *const end = read_end_;
+        try {
+            seekable_below_->seek(-unread, S_CUR);
+        } catch (...) {
+            // The flush signal of the seek may have emptied the window; its bytes are intact.
+            read_next_ = next;
+            read_end_ = end;
+            throw;
+        }
+    }
     read_next_ = read_end_ = nullptr;
-    if (unread != 0 && seekable_below_)
-        seekable_below_->seek(-unread, S_CUR);
 }
 
 // Checks access up front: output that below refuses would otherwise be lost at the next flush.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -533,6 +534,88 @@ TEST(BufferedErrorPaths, AWriteThatThrowsTakesNothingAndLosesNothing)
                 writing->buffered.flush();
                 EXPECT_EQ(writing->below.data, written);
             });
+    }
+}
+
+// A write after a read of 3 bytes, whose seek back below throws: the read-ahead stays, so
+// that the write made again lands where the reader stopped, and a read made instead goes on
+// from there.
+const std::string alphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+std::string written_over(bool written)
+{
+    return written ? "012XY" + alphabet.substr(5) : alphabet;
+}
+
+// Given whether the write of "XY" was taken, makes it again or reads instead.
+void read_or_write_on(Base &stream, bool &written, bool write_again)
+{
+    if (write_again && !written) {
+        ASSERT_EQ(stream.write("XY", 2), 2u);
+        written = true;
+    }
+    char bytes[5];
+    ASSERT_EQ(stream.read(bytes, 5), 5u);
+    EXPECT_EQ(std::string(bytes, 5), written ? "56789" : "34567");
+}
+
+TEST(StreamsOverAFailingStream, AWriteWhoseSeekBackThrowsKeepsTheReadAhead)
+{
+    struct Writing {
+        TestStream below{alphabet};
+        std::optional<Buffered> buffered;
+        bool written = false;
+    };
+    for (const bool write_again : {true, false}) {
+        SCOPED_TRACE(write_again ? "written again" : "read instead");
+        const unsigned walked = fail_each_call_in_turn(
+            [] {
+                auto writing = std::make_unique<Writing>();
+                writing->buffered.emplace(writing->below, 16);
+                char bytes[3];
+                writing->buffered->read(bytes, 3);
+                return writing;
+            },
+            [](auto &w) {
+                w->written = w->buffered->write("XY", 2) == 2;
+                w->buffered->flush();
+            },
+            [&](auto &w) {
+                read_or_write_on(*w->buffered, w->written, write_again);
+                w->buffered.reset();
+                EXPECT_EQ(w->below.data, written_over(w->written));
+            });
+        EXPECT_GT(walked, 0u);
+    }
+}
+
+// The same through a file, where the seek's signal to the buffer runs out of memory.
+TEST(BufferedErrorPaths, AFileWriteWhoseSeekBackThrowsKeepsTheReadAhead)
+{
+    TestDir dir;
+    struct Writing {
+        std::optional<BufferedFile> file;
+        bool written = false;
+    };
+    for (const bool write_again : {true, false}) {
+        SCOPED_TRACE(write_again ? "written again" : "read instead");
+        const std::size_t walked = AllocationHooks::fail_each_in_turn(
+            [&] {
+                auto writing = std::make_unique<Writing>();
+                writing->file.emplace(dir.create("text", alphabet), M_RDWR, C_CREATE);
+                char bytes[3];
+                writing->file->read(bytes, 3);
+                return writing;
+            },
+            [](auto &w) { w->written = w->file->write("XY", 2) == 2; },
+            [&](auto &w, std::size_t) {
+                EXPECT_EQ(w->file->tell(), w->written ? 5 : 3);
+                read_or_write_on(*w->file, w->written, write_again);
+                EXPECT_EQ(w->file->tell(), 10 - (w->written ? 0 : 2));
+                w->file.reset();
+                EXPECT_EQ(dir.content("text"), written_over(w->written));
+            });
+        EXPECT_GT(walked, 0u);
     }
 }
 
