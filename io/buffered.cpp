@@ -137,24 +137,27 @@ unsigned Buffered::do_read(char *data, unsigned size)
     set_op(M_READ);
     // The read-ahead is the read window.
     const unsigned head = static_cast<unsigned>(read_end_ - read_next_);
-    unsigned count;
     if (size <= head) {
         copy(data, read_next_, size);
         read_next_ += size;
-        count = size;
-    } else {
-        copy(data, read_next_, head);
-        read_next_ = read_end_ = nullptr;
-        try {
-            count = head + read_below(data + head, size - head);
-        } catch (...) {
-            // The call delivers nothing: what it took from the window goes back.
-            restore_read_ahead(data, head);
-            throw;
-        }
+        return size;
     }
-    set_eof_flag(below_.eof() && read_next_ == read_end_);
-    return count;
+    copy(data, read_next_, head);
+    read_next_ = read_end_ = nullptr;
+    try {
+        const unsigned got = read_below(data + head, size - head);
+        // The end is told by the read that finds nothing more below: what it took from the
+        // window is all it delivers, and goes back when a listener throws.
+        if (got == 0 && below_.eof())
+            set_eof();
+        else
+            set_eof_flag(false);
+        return head + got;
+    } catch (...) {
+        // The call delivers nothing: what it took from the window goes back.
+        restore_read_ahead(data, head);
+        throw;
+    }
 }
 
 // Reads the rest of a read whose window is empty: through the buffer when it is smaller.

@@ -165,39 +165,51 @@ private:
 
 // The read that finds the end fails where telling it runs out of memory: no byte of it is
 // lost, and the next read reaches the end and tells it to every listener, once.
-TEST(BufferedErrorPaths, AFileReadThatFindsTheEndLosesNoByteAndTellsTheEnd)
+TEST(BufferedErrorPaths, AReadThatFindsTheEndLosesNoByteAndTellsTheEnd)
 {
     TestDir dir;
     const std::string text = "abcdefghij";
     const std::string path = dir.create("text", text);
     struct Reading {
-        explicit Reading(const std::string &path, const std::vector<unsigned> &pieces)
-            : file(path)
-            , reader{pieces}
-        {
-            file.signal_end_of_file.connect([this] { ++ends; });
-        }
-        BufferedFile file;
+        TestStream below;
+        std::unique_ptr<Base> stream;
         PieceReader reader;
         int ends = 0;
     };
+    const struct {
+        const char *name;
+        std::function<std::unique_ptr<Base>(TestStream &)> over;
+    } streams[] = {
+        {"file", [&](TestStream &) { return std::make_unique<BufferedFile>(path); }},
+        {"buffered", [](TestStream &below) { return std::make_unique<Buffered>(below, 16); }}};
     // The end found with bytes read ahead in the window, for a read through the buffer and
     // one larger than it, and with the window empty.
     const std::vector<std::vector<unsigned>> cases = {
         {4}, {3, BufferedFile::buffer_size + 1}, {16}};
-    for (const std::vector<unsigned> &pieces : cases) {
-        SCOPED_TRACE(testing::Message() << "first piece " << pieces[0]);
-        const std::size_t walked = AllocationHooks::fail_each_in_turn(
-            [&] { return std::make_unique<Reading>(path, pieces); },
-            [](auto &reading) { reading->reader.read_to_end(reading->file); },
-            [&](auto &reading, std::size_t) {
-                reading->reader.read_to_end(reading->file);
-                EXPECT_EQ(reading->reader.delivered(), text);
-                EXPECT_TRUE(reading->file.eof());
-                EXPECT_EQ(reading->ends, 1);
-                EXPECT_EQ(reading->file.tell(), static_cast<SeekOffset>(text.size()));
-            });
-        EXPECT_GT(walked, 0u);
+    for (const auto &stream : streams) {
+        for (const std::vector<unsigned> &pieces : cases) {
+            SCOPED_TRACE(testing::Message() << stream.name << ", first piece " << pieces[0]);
+            const auto reading_text = [&] {
+                auto reading = std::make_unique<Reading>();
+                reading->below.data = text;
+                reading->stream = stream.over(reading->below);
+                reading->reader.pieces = pieces;
+                reading->stream->signal_end_of_file.connect([r = reading.get()] { ++r->ends; });
+                return reading;
+            };
+            const std::size_t walked = AllocationHooks::fail_each_in_turn(
+                reading_text, [](auto &reading) { reading->reader.read_to_end(*reading->stream); },
+                [&](auto &reading, std::size_t) {
+                    reading->reader.read_to_end(*reading->stream);
+                    EXPECT_EQ(reading->reader.delivered(), text);
+                    EXPECT_TRUE(reading->stream->eof());
+                    EXPECT_EQ(reading->ends, 1);
+                    if (auto *file = dynamic_cast<BufferedFile *>(reading->stream.get())) {
+                        EXPECT_EQ(file->tell(), static_cast<SeekOffset>(text.size()));
+                    }
+                });
+            EXPECT_GT(walked, 0u);
+        }
     }
 }
 
