@@ -125,8 +125,9 @@ TEST(BufferedErrorPaths, AFileGetlineThatThrowsKeepsItsPositionWithTheBytesItToo
     }
 }
 
-// Reads in pieces of the sizes given, the last repeating, until a read delivers nothing; a
-// piece of 0 is a byte read with get(). The bytes go to a buffer allocated before.
+// Reads in pieces of the sizes given, the last repeating, until a read delivers nothing, which
+// must be at the end; a piece of 0 is a byte read with get(). The bytes go to a buffer
+// allocated before.
 struct PieceReader {
     std::vector<unsigned> pieces;
     std::string bytes = std::string(3 * BufferedFile::buffer_size, '\0');
@@ -139,8 +140,11 @@ struct PieceReader {
             const unsigned piece = pieces[std::min<std::size_t>(reads, pieces.size() - 1)];
             ++reads;
             const unsigned n = piece == 0 ? get(stream) : read(stream, piece);
-            if (n == 0)
+            if (n == 0) {
+                // An error held back must not pass for the end.
+                EXPECT_TRUE(stream.eof()) << "nothing read short of the end, after " << count;
                 return;
+            }
             count += n;
         }
         ADD_FAILURE() << "more bytes than expected";
@@ -349,6 +353,7 @@ TEST(StreamsOverAFailingStream, AReadThatThrowsLosesNoByte)
         std::function<std::unique_ptr<Base>(Seekable &)> over;
         // Sizes of the reads; 0 reads a byte with get().
         std::vector<unsigned> pieces;
+        bool failed_read_writes = false;
     };
     const Case cases[] = {
         {"buffered",
@@ -361,6 +366,13 @@ TEST(StreamsOverAFailingStream, AReadThatThrowsLosesNoByte)
          ~0u,
          [](Seekable &below) { return std::make_unique<Buffered>(below, 16); },
          {5, 40, 7}},
+        // The read-ahead goes back by its bytes, which the read below wrote over.
+        {"buffered, below writes before it throws",
+         digits,
+         ~0u,
+         [](Seekable &below) { return std::make_unique<Buffered>(below, 16); },
+         {5, 13, 0},
+         true},
         {"slice",
          digits,
          64,
@@ -400,15 +412,15 @@ TEST(StreamsOverAFailingStream, AReadThatThrowsLosesNoByte)
                 auto reading = std::make_unique<Reading>();
                 reading->below.data = c.data;
                 reading->below.max_read = c.max_read;
+                reading->below.failed_read_writes = c.failed_read_writes;
                 reading->stream = c.over(reading->below);
                 reading->reader.pieces = c.pieces;
                 return reading;
             },
             [](auto &reading) { reading->read_to_end(); },
             [&](auto &reading) {
-                // An error held for the next call comes first.
-                if (reading->failures == 0)
-                    reading->read_to_end();
+                // Told by the call, an error held back included: the reads go on from there.
+                EXPECT_EQ(reading->failures, 1) << "the error of below told";
                 reading->read_to_end();
                 EXPECT_EQ(reading->failures, 1) << "the error of below told once";
                 EXPECT_TRUE(reading->reader.delivered() == expected);
