@@ -1,3 +1,4 @@
+#include "datafile/data_error.h"
 #include "datafile/parser.h"
 #include "datafile/testcompressed.h"
 #include "datafile/testwriter.h"
@@ -159,6 +160,45 @@ TEST(ParserErrorPaths, OutOfMemoryReachesTheCallerAsItself)
     EXPECT_THROW(parser.parse(), std::bad_alloc);
     EXPECT_FALSE(parser);
     EXPECT_THROW(parser.parse(), std::logic_error);
+}
+
+// A stream below a compressed file that fails once, at each of its calls in turn: the parse
+// that meets the failure says so, and none takes it for the end of the data.
+TEST(ParserErrorPaths, AFailureBelowACompressedFileIsNoEndOfTheData)
+{
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "statement-" + std::to_string(i) + " " + std::to_string(i * 7) + ";\n";
+    const std::string data = "first 1;\n__z;\n" + DataFile::Test::compressed(text);
+    const std::size_t count = statements_in(data);
+    ASSERT_EQ(count, 301u);
+    struct Parsing {
+        explicit Parsing(const std::string &data)
+            : below(data, IO::M_READ)
+            , parser(below, "t")
+        {
+            below.max_read = 256;
+        }
+        IO::TestStream below;
+        Parser parser;
+        std::size_t parsed = 0;
+        bool failed = false;
+    };
+    const unsigned walked = IO::fail_each_call_in_turn(
+        [&] { return std::make_unique<Parsing>(data); },
+        [](auto &parsing) {
+            try {
+                while (parsing->parser.parse().valid)
+                    ++parsing->parsed;
+            } catch (const data_error &) {
+                parsing->failed = true;
+            }
+        },
+        [&](auto &parsing) {
+            EXPECT_TRUE(parsing->failed || parsing->parsed == count)
+                << "ended after " << parsing->parsed << " statements without an error";
+        });
+    EXPECT_GT(walked, 1u);
 }
 
 } // namespace

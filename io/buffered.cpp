@@ -82,13 +82,24 @@ void Buffered::write_pending()
     begin_ = end_ = buffer_.get();
 }
 
-// Below has read ahead of the reader; a writer must continue where the reader stopped.
+// Below has read ahead of the reader; a writer must continue where the reader stopped. The
+// read-ahead stays until below is back there: a failed seek leaves below ahead by it.
 void Buffered::drop_read_ahead()
 {
     const SeekOffset unread = read_end_ - read_next_;
+    if (unread != 0 && seekable_below_) {
+        const char *const next = read_next_;
+        const char *const end = read_end_;
+        try {
+            seekable_below_->seek(-unread, S_CUR);
+        } catch (...) {
+            // The flush signal of the seek may have emptied the window; its bytes are intact.
+            read_next_ = next;
+            read_end_ = end;
+            throw;
+        }
+    }
     read_next_ = read_end_ = nullptr;
-    if (unread != 0 && seekable_below_)
-        seekable_below_->seek(-unread, S_CUR);
 }
 
 // Checks access up front: output that below refuses would otherwise be lost at the next flush.
@@ -126,24 +137,27 @@ unsigned Buffered::do_read(char *data, unsigned size)
     set_op(M_READ);
     // The read-ahead is the read window.
     const unsigned head = static_cast<unsigned>(read_end_ - read_next_);
-    unsigned count;
     if (size <= head) {
         copy(data, read_next_, size);
         read_next_ += size;
-        count = size;
-    } else {
-        copy(data, read_next_, head);
-        read_next_ = read_end_ = nullptr;
-        try {
-            count = head + read_below(data + head, size - head);
-        } catch (...) {
-            // The call delivers nothing: what it took from the window goes back.
-            restore_read_ahead(data, head);
-            throw;
-        }
+        return size;
     }
-    set_eof_flag(below_.eof() && read_next_ == read_end_);
-    return count;
+    copy(data, read_next_, head);
+    read_next_ = read_end_ = nullptr;
+    try {
+        const unsigned got = read_below(data + head, size - head);
+        // The end is told by the read that finds nothing more below: what it took from the
+        // window is all it delivers, and goes back when a listener throws.
+        if (got == 0 && below_.eof())
+            set_eof();
+        else
+            set_eof_flag(false);
+        return head + got;
+    } catch (...) {
+        // The call delivers nothing: what it took from the window goes back.
+        restore_read_ahead(data, head);
+        throw;
+    }
 }
 
 // Reads the rest of a read whose window is empty: through the buffer when it is smaller.

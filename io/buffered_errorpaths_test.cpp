@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -124,8 +125,9 @@ TEST(BufferedErrorPaths, AFileGetlineThatThrowsKeepsItsPositionWithTheBytesItToo
     }
 }
 
-// Reads in pieces of the sizes given, the last repeating, until a read delivers nothing; a
-// piece of 0 is a byte read with get(). The bytes go to a buffer allocated before.
+// Reads in pieces of the sizes given, the last repeating, until a read delivers nothing, which
+// must be at the end; a piece of 0 is a byte read with get(). The bytes go to a buffer
+// allocated before.
 struct PieceReader {
     std::vector<unsigned> pieces;
     std::string bytes = std::string(3 * BufferedFile::buffer_size, '\0');
@@ -138,8 +140,11 @@ struct PieceReader {
             const unsigned piece = pieces[std::min<std::size_t>(reads, pieces.size() - 1)];
             ++reads;
             const unsigned n = piece == 0 ? get(stream) : read(stream, piece);
-            if (n == 0)
+            if (n == 0) {
+                // An error held back must not pass for the end.
+                EXPECT_TRUE(stream.eof()) << "nothing read short of the end, after " << count;
                 return;
+            }
             count += n;
         }
         ADD_FAILURE() << "more bytes than expected";
@@ -164,39 +169,51 @@ private:
 
 // The read that finds the end fails where telling it runs out of memory: no byte of it is
 // lost, and the next read reaches the end and tells it to every listener, once.
-TEST(BufferedErrorPaths, AFileReadThatFindsTheEndLosesNoByteAndTellsTheEnd)
+TEST(BufferedErrorPaths, AReadThatFindsTheEndLosesNoByteAndTellsTheEnd)
 {
     TestDir dir;
     const std::string text = "abcdefghij";
     const std::string path = dir.create("text", text);
     struct Reading {
-        explicit Reading(const std::string &path, const std::vector<unsigned> &pieces)
-            : file(path)
-            , reader{pieces}
-        {
-            file.signal_end_of_file.connect([this] { ++ends; });
-        }
-        BufferedFile file;
+        TestStream below;
+        std::unique_ptr<Base> stream;
         PieceReader reader;
         int ends = 0;
     };
+    const struct {
+        const char *name;
+        std::function<std::unique_ptr<Base>(TestStream &)> over;
+    } streams[] = {
+        {"file", [&](TestStream &) { return std::make_unique<BufferedFile>(path); }},
+        {"buffered", [](TestStream &below) { return std::make_unique<Buffered>(below, 16); }}};
     // The end found with bytes read ahead in the window, for a read through the buffer and
     // one larger than it, and with the window empty.
     const std::vector<std::vector<unsigned>> cases = {
         {4}, {3, BufferedFile::buffer_size + 1}, {16}};
-    for (const std::vector<unsigned> &pieces : cases) {
-        SCOPED_TRACE(testing::Message() << "first piece " << pieces[0]);
-        const std::size_t walked = AllocationHooks::fail_each_in_turn(
-            [&] { return std::make_unique<Reading>(path, pieces); },
-            [](auto &reading) { reading->reader.read_to_end(reading->file); },
-            [&](auto &reading, std::size_t) {
-                reading->reader.read_to_end(reading->file);
-                EXPECT_EQ(reading->reader.delivered(), text);
-                EXPECT_TRUE(reading->file.eof());
-                EXPECT_EQ(reading->ends, 1);
-                EXPECT_EQ(reading->file.tell(), static_cast<SeekOffset>(text.size()));
-            });
-        EXPECT_GT(walked, 0u);
+    for (const auto &stream : streams) {
+        for (const std::vector<unsigned> &pieces : cases) {
+            SCOPED_TRACE(testing::Message() << stream.name << ", first piece " << pieces[0]);
+            const auto reading_text = [&] {
+                auto reading = std::make_unique<Reading>();
+                reading->below.data = text;
+                reading->stream = stream.over(reading->below);
+                reading->reader.pieces = pieces;
+                reading->stream->signal_end_of_file.connect([r = reading.get()] { ++r->ends; });
+                return reading;
+            };
+            const std::size_t walked = AllocationHooks::fail_each_in_turn(
+                reading_text, [](auto &reading) { reading->reader.read_to_end(*reading->stream); },
+                [&](auto &reading, std::size_t) {
+                    reading->reader.read_to_end(*reading->stream);
+                    EXPECT_EQ(reading->reader.delivered(), text);
+                    EXPECT_TRUE(reading->stream->eof());
+                    EXPECT_EQ(reading->ends, 1);
+                    if (auto *file = dynamic_cast<BufferedFile *>(reading->stream.get())) {
+                        EXPECT_EQ(file->tell(), static_cast<SeekOffset>(text.size()));
+                    }
+                });
+            EXPECT_GT(walked, 0u);
+        }
     }
 }
 
@@ -336,6 +353,7 @@ TEST(StreamsOverAFailingStream, AReadThatThrowsLosesNoByte)
         std::function<std::unique_ptr<Base>(Seekable &)> over;
         // Sizes of the reads; 0 reads a byte with get().
         std::vector<unsigned> pieces;
+        bool failed_read_writes = false;
     };
     const Case cases[] = {
         {"buffered",
@@ -348,6 +366,13 @@ TEST(StreamsOverAFailingStream, AReadThatThrowsLosesNoByte)
          ~0u,
          [](Seekable &below) { return std::make_unique<Buffered>(below, 16); },
          {5, 40, 7}},
+        // The read-ahead goes back by its bytes, which the read below wrote over.
+        {"buffered, below writes before it throws",
+         digits,
+         ~0u,
+         [](Seekable &below) { return std::make_unique<Buffered>(below, 16); },
+         {5, 13, 0},
+         true},
         {"slice",
          digits,
          64,
@@ -387,15 +412,15 @@ TEST(StreamsOverAFailingStream, AReadThatThrowsLosesNoByte)
                 auto reading = std::make_unique<Reading>();
                 reading->below.data = c.data;
                 reading->below.max_read = c.max_read;
+                reading->below.failed_read_writes = c.failed_read_writes;
                 reading->stream = c.over(reading->below);
                 reading->reader.pieces = c.pieces;
                 return reading;
             },
             [](auto &reading) { reading->read_to_end(); },
             [&](auto &reading) {
-                // An error held for the next call comes first.
-                if (reading->failures == 0)
-                    reading->read_to_end();
+                // Told by the call, an error held back included: the reads go on from there.
+                EXPECT_EQ(reading->failures, 1) << "the error of below told";
                 reading->read_to_end();
                 EXPECT_EQ(reading->failures, 1) << "the error of below told once";
                 EXPECT_TRUE(reading->reader.delivered() == expected);
@@ -533,6 +558,88 @@ TEST(BufferedErrorPaths, AWriteThatThrowsTakesNothingAndLosesNothing)
                 writing->buffered.flush();
                 EXPECT_EQ(writing->below.data, written);
             });
+    }
+}
+
+// A write after a read of 3 bytes, whose seek back below throws: the read-ahead stays, so
+// that the write made again lands where the reader stopped, and a read made instead goes on
+// from there.
+const std::string alphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+std::string written_over(bool written)
+{
+    return written ? "012XY" + alphabet.substr(5) : alphabet;
+}
+
+// Given whether the write of "XY" was taken, makes it again or reads instead.
+void read_or_write_on(Base &stream, bool &written, bool write_again)
+{
+    if (write_again && !written) {
+        ASSERT_EQ(stream.write("XY", 2), 2u);
+        written = true;
+    }
+    char bytes[5];
+    ASSERT_EQ(stream.read(bytes, 5), 5u);
+    EXPECT_EQ(std::string(bytes, 5), written ? "56789" : "34567");
+}
+
+TEST(StreamsOverAFailingStream, AWriteWhoseSeekBackThrowsKeepsTheReadAhead)
+{
+    struct Writing {
+        TestStream below{alphabet};
+        std::optional<Buffered> buffered;
+        bool written = false;
+    };
+    for (const bool write_again : {true, false}) {
+        SCOPED_TRACE(write_again ? "written again" : "read instead");
+        const unsigned walked = fail_each_call_in_turn(
+            [] {
+                auto writing = std::make_unique<Writing>();
+                writing->buffered.emplace(writing->below, 16);
+                char bytes[3];
+                writing->buffered->read(bytes, 3);
+                return writing;
+            },
+            [](auto &w) {
+                w->written = w->buffered->write("XY", 2) == 2;
+                w->buffered->flush();
+            },
+            [&](auto &w) {
+                read_or_write_on(*w->buffered, w->written, write_again);
+                w->buffered.reset();
+                EXPECT_EQ(w->below.data, written_over(w->written));
+            });
+        EXPECT_GT(walked, 0u);
+    }
+}
+
+// The same through a file, where the seek's signal to the buffer runs out of memory.
+TEST(BufferedErrorPaths, AFileWriteWhoseSeekBackThrowsKeepsTheReadAhead)
+{
+    TestDir dir;
+    struct Writing {
+        std::optional<BufferedFile> file;
+        bool written = false;
+    };
+    for (const bool write_again : {true, false}) {
+        SCOPED_TRACE(write_again ? "written again" : "read instead");
+        const std::size_t walked = AllocationHooks::fail_each_in_turn(
+            [&] {
+                auto writing = std::make_unique<Writing>();
+                writing->file.emplace(dir.create("text", alphabet), M_RDWR, C_CREATE);
+                char bytes[3];
+                writing->file->read(bytes, 3);
+                return writing;
+            },
+            [](auto &w) { w->written = w->file->write("XY", 2) == 2; },
+            [&](auto &w, std::size_t) {
+                EXPECT_EQ(w->file->tell(), w->written ? 5 : 3);
+                read_or_write_on(*w->file, w->written, write_again);
+                EXPECT_EQ(w->file->tell(), 10 - (w->written ? 0 : 2));
+                w->file.reset();
+                EXPECT_EQ(dir.content("text"), written_over(w->written));
+            });
+        EXPECT_GT(walked, 0u);
     }
 }
 

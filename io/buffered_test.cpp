@@ -82,6 +82,59 @@ TEST(BufferedTest, EndOfFileMirrorsBelow)
     EXPECT_EQ("bc", line);
 }
 
+TEST(BufferedTest, TellsItsEndOncePerReachingIt)
+{
+    TestStream below("abcdef");
+    Buffered buffered(below, 4);
+    int told = 0;
+    buffered.signal_end_of_file.connect([&] {
+        EXPECT_TRUE(buffered.eof());
+        ++told;
+    });
+    char data[8];
+    EXPECT_EQ(4u, buffered.read(data, 4));
+    EXPECT_EQ(2u, buffered.read(data, 3));
+    EXPECT_EQ(0, told) << "delivering the last bytes does not end the stream";
+    EXPECT_EQ(0u, buffered.read(data, 3));
+    EXPECT_TRUE(buffered.eof());
+    EXPECT_EQ(-1, buffered.get());
+    EXPECT_EQ(0u, buffered.read(data, 3));
+    EXPECT_EQ(1, told);
+
+    // Reached again after below moved: told again, by a read that takes the window's last bytes.
+    below.seek(3, S_BEG);
+    EXPECT_FALSE(buffered.eof());
+    EXPECT_EQ(1u, buffered.read(data, 1));
+    EXPECT_EQ(2u, buffered.read(data, 8));
+    EXPECT_EQ("ef", std::string(data, 2));
+    EXPECT_TRUE(buffered.eof());
+    EXPECT_EQ(2, told);
+}
+
+// A listener that throws: the read that found the end delivers nothing, and the next read
+// that finds it tells it again.
+TEST(BufferedTest, AnEndWhoseListenerThrowsIsToldAgain)
+{
+    TestStream below("abcdef");
+    Buffered buffered(below, 4);
+    int told = 0;
+    buffered.signal_end_of_file.connect([&] {
+        if (++told == 1)
+            throw std::runtime_error("listener");
+    });
+    char data[8];
+    EXPECT_EQ(4u, buffered.read(data, 4));
+    EXPECT_EQ('e', buffered.get());
+    EXPECT_THROW(buffered.read(data, 8), std::runtime_error);
+    EXPECT_FALSE(buffered.eof());
+    EXPECT_EQ(1u, buffered.read(data, 8)) << "the last byte is still there";
+    EXPECT_EQ('f', data[0]);
+    EXPECT_TRUE(buffered.eof());
+    EXPECT_EQ(2, told);
+    EXPECT_EQ(-1, buffered.get());
+    EXPECT_EQ(2, told);
+}
+
 TEST(BufferedTest, GetlineAcrossRefills)
 {
     const std::string text = bytes(30) + "\n" + bytes(5) + "\n\nlast";

@@ -44,6 +44,8 @@ public:
     unsigned calls = 0;
     unsigned fail_at_call = 0;
     unsigned call_limit = ~0u;
+    // A read that fails first fills the caller's buffer with '#', as one that failed part way.
+    bool failed_read_writes = false;
 
     using Base::check_access;
     using Base::set_eof;
@@ -86,7 +88,13 @@ protected:
     unsigned do_read(char *bytes, unsigned size) override
     {
         check_access(M_READ);
-        count_call();
+        try {
+            count_call();
+        } catch (const failure &) {
+            if (failed_read_writes)
+                std::fill_n(bytes, size, '#');
+            throw;
+        }
         ++reads;
         const SeekOffset left = std::max<SeekOffset>(0, SeekOffset(data.size()) - position);
         const unsigned n = std::min<SeekOffset>({SeekOffset(size), SeekOffset(max_read), left});

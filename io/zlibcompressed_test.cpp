@@ -25,10 +25,9 @@ std::string compress(const std::string &text, int level = 9)
     return below.data;
 }
 
-// Reads everything in pieces of the given size; the error of the stream passes through.
-std::string decompress(Base &below, unsigned piece = 100)
+// Reads the rest in pieces of the given size; the error of the stream passes through.
+std::string read_rest(ZlibCompressed &reader, unsigned piece = 100)
 {
-    ZlibCompressed reader(below, M_READ, 9);
     std::string text;
     std::string buffer(piece, '\0');
     while (unsigned n = reader.read(buffer.data(), piece))
@@ -36,6 +35,12 @@ std::string decompress(Base &below, unsigned piece = 100)
     EXPECT_TRUE(reader.eof());
     EXPECT_EQ(0u, reader.read(buffer.data(), piece)) << "the end is final";
     return text;
+}
+
+std::string decompress(Base &below, unsigned piece = 100)
+{
+    ZlibCompressed reader(below, M_READ, 9);
+    return read_rest(reader, piece);
 }
 
 std::string decompress(const std::string &data, unsigned piece = 100)
@@ -178,6 +183,26 @@ TEST(ZlibCompressedTest, BelowWithoutDataYet)
     EXPECT_FALSE(reader.eof());
     below.max_read = ~0u;
     EXPECT_EQ(3u, reader.read(buffer, 8));
+}
+
+// With nothing inflated, there is nothing to deliver first: the error of below is thrown at
+// once, not held while the read returns 0 short of the end.
+TEST(ZlibCompressedTest, BelowFailingBeforeAnyByteInflatedThrowsAtOnce)
+{
+    const std::string text = sample(3000);
+    const std::string data = compress(text);
+    for (const bool by_get : {false, true}) {
+        SCOPED_TRACE(by_get ? "get" : "read");
+        TestStream below(data, M_READ);
+        ZlibCompressed reader(below, 9);
+        below.fail_at_call = 1;
+        char buffer[100];
+        if (by_get)
+            EXPECT_THROW(reader.get(), TestStream::failure);
+        else
+            EXPECT_THROW(reader.read(buffer, sizeof(buffer)), TestStream::failure);
+        EXPECT_TRUE(read_rest(reader) == text);
+    }
 }
 
 TEST(ZlibCompressedTest, BelowThatStopsTakingOutput)

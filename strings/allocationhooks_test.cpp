@@ -54,12 +54,28 @@ TEST(AllocationHooks, AWalkEndsAtTheFirstCallThatMakesAllItNeeds)
     EXPECT_EQ(walked, (std::vector<std::size_t>{0, 1, 2, 3}));
 }
 
+// A walk of a call that makes the vector's block and `blocks` more of `bytes`.
+std::size_t walk_allocating(std::size_t blocks, std::size_t bytes,
+                            const AllocationHooks::WalkLimits &limits)
+{
+    return AllocationHooks::fail_each_in_turn(
+        any_object, [=](int &) { allocate(blocks, bytes); }, checks_nothing, limits);
+}
+
 TEST(AllocationHooks, AWalkPastItsFailuresRunsAway)
 {
-    EXPECT_THROW(AllocationHooks::fail_each_in_turn(
-                     any_object, [](int &) { allocate(10, 16); }, checks_nothing,
-                     {.most_failures = 5}),
-                 AllocationHooks::runs_away);
+    EXPECT_THROW(walk_allocating(10, 16, {.most_failures = 5}), AllocationHooks::runs_away);
+    // Eleven failures: allowed at exactly the limit, not one past it.
+    EXPECT_EQ(walk_allocating(10, 16, {.most_failures = 11}), 11u);
+    EXPECT_THROW(walk_allocating(10, 16, {.most_failures = 10}), AllocationHooks::runs_away);
+}
+
+// The limits of a step hold for each step alone: a walk whose steps together ask for more
+// than one may runs to its end.
+TEST(AllocationHooks, EachStepOfAWalkStartsItsCountsAfresh)
+{
+    EXPECT_EQ(walk_allocating(50, 16, {.most_allocations_a_step = 60}), 51u);
+    EXPECT_EQ(walk_allocating(4, 1000, {.most_bytes_a_step = 5000}), 5u);
 }
 
 TEST(AllocationHooks, AStepPastItsAllocationsEndsTheProgram)
