@@ -1,4 +1,5 @@
 #include "al/mp3decoder.h"
+#include "al/testframes.h"
 #include "al/testsounds.h"
 #include "io/bufferedfile.h"
 #include "io/memory.h"
@@ -50,6 +51,31 @@ std::string read_past_refill(Decoding &d, unsigned frame_bytes)
         bytes += piece;
     return bytes + read_some(d.decoder, 3 * frame_bytes);
 }
+
+// Delivers at most max bytes a read.
+struct LimitedStream : IO::TestStream {
+    LimitedStream(const std::string &data, unsigned max)
+        : TestStream(data, IO::M_READ)
+    {
+        max_read = max;
+    }
+};
+
+// A decoder whose read delivered samples before the stream below failed, and holds the error
+// for the next read.
+struct HoldingAnError {
+    explicit HoldingAnError(const std::string &data)
+        : below(data, 700)
+        , decoder(below)
+    {
+        below.fail_at_call = below.calls + 1;
+        EXPECT_NE(read_some(decoder, 65536).size(), 0u);
+        EXPECT_GE(below.calls, below.fail_at_call) << "no failure held";
+        below.fail_at_call = 0;
+    }
+    LimitedStream below;
+    Mp3Decoder decoder;
+};
 
 std::string read_to_end(SoundDecoder &decoder)
 {
@@ -142,6 +168,7 @@ TEST_P(Mp3DecoderErrorPaths, AFileReadToItsEndAfterAFailureGivesEverySampleOnce)
                 } catch (const std::bad_alloc &) {
                     read_on(*d);
                 }
+                EXPECT_EQ(d->count, whole.size());
                 EXPECT_TRUE(d->pcm.compare(0, d->count, whole) == 0)
                     << d->count << " bytes instead of " << whole.size();
             });
@@ -162,31 +189,28 @@ TEST_P(Mp3DecoderErrorPaths, ReadsOverAStreamThatFailsOnceGiveEverySampleOnce)
     std::string data = read_bytes(make_mp3(GetParam()));
     data.insert(damage_at, damage, '\0');
     const unsigned frame_bytes = 2 * GetParam().channels * GetParam().frame;
-    struct Limited : IO::TestStream {
-        explicit Limited(const std::string &data)
-            : TestStream(data, IO::M_READ)
-        {
-            max_read = read_size;
-        }
-    };
     struct StreamDecoding {
         explicit StreamDecoding(const std::string &data)
-            : below(data)
+            : below(data, read_size)
             , decoder(below)
         {}
-        Limited below;
+        LimitedStream below;
         Mp3Decoder decoder;
         std::string pcm;
         int failures = 0;
 
-        // Until the stream has passed position or the output has reached size.
+        // Until the stream has passed position or the output has reached size. A read gives
+        // nothing only at the end: an error held for the next read comes from that read.
         void read_on(IO::SeekOffset position, std::size_t size)
         {
             try {
                 while (below.position < position || pcm.size() < size) {
                     const std::string piece = read_some(decoder, 4096);
-                    if (piece.empty())
+                    if (piece.empty()) {
+                        EXPECT_EQ(below.position, IO::SeekOffset(below.data.size()))
+                            << "nothing read before the end";
                         return;
+                    }
                     pcm += piece;
                 }
             } catch (const IO::TestStream::failure &) {
@@ -216,6 +240,83 @@ TEST_P(Mp3DecoderErrorPaths, ReadsOverAStreamThatFailsOnceGiveEverySampleOnce)
     EXPECT_GT(walked, 0u);
 }
 
+// The first frame starts after junk early in the first buffer, of which only part of the frame
+// arrives: the next refill moves the bytes it keeps onto themselves, and its read fails. From a
+// rewind, which the walk sees, where the constructor's reads it would not.
+TEST_P(Mp3DecoderErrorPaths, ARefillThatFailsAfterMovingItsBytesLosesNone)
+{
+    const std::string audio = read_bytes(make_mp3(GetParam()));
+    const auto first_frame = static_cast<unsigned>(frame_offsets(audio).at(1));
+    const std::string data = std::string(first_frame / 4, '\0') + audio;
+    const unsigned frame_bytes = 2 * GetParam().channels * GetParam().frame;
+    struct StreamDecoding {
+        StreamDecoding(const std::string &data, unsigned read_size)
+            : below(data, read_size)
+            , decoder(below)
+        {}
+        LimitedStream below;
+        Mp3Decoder decoder;
+        std::string pcm;
+
+        void read_on(std::size_t size)
+        {
+            while (pcm.size() < size) {
+                const std::string piece = read_some(decoder, 4096);
+                ASSERT_FALSE(piece.empty());
+                pcm += piece;
+            }
+        }
+    };
+    const unsigned read_size = first_frame / 4 + first_frame / 2;
+    const std::size_t size = 4 * frame_bytes;
+    const std::string expected = [&] {
+        StreamDecoding d(data, read_size);
+        d.read_on(size);
+        return d.pcm;
+    }();
+    const unsigned walked = IO::fail_each_call_in_turn(
+        [&] { return std::make_unique<StreamDecoding>(data, read_size); },
+        [&](auto &d) {
+            d->decoder.rewind();
+            d->read_on(size);
+        },
+        [&](auto &d) {
+            d->read_on(size);
+            EXPECT_TRUE(d->pcm.compare(0, size, expected, 0, size) == 0);
+        });
+    EXPECT_GT(walked, 3u);
+}
+
+// A seek that throws leaves an error that a read held for the next read in place.
+TEST(Mp3DecoderHeldError, ASeekThatThrowsKeepsIt)
+{
+    const std::string data = read_bytes(make_mp3(fixtures()[0]));
+    constexpr unsigned span = 8192;
+    constexpr unsigned target = 40000;
+    const auto after_error = [](HoldingAnError &h) {
+        EXPECT_THROW(read_some(h.decoder, span), IO::TestStream::failure);
+        return read_some(h.decoder, span);
+    };
+    const std::string next = [&] {
+        HoldingAnError h(data);
+        return after_error(h);
+    }();
+    const std::string after_seek = [&] {
+        HoldingAnError h(data);
+        h.decoder.seek(target);
+        return read_some(h.decoder, span);
+    }();
+    const std::size_t walked = AllocationHooks::fail_each_in_turn(
+        [&] { return std::make_unique<HoldingAnError>(data); },
+        [&](auto &h) { h->decoder.seek(target); },
+        [&](auto &h, std::size_t) {
+            EXPECT_TRUE(after_error(*h) == next);
+            h->decoder.seek(target);
+            EXPECT_TRUE(read_some(h->decoder, span) == after_seek);
+        });
+    EXPECT_GT(walked, 0u);
+}
+
 // The error that a read held for the next read belonged to where reading was.
 TEST(Mp3DecoderHeldError, ASeekDropsIt)
 {
@@ -228,14 +329,9 @@ TEST(Mp3DecoderHeldError, ASeekDropsIt)
         Mp3Decoder decoder(in);
         return first_samples(decoder);
     }();
-    IO::TestStream below(data, IO::M_READ);
-    below.max_read = 700;
-    Mp3Decoder decoder(below);
-    below.fail_at_call = below.calls + 1;
-    ASSERT_NE(read_some(decoder, 65536).size(), 0u);
-    ASSERT_GE(below.calls, below.fail_at_call) << "no failure held";
-    decoder.seek(0);
-    EXPECT_TRUE(first_samples(decoder) == expected);
+    HoldingAnError h(data);
+    h.decoder.seek(0);
+    EXPECT_TRUE(first_samples(h.decoder) == expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Mp3DecoderErrorPaths, ::testing::ValuesIn(fixtures()),
