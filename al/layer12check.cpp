@@ -122,11 +122,27 @@ Outcome check_layer1(const Header &header, const unsigned char *data, unsigned b
                                                                               : Outcome::lost_sync;
 }
 
-// A layer II subband's allocation: its width, and the bits of three samples for each value
-// from 1 (ISO/IEC 11172-3 tables B.2 and B.4).
+// A layer II subband's allocation: its width, and what two allocations read together ask for
+// (of a subband's two channels, or one allocation and 0 after it): the bits of three samples of
+// each, which libmad reads twelve times, in bits 0 to 7, and how many are not 0, and have scale
+// factors, in bits 8 and 9.
 struct Allocation {
+    static constexpr unsigned sample_bits(unsigned packed) { return packed & 0xFF; }
+    static constexpr unsigned allocated(unsigned packed) { return packed >> 8; }
+
+    // The bits of three samples for each value from 1 (ISO/IEC 11172-3 tables B.2 and B.4).
+    constexpr Allocation(unsigned width, std::array<unsigned char, 15> triple_bits)
+        : width(width)
+    {
+        for (unsigned first = 0; first < 1u << width; ++first)
+            for (unsigned second = 0; second < 1u << width; ++second)
+                for (const unsigned value : {first, second})
+                    if (value != 0)
+                        pairs[first << width | second] += 0x100 + triple_bits[value - 1];
+    }
+
     unsigned width;
-    std::array<unsigned char, 15> triple_bits;
+    std::array<std::uint16_t, 256> pairs{};
 };
 
 constexpr std::array<Allocation, 8> allocations = {{
@@ -228,25 +244,16 @@ Outcome check_layer2(const Header &header, const unsigned char *data, unsigned b
     unsigned sample_bits = 0;
     // Allocations not 0, each with a scale factor selection.
     unsigned selections = 0;
-    const auto add = [&](const Allocation &allocation, unsigned value, unsigned selected) {
-        if (value != 0) {
-            sample_bits += allocation.triple_bits[value - 1];
-            selections += selected;
-        }
-    };
     // Below the bound each channel's allocation, read together, and above it one for both.
     for (unsigned subband = 0; subband < table->limit; ++subband) {
         const Allocation &allocation = allocations[table->allocation[subband]];
         const unsigned width = allocation.width;
-        if (subband >= bound) {
-            add(allocation, bits.read(width), channels);
-        } else if (channels == 2) {
-            const unsigned both = bits.read(2 * width);
-            add(allocation, both >> width, 1);
-            add(allocation, both & ((1u << width) - 1), 1);
-        } else {
-            add(allocation, bits.read(width), 1);
-        }
+        const bool shared = subband >= bound;
+        const unsigned packed = shared || channels == 1
+                                    ? allocation.pairs[bits.read(width) << width]
+                                    : allocation.pairs[bits.read(2 * width)];
+        sample_bits += Allocation::sample_bits(packed);
+        selections += Allocation::allocated(packed) * (shared ? channels : 1);
     }
     const unsigned covered = allocation_bits + 2 * selections;
     if (covered > bytes * 8)

@@ -26,8 +26,9 @@ public:
     // Lands where a sequential read would be at offset, with the same samples, reading only the
     // headers (and of layer I and II the bits before the samples) up to the frames whose state
     // the target's output depends on. A layer III frame that fails in its Huffman data or side
-    // information (a damaged or false frame) is counted as if it decoded, and as if it shaped
-    // the output after it as a decoded frame does: only decoding every frame would tell.
+    // information (a damaged or false frame, or one whose main data the damaged data pointer of
+    // the frame after it cuts short) is counted as if it decoded, and as if it shaped the output
+    // after it as a decoded frame does: only decoding every frame would tell.
     void seek(unsigned offset) override;
     // Where decoding fails after samples were written, they are delivered and the error comes
     // at the next read.

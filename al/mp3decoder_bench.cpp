@@ -1,5 +1,5 @@
-// Decoding a long MP3 from memory to 16-bit PCM, and seeking near the end of a longer one in
-// each layer, with checksums and without: ours against mpg123 on the same files.
+// Decoding MP3 from memory to 16-bit PCM, and seeking near the end of a long file in each layer,
+// with checksums and without: ours against mpg123 on the same files.
 
 #include "al/mp3decoder.h"
 #include "al/testlayer1.h"
@@ -63,10 +63,12 @@ std::string encoded_160s(const std::string &name, const std::string &encoder)
 struct SeekFile {
     const char *name;
     std::string data;
+    // Where the seeks go.
+    unsigned seconds = 150;
 };
 
 // The same audio in each layer, with checksums and without; layer I, which no encoder here
-// writes, of random samples.
+// writes, of random samples; and the show's music.
 const std::vector<SeekFile> &seek_files()
 {
     static const std::vector<SeekFile> files = [] {
@@ -79,16 +81,15 @@ const std::vector<SeekFile> &seek_files()
             {"layer II", encoded_160s("l2.mp2", "twolame --quiet -b 192")},
             {"layer II, checksums", encoded_160s("l2crc.mp2", "twolame --quiet -p -b 192")},
             {"layer I, checksums", Qor::AL::Test::make_layer1(layer1, layer1_frames)},
+            {"the show's music", read_file(QOR_SOURCE_DIR "/data/hohdus-2k.mp3"), 90},
         };
     }();
     return files;
 }
 
-// Where the seeks go: 150 seconds in.
-constexpr unsigned seek_sample = 150 * 44100;
 constexpr unsigned after_seek = 4608;
 
-// Opens the file, seeks 150 s in and decodes a little.
+// Opens the file, seeks and decodes a little.
 void BM_Mp3DecoderSeek(benchmark::State &state)
 {
     const SeekFile &file = seek_files()[static_cast<std::size_t>(state.range(0))];
@@ -97,11 +98,11 @@ void BM_Mp3DecoderSeek(benchmark::State &state)
     for (auto _ : state) {
         Qor::IO::Memory in(file.data.data(), static_cast<unsigned>(file.data.size()));
         Qor::AL::Mp3Decoder decoder(in);
-        decoder.seek(seek_sample * 4);
+        decoder.seek(file.seconds * 44100 * 4);
         benchmark::DoNotOptimize(decoder.read(out.data(), after_seek));
     }
 }
-BENCHMARK(BM_Mp3DecoderSeek)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mp3DecoderSeek)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 // mpg123 reading the file from memory, with no index of its frames kept between seeks.
 struct MemoryReader {
@@ -139,18 +140,26 @@ void BM_Mpg123Seek(benchmark::State &state)
         mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
         mpg123_replace_reader_handle(handle, &MemoryReader::read, &MemoryReader::seek, nullptr);
         mpg123_open_handle(handle, &reader);
-        mpg123_seek(handle, seek_sample, SEEK_SET);
+        mpg123_seek(handle, file.seconds * 44100, SEEK_SET);
         std::size_t done = 0;
         mpg123_read(handle, out.data(), out.size(), &done);
         mpg123_delete(handle);
         benchmark::DoNotOptimize(done);
     }
 }
-BENCHMARK(BM_Mpg123Seek)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mpg123Seek)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// Thirty seconds of tones, or the show's music.
+const std::string &decoded_file(benchmark::State &state)
+{
+    static const std::string music = read_file(QOR_SOURCE_DIR "/data/hohdus-2k.mp3");
+    state.SetLabel(state.range(0) == 0 ? "30 s of tones" : "the show's music");
+    return state.range(0) == 0 ? long_mp3() : music;
+}
 
 void BM_Mp3Decoder(benchmark::State &state)
 {
-    const std::string &data = long_mp3();
+    const std::string &data = decoded_file(state);
     std::vector<char> out(1 << 16);
     for (auto _ : state) {
         Qor::IO::Memory in(data.data(), static_cast<unsigned>(data.size()));
@@ -162,11 +171,11 @@ void BM_Mp3Decoder(benchmark::State &state)
         state.SetBytesProcessed(state.bytes_processed() + static_cast<int64_t>(total));
     }
 }
-BENCHMARK(BM_Mp3Decoder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mp3Decoder)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 void BM_Mpg123(benchmark::State &state)
 {
-    const std::string &data = long_mp3();
+    const std::string &data = decoded_file(state);
     std::vector<unsigned char> out(1 << 16);
     for (auto _ : state) {
         mpg123_handle *handle = mpg123_new(nullptr, nullptr);
@@ -188,6 +197,6 @@ void BM_Mpg123(benchmark::State &state)
         state.SetBytesProcessed(state.bytes_processed() + static_cast<int64_t>(total));
     }
 }
-BENCHMARK(BM_Mpg123)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mpg123)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 } // namespace

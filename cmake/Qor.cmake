@@ -289,6 +289,7 @@ function(qor_library name)
     if(QOR_BENCHMARKS AND benches)
         qor_executable(${name}_bench SOURCES ${benches}
                        DEPENDS ${name} benchmark::benchmark benchmark::benchmark_main)
+        target_compile_definitions(${name}_bench PRIVATE QOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     endif()
     if(QOR_FUZZ)
         # <stem>_fuzz.cpp and <stem>_glfuzz.cpp take their seeds from fuzz/<stem>/.
