@@ -243,16 +243,21 @@ TEST(Mp3Decoder, SeeksIntoAndPastAFrameThatDoesNotDecodeMatchSequentialRead)
 
 // Frames of another layer before the audio, as a stream cut out of a longer one may start with
 // (a false frame sync in the data of a frame cut in two): libmad takes them for frames, and they
-// decode to nothing. Seeks count none of their samples.
+// decode to nothing. Seeks count none of their samples. A frame sync in data that is no audio,
+// whose frame would run into the audio's first, is no frame: the next frame's header does not
+// follow it.
 TEST(Mp3Decoder, SeeksPastFalseFramesThatDoNotDecodeMatchSequentialRead)
 {
     const std::string audio = read_bytes(make_mp3(fixtures()[0]));
     // MPEG-1 layer I at 128 kbit/s and 44.1 kHz, stereo: 136 bytes, 384 samples.
     const std::string checksummed = std::string("\xFF\xFE\x40\x00", 4) + std::string(132, '\0');
     const std::string unchecked = std::string("\xFF\xFF\x40\x00", 4) + std::string(132, '\xFF');
+    // MPEG-1 layer III at 128 kbit/s: 417 bytes.
+    const std::string unfollowed = std::string("\xFF\xFB\x90\x64", 4) + std::string(138, '\0');
     using Case = std::pair<const char *, std::string>;
     for (const auto &[name, false_frame] :
-         {Case{"a wrong checksum", checksummed}, Case{"a forbidden allocation", unchecked}}) {
+         {Case{"a wrong checksum", checksummed}, Case{"a forbidden allocation", unchecked},
+          Case{"no frame after it", unfollowed}}) {
         SCOPED_TRACE(name);
         const std::string data = false_frame + audio;
         IO::Memory in(data.data(), static_cast<unsigned>(data.size()));
@@ -355,21 +360,6 @@ TEST(Mp3Decoder, SeeksAfterFramesThatDoNotDecodeMatchSequentialRead)
                 starts.push_back(near * c.frame);
         expect_seeks_match_sequential_read(data, c.frame, starts);
     }
-}
-
-// A frame header in data that is no audio is taken only where the next frame's header follows
-// the frame it announces.
-TEST(Mp3Decoder, AFalseFrameSyncInFrontLosesNoFrame)
-{
-    const std::string audio = read_bytes(make_mp3(fixtures()[0]));
-    // MPEG-1 layer III at 128 kbit/s, 417 bytes, over the audio's first frame.
-    const std::string data = std::string("\xFF\xFB\x90\x64", 4) + std::string(138, '\0') + audio;
-    IO::Memory in(data.data(), static_cast<unsigned>(data.size()));
-    IO::Memory audio_in(audio.data(), static_cast<unsigned>(audio.size()));
-    Mp3Decoder decoder(in);
-    Mp3Decoder audio_decoder(audio_in);
-    EXPECT_TRUE(read_all(decoder) == read_all(audio_decoder));
-    expect_seeks_match_sequential_read(data, 1152);
 }
 
 // An encoder's Info frame holds no audio: it is delivered as a frame of silence.
