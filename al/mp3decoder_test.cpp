@@ -307,6 +307,12 @@ TEST(Mp3Decoder, SeeksAfterFramesThatDoNotDecodeMatchSequentialRead)
          encoded({"crc2", 44100, 2, 1152, "twolame --quiet -p -b 192"}),
          1152,
          {{20, checksum}, {21, checksum}}},
+        // Further back than the frames whose start a seek keeps.
+        {"layer II, six in a row",
+         encoded({"crc2", 44100, 2, 1152, "twolame --quiet -p -b 192"}),
+         1152,
+         {{20, checksum}, {21, checksum}, {22, checksum}, {23, checksum}, {24, checksum},
+          {25, checksum}}},
         {"layer I", make_layer1(layer1, 150), 384, {{30, checksum}}},
         {"layer I, two in a row", make_layer1(layer1, 150), 384, {{40, checksum}, {41, checksum}}},
         {"layer II, single channel at 256 kbit/s",
