@@ -358,8 +358,9 @@ std::optional<Mp3Decoder::SeekPoint> Mp3Decoder::locate(unsigned sample)
         stored = data.kept ? std::min(stored + data.size, max_reservoir) : 0;
         if (decodes) {
             const Mp3FrameHistory::Frame decoded{
-                frame, header.mode == MAD_MODE_SINGLE_CHANNEL ? 1u : 2u, MAD_NSBSAMPLES(&header),
-                layer3, first + static_cast<unsigned>(first_main_data(window, data.reservoir))};
+                frame, header.mode == MAD_MODE_SINGLE_CHANNEL ? 1u : 2u,
+                static_cast<unsigned>(MAD_NSBSAMPLES(&header)), layer3,
+                first + static_cast<unsigned>(first_main_data(window, data.reservoir))};
             const unsigned n = frame_samples();
             if (sample < n) {
                 const Mp3FrameHistory::Start start = history.start_for(decoded);

@@ -11,7 +11,6 @@ namespace {
 constexpr unsigned filter_slots = 16;
 // A layer III granule; in a frame of two, the second takes its overlap from the first.
 constexpr unsigned granule_slots = 18;
-constexpr unsigned none = std::numeric_limits<unsigned>::max();
 
 } // namespace
 
