@@ -2,7 +2,9 @@
 
 #include "core/key_error.h"
 #include "datafile/collectionsource.h"
+#include "datafile/forward_reference.h"
 #include "datafile/load_cycle.h"
+#include "datafile/load_too_deep.h"
 #include "io/seekable.h"
 
 #include <algorithm>
@@ -15,26 +17,28 @@ namespace Qor::DataFile {
 namespace {
 
 // Marks a name as loading while it lives.
+template <typename Mark>
 class LoadingMark {
 public:
-    LoadingMark(std::vector<const std::string *> &loading, const std::string &name)
+    LoadingMark(std::vector<Mark> &loading, const std::string &name)
         : loading_(loading)
     {
-        loading_.push_back(&name);
+        loading_.push_back(Mark{&name});
     }
     LoadingMark(const LoadingMark &) = delete;
     LoadingMark &operator=(const LoadingMark &) = delete;
     ~LoadingMark() { loading_.pop_back(); }
 
 private:
-    std::vector<const std::string *> &loading_;
+    std::vector<Mark> &loading_;
 };
 
-// The first mark of the name, or the end.
-auto find_mark(const std::vector<const std::string *> &loading, const std::string &name)
+// The mark of the name, or the end.
+template <typename Marks>
+auto find_mark(Marks &loading, const std::string &name)
 {
     return std::find_if(loading.begin(), loading.end(),
-                        [&](const std::string *marked) { return *marked == name; });
+                        [&](const auto &marked) { return *marked.name == name; });
 }
 
 } // namespace
@@ -66,6 +70,40 @@ Collection::Rollback::~Rollback()
     // What an enclosing scope has to undo stays noted.
     if (--coll_.rollbacks_ == 0)
         stored.clear();
+}
+
+Collection::DeclaringFile::DeclaringFile(Collection &c, const std::string &name,
+                                         const std::string &place)
+    : coll_(c)
+    , mark_(static_cast<std::size_t>(find_mark(c.loading_, name) - c.loading_.begin()))
+{
+    // A load outside a request has no request waiting.
+    if (mark_ < coll_.loading_.size())
+        coll_.loading_[mark_].file = &place;
+}
+
+Collection::DeclaringFile::~DeclaringFile()
+{
+    if (mark_ < coll_.loading_.size())
+        coll_.loading_[mark_].file = nullptr;
+}
+
+Collection::Definition::Definition(Collection &c, const std::string &name)
+    : coll_(c)
+{
+    const auto mark = find_mark(coll_.loading_, name);
+    if (mark != coll_.loading_.end()) {
+        mark->file = nullptr;
+        return;
+    }
+    coll_.loading_.push_back(Mark{&name});
+    marked_ = true;
+}
+
+Collection::Definition::~Definition()
+{
+    if (marked_)
+        coll_.loading_.pop_back();
 }
 
 Collection::Collection() = default;
@@ -110,6 +148,9 @@ void Collection::make_or_load(const std::string &name, const CollectionItemTypeB
 {
     // Loading it again within its own load would never end.
     check_not_loading(name);
+    // Each level takes its share of the stack.
+    if (loading_.size() >= max_load_depth)
+        throw load_too_deep(name, max_load_depth);
     const LoadingMark mark(loading_, name);
     // The items that its load brought in may refer to it.
     const Rollback rollback(*this);
@@ -127,7 +168,8 @@ void Collection::make_or_load(const std::string &name, const CollectionItemTypeB
 
 bool Collection::is_loading(const std::string &name) const
 {
-    return find_mark(loading_, name) != loading_.end();
+    const auto mark = find_mark(loading_, name);
+    return mark != loading_.end() && !mark->file;
 }
 
 void Collection::check_not_loading(const std::string &name) const
@@ -135,9 +177,11 @@ void Collection::check_not_loading(const std::string &name) const
     const auto first = find_mark(loading_, name);
     if (first == loading_.end())
         return;
+    if (first->file)
+        throw forward_reference(name, *first->file);
     std::vector<std::string> circle;
     for (auto it = first; it != loading_.end(); ++it)
-        circle.push_back(**it);
+        circle.push_back(*it->name);
     circle.push_back(name);
     throw load_cycle(circle);
 }

@@ -87,6 +87,20 @@ public:
         int exceptions_;
     };
 
+    // Notes, while it lives, that the item asked for (name, whose request is under way) loads
+    // with the collection file of that place, which declares it further on: asked for again
+    // before the file reaches its statement, it is a forward_reference naming the file, not a
+    // circle.
+    class DeclaringFile : private NonCopyable {
+    public:
+        DeclaringFile(Collection &c, const std::string &name, const std::string &place);
+        ~DeclaringFile();
+
+    private:
+        Collection &coll_;
+        std::size_t mark_;
+    };
+
     // A file's bytes and where they were read.
     struct RawFile {
         std::unique_ptr<IO::Seekable> stream;
@@ -106,10 +120,17 @@ public:
     // fallbacks that leads back here is refused with std::invalid_argument.
     void set_fallback(Collection *fb);
 
+    // The most loads nested in one another: each item asked for within the load of another,
+    // or within the statement of a collection file's item, is one level deeper. Within the
+    // main thread's stack with room to spare, from every source.
+    static constexpr std::size_t max_load_depth = 512;
+
     // The item of class T (or a class derived from it) named name: key_error when no one has
     // it (naming the places that the sources tell, such as a pack's path), type_mismatch when
     // it is stored with a type that cannot give a T, load_cycle when its own load asks for it,
-    // directly or through the items it asks for. A request that fails takes back the items
+    // directly or through the items it asks for, forward_reference when it is asked for while
+    // the collection file that declares it loads, before its statement, and load_too_deep when
+    // it is asked for max_load_depth loads deep. A request that fails takes back the items
     // that its load stored (see Rollback): asked again, it fails the same way.
     template <typename T>
     T &get(const std::string &name)
@@ -132,8 +153,8 @@ public:
 
     // Finds, makes or loads the item; type may be null (then only stored items are found).
     const Variant &get_var(const std::string &name, const CollectionItemTypeBase *type);
-    // Whether the item is being made or loaded on a request, so that a loader can refuse a
-    // circle in its own terms.
+    // Whether the item is being made or loaded, on a request or as a collection file's
+    // statement, so that a loader can refuse a circle in its own terms.
     bool is_loading(const std::string &name) const;
     // 1 stored with that type, 2 obtainable from a source, 0 otherwise.
     int get_status(const std::string &name, const CollectionItemTypeBase &type) const;
@@ -172,8 +193,28 @@ private:
     // has it; marked as loading meanwhile, and undone when it fails.
     void make_or_load(const std::string &name, const CollectionItemTypeBase &type,
                       std::span<CollectionSource *const> sources);
-    // load_cycle naming the circle when the name is loading.
+    // load_cycle naming the circle when the name is loading, forward_reference when its
+    // request waits for the statement of a collection file that loads.
     void check_not_loading(const std::string &name) const;
+
+    // Marks the item of a collection file's statement as loading while it lives, unless its
+    // request marked it, which then no longer waits for it.
+    class Definition : private NonCopyable {
+    public:
+        Definition(Collection &c, const std::string &name);
+        ~Definition();
+
+    private:
+        Collection &coll_;
+        bool marked_ = false;
+    };
+
+    // A name being made or loaded; file is the place of the collection file that loads it,
+    // while its request waits for the file's statement of it.
+    struct Mark {
+        const std::string *name;
+        const std::string *file = nullptr;
+    };
 
     using ItemMap = std::map<std::string, Variant>;
 
@@ -183,9 +224,9 @@ private:
     // block that a vector doubles to costs the allocator more than the rest of the notes.
     std::deque<ItemMap::iterator> stored_;
     unsigned rollbacks_ = 0;
-    // The names of the items being made or loaded, in the order asked for; each is the name
-    // that a request under way was given.
-    std::vector<const std::string *> loading_;
+    // The items being made or loaded, in the order asked for; each name is the one that a
+    // request under way, or a statement loading, was given. As many as the loads nested.
+    std::vector<Mark> loading_;
     std::vector<CollectionSource *> sources_;
     Collection *fallback_ = nullptr;
 };
@@ -262,6 +303,7 @@ template <typename T>
 void Collection::Loader::item(const std::string &name)
 {
     coll->check_definable(name);
+    const Definition definition(*coll, name);
     std::unique_ptr<T> obj(new T());
     ItemLoader<T> loader(*obj, *coll);
     load_sub(loader);

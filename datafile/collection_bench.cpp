@@ -1,11 +1,19 @@
 #include "datafile/builtinsource.h"
 #include "datafile/collection.h"
+#include "datafile/collectionobjectloader.h"
+#include "datafile/directorysource.h"
 #include "datafile/objectloader.h"
 #include "datafile/packsource.h"
 #include "datafile/packwriter.h"
 #include "datafile/parser.h"
 #include "io/memory.h"
+#include "io/testdir.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,9 +127,125 @@ void single_items_load(benchmark::State &state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * items);
 }
 
+// The lowest frame of a link's loader so far.
+std::uintptr_t deepest_frame = UINTPTR_MAX;
+
+std::uintptr_t this_frame()
+{
+    return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+}
+
+// Names the next link of its collection, as the links of a long chain in the data do.
+struct Link {
+    int id = 0;
+    Link *next = nullptr;
+
+    class Loader : public CollectionObjectLoader<Link> {
+    public:
+        Loader(Link &l, Collection &c)
+            : CollectionObjectLoader<Link>(l, c)
+        {
+            deepest_frame = std::min(deepest_frame, this_frame());
+            add("id", &Link::id);
+            add("next", &Link::next);
+        }
+    };
+};
+
+constexpr unsigned links = 200;
+
+std::string link_name(unsigned n)
+{
+    return "n" + std::to_string(n) + ".link";
+}
+
+std::string link_text(unsigned n)
+{
+    return "id " + std::to_string(n) + ";" +
+           (n + 1 < links ? " next \"" + link_name(n + 1) + "\";" : "");
+}
+
+// Links made by its creator, when it has one, else loaded from its source.
+class Links : public Collection {
+public:
+    Links() { add_type<Link>().keyword("link").suffix(".link").creator(&Links::create); }
+
+    bool made = false;
+
+private:
+    Link *create(const std::string &name)
+    {
+        if (!made)
+            return nullptr;
+        deepest_frame = std::min(deepest_frame, this_frame());
+        const unsigned n = static_cast<unsigned>(std::stoul(name.substr(1)));
+        auto link = std::make_unique<Link>();
+        link->id = static_cast<int>(n);
+        if (n + 1 < links)
+            link->next = &get<Link>(link_name(n + 1));
+        return link.release();
+    }
+};
+
+// A chain of links, each loaded within the load of the one before, from a source of each kind
+// and from a creator: the time per link, and the stack that each level of loads takes.
+void chain_load(benchmark::State &state, const std::function<void(Links &)> &serve)
+{
+    std::uintptr_t top = 0;
+    deepest_frame = UINTPTR_MAX;
+    for (auto _ : state) {
+        Links coll;
+        serve(coll);
+        top = this_frame();
+        benchmark::DoNotOptimize(&coll.get<Link>(link_name(0)));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * links);
+    state.counters["stack_per_level"] = static_cast<double>(top - deepest_frame) / links;
+}
+
+void chain_load_builtin(benchmark::State &state)
+{
+    // Where the source reads them.
+    std::list<std::string> texts;
+    BuiltinSource source;
+    for (unsigned n = 0; n < links; ++n)
+        source.add_object(link_name(n), texts.emplace_back(link_text(n)).c_str());
+    chain_load(state, [&](Links &coll) { coll.add_source(source); });
+}
+
+void chain_load_directory(benchmark::State &state)
+{
+    Qor::IO::TestDir dir;
+    for (unsigned n = 0; n < links; ++n)
+        dir.create(link_name(n), link_text(n));
+    DirectorySource source;
+    source.add_directory(dir.path(""), true);
+    chain_load(state, [&](Links &coll) { coll.add_source(source); });
+}
+
+void chain_load_pack(benchmark::State &state)
+{
+    PackWriter writer;
+    for (unsigned n = 0; n < links; ++n)
+        writer.add_file(link_name(n), link_text(n));
+    Qor::IO::TestDir dir;
+    PackSource source;
+    source.add_pack_file(dir.create("links.qdp", writer.write()));
+    chain_load(state, [&](Links &coll) { coll.add_source(source); });
+}
+
+void chain_load_creator(benchmark::State &state)
+{
+    chain_load(state, [](Links &coll) { coll.made = true; });
+}
+
 } // namespace
 
 BENCHMARK(collection_file_load)->Unit(benchmark::kMillisecond);
 BENCHMARK(pack_collection_file_load)->Unit(benchmark::kMillisecond);
 BENCHMARK(collection_get_held)->Unit(benchmark::kMicrosecond);
 BENCHMARK(single_items_load)->Unit(benchmark::kMillisecond);
+BENCHMARK(chain_load_builtin)->Unit(benchmark::kMicrosecond);
+BENCHMARK(chain_load_directory)->Unit(benchmark::kMicrosecond);
+BENCHMARK(chain_load_pack)->Unit(benchmark::kMicrosecond);
+BENCHMARK(chain_load_creator)->Unit(benchmark::kMicrosecond);

@@ -7,6 +7,7 @@
 #include "datafile/directorysource.h"
 #include "datafile/invalid_signature.h"
 #include "datafile/load.h"
+#include "datafile/load_too_deep.h"
 #include "datafile/packsource.h"
 #include "datafile/parser.h"
 #include "datafile/testitems.h"
@@ -414,6 +415,15 @@ const std::vector<std::pair<const char *, std::function<std::unique_ptr<NodeFile
         {"pack", [] { return std::make_unique<PackNodeFiles>(); }},
 };
 
+// The number of nodes from node on.
+std::size_t length_of(const Node &node)
+{
+    std::size_t length = 0;
+    for (const Node *n = &node; n; n = n->next)
+        ++length;
+    return length;
+}
+
 // Whether the collection stores none of the names.
 bool stores_none(const Collection &coll, const std::vector<std::string> &names)
 {
@@ -472,10 +482,7 @@ TEST(ItemCircles, AreRefusedFromEverySource)
                 EXPECT_TRUE(stores_none(nodes, names));
             }
             files->serve({{c.closing, ""}});
-            int length = 0;
-            for (const Node *node = &nodes.get<Node>(c.asked); node; node = node->next)
-                ++length;
-            EXPECT_EQ(length, static_cast<int>(c.files.size()));
+            EXPECT_EQ(length_of(nodes.get<Node>(c.asked)), c.files.size());
         }
     }
 }
@@ -514,6 +521,103 @@ TEST(ItemCircles, AreRefusedFromACreator)
     }
     files.serve({{"a.node", ""}});
     EXPECT_EQ(nodes.get<Node>("made.b").next, &nodes.get<Node>("a.node"));
+}
+
+// Items of a pack's collection file load as the file reaches their statements: one named
+// before its own is not there yet, which the error says, naming the file, whichever item was
+// asked for; no circle is in such data. A circle closed within the file stays a circle.
+TEST(ItemCircles, AnItemNamedBeforeItsCollectionFileLoadsItIsNoCircle)
+{
+    struct Case {
+        const char *what;
+        std::vector<PackedFile> files;
+        std::string error;
+    };
+    const std::string declared = "object \"p\" \"node\"; object \"q\" \"node\";";
+    const std::string named_early = "Qor::DataFile::forward_reference (item \"q\" is named before "
+                                    "x.qdp/x.coll, which declares it, has loaded it)";
+    const Case cases[] = {
+        {"named by the item before it",
+         {{"x.coll", "node \"p\" { next \"q\"; };\nnode \"q\" { };", declared}},
+         "x.qdp/x.coll:1: " + named_early},
+        {"named through another file",
+         {{"x.coll", "node \"p\" { next \"s.node\"; };\nnode \"q\" { };", declared},
+          {"s.node", "next \"q\";"}},
+         "x.qdp/s.node:1: " + named_early},
+        {"naming itself",
+         {{"x.coll", "node \"p\" { };\nnode \"q\" { next \"q\"; };", declared}},
+         "x.qdp/x.coll:2: Qor::DataFile::load_cycle (\"q\" -> \"q\")"},
+        {"naming itself through another file",
+         {{"x.coll", "node \"p\" { };\nnode \"q\" { next \"s.node\"; };", declared},
+          {"s.node", "next \"q\";"}},
+         "x.qdp/s.node:1: Qor::DataFile::load_cycle (\"q\" -> \"s.node\" -> \"q\")"},
+    };
+    for (const Case &c : cases) {
+        const std::string pack = make_pack(c.files);
+        IO::Memory io(pack.data(), pack.size());
+        PackSource source;
+        source.add_pack_io(io, "x.qdp");
+        Nodes nodes;
+        nodes.add_source(source);
+        for (const char *asked : {"q", "p"}) {
+            SCOPED_TRACE(std::string(c.what) + ", asked for " + asked);
+            for (int n = 0; n < 2; ++n) {
+                EXPECT_EQ(error_of<data_error>([&] { nodes.get<Node>(asked); }), c.error);
+                EXPECT_TRUE(stores_none(nodes, {"p", "q", "s.node"}));
+            }
+        }
+    }
+}
+
+// Each item of a chain loads within the load of the one before it, a level deeper each: a chain
+// longer than the limit is refused where it meets the limit, naming the item beyond it, before
+// the stack runs out. A refusal leaves no level behind: a chain of exactly the limit loads next.
+TEST(ItemChains, AreRefusedPastTheLimitFromEverySource)
+{
+    const std::size_t limit = Collection::max_load_depth;
+    const auto name = [](std::size_t n) { return "n" + std::to_string(n) + ".node"; };
+    Files chain;
+    std::vector<std::string> names;
+    for (std::size_t n = 0; n <= limit; ++n) {
+        chain[name(n)] = n < limit ? "next \"" + name(n + 1) + "\";" : "";
+        names.push_back(name(n));
+    }
+    const std::string beyond =
+        "Qor::DataFile::load_too_deep (\"" + name(limit) + "\" beyond " + std::to_string(limit) +
+        " nested loads)";
+    for (const auto &[kind, make_files] : node_sources) {
+        SCOPED_TRACE(kind);
+        const std::unique_ptr<NodeFiles> files = make_files();
+        files->serve(chain);
+        Nodes nodes;
+        nodes.add_source(files->source());
+        const std::string error = files->source().get_file_place(name(limit - 1)) + ":1: " + beyond;
+        for (int n = 0; n < 2; ++n) {
+            EXPECT_EQ(error_of<data_error>([&] { nodes.get<Node>(name(0)); }), error);
+            EXPECT_TRUE(stores_none(nodes, names));
+        }
+        EXPECT_EQ(length_of(nodes.get<Node>(name(1))), limit);
+        EXPECT_EQ(length_of(nodes.get<Node>(name(0))), limit + 1);
+    }
+}
+
+TEST(ItemChains, AreRefusedPastTheLimitFromACreator)
+{
+    const std::size_t limit = Collection::max_load_depth;
+    const auto name = [](std::size_t n) { return "made" + std::to_string(n); };
+    std::size_t last = 0;
+    Nodes nodes;
+    nodes.make = [&](Nodes &coll, const std::string &made) -> Node * {
+        const std::size_t n = std::stoul(made.substr(4));
+        return new Node{n < last ? &coll.get<Node>(name(n + 1)) : nullptr};
+    };
+    last = limit;
+    for (int n = 0; n < 2; ++n)
+        EXPECT_EQ(error_of<load_too_deep>([&] { nodes.get<Node>(name(0)); }),
+                  "\"" + name(limit) + "\" beyond " + std::to_string(limit) + " nested loads");
+    EXPECT_TRUE(stores_none(nodes, {name(0), name(1), name(limit - 1)}));
+    last = limit - 1;
+    EXPECT_EQ(length_of(nodes.get<Node>(name(0))), limit);
 }
 
 // A request that fails takes back the items that its load stored on the way, as those of a

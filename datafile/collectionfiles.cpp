@@ -12,8 +12,16 @@
 #include "strings/utils.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Qor::DataFile {
+
+namespace {
+
+// After a listing's check; for tests.
+std::function<void(const std::string &)> listed_work;
+
+} // namespace
 
 std::vector<FS::Path> served_directories(const FS::Path &dir,
                                          const std::vector<std::string> &subdirectories)
@@ -58,7 +66,15 @@ std::vector<std::string> list_collection_files(const FS::Path &dir)
     for (const std::string &name : names)
         if (FS::stat(dir, name).type != FS::REGULAR)
             throw data_error(FS::entry_path(dir, name), 0, "not a regular file");
+    if (listed_work)
+        for (const std::string &name : names)
+            listed_work(FS::entry_path(dir, name));
     return names;
+}
+
+void after_listing_collection_files(std::function<void(const std::string &path)> work)
+{
+    listed_work = std::move(work);
 }
 
 std::vector<DefinedItem> read_defined_items(Parser &parser)

@@ -7,6 +7,7 @@
 
 #include "fs/path.h"
 
+#include <functional>
 #include <list>
 #include <map>
 #include <string>
@@ -44,6 +45,10 @@ bool is_collection_file_name(const std::string &name);
 // otherwise fail or block as it is read, or be left out without a word. Each is at
 // FS::entry_path(dir, name), which keeps a backslash in its name.
 std::vector<std::string> list_collection_files(const FS::Path &dir);
+// Runs work with the path of each collection file that list_collection_files lists, once it has
+// checked them, as another process may put something else in its place before it is read; an
+// empty function stops it. For tests.
+void after_listing_collection_files(std::function<void(const std::string &path)> work);
 
 // The items that the parser's collection file defines, in statement order, told without
 // loading them: data_error at a top-level statement other than a keyword with one string.

@@ -3,6 +3,7 @@
 #include "datafile/collection.h"
 #include "datafile/collectionfiles.h"
 #include "datafile/data_error.h"
+#include "datafile/forward_reference.h"
 #include "datafile/parser.h"
 #include "io/file.h"
 #include "io/fileslice.h"
@@ -319,10 +320,12 @@ void PackSource::load(Collection &coll, const CollectionItemTypeBase &type,
         parse_file(file, [&](Parser &parser) { type.load_item(coll, parser, name); });
         return;
     }
-    // An item asked for while its file loads is not there yet, as in a data directory: loading
-    // the file again within itself would never end.
+    // Not stored nor loading while its file loads: the file has not reached its statement.
+    // Loading the file again within itself would never end.
+    const std::string place = file.get_place();
     if (loading_.count(&file))
-        return;
+        throw forward_reference(name, place);
+    const Collection::DeclaringFile declaring(coll, name, place);
     load_whole({&file}, coll);
 }
 

@@ -122,6 +122,8 @@ public:
     bool is_name_available(const CollectionItemTypeBase &type,
                            const std::string &name) const override;
     std::list<std::string> get_names(const CollectionItemTypeBase &type) const override;
+    // An item of a collection file asked for while that file loads, before the file reaches
+    // its statement, is a forward_reference naming the item and the file.
     void load(Collection &coll, const CollectionItemTypeBase &type,
               const std::string &name) const override;
     IO::Seekable *open(const std::string &name) const override;

@@ -200,8 +200,8 @@ TEST_F(PackSourceTest, CollectionFilesDefineWhatTheIndexDeclares)
     }
 }
 
-// As from a data directory: an item that takes another's name is refused before anything loads,
-// and one asked for before its collection file has loaded is not there yet.
+// As from a data directory: an item that takes another's name is refused before anything loads.
+// One named before its collection file has loaded it is not there yet, which the error says.
 TEST_F(PackSourceTest, CollectionFilesLoadByTheRulesOfADataDirectory)
 {
     std::string pack =
@@ -227,7 +227,8 @@ TEST_F(PackSourceTest, CollectionFilesLoadByTheRulesOfADataDirectory)
                       else
                           collection.get<Material>("m");
                   }),
-                  "early/early.coll:1: Qor::key_error (\"t\" not in early)");
+                  "early/early.coll:1: Qor::DataFile::forward_reference (item \"t\" is named "
+                  "before early/early.coll, which declares it, has loaded it)");
     }
 }
 

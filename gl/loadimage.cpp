@@ -25,7 +25,10 @@ Graphics::Image load_collection_image(const DataFile::Collection &collection,
     try {
         image.load_io(*file.stream);
     } catch (const Graphics::unsupported_image_format &e) {
-        throw Graphics::unsupported_image_format(file.place + ": " + e.what());
+        // Its message lists the bytes read, none for an empty file.
+        const std::string what = e.what();
+        throw Graphics::unsupported_image_format(file.place + ": " +
+                                                 (what.empty() ? "empty" : what));
     } catch (const Graphics::bad_image_data &e) {
         throw Graphics::bad_image_data(file.place + ": " + e.what());
     }

@@ -98,7 +98,7 @@ TEST(ImageLoaderTest, UnknownDataListsItsFirstBytes)
     EXPECT_EQ("47 49 46 38 39 61 03 00", unsupported_message(gif));
     EXPECT_EQ("00 01", unsupported_message(std::string("\0\1", 2)));
     EXPECT_EQ("FF D8 FE E0", unsupported_message("\xFF\xD8\xFE\xE0"));
-    EXPECT_EQ("empty", unsupported_message(""));
+    EXPECT_EQ("", unsupported_message(""));
 }
 
 TEST(ImageLoaderTest, StreamIsRewound)

@@ -99,7 +99,7 @@ std::unique_ptr<ImageLoader> ImageLoader::open_io(IO::Seekable &io)
     }
     io.seek(0, IO::S_BEG);
     if (!loader)
-        throw unsupported_image_format(read.empty() ? "empty" : hex_bytes(read));
+        throw unsupported_image_format(hex_bytes(read));
     return loader;
 }
 

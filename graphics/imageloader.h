@@ -32,8 +32,8 @@ public:
     virtual void load(Image &image) = 0;
 
     // The loader for the data in io, which is rewound to its start; the loader keeps a
-    // reference to io. Throws unsupported_image_format listing the first bytes in hex, or
-    // "empty" for no bytes.
+    // reference to io. Throws unsupported_image_format listing the first bytes in hex, empty
+    // for no bytes.
     static std::unique_ptr<ImageLoader> open_io(IO::Seekable &io);
     // The same for a file, which the loader owns.
     static std::unique_ptr<ImageLoader> open_file(const std::string &file_name);

@@ -3,13 +3,18 @@
 #include "core/key_error.h"
 #include "datafile/builtinsource.h"
 #include "datafile/collection.h"
+#include "datafile/collectionobjectloader.h"
 #include "datafile/data_error.h"
+#include "datafile/packsource.h"
+#include "datafile/testpack.h"
 #include "gl/render/material.h"
 #include "gl/testing/loadtext.h"
+#include "io/memory.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -18,6 +23,22 @@ namespace {
 
 using Testing::load_error;
 using Testing::load_text;
+
+// Names the next holder, or a technique: a chain that reaches deep into its collection's loads.
+struct Holder {
+    Holder *next = nullptr;
+    Technique *technique = nullptr;
+
+    class Loader : public DataFile::CollectionObjectLoader<Holder> {
+    public:
+        Loader(Holder &h, DataFile::Collection &c)
+            : DataFile::CollectionObjectLoader<Holder>(h, c)
+        {
+            add("next", &Holder::next);
+            add("technique", &Holder::technique);
+        }
+    };
+};
 
 // Techniques from files of a built-in source, materials stored by name.
 class TechniqueFiles : public testing::Test {
@@ -43,6 +64,24 @@ protected:
 
     const Technique &item(const std::string &name) { return collection.get<Technique>(name); }
 
+    // link0.tech with a pass, and link1.tech to link<links>.tech, each inheriting the one before.
+    void add_chain(int links)
+    {
+        files.add_object("link0.tech", "pass \"\" { };");
+        for (int n = 1; n <= links; ++n)
+            files.add_object("link" + std::to_string(n) + ".tech",
+                             texts.emplace_back("inherit \"link" + std::to_string(n - 1) +
+                                                ".tech\";")
+                                 .c_str());
+    }
+
+    // As many levels of inheritance as the limit allows: none is left from an earlier load.
+    void expect_full_depth_of_inheritance()
+    {
+        add_chain(256);
+        EXPECT_TRUE(item("link256.tech").has_pass(Tag()));
+    }
+
     const Material *material(const std::string &name) { return &collection.get<Material>(name); }
 
     static const Material *material_of(const Technique &technique, const char *pass)
@@ -50,6 +89,8 @@ protected:
         return technique.get_pass(Tag(pass)).get_material();
     }
 
+    // Where the source reads them.
+    std::list<std::string> texts;
     DataFile::BuiltinSource files;
     DataFile::Collection collection;
 };
@@ -209,6 +250,52 @@ TEST_F(TechniqueFiles, InheritanceCyclesAreRefused)
     // Nothing of the failed loads is left marked as in progress.
     collection.add("pong.tech", new Technique(item("base.tech")));
     EXPECT_TRUE(item("ping.tech").has_pass(Tag("glow")));
+    expect_full_depth_of_inheritance();
+}
+
+// Techniques of a pack's collection file load as the file reaches them: one inherited before its
+// own statement is not there yet, no cycle.
+TEST_F(TechniqueFiles, InheritingFromFurtherOnInACollectionFileIsNoCycle)
+{
+    const std::string pack = DataFile::Test::make_pack(
+        {{"x.coll", "technique \"child\" { inherit \"parent\"; };\ntechnique \"parent\" { };",
+          "object \"child\" \"technique\"; object \"parent\" \"technique\";"}});
+    IO::Memory io(pack.data(), pack.size());
+    DataFile::PackSource source;
+    source.add_pack_io(io, "x.qdp");
+    collection.add_source(source);
+    try {
+        item("parent");
+        ADD_FAILURE() << "loaded";
+    } catch (const DataFile::data_error &e) {
+        EXPECT_STREQ(e.what(), "x.qdp/x.coll:1: Qor::DataFile::forward_reference (item "
+                               "\"parent\" is named before x.qdp/x.coll, which declares it, has "
+                               "loaded it)");
+    }
+}
+
+// A chain of items reaching deep into the collection's loads before its techniques inherit one
+// another: the collection refuses it within the techniques, which leave no level behind.
+TEST_F(TechniqueFiles, ACollectionRefusingALongChainLeavesNoLevelOfInheritance)
+{
+    collection.add_type<Holder>().keyword("holder").suffix(".holder");
+    add_chain(256);
+    const std::size_t holders = DataFile::Collection::max_load_depth - 100;
+    for (std::size_t n = 0; n < holders; ++n)
+        files.add_object("h" + std::to_string(n) + ".holder",
+                         texts.emplace_back(n + 1 < holders ? "next \"h" + std::to_string(n + 1) +
+                                                                  ".holder\";"
+                                                            : "technique \"link256.tech\";")
+                             .c_str());
+    try {
+        collection.get<Holder>("h0.holder");
+        ADD_FAILURE() << "loaded";
+    } catch (const DataFile::data_error &e) {
+        EXPECT_NE(std::string(e.what()).find(".tech:1: Qor::DataFile::load_too_deep"),
+                  std::string::npos)
+            << e.what();
+    }
+    expect_full_depth_of_inheritance();
 }
 
 // Each file of a chain loads inside the one that inherits it: past a limit the chain is refused
@@ -216,13 +303,7 @@ TEST_F(TechniqueFiles, InheritanceCyclesAreRefused)
 TEST_F(TechniqueFiles, LongInheritanceChainsAreRefused)
 {
     const int links = 10000;
-    // The source keeps the texts where they are.
-    std::vector<std::string> texts(links + 1);
-    files.add_object("link0.tech", "pass \"\" { };");
-    for (int n = 1; n <= links; ++n) {
-        texts[n] = "inherit \"link" + std::to_string(n - 1) + ".tech\";";
-        files.add_object("link" + std::to_string(n) + ".tech", texts[n].c_str());
-    }
+    add_chain(links);
     for (int top : {257, links}) {
         try {
             item("link" + std::to_string(top) + ".tech");
