@@ -106,6 +106,13 @@ std::size_t first_main_data(const std::deque<Scanned> &window, unsigned reservoi
     return first;
 }
 
+// Of 32 subband samples in the frame: 12 in layer I, 18 in layer III at MPEG-2's lower rates,
+// else 36.
+unsigned slots(const mad_header &header)
+{
+    return static_cast<unsigned>(MAD_NSBSAMPLES(&header));
+}
+
 [[noreturn]] void throw_mad_error(const mad_stream &stream)
 {
     throw mp3_error("mad_frame_decode", stream.error);
@@ -291,12 +298,7 @@ bool Mp3Decoder::decode_frame()
 
 unsigned Mp3Decoder::frame_samples() const
 {
-    const mad_header &header = mad->frame.header;
-    if (header.layer == MAD_LAYER_I)
-        return 384;
-    if (header.layer == MAD_LAYER_III && (header.flags & MAD_FLAG_LSF_EXT))
-        return 576;
-    return 1152;
+    return 32 * slots(mad->frame.header);
 }
 
 void Mp3Decoder::restart(long long offset)
@@ -358,8 +360,7 @@ std::optional<Mp3Decoder::SeekPoint> Mp3Decoder::locate(unsigned sample)
         stored = data.kept ? std::min(stored + data.size, max_reservoir) : 0;
         if (decodes) {
             const Mp3FrameHistory::Frame decoded{
-                frame, header.mode == MAD_MODE_SINGLE_CHANNEL ? 1u : 2u,
-                static_cast<unsigned>(MAD_NSBSAMPLES(&header)), layer3,
+                frame, header.mode == MAD_MODE_SINGLE_CHANNEL ? 1u : 2u, slots(header), layer3,
                 first + static_cast<unsigned>(first_main_data(window, data.reservoir))};
             const unsigned n = frame_samples();
             if (sample < n) {

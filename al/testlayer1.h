@@ -41,7 +41,7 @@ public:
     std::vector<bool> bits;
 };
 
-// The frames' checksum over bits, from crc.
+// The frames' checksum over bits, from crc: a bit at a time, apart from the library's own.
 inline unsigned mpeg_crc(const std::vector<bool> &bits, unsigned crc = 0xFFFF)
 {
     for (const bool bit : bits) {
