@@ -94,6 +94,7 @@ unsigned BufferedFile::do_read(char *data, unsigned size)
     appending_ = false;
     const unsigned n = buffered_.read(data, size);
     position_ += n;
+    follow_end();
     return n;
 }
 
@@ -104,7 +105,15 @@ int BufferedFile::do_get()
     const int c = buffered_.get();
     if (c >= 0)
         ++position_;
+    follow_end();
     return c;
+}
+
+// Data written after the file's end, read since, has cleared that end, and so this one.
+void BufferedFile::follow_end()
+{
+    if (!file_.eof())
+        set_eof_flag(false);
 }
 
 bool BufferedFile::getline(std::string &line)
@@ -121,6 +130,7 @@ bool BufferedFile::getline(std::string &line)
     }
     // Only the end of the file ends a line without a newline.
     position_ += line.size() + (buffered_.eof() ? 0 : 1);
+    follow_end();
     return true;
 }
 
@@ -134,18 +144,9 @@ SeekOffset BufferedFile::seek(SeekOffset offset, SeekType type)
         offset = target;
         type = S_BEG;
     }
-    signal_flush_required.emit();
-    SeekOffset position;
-    try {
-        position = file_.seek(offset, type);
-    } catch (...) {
-        // The file has dropped the read-ahead; put the descriptor back where reading stopped.
-        try {
-            file_.seek(position_, S_BEG);
-        } catch (...) {
-        }
-        throw;
-    }
+    // The buffer puts the descriptor back where reading stopped before it moves, so that a
+    // seek that fails leaves both there.
+    const SeekOffset position = announce_flush([&] { return file_.seek(offset, type); });
     set_eof_flag(false);
     position_ = position;
     appending_ = false;
