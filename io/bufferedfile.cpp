@@ -130,7 +130,6 @@ bool BufferedFile::getline(std::string &line)
     }
     // Only the end of the file ends a line without a newline.
     position_ += line.size() + (buffered_.eof() ? 0 : 1);
-    follow_end();
     return true;
 }
 

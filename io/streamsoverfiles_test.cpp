@@ -293,27 +293,41 @@ TEST(StreamsOverFiles, DataWrittenAfterTheEndIsReadAndTheEndToldAgain)
              return reader_over_file<Slice>(path, SeekOffset(0), SeekOffset(100));
          }},
     };
+    // Takes the first piece of the data after the end: "d".
+    const struct {
+        const char *name;
+        std::function<std::string(Base &)> take;
+    } firsts[] = {
+        {"get", [](Base &stream) { return std::string(1, static_cast<char>(stream.get())); }},
+        {"read",
+         [](Base &stream) {
+             char byte = 0;
+             EXPECT_EQ(stream.read(&byte, 1), 1u);
+             return std::string(1, byte);
+         }},
+    };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        TestDir dir;
-        const std::string path = dir.create("text", "abc");
-        Reader reader = c.open(path);
-        Base &stream = reader.stream();
-        int told = 0;
-        stream.signal_end_of_file.connect([&] { ++told; });
-        std::string delivered;
-        EXPECT_EQ(read_on(stream, delivered), 0u);
-        EXPECT_TRUE(stream.eof());
-        EXPECT_EQ(told, 1);
+        for (const auto &first : firsts) {
+            SCOPED_TRACE(testing::Message() << c.name << ", by " << first.name);
+            TestDir dir;
+            const std::string path = dir.create("text", "abc");
+            Reader reader = c.open(path);
+            Base &stream = reader.stream();
+            int told = 0;
+            stream.signal_end_of_file.connect([&] { ++told; });
+            std::string delivered;
+            EXPECT_EQ(read_on(stream, delivered), 0u);
+            EXPECT_TRUE(stream.eof());
+            EXPECT_EQ(told, 1);
 
-        std::ofstream(path, std::ios::app) << "de";
-        char bytes[4];
-        ASSERT_EQ(stream.read(bytes, 4), 2u);
-        EXPECT_EQ(std::string(bytes, 2), "de");
-        EXPECT_FALSE(stream.eof());
-        EXPECT_EQ(stream.read(bytes, 4), 0u);
-        EXPECT_TRUE(stream.eof());
-        EXPECT_EQ(told, 2);
+            std::ofstream(path, std::ios::app) << "d\ne";
+            delivered = first.take(stream);
+            EXPECT_FALSE(stream.eof());
+            EXPECT_EQ(read_on(stream, delivered), 0u);
+            EXPECT_EQ(delivered, "d\ne");
+            EXPECT_TRUE(stream.eof());
+            EXPECT_EQ(told, 2);
+        }
     }
 }
 
