@@ -72,7 +72,8 @@ public:
     // the stream short of its end, which the next call that finds the end tells again.
     sigc::signal<void> signal_end_of_file;
     // Emitted just before the stream moves its position or hands its data to the system, so
-    // that wrappers write out what they hold or remember to restore their position.
+    // that wrappers write out what they hold, put it back where their reader stopped, or
+    // remember to restore their position.
     sigc::signal<void> signal_flush_required;
     // Emitted after signal_flush_required where the stream did not move after all: a seek that
     // failed (the stream is where it was), or a sync. Wrappers take back what they let go of for
