@@ -69,8 +69,8 @@ void Buffered::flush()
 // the end reached here is forgotten, until below tells that it kept its position after all.
 void Buffered::below_moving()
 {
-    flush();
     end_before_move_ = eof();
+    flush();
     set_eof_flag(false);
 }
 
