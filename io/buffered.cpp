@@ -106,9 +106,13 @@ void Buffered::drop_read_ahead()
 {
     const char *const next = read_next_;
     const char *const end = read_end_;
+    // An empty window keeps its place: a buffered file sets its read-ahead aside that way while
+    // it moves the file itself.
+    if (next == end)
+        return;
     // Empty while below moves: its flush signal comes back here.
     read_next_ = read_end_ = nullptr;
-    if (next == end || !seekable_below_)
+    if (!seekable_below_)
         return;
     try {
         seekable_below_->seek(-SeekOffset(end - next), S_CUR);

@@ -143,13 +143,29 @@ SeekOffset BufferedFile::seek(SeekOffset offset, SeekType type)
         offset = target;
         type = S_BEG;
     }
-    // The buffer puts the descriptor back where reading stopped before it moves, so that a
-    // seek that fails leaves both there.
-    const SeekOffset position = announce_flush([&] { return file_.seek(offset, type); });
+    const SeekOffset position = announce_flush([&] { return seek_file(offset, type); });
     set_eof_flag(false);
     position_ = position;
     appending_ = false;
     return position;
+}
+
+// The descriptor goes to a place of its own, whatever was read ahead: the buffer's read-ahead is
+// set aside, so that the buffer does not put the descriptor back first, and comes back where
+// the seek fails, the descriptor having stayed at its end.
+SeekOffset BufferedFile::seek_file(SeekOffset offset, SeekType type)
+{
+    copy_window_from(buffered_);
+    const char *const next = read_next_;
+    read_next_ = read_end_;
+    return_window_to(buffered_);
+    try {
+        return file_.seek(offset, type);
+    } catch (...) {
+        read_next_ = next;
+        return_window_to(buffered_);
+        throw;
+    }
 }
 
 } // namespace Qor::IO

@@ -43,6 +43,7 @@ private:
     // Appended output lands at the file's end, whatever the position was.
     void start_writing();
     void follow_end();
+    SeekOffset seek_file(SeekOffset offset, SeekType type);
 
     // Declared in this order so that the buffer writes out before the file closes.
     File file_;
