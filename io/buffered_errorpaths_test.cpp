@@ -650,6 +650,9 @@ TEST(BufferedErrorPaths, AFileSeekThatFailsLeavesTheFileWhereItsReaderStopped)
             [&](auto &m, std::size_t) {
                 EXPECT_EQ(m->file->tell(), 3);
                 read_or_write_on(*m->file, m->written, write_again);
+                std::string rest(64, '\0');
+                rest.resize(m->file->read(rest.data(), 64));
+                EXPECT_EQ(rest, written_over(m->written).substr(m->written ? 10 : 8));
                 m->file.reset();
                 EXPECT_EQ(dir.content("text"), written_over(m->written));
             });
