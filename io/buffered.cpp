@@ -225,17 +225,19 @@ int Buffered::do_get()
 bool Buffered::getline(std::string &line)
 {
     set_op(M_READ);
-    const char *newline = std::find(read_next_, read_end_, '\n');
-    if (newline == read_end_)
+    // memchr scans many bytes a step; it must not see the null pointer of an empty window.
+    const auto held = static_cast<std::size_t>(read_end_ - read_next_);
+    const void *const newline = held == 0 ? nullptr : std::memchr(read_next_, '\n', held);
+    if (!newline)
         return Base::getline(line);
     try {
-        line.assign(read_next_, newline);
+        line.assign(read_next_, static_cast<const char *>(newline));
     } catch (...) {
         // Nothing taken: the line holds it, as the default's does.
         line.clear();
         throw;
     }
-    read_next_ = newline + 1;
+    read_next_ = static_cast<const char *>(newline) + 1;
     return true;
 }
 
