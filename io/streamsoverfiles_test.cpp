@@ -4,6 +4,7 @@
 #include "io/bufferedfile.h"
 #include "io/file.h"
 #include "io/flushlistener.h"
+#include "io/memory.h"
 #include "io/slice.h"
 #include "io/testdir.h"
 #include "io/testfilesizelimit.h"
@@ -32,22 +33,37 @@ const std::string ten = "ABCDEFGHIJ";
 // Goes on putting out the ten bytes, from where it stopped.
 using PutOut = std::function<void()>;
 
-struct BufferedOverFile {
-    explicit BufferedOverFile(const std::string &path)
+// A stream over a file to write, with what it was given written.
+template <typename Stream, typename... Args>
+struct OverFile {
+    explicit OverFile(const std::string &path, Args... args)
         : file(path, M_WRITE)
+        , stream(file, args...)
     {}
     File file;
-    Buffered buffered{file, 64};
+    Stream stream;
     bool written = false;
 };
+
+std::string inflated(const std::string &data)
+{
+    Memory below(data.data(), unsigned(data.size()));
+    ZlibCompressed reader(below, M_READ, 9);
+    std::string text(100, '\0');
+    text.resize(reader.read(text.data(), 100));
+    return text;
+}
 
 // The system takes the bytes up to the limit, then refuses the rest: the bytes it took are
 // told as written, so that put out again, nothing goes out twice.
 TEST(StreamsOverFiles, AWriteThatTheSystemTakesInPartPutsEachByteOutOnce)
 {
+    const auto same = [](const std::string &data) { return data; };
     const struct {
         const char *name;
         std::function<PutOut(const std::string &)> start;
+        // The ten bytes from what the file holds.
+        std::function<std::string(const std::string &)> decoded;
     } cases[] = {
         {"file",
          [](const std::string &path) {
@@ -57,27 +73,40 @@ TEST(StreamsOverFiles, AWriteThatTheSystemTakesInPartPutsEachByteOutOnce)
                  while (*written < ten.size())
                      *written += file->write(ten.data() + *written, unsigned(ten.size()) - *written);
              };
-         }},
+         },
+         same},
         {"buffered over a file",
          [](const std::string &path) {
-             auto out = std::make_shared<BufferedOverFile>(path);
+             auto out = std::make_shared<OverFile<Buffered, unsigned>>(path, 64);
              return [out] {
                  if (!out->written)
-                     out->written = out->buffered.write(ten.data(), unsigned(ten.size())) != 0;
-                 out->buffered.flush();
+                     out->written = out->stream.write(ten.data(), unsigned(ten.size())) != 0;
+                 out->stream.flush();
              };
-         }},
+         },
+         same},
         {"buffered file, written out by a seek",
          [](const std::string &path) {
              auto file = std::make_shared<BufferedFile>(path, M_WRITE);
              EXPECT_EQ(file->write(ten.data(), unsigned(ten.size())), ten.size());
              return [file] { EXPECT_EQ(file->seek(0, S_CUR), 10); };
-         }},
+         },
+         same},
+        {"compressed over a file, flushed",
+         [](const std::string &path) {
+             auto out = std::make_shared<OverFile<ZlibCompressed, Mode, int>>(path, M_WRITE, 6);
+             return [out] {
+                 if (!out->written)
+                     out->written = out->stream.write(ten.data(), unsigned(ten.size())) != 0;
+                 out->stream.flush();
+             };
+         },
+         inflated},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TestDir dir;
-        const PutOut put_out = c.start(dir.path("out"));
+        PutOut put_out = c.start(dir.path("out"));
         std::optional<int> refused;
         {
             const FileSizeLimit limit(4);
@@ -88,9 +117,11 @@ TEST(StreamsOverFiles, AWriteThatTheSystemTakesInPartPutsEachByteOutOnce)
             }
         }
         EXPECT_EQ(refused, EFBIG);
-        EXPECT_EQ(dir.content("out"), "ABCD");
+        EXPECT_EQ(dir.content("out").size(), 4u);
         put_out();
-        EXPECT_EQ(dir.content("out"), ten);
+        // Ends the compressed stream.
+        put_out = nullptr;
+        EXPECT_EQ(c.decoded(dir.content("out")), ten);
     }
 }
 
