@@ -16,6 +16,15 @@ Base::~Base()
     }
 }
 
+void Base::tell_position_kept() noexcept
+{
+    // Called on the way out of a failure, whose error must not be replaced.
+    try {
+        signal_position_kept.emit();
+    } catch (...) {
+    }
+}
+
 unsigned Base::put(char c)
 {
     return do_write(&c, 1);

@@ -72,8 +72,14 @@ public:
     // the stream short of its end, which the next call that finds the end tells again.
     sigc::signal<void> signal_end_of_file;
     // Emitted just before the stream moves its position or hands its data to the system, so
-    // that wrappers write out what they hold or remember to restore their position.
+    // that wrappers write out what they hold, put it back where their reader stopped, or
+    // remember to restore their position.
     sigc::signal<void> signal_flush_required;
+    // Emitted after signal_flush_required where the stream did not move after all: a seek that
+    // failed (the stream is where it was), or a sync. Wrappers take back what they let go of for
+    // the move. Errors of the emission are lost, memory running out for it included: the
+    // listeners are then not told.
+    sigc::signal<void> signal_position_kept;
     // Emitted as the last act of destruction; listeners must not call the stream. Errors of the
     // emission are lost, memory running out for it included: the listeners are then not told.
     sigc::signal<void> signal_deleted;
@@ -140,6 +146,22 @@ protected:
             inner.read_next_ = read_next_;
         read_next_ = read_end_ = nullptr;
     }
+
+    // Tells the listeners of signal_flush_required, then runs action, which moves the stream or
+    // hands its data to the system. Where either throws, the stream is where it was, which the
+    // listeners of signal_position_kept learn.
+    template <typename Action>
+    auto announce_flush(Action &&action) -> decltype(action())
+    {
+        try {
+            signal_flush_required.emit();
+            return action();
+        } catch (...) {
+            tell_position_kept();
+            throw;
+        }
+    }
+    void tell_position_kept() noexcept;
 
     // Throws invalid_access when m and the stream's mode share no bit.
     void check_access(Mode m) const;

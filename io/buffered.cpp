@@ -29,13 +29,15 @@ Buffered::Buffered(Base &below, unsigned capacity)
     , end_(buffer_.get())
 {
     set_mode(below.get_mode());
-    flush_listener_.connect(below, [this] { flush(); });
+    flush_listener_.connect(below, [this] { below_moving(); });
+    kept_listener_.connect(below.signal_position_kept, [this] { below_kept_position(); });
 }
 
 Buffered::~Buffered()
 {
     try {
-        flush();
+        if (op_ == M_WRITE)
+            write_pending();
     } catch (...) {
     }
 }
@@ -60,9 +62,24 @@ void Buffered::flush()
     if (op_ == M_WRITE)
         write_pending();
     else if (op_ == M_READ)
-        read_next_ = read_end_ = nullptr;
-    // Below is about to move, or has been written to: its end is no longer known to be reached.
+        drop_read_ahead();
+}
+
+// Below is about to move: the output goes out, below goes back where the reader stopped, and
+// the end reached here is forgotten, until below tells that it kept its position after all.
+void Buffered::below_moving()
+{
+    end_before_move_ = eof();
+    flush();
     set_eof_flag(false);
+}
+
+// Unless below has moved since the end was reached here, which cleared its own, that end holds.
+void Buffered::below_kept_position()
+{
+    if (end_before_move_ && below_.eof())
+        set_eof_flag(true);
+    end_before_move_ = false;
 }
 
 void Buffered::write_pending()
@@ -82,24 +99,28 @@ void Buffered::write_pending()
     begin_ = end_ = buffer_.get();
 }
 
-// Below has read ahead of the reader; a writer must continue where the reader stopped. The
-// read-ahead stays until below is back there: a failed seek leaves below ahead by it.
+// Below has read ahead of the reader; a writer, or below's next move, must start where the
+// reader stopped. The read-ahead stays until below is back there: a failed seek leaves below
+// ahead by it.
 void Buffered::drop_read_ahead()
 {
-    const SeekOffset unread = read_end_ - read_next_;
-    if (unread != 0 && seekable_below_) {
-        const char *const next = read_next_;
-        const char *const end = read_end_;
-        try {
-            seekable_below_->seek(-unread, S_CUR);
-        } catch (...) {
-            // The flush signal of the seek may have emptied the window; its bytes are intact.
-            read_next_ = next;
-            read_end_ = end;
-            throw;
-        }
-    }
+    const char *const next = read_next_;
+    const char *const end = read_end_;
+    // An empty window keeps its place: a buffered file sets its read-ahead aside that way while
+    // it moves the file itself.
+    if (next == end)
+        return;
+    // Empty while below moves: its flush signal comes back here.
     read_next_ = read_end_ = nullptr;
+    if (!seekable_below_)
+        return;
+    try {
+        seekable_below_->seek(-SeekOffset(end - next), S_CUR);
+    } catch (...) {
+        read_next_ = next;
+        read_end_ = end;
+        throw;
+    }
 }
 
 // Checks access up front: output that below refuses would otherwise be lost at the next flush.
@@ -108,10 +129,7 @@ void Buffered::set_op(Mode op)
     check_access(op);
     if (op == op_)
         return;
-    if (op_ == M_READ)
-        drop_read_ahead();
-    else
-        flush();
+    flush();
     op_ = op;
 }
 
@@ -207,17 +225,19 @@ int Buffered::do_get()
 bool Buffered::getline(std::string &line)
 {
     set_op(M_READ);
-    const char *newline = std::find(read_next_, read_end_, '\n');
-    if (newline == read_end_)
+    // memchr scans many bytes a step; it must not see the null pointer of an empty window.
+    const auto held = static_cast<std::size_t>(read_end_ - read_next_);
+    const void *const newline = held == 0 ? nullptr : std::memchr(read_next_, '\n', held);
+    if (!newline)
         return Base::getline(line);
     try {
-        line.assign(read_next_, newline);
+        line.assign(read_next_, static_cast<const char *>(newline));
     } catch (...) {
         // Nothing taken: the line holds it, as the default's does.
         line.clear();
         throw;
     }
-    read_next_ = newline + 1;
+    read_next_ = static_cast<const char *>(newline) + 1;
     return true;
 }
 

@@ -13,11 +13,14 @@ namespace Qor::IO {
 class Seekable;
 
 // A buffer in front of another stream that turns many small transfers into few large ones.
-// It holds either read-ahead or pending output; every change of direction flushes.
+// It holds either read-ahead or pending output; every change of direction flushes. Told by
+// below that it is about to move, it writes out its output or puts a seekable below back where
+// its reader stopped, so that a move of below that fails leaves it where it was, its end
+// included.
 class Buffered : public Base, public sigc::trackable {
 public:
     Buffered(Base &below, unsigned capacity);
-    // Writes out pending output; errors are lost.
+    // Writes out pending output; errors are lost. Read-ahead is dropped where it is.
     ~Buffered() override;
 
     void set_block(bool block) override;
@@ -27,9 +30,9 @@ public:
     unsigned put(char c) override;
     bool getline(std::string &line) override;
 
-    // Writes out pending output, or drops the read-ahead. Called whenever below is about to
-    // move or hand its data to the system. Output that below did not take stays buffered and
-    // "Couldn't flush all data" is thrown.
+    // Writes out pending output, or drops the read-ahead, putting a seekable below back where
+    // the reader stopped. Output that below did not take stays buffered and "Couldn't flush all
+    // data" is thrown; read-ahead stays where below failed to go back.
     void flush();
     unsigned get_current_size() const
     {
@@ -42,6 +45,8 @@ protected:
     int do_get() override;
 
 private:
+    void below_moving();
+    void below_kept_position();
     void set_op(Mode op);
     void write_pending();
     void drop_read_ahead();
@@ -60,7 +65,10 @@ private:
     char *begin_;
     char *end_;
     Mode op_ = Mode(0);
+    // The end had been reached when below was told to move.
+    bool end_before_move_ = false;
     FlushListener flush_listener_;
+    FlushListener kept_listener_;
 };
 
 } // namespace Qor::IO

@@ -1,3 +1,4 @@
+#include "io/bad_seek.h"
 #include "io/buffered.h"
 #include "io/bufferedfile.h"
 #include "io/memory.h"
@@ -583,31 +584,77 @@ void read_or_write_on(Base &stream, bool &written, bool write_again)
     EXPECT_EQ(std::string(bytes, 5), written ? "56789" : "34567");
 }
 
+struct Writing {
+    TestStream below{alphabet};
+    std::optional<Buffered> buffered;
+    bool written = false;
+};
+
+// The same where below is moved, its move and the buffer's putting it back failing in turn.
 TEST(StreamsOverAFailingStream, AWriteWhoseSeekBackThrowsKeepsTheReadAhead)
 {
-    struct Writing {
-        TestStream below{alphabet};
-        std::optional<Buffered> buffered;
+    const struct {
+        const char *name;
+        std::function<void(Writing &)> call;
+    } calls[] = {
+        {"a write",
+         [](Writing &w) {
+             w.written = w.buffered->write("XY", 2) == 2;
+             w.buffered->flush();
+         }},
+        {"a move of below", [](Writing &w) { w.below.seek(20, S_BEG); }},
+    };
+    for (const auto &call : calls) {
+        for (const bool write_again : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << call.name << (write_again ? ", written again" : ", read instead"));
+            const unsigned walked = fail_each_call_in_turn(
+                [] {
+                    auto writing = std::make_unique<Writing>();
+                    writing->buffered.emplace(writing->below, 16);
+                    char bytes[3];
+                    writing->buffered->read(bytes, 3);
+                    return writing;
+                },
+                [&](auto &w) { call.call(*w); },
+                [&](auto &w) {
+                    read_or_write_on(*w->buffered, w->written, write_again);
+                    w->buffered.reset();
+                    EXPECT_EQ(w->below.data, written_over(w->written));
+                });
+            EXPECT_GT(walked, 0u);
+        }
+    }
+}
+
+// A seek of a file that fails, with memory running out at each allocation in turn: the file
+// and its descriptor stay where the reader stopped.
+TEST(BufferedErrorPaths, AFileSeekThatFailsLeavesTheFileWhereItsReaderStopped)
+{
+    TestDir dir;
+    struct Moving {
+        std::optional<BufferedFile> file;
         bool written = false;
     };
     for (const bool write_again : {true, false}) {
-        SCOPED_TRACE(write_again ? "written again" : "read instead");
-        const unsigned walked = fail_each_call_in_turn(
-            [] {
-                auto writing = std::make_unique<Writing>();
-                writing->buffered.emplace(writing->below, 16);
+        SCOPED_TRACE(write_again ? "written" : "read");
+        const std::size_t walked = AllocationHooks::fail_each_in_turn(
+            [&] {
+                auto moving = std::make_unique<Moving>();
+                moving->file.emplace(dir.create("text", alphabet), M_RDWR, C_CREATE);
                 char bytes[3];
-                writing->buffered->read(bytes, 3);
-                return writing;
+                moving->file->read(bytes, 3);
+                return moving;
             },
-            [](auto &w) {
-                w->written = w->buffered->write("XY", 2) == 2;
-                w->buffered->flush();
-            },
-            [&](auto &w) {
-                read_or_write_on(*w->buffered, w->written, write_again);
-                w->buffered.reset();
-                EXPECT_EQ(w->below.data, written_over(w->written));
+            [](auto &m) { EXPECT_THROW(m->file->seek(-100, S_END), bad_seek); },
+            [&](auto &m, std::size_t) {
+                EXPECT_EQ(m->file->tell(), 3);
+                read_or_write_on(*m->file, m->written, write_again);
+                std::string rest(64, '\0');
+                rest.resize(m->file->read(rest.data(), 64));
+                EXPECT_EQ(rest, written_over(m->written).substr(m->written ? 10 : 8));
+                m->file.reset();
+                EXPECT_EQ(dir.content("text"), written_over(m->written));
             });
         EXPECT_GT(walked, 0u);
     }

@@ -1,4 +1,5 @@
 #include "io/buffered.h"
+#include "io/flushlistener.h"
 #include "io/memory.h"
 #include "io/teststream.h"
 
@@ -241,6 +242,33 @@ TEST(BufferedTest, FlushOnBelowSignal)
     EXPECT_EQ('5', buffered.get());
     below.seek(0, S_BEG);
     EXPECT_EQ('a', buffered.get()) << "read-ahead is dropped when below moves";
+    below.seek(2, S_CUR);
+    EXPECT_EQ('3', buffered.get()) << "below is put back where the reader stopped first";
+}
+
+// A move of below that fails before the buffer was told of it leaves the buffer as the last
+// move that it was told of did: there, away from the end reached before.
+TEST(BufferedTest, AMoveThatFailsBeforeTheBufferIsToldLeavesItAsTheLastMove)
+{
+    TestStream below("abc");
+    bool refusing = false;
+    FlushListener refuser;
+    refuser.connect(below, [&] {
+        if (refusing)
+            throw std::runtime_error("refused");
+    });
+    Buffered buffered(below, 16);
+    char data[8];
+    EXPECT_EQ(3u, buffered.read(data, 8));
+    EXPECT_EQ(0u, buffered.read(data, 8));
+    EXPECT_TRUE(buffered.eof());
+    below.seek(1, S_BEG);
+    EXPECT_FALSE(buffered.eof());
+    refusing = true;
+    EXPECT_THROW(below.seek(2, S_BEG), std::runtime_error);
+    EXPECT_FALSE(buffered.eof());
+    EXPECT_EQ(2u, buffered.read(data, 8));
+    EXPECT_EQ("bc", std::string(data, 2));
 }
 
 TEST(BufferedTest, CapacityZeroPassesEverythingThrough)

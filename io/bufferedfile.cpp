@@ -94,6 +94,7 @@ unsigned BufferedFile::do_read(char *data, unsigned size)
     appending_ = false;
     const unsigned n = buffered_.read(data, size);
     position_ += n;
+    follow_end();
     return n;
 }
 
@@ -104,7 +105,15 @@ int BufferedFile::do_get()
     const int c = buffered_.get();
     if (c >= 0)
         ++position_;
+    follow_end();
     return c;
+}
+
+// Data written after the file's end, read since, has cleared that end, and so this one.
+void BufferedFile::follow_end()
+{
+    if (!file_.eof())
+        set_eof_flag(false);
 }
 
 bool BufferedFile::getline(std::string &line)
@@ -134,22 +143,29 @@ SeekOffset BufferedFile::seek(SeekOffset offset, SeekType type)
         offset = target;
         type = S_BEG;
     }
-    signal_flush_required.emit();
-    SeekOffset position;
-    try {
-        position = file_.seek(offset, type);
-    } catch (...) {
-        // The file has dropped the read-ahead; put the descriptor back where reading stopped.
-        try {
-            file_.seek(position_, S_BEG);
-        } catch (...) {
-        }
-        throw;
-    }
+    const SeekOffset position = announce_flush([&] { return seek_file(offset, type); });
     set_eof_flag(false);
     position_ = position;
     appending_ = false;
     return position;
+}
+
+// The descriptor goes to a place of its own, whatever was read ahead: the buffer's read-ahead is
+// set aside, so that the buffer does not put the descriptor back first, and comes back where
+// the seek fails, the descriptor having stayed at its end.
+SeekOffset BufferedFile::seek_file(SeekOffset offset, SeekType type)
+{
+    copy_window_from(buffered_);
+    const char *const next = read_next_;
+    read_next_ = read_end_;
+    return_window_to(buffered_);
+    try {
+        return file_.seek(offset, type);
+    } catch (...) {
+        read_next_ = next;
+        return_window_to(buffered_);
+        throw;
+    }
 }
 
 } // namespace Qor::IO

@@ -26,7 +26,7 @@ public:
     unsigned put(char c) override;
     bool getline(std::string &line) override;
 
-    // A seek that fails leaves the read position where it was.
+    // A seek that fails leaves the position where it was, the descriptor's too.
     SeekOffset seek(SeekOffset offset, SeekType type) override;
     SeekOffset tell() const override { return position_ - (read_end_ - read_next_); }
 
@@ -42,6 +42,8 @@ private:
 
     // Appended output lands at the file's end, whatever the position was.
     void start_writing();
+    void follow_end();
+    SeekOffset seek_file(SeekOffset offset, SeekType type);
 
     // Declared in this order so that the buffer writes out before the file closes.
     File file_;

@@ -4,6 +4,7 @@
 #include "io/invalid_access.h"
 #include "io/print.h"
 #include "io/testdir.h"
+#include "io/testfilesizelimit.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -161,6 +162,34 @@ TEST(ConsoleTest, RedirectIntoFile)
     } catch (const invalid_access &e) {
         EXPECT_STREQ("write", e.what());
     }
+}
+
+// The system takes a write up to the file size limit and refuses the rest: the bytes it took
+// are told as written, so that the rest written again puts no byte out twice.
+TEST(ConsoleTest, AWriteThatTheSystemTakesInPartIsToldAsWritten)
+{
+    TestDir dir;
+    const std::string path = dir.path("out");
+    EXPECT_EQ(0, in_child([&] {
+                  File file(path, M_WRITE);
+                  cout.redirect(file);
+                  const char ten[] = "ABCDEFGHIJ";
+                  unsigned written = 0;
+                  bool refused = false;
+                  {
+                      const FileSizeLimit limit(4);
+                      try {
+                          while (written < 10)
+                              written += cout.write(ten + written, 10 - written);
+                      } catch (const system_error &) {
+                          refused = true;
+                      }
+                  }
+                  while (written < 10)
+                      written += cout.write(ten + written, 10 - written);
+                  return refused;
+              }));
+    EXPECT_EQ("ABCDEFGHIJ", dir.content("out"));
 }
 
 TEST(ConsoleTest, EndOfInput)

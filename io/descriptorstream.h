@@ -52,8 +52,11 @@ protected:
         const std::optional<unsigned> n = sys_read(handle_, data, size);
         if (!n)
             return 0;
+        // Data after the end, written since, moves the end on.
         if (*n == 0)
             this->set_eof();
+        else
+            this->set_eof_flag(false);
         return *n;
     }
 

@@ -79,8 +79,7 @@ File::~File()
 
 SeekOffset File::seek(SeekOffset offset, SeekType type)
 {
-    signal_flush_required.emit();
-    const SeekOffset position = sys_seek(handle_, offset, type);
+    const SeekOffset position = announce_flush([&] { return sys_seek(handle_, offset, type); });
     set_eof_flag(false);
     return position;
 }
@@ -92,8 +91,8 @@ SeekOffset File::tell() const
 
 void File::sync()
 {
-    signal_flush_required.emit();
-    fsync(handle_.get_fd());
+    announce_flush([this] { fsync(handle_.get_fd()); });
+    tell_position_kept();
 }
 
 bool File::is_regular() const

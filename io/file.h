@@ -32,6 +32,8 @@ public:
     // Lets a buffer above write out what it holds, then closes the descriptor.
     ~File() override;
 
+    // S_CUR counts from where the buffers above have left the descriptor once told to flush:
+    // after their output, or back where their reader stopped.
     SeekOffset seek(SeekOffset offset, SeekType type) override;
     // The descriptor's position.
     SeekOffset tell() const override;

@@ -59,9 +59,10 @@ SeekOffset FileSlice::seek(SeekOffset offset, SeekType type)
     SeekOffset target;
     if (__builtin_add_overflow(origin, offset, &target) || target < 0 || target > length_)
         throw bad_seek(offset, type);
-    signal_flush_required.emit();
-    read_next_ = read_end_ = nullptr;
-    position_ = target;
+    announce_flush([&] {
+        read_next_ = read_end_ = nullptr;
+        position_ = target;
+    });
     set_eof_flag(false);
     return position_;
 }

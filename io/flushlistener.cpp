@@ -9,11 +9,11 @@ FlushListener::~FlushListener()
     disconnect();
 }
 
-void FlushListener::connect(Base &stream, std::function<void()> flush)
+void FlushListener::connect(sigc::signal<void> &signal, std::function<void()> call)
 {
-    auto cell = std::make_shared<std::function<void()>>(std::move(flush));
+    auto cell = std::make_shared<std::function<void()>>(std::move(call));
     try {
-        slot_ = stream.signal_flush_required.connect([cell] {
+        slot_ = signal.connect([cell] {
             if (*cell)
                 (*cell)();
         });
@@ -22,14 +22,14 @@ void FlushListener::connect(Base &stream, std::function<void()> flush)
         *cell = nullptr;
         throw;
     }
-    flush_ = std::move(cell);
+    call_ = std::move(cell);
 }
 
 void FlushListener::disconnect()
 {
-    if (!flush_ || !*flush_)
+    if (!call_ || !*call_)
         return;
-    *flush_ = nullptr;
+    *call_ = nullptr;
     slot_->disconnect();
 }
 

@@ -78,8 +78,13 @@ unsigned sys_write(const Handle &handle, const char *data, unsigned size)
             written += n;
         else if (n == 0 || would_block())
             break;
-        else if (errno != EINTR)
+        else if (errno != EINTR) {
+            // The bytes written so far are out: told as a short count, they are not written
+            // again. The system refuses the rest again at the next call, as write(2) does.
+            if (written != 0)
+                break;
             throw system_error("write", errno);
+        }
     } while (written < size);
     return written;
 }

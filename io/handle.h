@@ -34,7 +34,9 @@ std::optional<unsigned> sys_read(const Handle &handle, char *data, unsigned size
 // One read at offset, which leaves the descriptor's position alone; 0 bytes is the end of the
 // data.
 unsigned sys_read_at(const Handle &handle, char *data, unsigned size, SeekOffset offset);
-// Writes until every byte is written; fewer only when a non-blocking descriptor is full.
+// Writes until every byte is written; fewer when a non-blocking descriptor is full, or when
+// the system refused the rest (a file size limit, a full disk): that error comes at the next
+// call. One that throws wrote nothing.
 unsigned sys_write(const Handle &handle, const char *data, unsigned size);
 // A position the system refuses (EINVAL) throws bad_seek with the offset and origin asked for.
 SeekOffset sys_seek(const Handle &handle, SeekOffset offset, SeekType type);

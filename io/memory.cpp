@@ -129,8 +129,7 @@ SeekOffset Memory::seek(SeekOffset offset, SeekType type)
     if (__builtin_add_overflow(origin, offset, &target) || target < 0 || target > end_ - begin_)
         throw bad_seek(offset, type);
     // Slices over this stream learn from the signal that they must restore their position.
-    signal_flush_required.emit();
-    set_position(begin_ + target);
+    announce_flush([&] { set_position(begin_ + target); });
     set_eof_flag(false);
     return target;
 }

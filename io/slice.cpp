@@ -2,6 +2,7 @@
 
 #include "io/bad_seek.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include <algorithm>
@@ -75,7 +76,9 @@ unsigned Slice::do_read(char *data, unsigned size)
     unsigned n = prepare(size, M_READ);
     if (n != 0) {
         n = below_.read(data, n);
-        if (n == 0 && below_.eof())
+        if (n != 0)
+            set_eof_flag(false);
+        else if (below_.eof())
             set_eof();
     }
     position_ += n;
@@ -103,6 +106,7 @@ int Slice::do_get()
             set_eof();
         return -1;
     }
+    set_eof_flag(false);
     ++position_;
     return c;
 }
@@ -129,10 +133,12 @@ SeekOffset Slice::seek(SeekOffset offset, SeekType type)
     if (target < start_ || target > start_ + length_)
         throw bad_seek(target, type);
     // Emitted before taking the lock: a buffer above may write its pending output through
-    // this slice, which takes the lock itself.
-    signal_flush_required.emit();
-    Synchronize lock(below_);
-    const SeekOffset p = below_.seek(target, S_BEG);
+    // this slice, which takes the lock itself. The lock is then held to the end.
+    std::optional<Synchronize> lock;
+    const SeekOffset p = announce_flush([&] {
+        lock.emplace(below_);
+        return below_.seek(target, S_BEG);
+    });
     position_ = p - start_;
     restore_ = false;
     set_eof_flag(false);

@@ -94,6 +94,20 @@ void bufferedfile_get(benchmark::State &state)
     set_bytes(state);
 }
 
+// A few bytes read at each of many places, as a decoder that skips what it does not need.
+void bufferedfile_seek_and_read(benchmark::State &state)
+{
+    BufferedFile file(text_file());
+    const SeekOffset size = file.seek(0, S_END);
+    char bytes[16];
+    SeekOffset place = 0;
+    for (auto _ : state) {
+        place = (place + 40961) % (size - 16);
+        file.seek(place, S_BEG);
+        benchmark::DoNotOptimize(file.read(bytes, 16));
+    }
+}
+
 template <typename Buffer>
 void sum_sbumpc(Buffer &buffer)
 {
@@ -173,6 +187,7 @@ void zlib_uncompress(benchmark::State &state)
 BENCHMARK(memory_get);
 BENCHMARK(buffered_get);
 BENCHMARK(bufferedfile_get);
+BENCHMARK(bufferedfile_seek_and_read);
 BENCHMARK(stringbuf_sbumpc);
 BENCHMARK(filebuf_sbumpc);
 BENCHMARK(buffered_getline);

@@ -58,13 +58,16 @@ public:
     {
         count_call();
         ++seeks;
-        signal_flush_required.emit();
-        const SeekOffset origin = type == S_BEG   ? 0
-                                  : type == S_CUR ? position
-                                                  : SeekOffset(data.size());
-        if (origin + offset < 0)
-            throw bad_seek(offset, type);
-        position = origin + offset;
+        // As a file: the position is read once the streams above have flushed, and a position
+        // before the start fails after they were told.
+        announce_flush([&] {
+            const SeekOffset origin = type == S_BEG   ? 0
+                                      : type == S_CUR ? position
+                                                      : SeekOffset(data.size());
+            if (origin + offset < 0)
+                throw bad_seek(offset, type);
+            position = origin + offset;
+        });
         set_eof_flag(false);
         return position;
     }
