@@ -1,6 +1,7 @@
 #ifndef QOR_AL_MP3DECODER_H_
 #define QOR_AL_MP3DECODER_H_
 
+#include "al/mp3framehistory.h"
 #include "al/sounddecoder.h"
 
 #include <cstdint>
@@ -42,28 +43,45 @@ public:
 
 private:
     struct Mad;
-    // Where a seek lands: the frame holding the sample, the sample's index in it, and the
-    // first frames to decode and to synthesise so that the target decodes as in a sequential
-    // read, with where the first to decode starts in the input where the scan kept it.
+    using Point = Mp3FrameHistory::Point;
+    using Start = Mp3FrameHistory::Start;
+    // Where a seek lands: the frame holding the sample and the sample's index in it, and the
+    // frames to decode, and to synthesise, from a restart so that the target decodes as in a
+    // sequential read; or landed, where the scan decoded up to the target itself.
     struct SeekPoint {
         unsigned frame;
         unsigned sample;
-        unsigned decode_from;
-        unsigned synthesise_from;
-        long long decode_offset;
+        Start start;
+        bool landed;
     };
+    // Whether the first frame found is one: confirmed, not, or not to be told within the
+    // input buffer.
+    enum class Confirmation { confirmed, refuted, undecided };
 
     static constexpr unsigned in_buf_size = 16384;
 
     void skip_id3v2();
-    // Restarts decoding at an offset of the input with fresh decoder state.
-    void restart(long long offset);
+    // Finds the first frame that a frame of its kind follows, or that ends with the data.
+    bool find_first_frame();
+    Confirmation confirm_first_frame() const;
+    // Restarts decoding at a frame with fresh decoder state, as libmad took the frame before.
+    void restart(const Point &at);
+    Point start_of_data() const;
     // Where the frame whose header was read starts in the input.
     long long frame_offset() const;
+    // Fills the input buffer after the bytes libmad has not taken, up to its size or the end of
+    // the data; false when nothing more arrived.
     bool refill();
     // Hands the first length bytes of the input buffer to libmad.
     void use_buffer(unsigned length);
+    // Whether the buffer holds all that libmad can be given from the frame whose header was
+    // read on: as much as it holds, or all up to the end of the data.
+    bool buffer_from_frame_full() const;
+    bool at_data_end(const unsigned char *position) const;
     bool next_header();
+    // libmad measures a free bit rate up to the end of its buffer: where it found no frame
+    // there, the frame's header is to be read again from a full buffer.
+    bool free_rate_cut_short() const;
     // Decodes the audio of the frame whose header was read; false for a damaged frame.
     bool decode_audio();
     // Reads headers and decodes until a frame decodes; false at the end of the data.
@@ -76,10 +94,13 @@ private:
     // Reads headers up to the frame holding the sample, counting the samples of the frames that
     // a sequential read decodes: a layer III frame by its checksum and where its main data lies,
     // a layer I or II frame by its header and bit allocation; nothing past the end of the data.
+    // From a frame whose state it cannot model so (free format, a change of layer, channel
+    // count or sample rate) on, it decodes and synthesises every frame, from where the state
+    // before that frame comes from, until the state no longer depends on such a frame.
     std::optional<SeekPoint> locate(unsigned sample);
-    // Decodes the frames before the target from a restart at the first that the target
-    // depends on; false at the end of the data.
-    bool warm_up(const SeekPoint &point);
+    // Decodes the frames up to the one given (not that one) from a restart; false at the end
+    // of the data.
+    bool warm_up(const Start &start, unsigned frame);
     // Seeks with the decoder's state and the stream free to change.
     void move_to(unsigned offset);
 
@@ -87,7 +108,7 @@ private:
     IO::Seekable *in;
     std::unique_ptr<unsigned char[]> in_buf;
     unsigned read_pos = 0;
-    // Where the audio starts after a skipped tag.
+    // Where the first frame starts, after a skipped tag and data that is no audio.
     long long audio_start = 0;
     // Where the input buffer's first byte is in the input.
     long long buffer_start = 0;
