@@ -101,12 +101,10 @@ Outcome check_layer1(const Header &header, const unsigned char *data, unsigned b
     // Allocations of each channel up to the bound, then one for both channels: an even number.
     const unsigned own = channels * bound;
     const unsigned allocations = own + 32 - bound;
-    if (header.protection) {
-        if (bytes * 2 < allocations)
-            return Outcome::lost_sync;
-        if (MpegCrc::compute(data, 4 * allocations, header.crc()) != header.crc_target())
-            return Outcome::refused;
-    }
+    // libmad checks them before it reads them, in a frame too short for them too.
+    if (header.protection &&
+        MpegCrc::compute(data, 4 * allocations, header.crc()) != header.crc_target())
+        return Outcome::refused;
     const unsigned readable = std::min(allocations, bytes * 2);
     const unsigned first = sum_nibble_pairs(data, std::min(own, readable) / 2);
     const unsigned shared =

@@ -18,8 +18,8 @@ public:
         lost_sync,
     };
 
-    // frame points to a frame header of layer I or II that the frame's size bytes follow, and 8
-    // bytes more, as libmad's buffers hold them.
+    // frame points to a frame header of layer I or II at a standard bit rate that the frame's
+    // size bytes follow, and 8 bytes more, as libmad's buffers hold them.
     static Outcome check(const unsigned char *frame, unsigned size);
 };
 

@@ -87,6 +87,10 @@ const std::vector<std::pair<std::string, std::string>> &streams()
         Layer1Stream short_frames;
         short_frames.bitrate_index = 1;
         short_frames.seed = 5;
+        // Its checksum covers bits past its end.
+        Layer1Stream short_checked = short_frames;
+        short_checked.checksums = true;
+        short_checked.seed = 6;
         Layer1Stream lower = stereo;
         lower.joint = true;
         lower.lower_rates = true;
@@ -96,6 +100,7 @@ const std::vector<std::pair<std::string, std::string>> &streams()
         made.emplace_back("layer I mono", make_layer1(mono, 100));
         made.emplace_back("layer I 22.05 kHz joint", make_layer1(lower, 100));
         made.emplace_back("layer I at 32 kbit/s", make_layer1(short_frames, 100));
+        made.emplace_back("layer I at 32 kbit/s, checksums", make_layer1(short_checked, 100));
         return made;
     }();
     return list;
