@@ -22,6 +22,7 @@ using Outcome = Layer12Check::Outcome;
 
 struct Verdict {
     unsigned size;
+    unsigned header_crc;
     Outcome outcome;
 };
 
@@ -38,12 +39,13 @@ std::optional<Verdict> libmad_verdict(const std::string &data)
     if (mad_header_decode(&frame.header, &stream) == 0 && stream.this_frame == stream.buffer &&
         frame.header.layer != MAD_LAYER_III) {
         const auto size = static_cast<unsigned>(stream.next_frame - stream.this_frame);
+        const unsigned header_crc = frame.header.crc_check;
         if (mad_frame_decode(&frame, &stream) == 0)
-            verdict = Verdict{size, Outcome::decodes};
+            verdict = Verdict{size, header_crc, Outcome::decodes};
         else if (stream.error == MAD_ERROR_LOSTSYNC && stream.sync == 0)
-            verdict = Verdict{size, Outcome::lost_sync};
+            verdict = Verdict{size, header_crc, Outcome::lost_sync};
         else
-            verdict = Verdict{size, Outcome::refused};
+            verdict = Verdict{size, header_crc, Outcome::refused};
     }
     mad_frame_finish(&frame);
     mad_stream_finish(&stream);
@@ -127,8 +129,9 @@ TEST(Layer12Check, TellsWhatLibmadDoesWithEachFrame)
                 const std::optional<Verdict> verdict = libmad_verdict(damaged);
                 if (!verdict)
                     continue;
-                const Outcome ours = Layer12Check::check(
-                    reinterpret_cast<const unsigned char *>(damaged.data()), verdict->size);
+                const Outcome ours =
+                    Layer12Check::check(reinterpret_cast<const unsigned char *>(damaged.data()),
+                                        verdict->size, verdict->header_crc);
                 EXPECT_EQ(ours, verdict->outcome) << "frame at " << offset << ", " << changed;
                 ++seen[verdict->outcome];
             }

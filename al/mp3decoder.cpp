@@ -5,6 +5,7 @@
 #include "al/mp3framehistory.h"
 #include "al/mp3reservoir.h"
 #include "al/mpegcrc.h"
+#include "al/mpegheader.h"
 #include "io/readfully.h"
 #include "io/seekable.h"
 
@@ -157,7 +158,7 @@ bool agree(const mad_header &a, const mad_header &b)
 Mp3Decoder::Mp3Decoder(IO::Seekable &input)
     : mad(std::make_unique<Mad>())
     , in(&input)
-    , in_buf(std::make_unique<unsigned char[]>(in_buf_size + MAD_BUFFER_GUARD))
+    , in_buf(std::make_unique_for_overwrite<unsigned char[]>(in_buf_size + MAD_BUFFER_GUARD))
 {
     skip_id3v2();
     buffer_start = audio_start;
@@ -359,6 +360,11 @@ bool Mp3Decoder::next_header()
     }
 }
 
+bool Mp3Decoder::scan_header()
+{
+    return MpegHeader::read(mad->stream, mad->frame.header) || next_header();
+}
+
 bool Mp3Decoder::decode_audio()
 {
     header_pending = false;
@@ -422,7 +428,7 @@ bool Mp3Decoder::layer12_decodes()
 {
     mad_stream &stream = mad->stream;
     const auto size = static_cast<unsigned>(stream.next_frame - stream.this_frame);
-    switch (Layer12Check::check(stream.this_frame, size)) {
+    switch (Layer12Check::check(stream.this_frame, size, mad->frame.header.crc_check)) {
     case Layer12Check::Outcome::decodes:
         return true;
     case Layer12Check::Outcome::refused:
@@ -443,7 +449,7 @@ std::optional<Mp3Decoder::SeekPoint> Mp3Decoder::locate(unsigned sample)
     // Decoding every frame, since the frame last_event, which the scan cannot model.
     bool decoding = false;
     unsigned last_event = 0;
-    for (unsigned frame = 0; next_header(); ++frame) {
+    for (unsigned frame = 0; decoding ? next_header() : scan_header(); ++frame) {
         const Point at{frame, frame_offset(), mad->stream.freerate};
         const bool layer3 = mad->frame.header.layer == MAD_LAYER_III;
         const SideInfo side = layer3 ? side_info(mad->stream, mad->frame.header, at) : SideInfo{};
@@ -526,7 +532,7 @@ void Mp3Decoder::seek(unsigned offset)
     const bool old_header_pending = header_pending;
     const long long old_buffer_start = buffer_start;
     try {
-        in_buf = std::make_unique<unsigned char[]>(in_buf_size + MAD_BUFFER_GUARD);
+        in_buf = std::make_unique_for_overwrite<unsigned char[]>(in_buf_size + MAD_BUFFER_GUARD);
         move_to(offset);
     } catch (...) {
         mad = std::move(old_mad);

@@ -79,6 +79,8 @@ private:
     bool buffer_from_frame_full() const;
     bool at_data_end(const unsigned char *position) const;
     bool next_header();
+    // The same, without what only decoding the frame needs.
+    bool scan_header();
     // libmad measures a free bit rate up to the end of its buffer: where it found no frame
     // there, the frame's header is to be read again from a full buffer.
     bool free_rate_cut_short() const;
