@@ -45,6 +45,8 @@ namespace {
 constexpr unsigned id3v2_header_size = 10;
 constexpr unsigned id3v2_footer_flag = 0x10;
 constexpr unsigned no_frame = std::numeric_limits<unsigned>::max();
+// Above it libmad measures a layer III free bit rate again.
+constexpr unsigned long max_layer3_rate = 640000;
 // After the data, in place of more: a frame sync, so that libmad takes a frame that ends with
 // the data, whose header is no header (MPEG 2.5 at MPEG-1's rates), and whose bytes make none
 // with the last byte of the data either (a reserved sample rate).
@@ -105,6 +107,19 @@ Shape shape_of(const mad_header &header)
     return {static_cast<unsigned>(header.layer), MAD_NCHANNELS(&header), header.samplerate};
 }
 
+// Whether a seek's scan does not model a frame, after one of the shape given: where it changes
+// the shape, where libmad measures a free bit rate from the data after it or it is a free-format
+// frame of layer I, which may be too short for its checksum, or where its main data outgrows
+// libmad's buffer.
+bool unmodelled(const mad_header &header, bool free_rate_measured,
+                const std::optional<Shape> &before, const SideInfo &side)
+{
+    const bool free_format = header.flags & MAD_FLAG_FREEFORMAT;
+    return (before && *before != shape_of(header)) ||
+           (free_format && (free_rate_measured || header.layer == MAD_LAYER_I)) ||
+           (side.fits && Mp3Reservoir::overflows(side.frame));
+}
+
 // Of 32 subband samples in the frame: 12 in layer I, 18 in layer III at MPEG-2's lower rates,
 // else 36.
 unsigned slots(const mad_header &header)
@@ -146,11 +161,12 @@ bool free_format_header(const unsigned char *h)
            (h[2] & 0xF0) == 0 && (h[2] & 0x0C) != 0x0C;
 }
 
-// Whether two frames are of one stream: of one version, layer, sample rate and channel count.
+// Whether two frames are of one stream: of one version, layer, sample rate and channel count,
+// and both of free format or neither.
 bool agree(const mad_header &a, const mad_header &b)
 {
-    constexpr int version = MAD_FLAG_LSF_EXT | MAD_FLAG_MPEG_2_5_EXT;
-    return (a.flags & version) == (b.flags & version) && shape_of(a) == shape_of(b);
+    constexpr int kind = MAD_FLAG_LSF_EXT | MAD_FLAG_MPEG_2_5_EXT | MAD_FLAG_FREEFORMAT;
+    return (a.flags & kind) == (b.flags & kind) && shape_of(a) == shape_of(b);
 }
 
 } // namespace
@@ -343,8 +359,14 @@ bool Mp3Decoder::next_header()
     mad_stream &stream = mad->stream;
     for (;;) {
         const int sync = stream.sync;
-        if (mad_header_decode(&mad->frame.header, &stream) == 0)
+        const unsigned long free_rate = stream.freerate;
+        if (mad_header_decode(&mad->frame.header, &stream) == 0) {
+            const mad_header &header = mad->frame.header;
+            free_rate_measured = (header.flags & MAD_FLAG_FREEFORMAT) &&
+                                 (free_rate == 0 || !sync ||
+                                  (header.layer == MAD_LAYER_III && free_rate > max_layer3_rate));
             return true;
+        }
         if (stream.error == MAD_ERROR_BUFLEN) {
             // Running out of the buffer drops libmad's sync, but not the reason it had for it.
             stream.sync = sync;
@@ -362,7 +384,10 @@ bool Mp3Decoder::next_header()
 
 bool Mp3Decoder::scan_header()
 {
-    return MpegHeader::read(mad->stream, mad->frame.header) || next_header();
+    if (!MpegHeader::read(mad->stream, mad->frame.header))
+        return next_header();
+    free_rate_measured = false;
+    return true;
 }
 
 bool Mp3Decoder::decode_audio()
@@ -445,28 +470,49 @@ std::optional<Mp3Decoder::SeekPoint> Mp3Decoder::locate(unsigned sample)
 {
     Mp3Reservoir reservoir;
     Mp3FrameHistory history;
+    // The frame before, where the scan counted it as decoded: the main data begin that libmad
+    // reads after it, this frame's, cuts its main data short where this frame is one that the
+    // scan does not model, as a frame of another stream. It holds the target where one was
+    // found.
+    std::optional<Mp3FrameHistory::Frame> before;
+    unsigned before_samples = 0;
+    std::optional<SeekPoint> found;
     std::optional<Shape> shape;
-    // Decoding every frame, since the frame last_event, which the scan cannot model.
+    // Decoding every frame, since the frame last_unmodelled.
     bool decoding = false;
-    unsigned last_event = 0;
+    unsigned last_unmodelled = 0;
     for (unsigned frame = 0; decoding ? next_header() : scan_header(); ++frame) {
         const Point at{frame, frame_offset(), mad->stream.freerate};
         const bool layer3 = mad->frame.header.layer == MAD_LAYER_III;
         const SideInfo side = layer3 ? side_info(mad->stream, mad->frame.header, at) : SideInfo{};
-        const bool event = (shape && *shape != shape_of(mad->frame.header)) ||
-                           (mad->frame.header.flags & MAD_FLAG_FREEFORMAT) ||
-                           (side.fits && Mp3Reservoir::overflows(side.frame));
+        const bool unmodelled_here = unmodelled(mad->frame.header, free_rate_measured, shape, side);
         shape = shape_of(mad->frame.header);
-        if (event && !decoding) {
-            // From where the state before this frame comes from.
-            Start start = history.state();
+        if (found && !unmodelled_here)
+            return found;
+        if (unmodelled_here && !decoding) {
+            // From where the state before this frame comes from, the frame before decoded or
+            // not.
+            Start start = before ? history.start_for(*before) : history.state();
             start.decode_from = earlier(earlier(start.decode_from, reservoir.source()), at);
-            if (!warm_up(start, frame) || !next_header())
+            const Replay replay = warm_up(start, frame);
+            if (replay == Replay::ended)
+                return std::nullopt;
+            if (found && replay == Replay::last_decoded)
+                return SeekPoint{found->frame, found->sample, {}, true};
+            if (before && replay == Replay::last_decoded)
+                history.add(*before);
+            else if (before && !found)
+                sample += before_samples;
+            found.reset();
+            if (!next_header())
                 return std::nullopt;
             decoding = true;
+        } else if (before) {
+            history.add(*before);
         }
-        if (event)
-            last_event = frame;
+        before.reset();
+        if (unmodelled_here)
+            last_unmodelled = frame;
         const mad_header &header = mad->frame.header;
         const bool held = side.fits && reservoir.holds(side.frame);
         const Point main_data_from = held ? reservoir.main_data_from(side.frame) : at;
@@ -486,38 +532,47 @@ std::optional<Mp3Decoder::SeekPoint> Mp3Decoder::locate(unsigned sample)
             const Mp3FrameHistory::Frame decoded{at, MAD_NCHANNELS(&header), slots(header), layer3,
                                                  main_data_from};
             const unsigned n = frame_samples();
+            if (sample < n && decoding)
+                return SeekPoint{frame, sample, {}, true};
             if (sample < n) {
-                if (decoding)
-                    return SeekPoint{frame, sample, {}, true};
                 Start start = history.start_for(decoded);
                 // A layer I or II frame leaves the reservoir to the frames after it.
                 if (!layer3)
                     start.decode_from = earlier(start.decode_from, reservoir.source());
-                return SeekPoint{frame, sample, start, false};
+                found = SeekPoint{frame, sample, start, false};
+            } else if (decoding) {
+                history.add(decoded);
             }
-            sample -= n;
-            history.add(decoded);
+            if (!found)
+                sample -= n;
+            if (!decoding) {
+                before = decoded;
+                before_samples = n;
+            }
         }
-        if (decoding && !event) {
+        if (decoding && !unmodelled_here) {
             const Start state = history.state();
             decoding = std::min({state.decode_from.index, state.synthesise_from,
-                                 reservoir.source().index}) <= last_event;
+                                 reservoir.source().index}) <= last_unmodelled;
         }
     }
-    return std::nullopt;
+    return found;
 }
 
-bool Mp3Decoder::warm_up(const Start &start, unsigned frame)
+Mp3Decoder::Replay Mp3Decoder::warm_up(const Start &start, unsigned frame)
 {
     restart(start.decode_from);
+    Replay replay = Replay::last_decoded;
     for (unsigned index = start.decode_from.index; index < frame; ++index) {
         if (!next_header())
-            return false;
+            return Replay::ended;
+        const bool decoded = decode_audio();
         // Earlier frames only fill the reservoir and the overlap.
-        if (decode_audio() && index >= start.synthesise_from)
+        if (decoded && index >= start.synthesise_from)
             mad_synth_frame(&mad->synth, &mad->frame);
+        replay = decoded ? Replay::last_decoded : Replay::last_failed;
     }
-    return true;
+    return replay;
 }
 
 // The decoding state and the stream's position are kept aside until the seek is done, so that
@@ -557,8 +612,8 @@ void Mp3Decoder::move_to(unsigned offset)
     const std::optional<SeekPoint> point = locate(offset / unit);
     // A target that does not decode is skipped as in a sequential read: the next read starts
     // with the frame after it, never mistaking that frame for the target.
-    if (point && (point->landed ||
-                  (warm_up(point->start, point->frame) && next_header() && decode_audio()))) {
+    if (point && (point->landed || (warm_up(point->start, point->frame) != Replay::ended &&
+                                    next_header() && decode_audio()))) {
         if (!point->landed)
             synthesize();
         read_pos = point->sample;

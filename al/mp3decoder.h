@@ -96,13 +96,17 @@ private:
     // Reads headers up to the frame holding the sample, counting the samples of the frames that
     // a sequential read decodes: a layer III frame by its checksum and where its main data lies,
     // a layer I or II frame by its header and bit allocation; nothing past the end of the data.
-    // From a frame whose state it cannot model so (free format, a change of layer, channel
-    // count or sample rate) on, it decodes and synthesises every frame, from where the state
-    // before that frame comes from, until the state no longer depends on such a frame.
+    // From a frame that it does not model so on (a change of layer, channel count or sample
+    // rate, a free-format frame whose bit rate libmad measures from the data after it or of
+    // layer I, main data that outgrows libmad's buffer), it decodes and synthesises every frame
+    // itself, having decoded up to it from where the state before it comes from, until the
+    // state no longer depends on such a frame.
     std::optional<SeekPoint> locate(unsigned sample);
-    // Decodes the frames up to the one given (not that one) from a restart; false at the end
-    // of the data.
-    bool warm_up(const Start &start, unsigned frame);
+    // How decoding from a restart up to a frame ended: at the end of the data, or with the
+    // frame before the one given decoded or not (decoded where there was none).
+    enum class Replay { ended, last_decoded, last_failed };
+    // Decodes the frames up to the one given (not that one) from a restart.
+    Replay warm_up(const Start &start, unsigned frame);
     // Seeks with the decoder's state and the stream free to change.
     void move_to(unsigned offset);
 
@@ -118,6 +122,9 @@ private:
     bool guard_added = false;
     // A frame header was read whose audio is not decoded yet.
     bool header_pending = false;
+    // The header read last is of free format, and libmad measured its bit rate from the data
+    // after it.
+    bool free_rate_measured = false;
     // The error of a read that delivered samples first, for the next read.
     std::exception_ptr held_error;
 };
