@@ -446,10 +446,13 @@ TEST(Mp3Decoder, SeeksInAFreeFormatStreamMatchSequentialRead)
 }
 
 // A header whose bit rate index is damaged to 0 is of free format: libmad measures a bit rate
-// there, and takes it for the next such header in step with the frames, where a frame of
-// another size then ends in the wrong place.
+// there, up to the next header in its buffer, and takes it for the next such header in step
+// with the frames, where a frame of another size then ends in the wrong place.
 TEST(Mp3Decoder, SeeksAroundHeadersOfAFreeBitRateMatchSequentialRead)
 {
+    // The decoder's buffer holds 16384 bytes, the last 8 of which libmad does not look at for
+    // a header: frames 192 bytes long, the one damaged ends past them.
+    constexpr unsigned at_buffer_end = 16384 / 192;
     struct Case {
         const char *name;
         Fixture fixture;
@@ -458,12 +461,11 @@ TEST(Mp3Decoder, SeeksAroundHeadersOfAFreeBitRateMatchSequentialRead)
         // Where a second one is damaged, the first frame from here on of another size.
         unsigned second_from;
     };
+    const Fixture l3at64{"l3at64", 24000, 2, 576, "lame -t --quiet -b 64", "pinknoise"};
     for (const Case &c : {
-             Case{"one",
-                  {"l3at64", 24000, 2, 576, "lame -t --quiet -b 64", "pinknoise"},
-                  576,
-                  40,
-                  0},
+             Case{"one", l3at64, 576, 40, 0},
+             Case{"one whose next header lies past the decoder's first buffer", l3at64, 576,
+                  at_buffer_end, 0},
              Case{"two, in frames of several sizes",
                   {"vbr44", 44100, 2, 1152, "lame -t --quiet -V 2", "pinknoise sine 330"},
                   1152,
@@ -558,8 +560,9 @@ protected:
 // III at the frame where that frame's main data starts.
 TEST(Mp3Decoder, ASeekReadsTheStreamOnceAndRestartsWhereTheTargetsStateStarts)
 {
-    for (const Fixture &f : {Fixture{"l3long", 44100, 2, 1152, "lame -t --quiet -b 128"},
-                             Fixture{"l2long", 44100, 2, 1152, "twolame --quiet -b 192"}}) {
+    for (const Fixture &f :
+         {Fixture{"l3long", 44100, 2, 1152, "lame -t --quiet -b 128", "pinknoise"},
+          Fixture{"l2long", 44100, 2, 1152, "twolame --quiet -b 192", "pinknoise"}}) {
         SCOPED_TRACE(f.name);
         const std::string data = read_bytes(make_mp3(f, 10));
         const std::vector<std::size_t> offsets = frame_offsets(data);
@@ -578,6 +581,7 @@ TEST(Mp3Decoder, ASeekReadsTheStreamOnceAndRestartsWhereTheTargetsStateStarts)
                     static_cast<unsigned>(offsets[restart + 1] - offsets[restart] - 36);
                 back -= std::min(back, space);
             }
+            ASSERT_LT(restart, target - 1) << "no main data from before the frame";
         }
         CountingStream in(data);
         Mp3Decoder decoder(in);
