@@ -74,6 +74,16 @@ const std::vector<std::pair<std::string, std::string>> &streams()
             {"layer II 48 kHz mono", encode_layer2("c4", 48000, 1, "-p -m m -b 48")},
             {"layer II 32 kHz mono", encode_layer2("c5", 32000, 1, "-m m -b 48")},
             {"layer II 24 kHz", encode_layer2("c6", 24000, 2, "-p -b 64")},
+            // 80 kbit/s a channel, the most that takes the table of 27 subbands.
+            {"layer II 44.1 kHz 160 kbit/s", encode_layer2("c7", 44100, 2, "-m s -b 160")},
+            {"layer II 32 kHz 160 kbit/s", encode_layer2("c8", 32000, 2, "-m s -b 160")},
+            {"layer II 44.1 kHz mono 80 kbit/s", encode_layer2("c9", 44100, 1, "-m m -b 80")},
+            {"layer II 32 kHz mono 80 kbit/s", encode_layer2("c10", 32000, 1, "-m m -b 80")},
+            // Joint stereo at the tables of 8 and 12 subbands, below the bounds of mode
+            // extensions 2 and 3.
+            {"layer II 48 kHz joint 96 kbit/s", encode_layer2("c11", 48000, 2, "-m j -b 96")},
+            {"layer II 32 kHz joint 96 kbit/s", encode_layer2("c12", 32000, 2, "-m j -b 96")},
+            {"layer II 24 kHz joint", encode_layer2("c13", 24000, 2, "-m j -b 64")},
         };
         Layer1Stream stereo;
         stereo.checksums = true;
@@ -119,13 +129,20 @@ TEST(Layer12Check, TellsWhatLibmadDoesWithEachFrame)
         for (const std::size_t offset : offsets) {
             std::string frame = data.substr(offset, 4096);
             frame.resize(4096);
-            // Whole, with one to three bits changed past the sync word, and in single channel mode.
-            for (unsigned changed = 0; changed < 5; ++changed) {
+            // Whole, with one to three bits changed past the sync word, in single channel mode,
+            // a byte shorter or longer by its padding, which an encoder fills all but a few bits
+            // of, and of joint stereo in each mode extension.
+            const bool joint = (frame[3] & 0xC0) == 0x40;
+            for (unsigned changed = 0; changed < (joint ? 10 : 6); ++changed) {
                 std::string damaged = frame;
                 for (unsigned i = 0; i < changed && changed < 4; ++i)
                     damaged[2 + random() % 38] ^= static_cast<char>(1 << random() % 8);
                 if (changed == 4)
                     damaged[3] |= '\xC0';
+                if (changed == 5)
+                    damaged[2] ^= 0x02;
+                if (changed >= 6)
+                    damaged[3] = static_cast<char>((damaged[3] & 0xCF) | (changed - 6) << 4);
                 const std::optional<Verdict> verdict = libmad_verdict(damaged);
                 if (!verdict)
                     continue;
