@@ -102,9 +102,14 @@ struct Shape {
     bool operator==(const Shape &) const = default;
 };
 
+unsigned channels(const mad_header &header)
+{
+    return static_cast<unsigned>(MAD_NCHANNELS(&header));
+}
+
 Shape shape_of(const mad_header &header)
 {
-    return {static_cast<unsigned>(header.layer), MAD_NCHANNELS(&header), header.samplerate};
+    return {static_cast<unsigned>(header.layer), channels(header), header.samplerate};
 }
 
 // Whether a seek's scan does not model a frame, after one of the shape given: where it changes
@@ -529,7 +534,7 @@ std::optional<Mp3Decoder::SeekPoint> Mp3Decoder::locate(unsigned sample)
         else if (layer3 && !Mp3Reservoir::overflows(side.frame))
             reservoir.add(side.frame);
         if (decodes) {
-            const Mp3FrameHistory::Frame decoded{at, MAD_NCHANNELS(&header), slots(header), layer3,
+            const Mp3FrameHistory::Frame decoded{at, channels(header), slots(header), layer3,
                                                  main_data_from};
             const unsigned n = frame_samples();
             if (sample < n && decoding)

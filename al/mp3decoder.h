@@ -15,8 +15,11 @@ namespace Qor::AL {
 // MPEG audio layers I to III, optionally behind an ID3v2 tag, decoded to 16-bit PCM. Every frame
 // that decodes is delivered, an encoder's Info (Xing) frame too, as a frame of silence, and the
 // encoder's delay and padding stay in the output. Damaged frames and data that is no audio
-// are skipped; a frame is taken as the first, or the first after such data, only where the
-// next frame's header follows it.
+// are skipped. A frame is taken as the first only where a frame of its version, layer, sample
+// rate and channel count follows it (of a free-format frame, whose length is measured up to the
+// next header, the one after that), or where it ends with the data; as the first after data
+// that is no audio, where the next frame's header follows it or it ends with the data. What is
+// decoded depends only on the bytes, not on how many a read of the stream gives.
 class Mp3Decoder : public SoundDecoder {
 public:
     // The stream must outlive the decoder. std::runtime_error "no mp3 data" when no frame is
@@ -24,12 +27,17 @@ public:
     explicit Mp3Decoder(IO::Seekable &in);
     ~Mp3Decoder() override;
 
-    // Lands where a sequential read would be at offset, with the same samples, reading only the
-    // headers (and of layer I and II the bits before the samples) up to the frames whose state
-    // the target's output depends on. A layer III frame that fails in its Huffman data or side
-    // information (a damaged or false frame, or one whose main data the damaged data pointer of
-    // the frame after it cuts short) is counted as if it decoded, and as if it shaped the output
-    // after it as a decoded frame does: only decoding every frame would tell.
+    // Lands where a sequential read would be at offset, with the same samples and the same state
+    // for reading on, reading the stream once: only the headers (and of layer I and II the bits
+    // before the samples, of layer III the main data begin) up to the frames whose state the
+    // target's depends on, which it decodes from there. Where the stream changes its layer,
+    // channel count or sample rate, or libmad measures a free bit rate, it decodes every frame
+    // from there until the state no longer depends on that. A layer III frame elsewhere that
+    // libmad refuses in its side information or Huffman data (a damaged or false frame, or one
+    // whose main data is not its own: cut short by the damaged main data begin of the frame
+    // after it, or begun before a frame whose header libmad refuses) is counted as if it
+    // decoded, and as if it shaped the state after it as a decoded frame does: only decoding
+    // it would tell.
     void seek(unsigned offset) override;
     // Where decoding fails after samples were written, they are delivered and the error comes
     // at the next read.
