@@ -19,7 +19,7 @@ using Outcome = Layer12Check::Outcome;
 
 // The fields of a frame header that decide how libmad reads the frame.
 struct Header {
-    explicit Header(const unsigned char *h)
+    Header(const unsigned char *h, unsigned header_crc)
         : protection(!(h[1] & 0x01))
         , lsf(!(h[1] & 0x08))
         , bitrate_index(h[2] >> 4)
@@ -27,12 +27,9 @@ struct Header {
         , channels((h[3] >> 6) == 3 ? 1 : 2)
         , joint((h[3] >> 6) == 1)
         , mode_extension(h[3] >> 4 & 3)
-        , bytes(h)
+        , crc(header_crc)
+        , crc_target(static_cast<unsigned>(h[4] << 8 | h[5]))
     {}
-
-    // Of the header's last two bytes, where the frame's checksum starts.
-    unsigned crc() const { return MpegCrc::compute(bytes + 2, 16, 0xFFFF); }
-    unsigned crc_target() const { return static_cast<unsigned>(bytes[4] << 8 | bytes[5]); }
 
     bool protection;
     bool lsf;
@@ -41,28 +38,48 @@ struct Header {
     unsigned channels;
     bool joint;
     unsigned mode_extension;
-    const unsigned char *bytes;
+    // Of the header's last two bytes, where the frame's checksum starts.
+    unsigned crc;
+    unsigned crc_target;
 };
 
-// Reads up to 16 bits at a time from the start of data, and up to 7 bytes past the last bit.
+// Reads up to 16 bits at a time from the start of data, and up to 7 bytes past the last bit:
+// 64 at once, whose fields are then shifted out.
 class Bits {
 public:
     explicit Bits(const unsigned char *data)
-        : data_(data)
-    {}
+        : next_(data)
+    {
+        fill();
+    }
 
     unsigned read(unsigned n)
     {
-        std::uint64_t word;
-        std::memcpy(&word, data_ + position_ / 8, sizeof word);
-        word = __builtin_bswap64(word) << position_ % 8;
-        position_ += n;
-        return static_cast<unsigned>(word >> (64 - n));
+        if (available_ < n)
+            fill();
+        const auto value = static_cast<unsigned>(word_ >> (64 - n));
+        word_ <<= n;
+        available_ -= n;
+        return value;
     }
 
 private:
-    const unsigned char *data_;
-    unsigned position_ = 0;
+    // From the first byte not wholly read.
+    void fill()
+    {
+        const unsigned read = 64 - available_;
+        next_ += read / 8;
+        skipped_ = read % 8;
+        std::memcpy(&word_, next_, sizeof word_);
+        word_ = __builtin_bswap64(word_) << skipped_;
+        available_ = 64 - skipped_;
+    }
+
+    const unsigned char *next_;
+    std::uint64_t word_ = 0;
+    unsigned available_ = 64;
+    // Bits of the byte at next_ read before word_.
+    unsigned skipped_ = 0;
 };
 
 // Two 4-bit allocations of layer I in a byte: the bits of a sample of each, how many are not 0
@@ -101,12 +118,10 @@ Outcome check_layer1(const Header &header, const unsigned char *data, unsigned b
     // Allocations of each channel up to the bound, then one for both channels: an even number.
     const unsigned own = channels * bound;
     const unsigned allocations = own + 32 - bound;
-    if (header.protection) {
-        if (bytes * 2 < allocations)
-            return Outcome::lost_sync;
-        if (MpegCrc::compute(data, 4 * allocations, header.crc()) != header.crc_target())
-            return Outcome::refused;
-    }
+    // libmad checks them before it reads them, in a frame too short for them too.
+    if (header.protection &&
+        MpegCrc::compute(data, 4 * allocations, header.crc) != header.crc_target)
+        return Outcome::refused;
     const unsigned readable = std::min(allocations, bytes * 2);
     const unsigned first = sum_nibble_pairs(data, std::min(own, readable) / 2);
     const unsigned shared =
@@ -158,13 +173,16 @@ constexpr std::array<Allocation, 8> allocations = {{
 
 // The allocation of each coded subband, for the rates and bit rates a table is chosen by.
 struct SubbandTable {
-    constexpr SubbandTable(unsigned limit, std::array<unsigned char, 30> allocation)
+    constexpr SubbandTable(unsigned limit, std::array<unsigned char, 30> classes)
         : limit(limit)
-        , allocation(allocation)
     {
-        for (unsigned subband = 0; subband < limit; ++subband)
-            width_before[subband + 1] = static_cast<unsigned short>(
-                width_before[subband] + allocations[allocation[subband]].width);
+        for (unsigned subband = 0; subband < limit; ++subband) {
+            allocation[subband] = &allocations[classes[subband]];
+            width_before[subband + 1] =
+                static_cast<unsigned short>(width_before[subband] + allocation[subband]->width);
+            if (width_before[subband + 1] == 4 * (subband + 1))
+                byte_wide = subband + 1;
+        }
     }
 
     // The bits of the allocations, of each channel below bound and shared above.
@@ -174,9 +192,11 @@ struct SubbandTable {
     }
 
     unsigned limit;
-    std::array<unsigned char, 30> allocation;
+    std::array<const Allocation *, 30> allocation{};
     // The width of the allocations of the subbands below each.
     std::array<unsigned short, 31> width_before{};
+    // The first subbands have allocations of 4 bits: of two channels, a byte.
+    unsigned byte_wide = 0;
 };
 
 constexpr std::array<SubbandTable, 5> subband_tables = {{
@@ -240,21 +260,36 @@ Outcome check_layer2(const Header &header, const unsigned char *data, unsigned b
     const unsigned allocation_bits = table->allocation_bits(bound, channels);
     if (allocation_bits > bytes * 8)
         return Outcome::lost_sync;
-    Bits bits(data);
     unsigned sample_bits = 0;
     // Allocations not 0, each with a scale factor selection.
     unsigned selections = 0;
     // Below the bound each channel's allocation, read together, and above it one for both.
-    for (unsigned subband = 0; subband < table->limit; ++subband) {
-        const Allocation &allocation = allocations[table->allocation[subband]];
-        const unsigned width = allocation.width;
-        const bool shared = subband >= bound;
-        const unsigned packed = shared || channels == 1
-                                    ? allocation.pairs[bits.read(width) << width]
-                                    : allocation.pairs[bits.read(2 * width)];
-        sample_bits += Allocation::sample_bits(packed);
-        selections += Allocation::allocated(packed) * (shared ? channels : 1);
+    unsigned subband = 0;
+    if (channels == 2) {
+        for (const unsigned bytes_wide = std::min(bound, table->byte_wide); subband < bytes_wide;
+             ++subband) {
+            const unsigned packed = table->allocation[subband]->pairs[data[subband]];
+            sample_bits += Allocation::sample_bits(packed);
+            selections += Allocation::allocated(packed);
+        }
     }
+    Bits bits(data + subband);
+    if (channels == 2) {
+        for (; subband < bound; ++subband) {
+            const Allocation &allocation = *table->allocation[subband];
+            const unsigned packed = allocation.pairs[bits.read(2 * allocation.width)];
+            sample_bits += Allocation::sample_bits(packed);
+            selections += Allocation::allocated(packed);
+        }
+    }
+    unsigned shared_selections = 0;
+    for (; subband < table->limit; ++subband) {
+        const Allocation &allocation = *table->allocation[subband];
+        const unsigned packed = allocation.pairs[bits.read(allocation.width) << allocation.width];
+        sample_bits += Allocation::sample_bits(packed);
+        shared_selections += Allocation::allocated(packed);
+    }
+    selections += channels * shared_selections;
     const unsigned covered = allocation_bits + 2 * selections;
     if (covered > bytes * 8)
         return Outcome::lost_sync;
@@ -264,7 +299,7 @@ Outcome check_layer2(const Header &header, const unsigned char *data, unsigned b
         scalefactor_bits += selection_quads[bits.read(8)];
     for (; left > 0; --left)
         scalefactor_bits += selection_bits[bits.read(2)];
-    if (header.protection && MpegCrc::compute(data, covered, header.crc()) != header.crc_target())
+    if (header.protection && MpegCrc::compute(data, covered, header.crc) != header.crc_target)
         return Outcome::refused;
     return covered + scalefactor_bits + 12 * sample_bits <= bytes * 8 ? Outcome::decodes
                                                                       : Outcome::lost_sync;
@@ -272,9 +307,10 @@ Outcome check_layer2(const Header &header, const unsigned char *data, unsigned b
 
 } // namespace
 
-Layer12Check::Outcome Layer12Check::check(const unsigned char *frame, unsigned size)
+Layer12Check::Outcome Layer12Check::check(const unsigned char *frame, unsigned size,
+                                          unsigned header_crc)
 {
-    const Header header(frame);
+    const Header header(frame, header_crc);
     const unsigned start = header.protection ? 6 : 4;
     const unsigned char *data = frame + start;
     const unsigned bytes = size > start ? size - start : 0;

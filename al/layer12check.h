@@ -18,9 +18,11 @@ public:
         lost_sync,
     };
 
-    // frame points to a frame header of layer I or II that the frame's size bytes follow, and 8
-    // bytes more, as libmad's buffers hold them.
-    static Outcome check(const unsigned char *frame, unsigned size);
+    // frame points to a frame header of layer I or II at a standard bit rate that the frame's
+    // size bytes follow, and 8 bytes more, as libmad's buffers hold them. header_crc is where a
+    // frame's checksum starts from, as libmad reads the header: of its last two bytes, from
+    // 0xFFFF.
+    static Outcome check(const unsigned char *frame, unsigned size, unsigned header_crc);
 };
 
 } // namespace Qor::AL

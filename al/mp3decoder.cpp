@@ -3,12 +3,13 @@
 #include "al/layer12check.h"
 #include "al/mp3_error.h"
 #include "al/mp3framehistory.h"
+#include "al/mp3reservoir.h"
 #include "al/mpegcrc.h"
+#include "al/mpegheader.h"
 #include "io/readfully.h"
 #include "io/seekable.h"
 
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -43,67 +44,85 @@ namespace {
 
 constexpr unsigned id3v2_header_size = 10;
 constexpr unsigned id3v2_footer_flag = 0x10;
-// Layer III takes main data from up to this many bytes of main data before a frame, which at
-// low bit rates spans dozens of frames: a seek also decodes those, to fill the reservoir.
-constexpr unsigned max_reservoir = 511;
-// The frames before a seek's target whose state it depends on, but for frames that do not
-// decode: their main data and where they start are kept, beside the main data that a later
-// frame may take.
-constexpr unsigned recent_frames = 4;
 constexpr unsigned no_frame = std::numeric_limits<unsigned>::max();
+// Above it libmad measures a layer III free bit rate again.
+constexpr unsigned long max_layer3_rate = 640000;
+// After the data, in place of more: a frame sync, so that libmad takes a frame that ends with
+// the data, whose header is no header (MPEG 2.5 at MPEG-1's rates), and whose bytes make none
+// with the last byte of the data either (a reserved sample rate).
+constexpr unsigned char end_guard[MAD_BUFFER_GUARD] = {0xFF, 0xEC};
 
-// The layer III main data of a frame: how many bytes of it lie in the frames before (the bit
-// reservoir), and how many bytes of main data the frame itself carries.
-struct MainData {
-    unsigned reservoir;
-    unsigned size;
-    // libmad keeps the reservoir for the next frame only when a layer III frame follows at once.
-    bool kept;
+using Point = Mp3FrameHistory::Point;
+
+// A layer III frame's side information and where libmad finds its main data.
+struct SideInfo {
+    // The frame holds its side information: libmad empties the reservoir otherwise.
+    bool fits = false;
     // Its checksum, where it has one, matches its header and side information: libmad decodes
     // it to nothing otherwise.
-    bool intact = true;
-};
-
-// A frame of a seek's header scan.
-struct Scanned {
-    MainData data;
-    // Where the frame starts in the input.
-    long long offset;
+    bool intact = false;
+    Mp3Reservoir::Frame frame{};
 };
 
 // Of the frame whose header was just decoded; the whole frame and a few bytes after it are
 // in the buffer.
-MainData main_data(const mad_stream &stream, const mad_header &header)
+SideInfo side_info(const mad_stream &stream, const mad_header &header, const Point &at)
 {
-    if (header.layer != MAD_LAYER_III)
-        return {0, 0, false};
     const bool lsf = header.flags & MAD_FLAG_LSF_EXT;
     const bool mono = header.mode == MAD_MODE_SINGLE_CHANNEL;
-    const unsigned side_info = lsf ? (mono ? 9 : 17) : (mono ? 17 : 32);
+    const unsigned side_size = lsf ? (mono ? 9 : 17) : (mono ? 17 : 32);
     const unsigned start = 4 + (header.flags & MAD_FLAG_PROTECTION ? 2 : 0);
     const auto length = static_cast<unsigned>(stream.next_frame - stream.this_frame);
-    // Too short for its side information: libmad refuses it and empties the reservoir.
-    if (length < start + side_info)
-        return {max_reservoir + 1, 0, false};
+    if (length < start + side_size)
+        return {};
     const unsigned char *side = stream.this_frame + start;
-    const unsigned reservoir = lsf ? side[0] : (side[0] << 1 | side[1] >> 7);
+    const unsigned begin = lsf ? side[0] : (side[0] << 1 | side[1] >> 7);
+    // As libmad reads it after the frame: from a layer III header of any version.
+    unsigned next_begin = 0;
     const unsigned char *next = stream.next_frame;
-    const bool kept = next[0] == 0xFF && (next[1] & 0xE6) == 0xE2;
+    if (next[0] == 0xFF && (next[1] & 0xE6) == 0xE2) {
+        const unsigned char *next_side = next + (next[1] & 0x01 ? 4 : 6);
+        next_begin = next[1] & 0x08 ? (next_side[0] << 1 | next_side[1] >> 7) : next_side[0];
+    }
     bool intact = true;
     if (header.flags & MAD_FLAG_PROTECTION) {
         // The header's part of the checksum is in crc_check already.
-        intact = MpegCrc::compute(side, side_info * 8, header.crc_check) == header.crc_target;
+        intact = MpegCrc::compute(side, side_size * 8, header.crc_check) == header.crc_target;
     }
-    return {reservoir, length - start - side_info, kept, intact};
+    return {true, intact, {at, begin, length - start - side_size, next_begin}};
 }
 
-// Index in window of the first frame whose main data a frame right after the window takes.
-std::size_t first_main_data(const std::deque<Scanned> &window, unsigned reservoir)
+// What a frame's header tells of the decoder's state: the scan models it only while these
+// stay as they are.
+struct Shape {
+    unsigned layer;
+    unsigned channels;
+    unsigned rate;
+
+    bool operator==(const Shape &) const = default;
+};
+
+unsigned channels(const mad_header &header)
 {
-    std::size_t first = window.size();
-    for (unsigned held = 0; first > 0 && held < reservoir;)
-        held += window[--first].data.size;
-    return first;
+    return static_cast<unsigned>(MAD_NCHANNELS(&header));
+}
+
+Shape shape_of(const mad_header &header)
+{
+    return {static_cast<unsigned>(header.layer), channels(header), header.samplerate};
+}
+
+// Whether a seek's scan does not model a frame, after one of the shape given: where it changes
+// the shape, where libmad measures a free bit rate from the data after it or it is a free-format
+// frame of layer I, which may be too short for its checksum, or where its main data outgrows
+// libmad's buffer.
+bool unmodelled(const mad_header &header, bool free_rate_measured,
+                const std::optional<Shape> &before, const SideInfo &side)
+{
+    const bool free_format = header.flags & MAD_FLAG_FREEFORMAT;
+    return (before && *before != shape_of(header)) ||
+           (free_format && (free_rate_measured || header.layer == MAD_LAYER_I)) ||
+           (side.fits && Mp3Reservoir::overflows(side.frame));
 }
 
 // Of 32 subband samples in the frame: 12 in layer I, 18 in layer III at MPEG-2's lower rates,
@@ -111,6 +130,11 @@ std::size_t first_main_data(const std::deque<Scanned> &window, unsigned reservoi
 unsigned slots(const mad_header &header)
 {
     return static_cast<unsigned>(MAD_NSBSAMPLES(&header));
+}
+
+const Point &earlier(const Point &a, const Point &b)
+{
+    return b.index < a.index ? b : a;
 }
 
 [[noreturn]] void throw_mad_error(const mad_stream &stream)
@@ -134,17 +158,34 @@ unsigned id3v2_body_size(const unsigned char *h)
     return size;
 }
 
+// Whether bytes start a header that libmad reads up to its free bit rate.
+bool free_format_header(const unsigned char *h)
+{
+    const bool mpeg25_with_id = (h[1] & 0x18) == 0x08;
+    return h[0] == 0xFF && (h[1] & 0xE0) == 0xE0 && !mpeg25_with_id && (h[1] & 0x06) != 0 &&
+           (h[2] & 0xF0) == 0 && (h[2] & 0x0C) != 0x0C;
+}
+
+// Whether two frames are of one stream: of one version, layer, sample rate and channel count,
+// and both of free format or neither.
+bool agree(const mad_header &a, const mad_header &b)
+{
+    constexpr int kind = MAD_FLAG_LSF_EXT | MAD_FLAG_MPEG_2_5_EXT | MAD_FLAG_FREEFORMAT;
+    return (a.flags & kind) == (b.flags & kind) && shape_of(a) == shape_of(b);
+}
+
 } // namespace
 
 Mp3Decoder::Mp3Decoder(IO::Seekable &input)
     : mad(std::make_unique<Mad>())
     , in(&input)
-    , in_buf(std::make_unique<unsigned char[]>(in_buf_size + MAD_BUFFER_GUARD))
+    , in_buf(std::make_unique_for_overwrite<unsigned char[]>(in_buf_size + MAD_BUFFER_GUARD))
 {
     skip_id3v2();
     buffer_start = audio_start;
-    if (!refill() || !next_header())
+    if (!refill() || !find_first_frame())
         throw std::runtime_error("no mp3 data");
+    audio_start = frame_offset();
     header_pending = true;
     const mad_header &header = mad->frame.header;
     format = create_format(2, header.mode == MAD_MODE_SINGLE_CHANNEL ? 1 : 2);
@@ -201,6 +242,52 @@ void Mp3Decoder::skip_id3v2()
     audio_start = start + id3v2_header_size + skipped;
 }
 
+bool Mp3Decoder::find_first_frame()
+{
+    mad_stream &stream = mad->stream;
+    for (;;) {
+        if (!next_header())
+            return false;
+        const Confirmation confirmation = confirm_first_frame();
+        if (confirmation == Confirmation::confirmed)
+            return true;
+        // Looked at again from a buffer that starts with it, or not a frame: libmad then looks
+        // for one from its second byte.
+        const bool again = confirmation == Confirmation::undecided && !buffer_from_frame_full();
+        stream.next_frame = stream.this_frame + (again ? 0 : 1);
+        stream.sync = 0;
+        if (again)
+            refill();
+    }
+}
+
+Mp3Decoder::Confirmation Mp3Decoder::confirm_first_frame() const
+{
+    const mad_header &first = mad->frame.header;
+    // Read on a copy: libmad keeps nothing of it.
+    mad_stream peek = mad->stream;
+    mad_header next{};
+    // A free-format frame's length was measured up to the next header: the one after that
+    // tells.
+    for (unsigned hops = first.flags & MAD_FLAG_FREEFORMAT ? 2 : 1; hops > 0; --hops) {
+        if (at_data_end(peek.next_frame))
+            return Confirmation::confirmed;
+        if (peek.bufend - peek.next_frame < MAD_BUFFER_GUARD)
+            return Confirmation::undecided;
+        peek.sync = 1;
+        if (mad_header_decode(&next, &peek) != 0) {
+            if (peek.error != MAD_ERROR_BUFLEN)
+                return Confirmation::refuted;
+            // Its header was read, but its frame runs past the buffer.
+            if (hops > 1)
+                return Confirmation::undecided;
+        }
+        if (!agree(first, next))
+            return Confirmation::refuted;
+    }
+    return Confirmation::confirmed;
+}
+
 bool Mp3Decoder::refill()
 {
     mad_stream &stream = mad->stream;
@@ -215,20 +302,26 @@ bool Mp3Decoder::refill()
     if (stream.buffer)
         buffer_start += (stream.bufend - stream.buffer) - kept;
     unsigned got = 0;
-    if (!guard_added) {
-        try {
-            got = in->read(reinterpret_cast<char *>(in_buf.get()) + kept, in_buf_size - kept);
-        } catch (...) {
-            // The kept bytes have moved: the next refill must find them where they are now.
-            use_buffer(kept);
-            throw;
+    bool ended = guard_added;
+    try {
+        // Whatever the stream gives a read, so that what libmad is given depends only on
+        // the bytes.
+        while (!ended && kept + got < in_buf_size) {
+            const unsigned n = in->read(reinterpret_cast<char *>(in_buf.get()) + kept + got,
+                                        in_buf_size - kept - got);
+            got += n;
+            ended = n == 0;
         }
+    } catch (...) {
+        // The kept bytes have moved: the next refill must find them where they are now.
+        use_buffer(kept + got);
+        throw;
     }
     bool arrived = got > 0;
-    if (!arrived && !guard_added) {
+    if (ended && !guard_added) {
         // libmad decodes a frame only when more bytes follow it; this lets it do the last.
-        std::memset(in_buf.get() + kept, 0, MAD_BUFFER_GUARD);
-        kept += MAD_BUFFER_GUARD;
+        std::memcpy(in_buf.get() + kept + got, end_guard, MAD_BUFFER_GUARD);
+        got += MAD_BUFFER_GUARD;
         guard_added = true;
         arrived = true;
     }
@@ -247,22 +340,59 @@ void Mp3Decoder::use_buffer(unsigned length)
     stream.sync = sync;
 }
 
+bool Mp3Decoder::buffer_from_frame_full() const
+{
+    const mad_stream &stream = mad->stream;
+    return guard_added ||
+           (stream.this_frame == in_buf.get() && stream.bufend - stream.this_frame >= in_buf_size);
+}
+
+bool Mp3Decoder::at_data_end(const unsigned char *position) const
+{
+    return guard_added && position == mad->stream.bufend - MAD_BUFFER_GUARD;
+}
+
+bool Mp3Decoder::free_rate_cut_short() const
+{
+    const mad_stream &stream = mad->stream;
+    return stream.error == MAD_ERROR_LOSTSYNC && free_format_header(stream.this_frame) &&
+           !buffer_from_frame_full();
+}
+
 bool Mp3Decoder::next_header()
 {
     mad_stream &stream = mad->stream;
     for (;;) {
         const int sync = stream.sync;
-        if (mad_header_decode(&mad->frame.header, &stream) == 0)
+        const unsigned long free_rate = stream.freerate;
+        if (mad_header_decode(&mad->frame.header, &stream) == 0) {
+            const mad_header &header = mad->frame.header;
+            free_rate_measured = (header.flags & MAD_FLAG_FREEFORMAT) &&
+                                 (free_rate == 0 || !sync ||
+                                  (header.layer == MAD_LAYER_III && free_rate > max_layer3_rate));
             return true;
+        }
         if (stream.error == MAD_ERROR_BUFLEN) {
             // Running out of the buffer drops libmad's sync, but not the reason it had for it.
             stream.sync = sync;
             if (!refill())
                 return false;
+        } else if (free_rate_cut_short()) {
+            stream.next_frame = stream.this_frame;
+            stream.sync = sync;
+            refill();
         } else if (!MAD_RECOVERABLE(stream.error)) {
             throw_mad_error(stream);
         }
     }
+}
+
+bool Mp3Decoder::scan_header()
+{
+    if (!MpegHeader::read(mad->stream, mad->frame.header))
+        return next_header();
+    free_rate_measured = false;
+    return true;
 }
 
 bool Mp3Decoder::decode_audio()
@@ -301,15 +431,22 @@ unsigned Mp3Decoder::frame_samples() const
     return 32 * slots(mad->frame.header);
 }
 
-void Mp3Decoder::restart(long long offset)
+void Mp3Decoder::restart(const Point &at)
 {
     mad = std::make_unique<Mad>();
     guard_added = false;
     header_pending = false;
     read_pos = 0;
-    in->seek(offset, IO::S_BEG);
-    buffer_start = offset;
+    in->seek(at.offset, IO::S_BEG);
+    buffer_start = at.offset;
     refill();
+    mad->stream.sync = 1;
+    mad->stream.freerate = at.free_rate;
+}
+
+Mp3Decoder::Point Mp3Decoder::start_of_data() const
+{
+    return {0, audio_start, 0};
 }
 
 long long Mp3Decoder::frame_offset() const
@@ -321,7 +458,7 @@ bool Mp3Decoder::layer12_decodes()
 {
     mad_stream &stream = mad->stream;
     const auto size = static_cast<unsigned>(stream.next_frame - stream.this_frame);
-    switch (Layer12Check::check(stream.this_frame, size)) {
+    switch (Layer12Check::check(stream.this_frame, size, mad->frame.header.crc_check)) {
     case Layer12Check::Outcome::decodes:
         return true;
     case Layer12Check::Outcome::refused:
@@ -336,85 +473,111 @@ bool Mp3Decoder::layer12_decodes()
 
 std::optional<Mp3Decoder::SeekPoint> Mp3Decoder::locate(unsigned sample)
 {
-    // The frames before the current one from frame first on: the most recent, and all that a
-    // later frame can take main data from.
-    std::deque<Scanned> window;
-    unsigned first = 0;
-    // Main data in the window before its most recent frames.
-    unsigned held = 0;
-    // Main data that a sequential read holds in the reservoir before the current frame (up to
-    // the most a frame can take): a frame reaching back further decodes to nothing, as at the
-    // start of a stream cut out of a longer one.
-    unsigned stored = 0;
+    Mp3Reservoir reservoir;
     Mp3FrameHistory history;
-    for (unsigned frame = 0; next_header(); ++frame) {
-        const mad_header &header = mad->frame.header;
-        const Scanned scanned{main_data(mad->stream, header), frame_offset()};
-        const MainData &data = scanned.data;
-        // Nor does libmad keep it for a frame reaching back past its predecessor's main data.
-        if (!window.empty() &&
-            data.reservoir > window.back().data.reservoir + window.back().data.size)
-            stored = 0;
-        const bool layer3 = header.layer == MAD_LAYER_III;
-        const bool decodes = layer3 ? data.reservoir <= stored && data.intact : layer12_decodes();
-        stored = data.kept ? std::min(stored + data.size, max_reservoir) : 0;
-        if (decodes) {
-            const Mp3FrameHistory::Frame decoded{
-                frame, header.mode == MAD_MODE_SINGLE_CHANNEL ? 1u : 2u, slots(header), layer3,
-                first + static_cast<unsigned>(first_main_data(window, data.reservoir))};
-            const unsigned n = frame_samples();
-            if (sample < n) {
-                const Mp3FrameHistory::Start start = history.start_for(decoded);
-                SeekPoint point{frame, sample, start.decode_from, start.synthesise_from, -1};
-                if (start.decode_from == frame)
-                    point.decode_offset = scanned.offset;
-                else if (start.decode_from >= first)
-                    point.decode_offset = window[start.decode_from - first].offset;
-                return point;
-            }
-            sample -= n;
-            history.add(decoded);
+    // The frame before, where the scan counted it as decoded: the main data begin that libmad
+    // reads after it, this frame's, cuts its main data short where this frame is one that the
+    // scan does not model, as a frame of another stream. It holds the target where one was
+    // found.
+    std::optional<Mp3FrameHistory::Frame> before;
+    unsigned before_samples = 0;
+    std::optional<SeekPoint> found;
+    std::optional<Shape> shape;
+    // Decoding every frame, since the frame last_unmodelled.
+    bool decoding = false;
+    unsigned last_unmodelled = 0;
+    for (unsigned frame = 0; decoding ? next_header() : scan_header(); ++frame) {
+        const Point at{frame, frame_offset(), mad->stream.freerate};
+        const bool layer3 = mad->frame.header.layer == MAD_LAYER_III;
+        const SideInfo side = layer3 ? side_info(mad->stream, mad->frame.header, at) : SideInfo{};
+        const bool unmodelled_here = unmodelled(mad->frame.header, free_rate_measured, shape, side);
+        shape = shape_of(mad->frame.header);
+        if (found && !unmodelled_here)
+            return found;
+        if (unmodelled_here && !decoding) {
+            // From where the state before this frame comes from, the frame before decoded or
+            // not.
+            Start start = before ? history.start_for(*before) : history.state();
+            start.decode_from = earlier(earlier(start.decode_from, reservoir.source()), at);
+            const Replay replay = warm_up(start, frame);
+            if (replay == Replay::ended)
+                return std::nullopt;
+            if (found && replay == Replay::last_decoded)
+                return SeekPoint{found->frame, found->sample, {}, true};
+            if (before && replay == Replay::last_decoded)
+                history.add(*before);
+            else if (before && !found)
+                sample += before_samples;
+            found.reset();
+            if (!next_header())
+                return std::nullopt;
+            decoding = true;
+        } else if (before) {
+            history.add(*before);
         }
-        window.push_back(scanned);
-        if (window.size() > recent_frames)
-            held += window[window.size() - 1 - recent_frames].data.size;
-        // No later frame takes main data from before one after which libmad empties the
-        // reservoir.
-        while (window.size() > recent_frames + 1 &&
-               (!window.front().data.kept || held - window.front().data.size >= max_reservoir)) {
-            held -= window.front().data.size;
-            window.pop_front();
-            ++first;
+        before.reset();
+        if (unmodelled_here)
+            last_unmodelled = frame;
+        const mad_header &header = mad->frame.header;
+        const bool held = side.fits && reservoir.holds(side.frame);
+        const Point main_data_from = held ? reservoir.main_data_from(side.frame) : at;
+        bool decodes;
+        if (decoding) {
+            decodes = decode_audio();
+            if (decodes)
+                synthesize();
+        } else {
+            decodes = layer3 ? held && side.intact : layer12_decodes();
+        }
+        if (layer3 && !side.fits)
+            reservoir.empty();
+        else if (layer3 && !Mp3Reservoir::overflows(side.frame))
+            reservoir.add(side.frame);
+        if (decodes) {
+            const Mp3FrameHistory::Frame decoded{at, channels(header), slots(header), layer3,
+                                                 main_data_from};
+            const unsigned n = frame_samples();
+            if (sample < n && decoding)
+                return SeekPoint{frame, sample, {}, true};
+            if (sample < n) {
+                Start start = history.start_for(decoded);
+                // A layer I or II frame leaves the reservoir to the frames after it.
+                if (!layer3)
+                    start.decode_from = earlier(start.decode_from, reservoir.source());
+                found = SeekPoint{frame, sample, start, false};
+            } else if (decoding) {
+                history.add(decoded);
+            }
+            if (!found)
+                sample -= n;
+            if (!decoding) {
+                before = decoded;
+                before_samples = n;
+            }
+        }
+        if (decoding && !unmodelled_here) {
+            const Start state = history.state();
+            decoding = std::min({state.decode_from.index, state.synthesise_from,
+                                 reservoir.source().index}) <= last_unmodelled;
         }
     }
-    return std::nullopt;
+    return found;
 }
 
-bool Mp3Decoder::warm_up(const SeekPoint &point)
+Mp3Decoder::Replay Mp3Decoder::warm_up(const Start &start, unsigned frame)
 {
-    if (point.decode_offset >= 0) {
-        // libmad takes the frame there as it took it in the scan.
-        restart(point.decode_offset);
-        mad->stream.sync = 1;
-    } else {
-        restart(audio_start);
-        for (unsigned frame = 0; frame < point.decode_from; ++frame) {
-            if (!next_header())
-                return false;
-            // What these frames decode to is not needed, but where libmad looks for the next
-            // one is.
-            if (mad->frame.header.layer != MAD_LAYER_III)
-                layer12_decodes();
-        }
-    }
-    for (unsigned frame = point.decode_from; frame < point.frame; ++frame) {
+    restart(start.decode_from);
+    Replay replay = Replay::last_decoded;
+    for (unsigned index = start.decode_from.index; index < frame; ++index) {
         if (!next_header())
-            return false;
+            return Replay::ended;
+        const bool decoded = decode_audio();
         // Earlier frames only fill the reservoir and the overlap.
-        if (decode_audio() && frame >= point.synthesise_from)
+        if (decoded && index >= start.synthesise_from)
             mad_synth_frame(&mad->synth, &mad->frame);
+        replay = decoded ? Replay::last_decoded : Replay::last_failed;
     }
-    return true;
+    return replay;
 }
 
 // The decoding state and the stream's position are kept aside until the seek is done, so that
@@ -429,7 +592,7 @@ void Mp3Decoder::seek(unsigned offset)
     const bool old_header_pending = header_pending;
     const long long old_buffer_start = buffer_start;
     try {
-        in_buf = std::make_unique<unsigned char[]>(in_buf_size + MAD_BUFFER_GUARD);
+        in_buf = std::make_unique_for_overwrite<unsigned char[]>(in_buf_size + MAD_BUFFER_GUARD);
         move_to(offset);
     } catch (...) {
         mad = std::move(old_mad);
@@ -448,16 +611,16 @@ void Mp3Decoder::seek(unsigned offset)
 void Mp3Decoder::move_to(unsigned offset)
 {
     const unsigned unit = get_unit_size(format);
-    restart(audio_start);
+    restart(start_of_data());
     if (offset < unit)
         return;
     const std::optional<SeekPoint> point = locate(offset / unit);
-    if (!point)
-        return;
     // A target that does not decode is skipped as in a sequential read: the next read starts
     // with the frame after it, never mistaking that frame for the target.
-    if (warm_up(*point) && next_header() && decode_audio()) {
-        synthesize();
+    if (point && (point->landed || (warm_up(point->start, point->frame) != Replay::ended &&
+                                    next_header() && decode_audio()))) {
+        if (!point->landed)
+            synthesize();
         read_pos = point->sample;
     } else {
         read_pos = mad->synth.pcm.length;

@@ -1,6 +1,7 @@
 #ifndef QOR_AL_MP3DECODER_H_
 #define QOR_AL_MP3DECODER_H_
 
+#include "al/mp3framehistory.h"
 #include "al/sounddecoder.h"
 
 #include <cstdint>
@@ -14,8 +15,11 @@ namespace Qor::AL {
 // MPEG audio layers I to III, optionally behind an ID3v2 tag, decoded to 16-bit PCM. Every frame
 // that decodes is delivered, an encoder's Info (Xing) frame too, as a frame of silence, and the
 // encoder's delay and padding stay in the output. Damaged frames and data that is no audio
-// are skipped; a frame is taken as the first, or the first after such data, only where the
-// next frame's header follows it.
+// are skipped. A frame is taken as the first only where a frame of its version, layer, sample
+// rate and channel count follows it (of a free-format frame, whose length is measured up to the
+// next header, the one after that), or where it ends with the data; as the first after data
+// that is no audio, where the next frame's header follows it or it ends with the data. What is
+// decoded depends only on the bytes, not on how many a read of the stream gives.
 class Mp3Decoder : public SoundDecoder {
 public:
     // The stream must outlive the decoder. std::runtime_error "no mp3 data" when no frame is
@@ -23,12 +27,17 @@ public:
     explicit Mp3Decoder(IO::Seekable &in);
     ~Mp3Decoder() override;
 
-    // Lands where a sequential read would be at offset, with the same samples, reading only the
-    // headers (and of layer I and II the bits before the samples) up to the frames whose state
-    // the target's output depends on. A layer III frame that fails in its Huffman data or side
-    // information (a damaged or false frame, or one whose main data the damaged data pointer of
-    // the frame after it cuts short) is counted as if it decoded, and as if it shaped the output
-    // after it as a decoded frame does: only decoding every frame would tell.
+    // Lands where a sequential read would be at offset, with the same samples and the same state
+    // for reading on, reading the stream once: only the headers (and of layer I and II the bits
+    // before the samples, of layer III the main data begin) up to the frames whose state the
+    // target's depends on, which it decodes from there. Where the stream changes its layer,
+    // channel count or sample rate, or libmad measures a free bit rate, it decodes every frame
+    // from there until the state no longer depends on that. A layer III frame elsewhere that
+    // libmad refuses in its side information or Huffman data (a damaged or false frame, or one
+    // whose main data is not its own: cut short by the damaged main data begin of the frame
+    // after it, or begun before a frame whose header libmad refuses) is counted as if it
+    // decoded, and as if it shaped the state after it as a decoded frame does: only decoding
+    // it would tell.
     void seek(unsigned offset) override;
     // Where decoding fails after samples were written, they are delivered and the error comes
     // at the next read.
@@ -42,28 +51,47 @@ public:
 
 private:
     struct Mad;
-    // Where a seek lands: the frame holding the sample, the sample's index in it, and the
-    // first frames to decode and to synthesise so that the target decodes as in a sequential
-    // read, with where the first to decode starts in the input where the scan kept it.
+    using Point = Mp3FrameHistory::Point;
+    using Start = Mp3FrameHistory::Start;
+    // Where a seek lands: the frame holding the sample and the sample's index in it, and the
+    // frames to decode, and to synthesise, from a restart so that the target decodes as in a
+    // sequential read; or landed, where the scan decoded up to the target itself.
     struct SeekPoint {
         unsigned frame;
         unsigned sample;
-        unsigned decode_from;
-        unsigned synthesise_from;
-        long long decode_offset;
+        Start start;
+        bool landed;
     };
+    // Whether the first frame found is one: confirmed, not, or not to be told within the
+    // input buffer.
+    enum class Confirmation { confirmed, refuted, undecided };
 
     static constexpr unsigned in_buf_size = 16384;
 
     void skip_id3v2();
-    // Restarts decoding at an offset of the input with fresh decoder state.
-    void restart(long long offset);
+    // Finds the first frame that a frame of its kind follows, or that ends with the data.
+    bool find_first_frame();
+    Confirmation confirm_first_frame() const;
+    // Restarts decoding at a frame with fresh decoder state, as libmad took the frame before.
+    void restart(const Point &at);
+    Point start_of_data() const;
     // Where the frame whose header was read starts in the input.
     long long frame_offset() const;
+    // Fills the input buffer after the bytes libmad has not taken, up to its size or the end of
+    // the data; false when nothing more arrived.
     bool refill();
     // Hands the first length bytes of the input buffer to libmad.
     void use_buffer(unsigned length);
+    // Whether the buffer holds all that libmad can be given from the frame whose header was
+    // read on: as much as it holds, or all up to the end of the data.
+    bool buffer_from_frame_full() const;
+    bool at_data_end(const unsigned char *position) const;
     bool next_header();
+    // The same, without what only decoding the frame needs.
+    bool scan_header();
+    // libmad measures a free bit rate up to the end of its buffer: where it found no frame
+    // there, the frame's header is to be read again from a full buffer.
+    bool free_rate_cut_short() const;
     // Decodes the audio of the frame whose header was read; false for a damaged frame.
     bool decode_audio();
     // Reads headers and decodes until a frame decodes; false at the end of the data.
@@ -76,10 +104,17 @@ private:
     // Reads headers up to the frame holding the sample, counting the samples of the frames that
     // a sequential read decodes: a layer III frame by its checksum and where its main data lies,
     // a layer I or II frame by its header and bit allocation; nothing past the end of the data.
+    // From a frame that it does not model so on (a change of layer, channel count or sample
+    // rate, a free-format frame whose bit rate libmad measures from the data after it or of
+    // layer I, main data that outgrows libmad's buffer), it decodes and synthesises every frame
+    // itself, having decoded up to it from where the state before it comes from, until the
+    // state no longer depends on such a frame.
     std::optional<SeekPoint> locate(unsigned sample);
-    // Decodes the frames before the target from a restart at the first that the target
-    // depends on; false at the end of the data.
-    bool warm_up(const SeekPoint &point);
+    // How decoding from a restart up to a frame ended: at the end of the data, or with the
+    // frame before the one given decoded or not (decoded where there was none).
+    enum class Replay { ended, last_decoded, last_failed };
+    // Decodes the frames up to the one given (not that one) from a restart.
+    Replay warm_up(const Start &start, unsigned frame);
     // Seeks with the decoder's state and the stream free to change.
     void move_to(unsigned offset);
 
@@ -87,7 +122,7 @@ private:
     IO::Seekable *in;
     std::unique_ptr<unsigned char[]> in_buf;
     unsigned read_pos = 0;
-    // Where the audio starts after a skipped tag.
+    // Where the first frame starts, after a skipped tag and data that is no audio.
     long long audio_start = 0;
     // Where the input buffer's first byte is in the input.
     long long buffer_start = 0;
@@ -95,6 +130,9 @@ private:
     bool guard_added = false;
     // A frame header was read whose audio is not decoded yet.
     bool header_pending = false;
+    // The header read last is of free format, and libmad measured its bit rate from the data
+    // after it.
+    bool free_rate_measured = false;
     // The error of a read that delivered samples first, for the next read.
     std::exception_ptr held_error;
 };

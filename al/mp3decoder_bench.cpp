@@ -5,18 +5,19 @@
 #include "al/testlayer1.h"
 #include "io/memory.h"
 
-#include <benchmark/benchmark.h>
-#include <mpg123.h>
-
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <mpg123.h>
 #include <stdexcept>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -103,6 +104,62 @@ void BM_Mp3DecoderSeek(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Mp3DecoderSeek)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// Of free format at 48 kHz: 301 frames whose main data begins 0 to 300 bytes back, of a byte
+// each, then frames of no main data that begin 300 bytes back, whose main data the scan finds
+// in the first ones.
+std::string free_format_without_main_data(unsigned frames)
+{
+    std::string stream;
+    for (unsigned i = 0; i < 301 + frames; ++i) {
+        const bool first = i < 301;
+        std::string frame(first ? 37 : 36, '\0');
+        frame[0] = '\xFF';
+        frame[1] = '\xFB';
+        // Padded to 37 bytes, a free bit rate of 12 kbit/s.
+        frame[2] = static_cast<char>(first ? 0x06 : 0x04);
+        const unsigned begin = first ? i : 300;
+        frame[4] = static_cast<char>(begin >> 1);
+        frame[5] = static_cast<char>((begin & 1) << 7);
+        stream += frame;
+    }
+    return stream;
+}
+
+// Past the end of the files above, and of a file of 100,000 layer III frames of 24 bytes
+// (MPEG-2, 24 kHz, 8 kbit/s) and of 20,000 frames without main data: the scan of every frame.
+const std::vector<SeekFile> &files_to_pass()
+{
+    static const std::vector<SeekFile> files = [] {
+        std::vector<SeekFile> made(seek_files().begin(), seek_files().end() - 1);
+        const std::string tiny = bench_dir + "/tiny.mp3";
+        const std::string command = "mkdir -p " + bench_dir + " && (test -s " + tiny +
+                                    " || (sox -R -n -r 24000 -c 1 -b 16 " + bench_dir +
+                                    "/tiny.wav synth 2400 sine 300 pinknoise vol 0.3 && lame -t "
+                                    "--quiet -b 8 --resample 24 -m m " +
+                                    bench_dir + "/tiny.wav " + tiny + "))";
+        if (std::system(command.c_str()) != 0)
+            throw std::runtime_error("cannot make " + tiny);
+        made.push_back({"layer III, 100,000 frames of 24 bytes", read_file(tiny)});
+        made.push_back(
+            {"free format, 20,000 frames without main data", free_format_without_main_data(20000)});
+        return made;
+    }();
+    return files;
+}
+
+void BM_Mp3DecoderSeekPastTheEnd(benchmark::State &state)
+{
+    const SeekFile &file = files_to_pass()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(file.name);
+    for (auto _ : state) {
+        Qor::IO::Memory in(file.data.data(), static_cast<unsigned>(file.data.size()));
+        Qor::AL::Mp3Decoder decoder(in);
+        decoder.seek(std::numeric_limits<unsigned>::max() / 4 * 4);
+        benchmark::DoNotOptimize(decoder.read(nullptr, 0));
+    }
+}
+BENCHMARK(BM_Mp3DecoderSeekPastTheEnd)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 // mpg123 reading the file from memory, with no index of its frames kept between seeks.
 struct MemoryReader {

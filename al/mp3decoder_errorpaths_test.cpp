@@ -7,6 +7,7 @@
 #include "strings/testing/allocationhooks.h"
 
 #include <cstddef>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <string>
@@ -68,8 +69,10 @@ struct HoldingAnError {
         : below(data, 700)
         , decoder(below)
     {
+        // Reads that end inside frames, up to the one that refills the decoder's input.
         below.fail_at_call = below.calls + 1;
-        EXPECT_NE(read_some(decoder, 65536).size(), 0u);
+        while (below.calls < below.fail_at_call && !read_some(decoder, 65536).empty()) {
+        }
         EXPECT_GE(below.calls, below.fail_at_call) << "no failure held";
         below.fail_at_call = 0;
     }
@@ -132,7 +135,16 @@ TEST_P(Mp3DecoderErrorPaths, ASeekThatThrowsLeavesTheDecoderWhereItWas)
 // samples written before it in the call or none.
 TEST_P(Mp3DecoderErrorPaths, AFileReadToItsEndAfterAFailureGivesEverySampleOnce)
 {
-    const std::string path = make_mp3(GetParam()).string();
+    // The stream again and again, longer than the decoder's input buffer, whose first filling
+    // would otherwise find the end.
+    const std::string path = (fixture_dir() / (std::string(GetParam().name) + "s.mp3")).string();
+    {
+        const std::string once = read_bytes(make_mp3(GetParam()));
+        std::string repeated;
+        while (repeated.size() < 40000)
+            repeated += once;
+        std::ofstream(path, std::ios::binary) << repeated;
+    }
     const std::string whole = [&] {
         IO::BufferedFile in(path);
         Mp3Decoder decoder(in);
@@ -199,11 +211,14 @@ TEST_P(Mp3DecoderErrorPaths, ReadsOverAStreamThatFailsOnceGiveEverySampleOnce)
         std::string pcm;
         int failures = 0;
 
-        // Until the stream has passed position or the output has reached size. A read gives
-        // nothing only at the end: an error held for the next read comes from that read.
-        void read_on(IO::SeekOffset position, std::size_t size)
+        // Until the stream has passed position or the output has reached size, from the start
+        // where asked. A read gives nothing only at the end: an error held for the next read
+        // comes from that read.
+        void read_on(IO::SeekOffset position, std::size_t size, bool from_start = false)
         {
             try {
+                if (from_start)
+                    decoder.rewind();
                 while (below.position < position || pcm.size() < size) {
                     const std::string piece = read_some(decoder, 4096);
                     if (piece.empty()) {
@@ -218,7 +233,9 @@ TEST_P(Mp3DecoderErrorPaths, ReadsOverAStreamThatFailsOnceGiveEverySampleOnce)
             }
         }
     };
-    const IO::SeekOffset past_damage = damage_at + damage + 2 * read_size;
+    // Past the first filling of the decoder's input buffer too, from a rewind, which the walk
+    // sees, where the constructor's reads it would not.
+    const IO::SeekOffset past_damage = damage_at + damage + 2 * read_size + 16384;
     const std::string expected = [&] {
         StreamDecoding d(data);
         d.read_on(past_damage, 0);
@@ -227,7 +244,7 @@ TEST_P(Mp3DecoderErrorPaths, ReadsOverAStreamThatFailsOnceGiveEverySampleOnce)
     }();
     const unsigned walked = IO::fail_each_call_in_turn(
         [&] { return std::make_unique<StreamDecoding>(data); },
-        [&](auto &d) { d->read_on(past_damage, 0); },
+        [&](auto &d) { d->read_on(past_damage, 0, true); },
         [&](auto &d) {
             // An error held for the next read comes first.
             if (d->failures == 0)

@@ -5,14 +5,15 @@
 #include "al/testsounds.h"
 #include "al/unsupported_sound.h"
 #include "io/memory.h"
+#include "io/teststream.h"
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <algorithm>
+#include <gtest/gtest.h>
 
 namespace Qor::AL {
 namespace {
@@ -39,15 +40,19 @@ std::string read_all(SoundDecoder &decoder, unsigned chunk = 4096)
 std::string id3v2_tag_with_false_sync()
 {
     std::string body = "TXXX";
-    std::string text = std::string("\0x\0", 3) + "\xFF\xF3\x48\xC4\x00\x00\x00\x00" +
-                       std::string(400, '\x55');
+    std::string text =
+        std::string("\0x\0", 3) + "\xFF\xF3\x48\xC4\x00\x00\x00\x00" + std::string(400, '\x55');
     unsigned n = static_cast<unsigned>(text.size());
     body += std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n), 0, 0};
     body += text;
     unsigned size = static_cast<unsigned>(body.size());
     std::string tag = "ID3\x03";
-    tag += std::string{0, 0, char(size >> 21 & 0x7F), char(size >> 14 & 0x7F),
-                       char(size >> 7 & 0x7F), char(size & 0x7F)};
+    tag += std::string{0,
+                       0,
+                       char(size >> 21 & 0x7F),
+                       char(size >> 14 & 0x7F),
+                       char(size >> 7 & 0x7F),
+                       char(size & 0x7F)};
     return tag + body;
 }
 
@@ -275,7 +280,17 @@ TEST(Mp3Decoder, SeeksPastFalseFramesThatDoNotDecodeMatchSequentialRead)
 // the frame before; a layer I frame holds fewer samples than the synthesis filter.
 TEST(Mp3Decoder, SeeksAfterFramesThatDoNotDecodeMatchSequentialRead)
 {
-    enum Damage { checksum, single_channel, allocations_too_large, allocation_of_15, sync_word };
+    enum Damage {
+        checksum,
+        single_channel,
+        allocations_too_large,
+        allocation_of_15,
+        sync_word,
+        // Headers that libmad refuses, whose frames it skips.
+        reserved_rate,
+        bit_rate_15,
+        reserved_version,
+    };
     struct Case {
         const char *name;
         std::string data;
@@ -311,7 +326,11 @@ TEST(Mp3Decoder, SeeksAfterFramesThatDoNotDecodeMatchSequentialRead)
         {"layer II, six in a row",
          encoded({"crc2", 44100, 2, 1152, "twolame --quiet -p -b 192"}),
          1152,
-         {{20, checksum}, {21, checksum}, {22, checksum}, {23, checksum}, {24, checksum},
+         {{20, checksum},
+          {21, checksum},
+          {22, checksum},
+          {23, checksum},
+          {24, checksum},
           {25, checksum}}},
         {"layer I", make_layer1(layer1, 150), 384, {{30, checksum}}},
         {"layer I, two in a row", make_layer1(layer1, 150), 384, {{40, checksum}, {41, checksum}}},
@@ -328,6 +347,33 @@ TEST(Mp3Decoder, SeeksAfterFramesThatDoNotDecodeMatchSequentialRead)
          make_layer1(layer1_unchecked, 150),
          384,
          {{30, allocation_of_15}}},
+        // The frame before keeps in the reservoir the main data that the refused frame's side
+        // information asks for, which the frame after it may not find there.
+        {"layer III 24 kHz, headers that libmad refuses",
+         encoded({"l3at64", 24000, 2, 576, "lame -t --quiet -b 64"}),
+         576,
+         {{3, reserved_rate},
+          {13, reserved_rate},
+          {23, bit_rate_15},
+          {33, reserved_version},
+          {43, reserved_rate},
+          {53, bit_rate_15},
+          {63, reserved_rate}}},
+        {"layer III, a frame sync lost after a frame in step",
+         encoded({"l3at128", 44100, 2, 1152, "lame -t --quiet -b 128"}),
+         1152,
+         {{30, sync_word}}},
+        {"layer II, a frame that loses sync and six that do not decode",
+         encoded({"l2at256", 44100, 2, 1152, "twolame --quiet -b 256"}),
+         1152,
+         {{20, allocations_too_large},
+          {22, sync_word},
+          {40, single_channel},
+          {41, single_channel},
+          {42, single_channel},
+          {43, single_channel},
+          {44, single_channel},
+          {45, single_channel}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,6 +397,15 @@ TEST(Mp3Decoder, SeeksAfterFramesThatDoNotDecodeMatchSequentialRead)
             case sync_word:
                 data[at] = '\0';
                 break;
+            case reserved_rate:
+                data[at + 2] = static_cast<char>(data[at + 2] | 0x0C);
+                break;
+            case bit_rate_15:
+                data[at + 2] = static_cast<char>(data[at + 2] | 0xF0);
+                break;
+            case reserved_version:
+                data[at + 1] = static_cast<char>((data[at + 1] & ~0x18) | 0x08);
+                break;
             }
         }
         IO::Memory in(data.data(), static_cast<unsigned>(data.size()));
@@ -368,6 +423,218 @@ TEST(Mp3Decoder, SeeksAfterFramesThatDoNotDecodeMatchSequentialRead)
     }
 }
 
+std::string decode(const std::string &data)
+{
+    IO::Memory in(data.data(), static_cast<unsigned>(data.size()));
+    Mp3Decoder decoder(in);
+    return read_all(decoder);
+}
+
+// Free format, a bit rate that libmad measures up to the next frame header it finds: the main
+// data of this stream's frames holds false frame syncs.
+const Fixture free_format{"free400",           44100, 2, 1152, "lame --quiet --freeformat -b 400",
+                          "pinknoise sine 330"};
+
+std::string free_format_stream()
+{
+    return read_bytes(make_mp3(free_format, 1.5));
+}
+
+TEST(Mp3Decoder, SeeksInAFreeFormatStreamMatchSequentialRead)
+{
+    expect_seeks_match_sequential_read(free_format_stream(), 1152);
+}
+
+// A header whose bit rate index is damaged to 0 is of free format: libmad measures a bit rate
+// there, up to the next header in its buffer, and takes it for the next such header in step
+// with the frames, where a frame of another size then ends in the wrong place.
+TEST(Mp3Decoder, SeeksAroundHeadersOfAFreeBitRateMatchSequentialRead)
+{
+    // The decoder's buffer holds 16384 bytes, the last 8 of which libmad does not look at for
+    // a header: frames 192 bytes long, the one damaged ends past them.
+    constexpr unsigned at_buffer_end = 16384 / 192;
+    struct Case {
+        const char *name;
+        Fixture fixture;
+        unsigned frame;
+        unsigned damaged;
+        // Where a second one is damaged, the first frame from here on of another size.
+        unsigned second_from;
+    };
+    const Fixture l3at64{"l3at64", 24000, 2, 576, "lame -t --quiet -b 64", "pinknoise"};
+    for (const Case &c : {
+             Case{"one", l3at64, 576, 40, 0},
+             Case{"one whose next header lies past the decoder's first buffer", l3at64, 576,
+                  at_buffer_end, 0},
+             Case{"two, in frames of several sizes",
+                  {"vbr44", 44100, 2, 1152, "lame -t --quiet -V 2", "pinknoise sine 330"},
+                  1152,
+                  20,
+                  40},
+         }) {
+        SCOPED_TRACE(c.name);
+        std::string data = read_bytes(make_mp3(c.fixture, 4));
+        const std::vector<std::size_t> offsets = frame_offsets(data);
+        const auto size = [&](unsigned frame) {
+            return offsets.at(frame + 1) - offsets.at(frame);
+        };
+        std::vector<unsigned> damaged = {c.damaged};
+        for (unsigned frame = c.second_from; c.second_from && damaged.size() == 1; ++frame)
+            if (size(frame) != size(c.damaged))
+                damaged.push_back(frame);
+        std::vector<unsigned> near;
+        for (const unsigned frame : damaged) {
+            data[offsets[frame] + 2] = static_cast<char>(data[offsets[frame] + 2] & 0x0F);
+            for (unsigned from = frame - 3; from <= frame + 3; ++from)
+                near.push_back(from * c.frame);
+        }
+        expect_seeks_match_sequential_read(data, c.frame, near);
+    }
+}
+
+// Frames of one channel, or of another layer, between frames of two channels: a seek into the
+// stretch and a read on past it give what a sequential read gives, the second channel's state
+// from before the stretch included.
+TEST(Mp3Decoder, ReadingOnFromAStretchOfOtherFramesMatchesSequentialRead)
+{
+    struct Case {
+        const char *name;
+        Fixture around;
+        Fixture stretch;
+    };
+    for (const Case &c : {
+             Case{"layer II, one channel",
+                  {"l2stereo", 44100, 2, 1152, "twolame --quiet -m s -b 192", "pinknoise"},
+                  {"l2mono", 44100, 1, 1152, "twolame --quiet -m m -b 128", "pinknoise"}},
+             Case{"layer III, one channel",
+                  {"l3stereo", 44100, 2, 1152, "lame -t --quiet -b 128", "pinknoise"},
+                  {"l3mono", 44100, 1, 1152, "lame -t --quiet -m m -b 64", "pinknoise"}},
+             Case{"layer II between layer III",
+                  {"l3stereo", 44100, 2, 1152, "lame -t --quiet -b 128", "pinknoise"},
+                  {"l2stereo", 44100, 2, 1152, "twolame --quiet -m s -b 192", "pinknoise"}},
+         }) {
+        SCOPED_TRACE(c.name);
+        const std::string around = read_bytes(make_mp3(c.around));
+        const std::string stretch = read_bytes(make_mp3(c.stretch));
+        const std::vector<std::size_t> a = frame_offsets(around);
+        const std::vector<std::size_t> s = frame_offsets(stretch);
+        // Frames 0 to 29, 30 to 59 of the stretch, then 30 to 59.
+        const std::string data = around.substr(0, a.at(30)) + stretch.substr(s[30], s[60] - s[30]) +
+                                 around.substr(a[30], a.at(60) - a[30]);
+        const std::string whole = decode(data);
+        IO::Memory in(data.data(), static_cast<unsigned>(data.size()));
+        Mp3Decoder decoder(in);
+        for (const unsigned sample : {31 * 1152 + 5, 45 * 1152 + 700, 59 * 1152 + 1151}) {
+            decoder.seek(sample * 4);
+            EXPECT_TRUE(read_all(decoder) == whole.substr(sample * 4)) << sample;
+        }
+    }
+}
+
+// Counts the bytes that reads below give, and where seeks move the stream.
+struct CountingStream : IO::TestStream {
+    explicit CountingStream(const std::string &data)
+        : TestStream(data, IO::M_READ)
+    {}
+
+    IO::SeekOffset seek(IO::SeekOffset offset, IO::SeekType type) override
+    {
+        moves.push_back(TestStream::seek(offset, type));
+        return moves.back();
+    }
+
+    std::vector<IO::SeekOffset> moves;
+    std::size_t bytes = 0;
+
+protected:
+    unsigned do_read(char *bytes_read, unsigned size) override
+    {
+        const unsigned n = TestStream::do_read(bytes_read, size);
+        bytes += n;
+        return n;
+    }
+};
+
+// A seek reads the stream once up to its target, and restarts decoding no further back than
+// the target's state needs: at the frame before it, for the filter of synthesis, and for layer
+// III at the frame where that frame's main data starts.
+TEST(Mp3Decoder, ASeekReadsTheStreamOnceAndRestartsWhereTheTargetsStateStarts)
+{
+    for (const Fixture &f :
+         {Fixture{"l3long", 44100, 2, 1152, "lame -t --quiet -b 128", "pinknoise"},
+          Fixture{"l2long", 44100, 2, 1152, "twolame --quiet -b 192", "pinknoise"}}) {
+        SCOPED_TRACE(f.name);
+        const std::string data = read_bytes(make_mp3(f, 10));
+        const std::vector<std::size_t> offsets = frame_offsets(data);
+        const auto target = static_cast<unsigned>(offsets.size() * 4 / 5);
+        unsigned restart = target - 1;
+        if (std::string(f.encoder).starts_with("lame")) {
+            // Where the main data that its 9-bit main data begin points to lies, in the bytes
+            // after the 4 bytes of header and 32 of side information of each frame.
+            const auto byte = [&](std::size_t at) {
+                return static_cast<unsigned char>(data[at]);
+            };
+            const unsigned side = static_cast<unsigned>(offsets[restart]) + 4;
+            for (unsigned back = byte(side) << 1 | byte(side + 1) >> 7; back > 0;) {
+                --restart;
+                const auto space =
+                    static_cast<unsigned>(offsets[restart + 1] - offsets[restart] - 36);
+                back -= std::min(back, space);
+            }
+            ASSERT_LT(restart, target - 1) << "no main data from before the frame";
+        }
+        CountingStream in(data);
+        Mp3Decoder decoder(in);
+        in.moves.clear();
+        in.bytes = 0;
+        decoder.seek((target * 1152 + 100) * 4);
+        EXPECT_EQ(in.moves, (std::vector<IO::SeekOffset>{0, IO::SeekOffset(offsets[restart])}));
+        // Up to the target and a buffer's worth after it, and a buffer from the restart: far
+        // less than twice the bytes before the target.
+        EXPECT_LT(in.bytes, offsets[target] * 3 / 2);
+        EXPECT_TRUE(read_all(decoder) == decode(data).substr((target * 1152 + 100) * 4));
+    }
+}
+
+// Whatever a read of the stream below gives, the decoder fills its buffer as far as it goes: the
+// output depends only on the bytes, also where libmad measures a free bit rate, which it does
+// up to the end of its buffer.
+TEST(Mp3Decoder, OutputDoesNotDependOnTheBytesAReadGives)
+{
+    for (const std::string &data : {read_bytes(make_mp3(fixtures()[0])),
+                                    read_bytes(make_mp3(fixtures()[3])), free_format_stream()}) {
+        const std::string whole = decode(data);
+        for (const unsigned most : {700u, 97u}) {
+            IO::TestStream in(data, IO::M_READ);
+            in.max_read = most;
+            Mp3Decoder decoder(in);
+            EXPECT_TRUE(read_all(decoder) == whole) << most;
+        }
+    }
+}
+
+// A frame is taken as the first where a frame of its kind follows it, of its version, layer,
+// sample rate and channel count, or where it ends with the data. A free-format frame's length
+// is measured up to the next header: the header after that one tells.
+TEST(Mp3Decoder, TheFirstFrameIsOneOfItsStream)
+{
+    const std::string stereo = read_bytes(make_mp3(fixtures()[0]));
+    const std::string mono =
+        read_bytes(make_mp3({"mono44", 44100, 1, 1152, "lame -t --quiet -m m -b 64"}));
+    const std::string one_frame = stereo.substr(0, frame_offsets(stereo).at(1));
+    EXPECT_TRUE(decode(one_frame) == decode(stereo).substr(0, 1152 * 4));
+    // MPEG-1 layer III joint stereo at 44.1 kHz, 417 bytes: of 128 kbit/s, and of a free bit
+    // rate measured up to a header 417 bytes on.
+    const std::string false_stereo = std::string("\xFF\xFB\x90\x64", 4) + std::string(413, '\x11');
+    const std::string false_free = std::string("\xFF\xFB\x00\x64", 4) + std::string(413, '\0');
+    const std::string behind_stereo = false_stereo + mono;
+    IO::Memory behind(behind_stereo.data(), static_cast<unsigned>(behind_stereo.size()));
+    Mp3Decoder decoder(behind);
+    EXPECT_EQ(decoder.get_format(), FORMAT_MONO16);
+    EXPECT_TRUE(read_all(decoder) == decode(mono));
+    EXPECT_TRUE(decode(false_free + stereo) == decode(stereo));
+}
+
 // An encoder's Info frame holds no audio: it is delivered as a frame of silence.
 TEST(Mp3Decoder, AnInfoFrameIsAFrameOfSilence)
 {
@@ -383,9 +650,9 @@ TEST(Mp3Decoder, AnInfoFrameIsAFrameOfSilence)
 
 TEST(Mp3Decoder, NoFrameIsNoMp3Data)
 {
-    for (std::string text : {std::string("ID3"), std::string("\xFF\xFB"),
-                             std::string("ID3\x03\0\0\0\0\0\x05hello", 15),
-                             std::string(5000, '\xFF')}) {
+    for (std::string text :
+         {std::string("ID3"), std::string("\xFF\xFB"),
+          std::string("ID3\x03\0\0\0\0\0\x05hello", 15), std::string(5000, '\xFF')}) {
         IO::Memory in(text.data(), static_cast<unsigned>(text.size()));
         try {
             Mp3Decoder decoder(in);

@@ -10,25 +10,31 @@ namespace {
 
 using Frame = Mp3FrameHistory::Frame;
 
+// Frames 100 bytes apart.
+Mp3FrameHistory::Point frame_at(unsigned index)
+{
+    return {index, 100ll * index, 0};
+}
+
 Frame layer1(unsigned index)
 {
-    return {index, 2, 12, false, index};
+    return {frame_at(index), 2, 12, false, frame_at(index)};
 }
 
 Frame layer2(unsigned index, unsigned channels = 2)
 {
-    return {index, channels, 36, false, index};
+    return {frame_at(index), channels, 36, false, frame_at(index)};
 }
 
 // MPEG-2's lower rates: one granule.
 Frame layer3_low(unsigned index, unsigned main_data_from, unsigned channels = 2)
 {
-    return {index, channels, 18, true, main_data_from};
+    return {frame_at(index), channels, 18, true, frame_at(main_data_from)};
 }
 
 Frame layer3(unsigned index, unsigned main_data_from, unsigned channels = 2)
 {
-    return {index, channels, 36, true, main_data_from};
+    return {frame_at(index), channels, 36, true, frame_at(main_data_from)};
 }
 
 TEST(Mp3FrameHistory, StartsWhereTheTargetsStateComesFrom)
@@ -80,7 +86,13 @@ TEST(Mp3FrameHistory, StartsWhereTheTargetsStateComesFrom)
          layer2(4),
          0,
          1},
-        {"mono after stereo", {layer2(0), layer2(1), layer2(2, 1)}, layer2(3, 1), 2, 2},
+        // The second channel's state stays for the stereo frames after them.
+        {"mono after stereo", {layer2(0), layer2(1), layer2(2, 1)}, layer2(3, 1), 1, 1},
+        {"layer II keeps the overlap of layer III before it",
+         {layer3(0, 0), layer2(1)},
+         layer2(2),
+         0,
+         1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,7 +100,8 @@ TEST(Mp3FrameHistory, StartsWhereTheTargetsStateComesFrom)
         for (const Frame &frame : c.decoded)
             history.add(frame);
         const Mp3FrameHistory::Start start = history.start_for(c.target);
-        EXPECT_EQ(start.decode_from, c.decode_from);
+        EXPECT_EQ(start.decode_from.index, c.decode_from);
+        EXPECT_EQ(start.decode_from.offset, 100ll * c.decode_from);
         EXPECT_EQ(start.synthesise_from, c.synthesise_from);
     }
 }

@@ -28,6 +28,19 @@ constexpr std::array<Table, 4> tables = [] {
     return made;
 }();
 
+// What the last bits of a byte, r of them for r from 1 to 7, add to the checksum, at index r.
+constexpr std::array<std::array<std::uint16_t, 128>, 8> tails = [] {
+    std::array<std::array<std::uint16_t, 128>, 8> made{};
+    for (unsigned r = 1; r < 8; ++r)
+        for (unsigned value = 0; value < 1u << r; ++value) {
+            unsigned crc = value << (16 - r);
+            for (unsigned bit = 0; bit < r; ++bit)
+                crc = crc & 0x8000 ? (crc << 1 ^ polynomial) & 0xFFFF : crc << 1 & 0xFFFF;
+            made[r][value] = static_cast<std::uint16_t>(crc);
+        }
+    return made;
+}();
+
 } // namespace
 
 unsigned MpegCrc::compute(const unsigned char *data, unsigned bits, unsigned crc)
@@ -37,9 +50,9 @@ unsigned MpegCrc::compute(const unsigned char *data, unsigned bits, unsigned crc
               tables[1][data[2]] ^ tables[0][data[3]];
     for (; bits >= 8; bits -= 8)
         crc = (crc << 8 ^ tables[0][(crc >> 8 ^ *data++) & 0xFF]) & 0xFFFF;
-    for (unsigned bit = 0; bit < bits; ++bit) {
-        const unsigned in = *data >> (7 - bit) & 1;
-        crc = (crc << 1 ^ ((in ^ crc >> 15) & 1 ? polynomial : 0)) & 0xFFFF;
+    if (bits > 0) {
+        const unsigned top = (crc >> (16 - bits) ^ *data >> (8 - bits)) & ((1u << bits) - 1);
+        crc = (crc << bits ^ tails[bits][top]) & 0xFFFF;
     }
     return crc;
 }
