@@ -134,7 +134,9 @@ TEST_F(RefPtrTest, ACountThatCannotBeMadeLeavesEachObjectWithItsOwner)
             [](Held &h) { RefPtr<Counted>::unowned(&h.outside); },
         },
     };
-    for (const auto &[name, call] : calls) {
+    for (const auto &entry : calls) {
+        const char *const name = entry.first;
+        const std::function<void(Held &)> &call = entry.second;
         const std::size_t failures = AllocationHooks::fail_each_in_turn(
             [] {
                 Counted::alive = 0;

@@ -191,7 +191,9 @@ TEST_F(DirectorySourceTest, DirectoriesThatCannotBeListedAreNamed)
     ASSERT_EQ(chmod(locked.c_str(), 0), 0);
     if (access(locked.c_str(), R_OK) != 0)
         unlisted.emplace_back(locked, EACCES);
-    for (const auto &[path, code] : unlisted) {
+    for (const auto &entry : unlisted) {
+        const std::string &path = entry.first;
+        const int code = entry.second;
         SCOPED_TRACE(path);
         const std::string error = path + ": " + system_error::get_message(code);
         DirectorySource source;

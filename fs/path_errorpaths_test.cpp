@@ -60,6 +60,13 @@ TEST(PathErrorPaths, AJoinThatThrowsLeavesThePathAsItWas)
     }
 }
 
+// Through a second name for the path, which the warning of a self-assignment does not see.
+void join_with_itself(Path &path)
+{
+    const Path &same = path;
+    path /= same;
+}
+
 TEST(PathErrorPaths, AJoinWithItselfThatThrowsLeavesThePathAsItWas)
 {
     for (const auto &c : joins) {
@@ -71,11 +78,11 @@ TEST(PathErrorPaths, AJoinWithItselfThatThrowsLeavesThePathAsItWas)
             continue;
         const Path joined = original / original;
         const std::size_t walked = AllocationHooks::fail_each_in_turn(
-            [&] { return original; }, [&](Path &path) { path /= path; },
+            [&] { return original; }, [&](Path &path) { join_with_itself(path); },
             [&](Path &path, std::size_t) {
                 EXPECT_EQ(path, original);
                 expect_whole(path);
-                path /= path;
+                join_with_itself(path);
                 EXPECT_EQ(path, joined);
                 expect_whole(path);
             });

@@ -440,7 +440,9 @@ TEST_F(Texture2DLoaderTest, ImagesThatDoNotDecodeAreNamed)
         {"empty.bmp", "test.tex:1: Qor::Graphics::unsupported_image_format (empty.bmp: empty)"},
         {"cut.bmp", "test.tex:1: Qor::Graphics::bad_image_data (cut.bmp: premature end of file)"},
     };
-    for (const auto &[name, error] : cases) {
+    for (const auto &entry : cases) {
+        const std::string &name = entry.first;
+        const std::string &error = entry.second;
         Texture2D texture;
         EXPECT_EQ(error_of([&] { load(texture, "external_image \"" + name + "\";"); }), error);
     }

@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace Qor::Testing {
 
@@ -58,7 +59,7 @@ public:
     // allow ends the program with a message, since its call may never give control back.
     template <typename Make, typename Call, typename AfterFailure>
     static std::size_t fail_each_in_turn(Make make, Call call, AfterFailure after_failure,
-                                         const WalkLimits &limits = {})
+                                         const WalkLimits &limits)
     {
         for (std::size_t allocations = 0;; ++allocations) {
             if (allocations > limits.most_failures)
@@ -85,6 +86,15 @@ public:
             }
             after_failure(object, allocations);
         }
+    }
+
+    // With the default limits. An overload rather than a default argument, which clang does
+    // not take from a nested struct's member initializers within the class.
+    template <typename Make, typename Call, typename AfterFailure>
+    static std::size_t fail_each_in_turn(Make make, Call call, AfterFailure after_failure)
+    {
+        return fail_each_in_turn(std::move(make), std::move(call), std::move(after_failure),
+                                 WalkLimits{});
     }
 
 private:
