@@ -14,34 +14,21 @@
 
 namespace Qor::DataFile {
 
-namespace {
+thread_local Collection::Mark *Collection::marks_ = nullptr;
+thread_local unsigned Collection::rollbacks_ = 0;
+thread_local std::deque<Collection::Stored> Collection::stored_;
 
-// Marks a name as loading while it lives.
-template <typename Mark>
-class LoadingMark {
-public:
-    LoadingMark(std::vector<Mark> &loading, const std::string &name)
-        : loading_(loading)
-    {
-        loading_.push_back(Mark{&name});
-    }
-    LoadingMark(const LoadingMark &) = delete;
-    LoadingMark &operator=(const LoadingMark &) = delete;
-    ~LoadingMark() { loading_.pop_back(); }
-
-private:
-    std::vector<Mark> &loading_;
-};
-
-// The mark of the name, or the end.
-template <typename Marks>
-auto find_mark(Marks &loading, const std::string &name)
+Collection::OnTop::OnTop(Mark &mark)
 {
-    return std::find_if(loading.begin(), loading.end(),
-                        [&](const auto &marked) { return *marked.name == name; });
+    mark.below = marks_;
+    mark.depth = marks_ ? marks_->depth + 1 : 1;
+    marks_ = &mark;
 }
 
-} // namespace
+Collection::OnTop::~OnTop()
+{
+    marks_ = marks_->below;
+}
 
 Collection::Loader::Loader(Collection &c)
     : coll(&c)
@@ -50,65 +37,80 @@ Collection::Loader::Loader(Collection &c)
         type->add_to_loader(*this);
 }
 
-Collection::Rollback::Rollback(Collection &c)
-    : coll_(c)
-    , first_(c.stored_.size())
+Collection::Rollback::Rollback()
+    : first_(stored_.size())
     , exceptions_(std::uncaught_exceptions())
 {
-    ++coll_.rollbacks_;
+    ++rollbacks_;
 }
 
 Collection::Rollback::~Rollback()
 {
-    std::deque<ItemMap::iterator> &stored = coll_.stored_;
     if (std::uncaught_exceptions() > exceptions_) {
-        while (stored.size() > first_) {
-            coll_.items_.erase(stored.back());
-            stored.pop_back();
+        while (stored_.size() > first_) {
+            // Off the notes first: the item's destructor may end a collection, which drops its
+            // notes.
+            const Stored stored = stored_.back();
+            stored_.pop_back();
+            stored.coll->items_.erase(stored.item);
         }
     }
     // What an enclosing scope has to undo stays noted.
-    if (--coll_.rollbacks_ == 0)
-        stored.clear();
+    if (--rollbacks_ == 0)
+        stored_.clear();
 }
 
-Collection::DeclaringFile::DeclaringFile(Collection &c, const std::string &name,
+Collection::DeclaringFile::DeclaringFile(const Collection &c, const std::string &name,
                                          const std::string &place)
-    : coll_(c)
-    , mark_(static_cast<std::size_t>(find_mark(c.loading_, name) - c.loading_.begin()))
+    : mark_(c.find_mark(name))
 {
     // A load outside a request has no request waiting.
-    if (mark_ < coll_.loading_.size())
-        coll_.loading_[mark_].file = &place;
+    if (mark_)
+        mark_->file = &place;
 }
 
 Collection::DeclaringFile::~DeclaringFile()
 {
-    if (mark_ < coll_.loading_.size())
-        coll_.loading_[mark_].file = nullptr;
+    if (mark_) {
+        mark_->file = nullptr;
+        mark_->reached = false;
+    }
 }
 
 Collection::Definition::Definition(Collection &c, const std::string &name)
-    : coll_(c)
+    : mark_{&c, &name}
 {
-    const auto mark = find_mark(coll_.loading_, name);
-    if (mark != coll_.loading_.end()) {
-        mark->file = nullptr;
-        return;
-    }
-    coll_.loading_.push_back(Mark{&name});
-    marked_ = true;
-}
-
-Collection::Definition::~Definition()
-{
-    if (marked_)
-        coll_.loading_.pop_back();
+    if (Mark *request = c.find_mark(name))
+        request->reached = true;
+    else
+        on_top_.emplace(mark_);
 }
 
 Collection::Collection() = default;
 
-Collection::~Collection() = default;
+Collection::~Collection()
+{
+    // Gone within a load on this thread, it has nothing left to take back.
+    if (rollbacks_)
+        std::erase_if(stored_, [this](const Stored &stored) { return stored.coll == this; });
+}
+
+void Collection::store(const std::string &name, Variant item)
+{
+    // Noted before it is stored, so that nothing can fail once it is.
+    const bool noted = rollbacks_ > 0;
+    if (noted)
+        stored_.push_back(Stored{this, items_.end()});
+    try {
+        const auto stored = items_.emplace(name, std::move(item)).first;
+        if (noted)
+            stored_.back().item = stored;
+    } catch (...) {
+        if (noted)
+            stored_.pop_back();
+        throw;
+    }
+}
 
 void Collection::add_source(CollectionSource &src)
 {
@@ -148,12 +150,13 @@ void Collection::make_or_load(const std::string &name, const CollectionItemTypeB
 {
     // Loading it again within its own load would never end.
     check_not_loading(name);
-    // Each level takes its share of the stack.
-    if (loading_.size() >= max_load_depth)
+    // Each level takes its share of the stack, whichever collection loads.
+    if (marks_ && marks_->depth >= max_load_depth)
         throw load_too_deep(name, max_load_depth);
-    const LoadingMark mark(loading_, name);
-    // The items that its load brought in may refer to it.
-    const Rollback rollback(*this);
+    Mark mark{this, &name};
+    const OnTop on_top(mark);
+    // The items that its load brought in may refer to it, and those of other collections too.
+    const Rollback rollback;
     if (type.can_create()) {
         type.create_item(*this, name);
         if (has(name))
@@ -168,21 +171,41 @@ void Collection::make_or_load(const std::string &name, const CollectionItemTypeB
 
 bool Collection::is_loading(const std::string &name) const
 {
-    const auto mark = find_mark(loading_, name);
-    return mark != loading_.end() && !mark->file;
+    const Mark *mark = find_mark(name);
+    return mark && !mark->waiting() && !has(name);
+}
+
+Collection::Mark *Collection::find_mark(const std::string &name) const
+{
+    for (Mark *mark = marks_; mark; mark = mark->below)
+        if (mark->coll == this && *mark->name == name)
+            return mark;
+    return nullptr;
 }
 
 void Collection::check_not_loading(const std::string &name) const
 {
-    const auto first = find_mark(loading_, name);
-    if (first == loading_.end())
+    const Mark *first = find_mark(name);
+    if (!first)
         return;
-    if (first->file)
-        throw forward_reference(name, *first->file);
-    std::vector<std::string> circle;
-    for (auto it = first; it != loading_.end(); ++it)
-        circle.push_back(*it->name);
-    circle.push_back(name);
+    // The marks from the first to the top, in the order asked for.
+    std::vector<const Mark *> marks;
+    for (const Mark *mark = marks_; mark != first; mark = mark->below)
+        marks.push_back(mark);
+    marks.push_back(first);
+    std::reverse(marks.begin(), marks.end());
+    // A request that waits for its collection file to reach the item closes no circle in the
+    // data: the file loads the items before it first, and one of them leads here.
+    for (const Mark *mark : marks)
+        if (mark->waiting())
+            throw forward_reference(*mark->name, *mark->file);
+    std::vector<load_cycle::Link> circle;
+    for (const Mark *mark : marks) {
+        // Held, it is the file that goes on loading past it that leads on.
+        const bool file_goes_on = mark->file && mark->coll->has(*mark->name);
+        circle.push_back({*mark->name, file_goes_on ? *mark->file : std::string()});
+    }
+    circle.push_back({name, std::string()});
     throw load_cycle(circle);
 }
 
@@ -265,7 +288,7 @@ Collection::RawFile Collection::open_file(const std::string &name) const
 
 void Collection::load_all_items(const CollectionItemTypeBase &type)
 {
-    const Rollback rollback(*this);
+    const Rollback rollback;
     for (CollectionSource *source : sources_)
         for (const std::string &name : source->get_names(type))
             if (!has(name))

@@ -68,8 +68,9 @@ struct Files {
     const std::string binary = binary_size();
 };
 
-// A collection served by a source of each kind, a collection that falls back on it, loaders
-// of items outside a collection, and unused sources and a bare collection to set up.
+// A collection served by a source of each kind, a collection that falls back on it (with a
+// material of its own that names an image of the fallback), loaders of items outside a
+// collection, and unused sources and a bare collection to set up.
 struct World {
     explicit World(const Files &files)
         : pack_io(files.pack.data(), files.pack.size())
@@ -84,7 +85,10 @@ struct World {
         resources.add_source(builtin);
         resources.add_source(directory);
         resources.add_source(pack);
-        plain.add_type<Image>().keyword("image");
+        plain_builtin.add_object("pm.mat", "texture \"b.image\";\ncolor 3;");
+        plain.add_type<Image>().keyword("image").base<Texture>();
+        plain.add_type<Material>().keyword("material");
+        plain.add_source(plain_builtin);
         plain.set_fallback(&resources);
         IO::Memory memory(files.text.data(), files.text.size());
         Parser parser(memory, "m");
@@ -98,6 +102,7 @@ struct World {
     PackSource pack;
     DirectorySource unused_directory;
     PackSource unread_pack;
+    BuiltinSource plain_builtin;
     Resources resources;
     Collection plain;
     Collection bare;
@@ -205,6 +210,17 @@ const Case cases[] = {
         "an item through the fallback",
         [](World &w, const Files &) { w.plain.get<Image>("b.image"); },
         [](World &w) { return image_size(w.plain, "b.image") + " /" + stored(w.resources); },
+        [](World &w) { return stored(w.plain) + " /" + stored(w.resources); },
+    },
+    {
+        "an item naming one that the fallback loads",
+        [](World &w, const Files &) { w.plain.get<Material>("pm.mat"); },
+        [](World &w) {
+            const Texture *texture = w.plain.get<Material>("pm.mat").texture;
+            const bool b = texture == &w.resources.get<Image>("b.image");
+            return std::string(b ? "b.image" : "other") + stored(w.plain) + " /" +
+                   stored(w.resources);
+        },
         [](World &w) { return stored(w.plain) + " /" + stored(w.resources); },
     },
     {

@@ -324,31 +324,6 @@ TEST_F(CollectionTest, ListingAndGathering)
     EXPECT_EQ(std::count(first.loads.begin(), first.loads.end(), "gen.cub"), 0);
 }
 
-// Names another node of its collection.
-struct Node {
-    Node *next = nullptr;
-
-    class Loader : public CollectionObjectLoader<Node> {
-    public:
-        Loader(Node &n, Collection &c)
-            : CollectionObjectLoader<Node>(n, c)
-        {
-            add("next", &Node::next);
-        }
-    };
-};
-
-// Nodes loaded from its sources, or made by the creator that a test sets.
-class Nodes : public Collection {
-public:
-    Nodes() { add_type<Node>().keyword("node").suffix(".node").creator(&Nodes::create); }
-
-    std::function<Node *(Nodes &, const std::string &)> make;
-
-private:
-    Node *create(const std::string &name) { return make ? make(*this, name) : nullptr; }
-};
-
 using Files = std::map<std::string, std::string>;
 
 // Node files served by a source of one kind.
@@ -414,15 +389,6 @@ const std::vector<std::pair<const char *, std::function<std::unique_ptr<NodeFile
         {"directory", [] { return std::make_unique<DirectoryNodeFiles>(); }},
         {"pack", [] { return std::make_unique<PackNodeFiles>(); }},
 };
-
-// The number of nodes from node on.
-std::size_t length_of(const Node &node)
-{
-    std::size_t length = 0;
-    for (const Node *n = &node; n; n = n->next)
-        ++length;
-    return length;
-}
 
 // Whether the collection stores none of the names.
 bool stores_none(const Collection &coll, const std::vector<std::string> &names)
@@ -525,45 +491,73 @@ TEST(ItemCircles, AreRefusedFromACreator)
 
 // Items of a pack's collection file load as the file reaches their statements: one named
 // before its own is not there yet, which the error says, naming the file, whichever item was
-// asked for; no circle is in such data. A circle closed within the file stays a circle.
-TEST(ItemCircles, AnItemNamedBeforeItsCollectionFileLoadsItIsNoCircle)
+// asked for, also where a request for another item closes the loop through it; no circle is in
+// such data. A circle closed within the file stays a circle. The file loads its later items
+// within the request for an earlier one: a circle through them goes through the file, and says
+// so. Items that name only those before them load, whichever is asked for.
+TEST(ItemCircles, APacksCollectionFilesNameOnlyCirclesInTheirData)
 {
     struct Case {
         const char *what;
         std::vector<PackedFile> files;
-        std::string error;
+        // The item asked for, and its error, or empty where it loads.
+        std::vector<std::pair<std::string, std::string>> requests;
     };
     const std::string declared = "object \"p\" \"node\"; object \"q\" \"node\";";
     const std::string named_early = "Qor::DataFile::forward_reference (item \"q\" is named before "
                                     "x.qdp/x.coll, which declares it, has loaded it)";
+    const std::string s_node = "next \"q\";";
     const Case cases[] = {
         {"named by the item before it",
          {{"x.coll", "node \"p\" { next \"q\"; };\nnode \"q\" { };", declared}},
-         "x.qdp/x.coll:1: " + named_early},
+         {{"q", "x.qdp/x.coll:1: " + named_early}, {"p", "x.qdp/x.coll:1: " + named_early}}},
         {"named through another file",
          {{"x.coll", "node \"p\" { next \"s.node\"; };\nnode \"q\" { };", declared},
-          {"s.node", "next \"q\";"}},
-         "x.qdp/s.node:1: " + named_early},
+          {"s.node", s_node}},
+         {{"q", "x.qdp/s.node:1: " + named_early},
+          {"p", "x.qdp/s.node:1: " + named_early},
+          {"s.node", "x.qdp/x.coll:1: " + named_early}}},
+        {"named through another collection file",
+         {{"x.coll", "node \"p\" { next \"r\"; };\nnode \"q\" { };", declared},
+          {"y.coll", "node \"r\" { next \"q\"; };", "object \"r\" \"node\";"}},
+         {{"q", "x.qdp/y.coll:1: " + named_early},
+          {"p", "x.qdp/y.coll:1: " + named_early},
+          {"r", "x.qdp/x.coll:1: " + named_early}}},
         {"naming itself",
          {{"x.coll", "node \"p\" { };\nnode \"q\" { next \"q\"; };", declared}},
-         "x.qdp/x.coll:2: Qor::DataFile::load_cycle (\"q\" -> \"q\")"},
+         {{"q", "x.qdp/x.coll:2: Qor::DataFile::load_cycle (\"q\" -> \"q\")"},
+          {"p", "x.qdp/x.coll:2: Qor::DataFile::load_cycle (\"q\" -> \"q\")"}}},
         {"naming itself through another file",
          {{"x.coll", "node \"p\" { };\nnode \"q\" { next \"s.node\"; };", declared},
-          {"s.node", "next \"q\";"}},
-         "x.qdp/s.node:1: Qor::DataFile::load_cycle (\"q\" -> \"s.node\" -> \"q\")"},
+          {"s.node", s_node}},
+         {{"q", "x.qdp/s.node:1: Qor::DataFile::load_cycle (\"q\" -> \"s.node\" -> \"q\")"},
+          {"p", "x.qdp/s.node:1: Qor::DataFile::load_cycle (\"q\" -> \"s.node\" -> \"q\")"},
+          {"s.node",
+           "x.qdp/x.coll:2: Qor::DataFile::load_cycle (\"s.node\" -> \"q\" -> \"s.node\")"}}},
+        {"naming one before it through another file",
+         {{"x.coll", "node \"p\" { };\nnode \"q\" { next \"s.node\"; };", declared},
+          {"s.node", "next \"p\";"}},
+         {{"q", ""},
+          {"p", ""},
+          {"s.node", "x.qdp/x.coll:2: Qor::DataFile::load_cycle (\"s.node\" -> \"p\" -> "
+                     "x.qdp/x.coll -> \"q\" -> \"s.node\")"}}},
     };
     for (const Case &c : cases) {
         const std::string pack = make_pack(c.files);
         IO::Memory io(pack.data(), pack.size());
         PackSource source;
         source.add_pack_io(io, "x.qdp");
-        Nodes nodes;
-        nodes.add_source(source);
-        for (const char *asked : {"q", "p"}) {
+        for (const auto &[asked, error] : c.requests) {
             SCOPED_TRACE(std::string(c.what) + ", asked for " + asked);
+            Nodes nodes;
+            nodes.add_source(source);
+            if (error.empty()) {
+                EXPECT_EQ(length_of(nodes.get<Node>(asked)), asked == "q" ? 3u : 1u);
+                continue;
+            }
             for (int n = 0; n < 2; ++n) {
-                EXPECT_EQ(error_of<data_error>([&] { nodes.get<Node>(asked); }), c.error);
-                EXPECT_TRUE(stores_none(nodes, {"p", "q", "s.node"}));
+                EXPECT_EQ(error_of<data_error>([&] { nodes.get<Node>(asked); }), error);
+                EXPECT_TRUE(stores_none(nodes, {"p", "q", "r", "s.node"}));
             }
         }
     }
@@ -601,23 +595,60 @@ TEST(ItemChains, AreRefusedPastTheLimitFromEverySource)
     }
 }
 
-TEST(ItemChains, AreRefusedPastTheLimitFromACreator)
+// The levels are those of the thread, whichever collection loads: creators of two collections
+// that ask each other in turn meet the limit of one.
+TEST(ItemChains, AreRefusedPastTheLimitFromCreators)
 {
     const std::size_t limit = Collection::max_load_depth;
     const auto name = [](std::size_t n) { return "made" + std::to_string(n); };
-    std::size_t last = 0;
-    Nodes nodes;
-    nodes.make = [&](Nodes &coll, const std::string &made) -> Node * {
-        const std::size_t n = std::stoul(made.substr(4));
-        return new Node{n < last ? &coll.get<Node>(name(n + 1)) : nullptr};
-    };
-    last = limit;
-    for (int n = 0; n < 2; ++n)
-        EXPECT_EQ(error_of<load_too_deep>([&] { nodes.get<Node>(name(0)); }),
-                  "\"" + name(limit) + "\" beyond " + std::to_string(limit) + " nested loads");
-    EXPECT_TRUE(stores_none(nodes, {name(0), name(1), name(limit - 1)}));
-    last = limit - 1;
-    EXPECT_EQ(length_of(nodes.get<Node>(name(0))), limit);
+    for (std::size_t count : {1, 2}) {
+        SCOPED_TRACE(std::to_string(count) + " collections");
+        std::size_t last = limit;
+        std::vector<Nodes> nodes(count);
+        for (std::size_t c = 0; c < count; ++c)
+            nodes[c].make = [&, next = &nodes[(c + 1) % count]](Nodes &,
+                                                                const std::string &made) -> Node * {
+                const std::size_t n = std::stoul(made.substr(4));
+                return new Node{n < last ? &next->get<Node>(name(n + 1)) : nullptr};
+            };
+        for (int n = 0; n < 2; ++n)
+            EXPECT_EQ(error_of<load_too_deep>([&] { nodes[0].get<Node>(name(0)); }),
+                      "\"" + name(limit) + "\" beyond " + std::to_string(limit) + " nested loads");
+        for (const Nodes &coll : nodes)
+            EXPECT_TRUE(stores_none(coll, {name(0), name(1), name(limit - 1)}));
+        last = limit - 1;
+        EXPECT_EQ(length_of(nodes[0].get<Node>(name(0))), limit);
+    }
+}
+
+// A chain that goes on in the fallback, and in the fallback's fallback, meets the limit of one
+// collection, where each collection alone holds less than the limit.
+TEST(ItemChains, AreRefusedPastTheLimitThroughFallbacks)
+{
+    const std::size_t limit = Collection::max_load_depth;
+    const auto name = [](std::size_t n) { return "n" + std::to_string(n) + ".node"; };
+    const std::size_t count = 3;
+    std::vector<BuiltinNodeFiles> files(count);
+    std::vector<Nodes> nodes(count);
+    std::vector<std::string> names;
+    for (std::size_t n = 0; n <= limit; ++n) {
+        files[n * count / (limit + 1)].serve(
+            {{name(n), n < limit ? "next \"" + name(n + 1) + "\";" : ""}});
+        names.push_back(name(n));
+    }
+    for (std::size_t c = 0; c < count; ++c) {
+        nodes[c].add_source(files[c].source());
+        if (c + 1 < count)
+            nodes[c].set_fallback(&nodes[c + 1]);
+    }
+    const std::string error = name(limit - 1) + ":1: Qor::DataFile::load_too_deep (\"" +
+                              name(limit) + "\" beyond " + std::to_string(limit) + " nested loads)";
+    for (int n = 0; n < 2; ++n) {
+        EXPECT_EQ(error_of<data_error>([&] { nodes[0].get<Node>(name(0)); }), error);
+        for (const Nodes &coll : nodes)
+            EXPECT_TRUE(stores_none(coll, names));
+    }
+    EXPECT_EQ(length_of(nodes[0].get<Node>(name(1))), limit);
 }
 
 // A request that fails takes back the items that its load stored on the way, as those of a
@@ -649,6 +680,38 @@ TEST(ItemCircles, AFailedRequestTakesBackWhatItStored)
             EXPECT_EQ(std::count(files.loads.begin(), files.loads.end(), "a.node"), 1);
         }
     }
+}
+
+// What other collections stored during a request that fails goes with it: kept, an item of
+// theirs would point at one taken back. A collection that the request made and ended on its way
+// has nothing left to take back.
+TEST(ItemCircles, AFailedRequestTakesBackWhatOtherCollectionsStored)
+{
+    Nodes a, b;
+    a.make = [&](Nodes &, const std::string &name) -> Node * {
+        if (name == "a0")
+            b.get<Node>("b1");
+        if (name == "gone") {
+            Nodes passing;
+            passing.make = [](Nodes &, const std::string &) { return new Node; };
+            passing.get<Node>("p");
+        }
+        if (name == "a2")
+            return new Node;
+        throw std::runtime_error("no room");
+    };
+    b.make = [&](Nodes &, const std::string &name) -> Node * {
+        return new Node{&a.get<Node>(name == "b1" ? "a2" : name)};
+    };
+    for (const char *name : {"a0", "gone"}) {
+        SCOPED_TRACE(name);
+        for (int n = 0; n < 2; ++n) {
+            EXPECT_EQ(error_of([&] { a.get<Node>(name); }), "no room");
+            EXPECT_TRUE(stores_none(a, {"a0", "a2", "gone"}));
+            EXPECT_TRUE(stores_none(b, {"b1"}));
+        }
+    }
+    EXPECT_EQ(b.get<Node>("b1").next, &a.get<Node>("a2"));
 }
 
 } // namespace

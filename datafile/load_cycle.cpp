@@ -6,17 +6,20 @@ namespace Qor::DataFile {
 
 namespace {
 
-std::string describe(const std::vector<std::string> &circle)
+std::string describe(const std::vector<load_cycle::Link> &circle)
 {
     std::string text;
-    for (const std::string &name : circle)
-        text += (text.empty() ? "\"" : " -> \"") + c_escape(name, true) + "\"";
+    for (const load_cycle::Link &link : circle) {
+        text += (text.empty() ? "\"" : " -> \"") + c_escape(link.name, true) + "\"";
+        if (!link.file.empty())
+            text += " -> " + link.file;
+    }
     return text;
 }
 
 } // namespace
 
-load_cycle::load_cycle(const std::vector<std::string> &circle)
+load_cycle::load_cycle(const std::vector<Link> &circle)
     : std::runtime_error(describe(circle))
 {}
 

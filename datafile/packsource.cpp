@@ -332,7 +332,7 @@ void PackSource::load(Collection &coll, const CollectionItemTypeBase &type,
 void PackSource::load_whole(const std::vector<const File *> &files, Collection &coll) const
 {
     // Loaded again, a file that failed part way would meet its own items as taken names.
-    const Collection::Rollback rollback(coll);
+    const Collection::Rollback rollback;
     const LoadingMark mark(loading_, files);
     for (const File *file : files)
         parse_file(*file, [&](Parser &parser) { Collection::Loader(coll).load(parser); });
