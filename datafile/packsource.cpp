@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -78,7 +79,7 @@ bool lies_within(const PackSource::File &file, IO::SeekOffset pack_size)
 class LoadingMark {
 public:
     LoadingMark(std::set<const PackSource::File *> &loading,
-                const std::vector<const PackSource::File *> &files)
+                std::span<const PackSource::File *const> files)
         : loading_(loading)
         , files_(files)
     {
@@ -102,7 +103,7 @@ private:
     }
 
     std::set<const PackSource::File *> &loading_;
-    const std::vector<const PackSource::File *> &files_;
+    std::span<const PackSource::File *const> files_;
 };
 
 IO::SeekOffset size_of(IO::Seekable &io)
@@ -326,16 +327,27 @@ void PackSource::load(Collection &coll, const CollectionItemTypeBase &type,
     if (loading_.count(&file))
         throw forward_reference(name, place);
     const Collection::DeclaringFile declaring(coll, name, place);
-    load_whole({&file}, coll);
+    const File *const files[] = {&file};
+    load_whole(files, coll);
 }
 
-void PackSource::load_whole(const std::vector<const File *> &files, Collection &coll) const
+void PackSource::load_whole(std::span<const File *const> files, Collection &coll) const
 {
     // Loaded again, a file that failed part way would meet its own items as taken names.
     const Collection::Rollback rollback;
     const LoadingMark mark(loading_, files);
     for (const File *file : files)
-        parse_file(*file, [&](Parser &parser) { Collection::Loader(coll).load(parser); });
+        load_collection_file(*file, coll);
+}
+
+void PackSource::load_collection_file(const File &file, Collection &coll)
+{
+    // Its parser and loader off the stack, which a chain of collection files, each loading
+    // within the one before, takes a level of per file.
+    const std::unique_ptr<IO::Seekable> stream = file.open();
+    const auto parser = std::make_unique<Parser>(*stream, file.get_place());
+    const auto loader = std::make_unique<Collection::Loader>(coll);
+    loader->load(*parser);
 }
 
 void PackSource::load_collection_files(Collection &coll, const ItemsCheck &check) const

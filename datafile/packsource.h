@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -157,7 +158,8 @@ private:
     void register_files(const Pack &pack, const Regex *filter);
     // Loads the collection files in order; until they are loaded, none of their items is
     // loaded on demand.
-    void load_whole(const std::vector<const File *> &files, Collection &coll) const;
+    void load_whole(std::span<const File *const> files, Collection &coll) const;
+    static void load_collection_file(const File &file, Collection &coll);
     // data_error unless the file defines exactly the items that the index declares for it.
     static void check_declared(const File &file, const std::vector<DefinedItem> &defined);
     // Runs load with a parser over the file whose statements read as the file's place.
