@@ -333,6 +333,8 @@ public:
     // Serves the files over those it served before.
     virtual void serve(const Files &files) = 0;
     virtual CollectionSource &source() = 0;
+    // Where the node of that name is read, as errors name it.
+    virtual std::string place_of(const std::string &name) { return source().get_file_place(name); }
 };
 
 class BuiltinNodeFiles : public NodeFiles {
@@ -373,9 +375,15 @@ public:
         std::vector<PackedFile> packed;
         for (const auto &[name, text] : files)
             packed.push_back({name, text});
-        pack_.add_pack_file(dir_.create(std::to_string(++packs_) + ".qdp", make_pack(packed)));
+        serve_pack(packed);
     }
     CollectionSource &source() override { return pack_; }
+
+protected:
+    void serve_pack(const std::vector<PackedFile> &packed)
+    {
+        pack_.add_pack_file(dir_.create(std::to_string(++packs_) + ".qdp", make_pack(packed)));
+    }
 
 private:
     IO::TestDir dir_;
@@ -383,11 +391,29 @@ private:
     int packs_ = 0;
 };
 
+// Each node the one item of a collection file of its own, which loads whole on its request.
+class PackCollectionNodeFiles : public PackNodeFiles {
+public:
+    void serve(const Files &files) override
+    {
+        std::vector<PackedFile> packed;
+        for (const auto &[name, text] : files)
+            packed.push_back({name + ".coll", "node \"" + name + "\" { " + text + " };",
+                              "object \"" + name + "\" \"node\";"});
+        serve_pack(packed);
+    }
+    std::string place_of(const std::string &name) override
+    {
+        return source().get_file_place(name + ".coll");
+    }
+};
+
 const std::vector<std::pair<const char *, std::function<std::unique_ptr<NodeFiles>()>>>
     node_sources = {
         {"built-in", [] { return std::make_unique<BuiltinNodeFiles>(); }},
         {"directory", [] { return std::make_unique<DirectoryNodeFiles>(); }},
         {"pack", [] { return std::make_unique<PackNodeFiles>(); }},
+        {"pack's collection files", [] { return std::make_unique<PackCollectionNodeFiles>(); }},
 };
 
 // Whether the collection stores none of the names.
@@ -441,7 +467,7 @@ TEST(ItemCircles, AreRefusedFromEverySource)
             std::vector<std::string> names;
             for (const auto &file : c.files)
                 names.push_back(file.first);
-            const std::string error = files->source().get_file_place(c.closing) +
+            const std::string error = files->place_of(c.closing) +
                                       ":1: Qor::DataFile::load_cycle (" + c.circle + ")";
             for (int n = 0; n < 2; ++n) {
                 EXPECT_EQ(error_of<data_error>([&] { nodes.get<Node>(c.asked); }), error);
@@ -585,7 +611,7 @@ TEST(ItemChains, AreRefusedPastTheLimitFromEverySource)
         files->serve(chain);
         Nodes nodes;
         nodes.add_source(files->source());
-        const std::string error = files->source().get_file_place(name(limit - 1)) + ":1: " + beyond;
+        const std::string error = files->place_of(name(limit - 1)) + ":1: " + beyond;
         for (int n = 0; n < 2; ++n) {
             EXPECT_EQ(error_of<data_error>([&] { nodes.get<Node>(name(0)); }), error);
             EXPECT_TRUE(stores_none(nodes, names));
