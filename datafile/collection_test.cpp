@@ -573,7 +573,10 @@ TEST(ItemCircles, APacksCollectionFilesNameOnlyCirclesInTheirData)
         IO::Memory io(pack.data(), pack.size());
         PackSource source;
         source.add_pack_io(io, "x.qdp");
-        for (const auto &[asked, error] : c.requests) {
+        for (const auto &request : c.requests) {
+            // Not a structured binding, which a lambda takes only from clang 16 on.
+            const std::string &asked = request.first;
+            const std::string &error = request.second;
             SCOPED_TRACE(std::string(c.what) + ", asked for " + asked);
             Nodes nodes;
             nodes.add_source(source);
