@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -21,7 +22,6 @@ thread_local std::deque<Collection::Stored> Collection::stored_;
 Collection::OnTop::OnTop(Mark &mark)
 {
     mark.below = marks_;
-    mark.depth = marks_ ? marks_->depth + 1 : 1;
     marks_ = &mark;
 }
 
@@ -62,7 +62,7 @@ Collection::Rollback::~Rollback()
 
 Collection::DeclaringFile::DeclaringFile(const Collection &c, const std::string &name,
                                          const std::string &place)
-    : mark_(c.find_mark(name))
+    : mark_(c.find_mark(name, hash_of(name)))
 {
     // A load outside a request has no request waiting.
     if (mark_)
@@ -78,9 +78,9 @@ Collection::DeclaringFile::~DeclaringFile()
 }
 
 Collection::Definition::Definition(Collection &c, const std::string &name)
-    : mark_{&c, &name}
+    : mark_{&c, &name, hash_of(name)}
 {
-    if (Mark *request = c.find_mark(name))
+    if (Mark *request = c.find_mark(name, mark_.hash))
         request->reached = true;
     else
         on_top_.emplace(mark_);
@@ -148,12 +148,13 @@ const Variant &Collection::get_var(const std::string &name, const CollectionItem
 void Collection::make_or_load(const std::string &name, const CollectionItemTypeBase &type,
                               std::span<CollectionSource *const> sources)
 {
+    const std::size_t hash = hash_of(name);
     // Loading it again within its own load would never end.
-    check_not_loading(name);
+    const std::size_t depth = check_not_loading(name, hash);
     // Each level takes its share of the stack, whichever collection loads.
-    if (marks_ && marks_->depth >= max_load_depth)
+    if (depth >= max_load_depth)
         throw load_too_deep(name, max_load_depth);
-    Mark mark{this, &name};
+    Mark mark{this, &name, hash};
     const OnTop on_top(mark);
     // The items that its load brought in may refer to it, and those of other collections too.
     const Rollback rollback;
@@ -171,28 +172,39 @@ void Collection::make_or_load(const std::string &name, const CollectionItemTypeB
 
 bool Collection::is_loading(const std::string &name) const
 {
-    const Mark *mark = find_mark(name);
+    const Mark *mark = find_mark(name, hash_of(name));
     return mark && !mark->waiting() && !has(name);
 }
 
-Collection::Mark *Collection::find_mark(const std::string &name) const
+std::size_t Collection::hash_of(const std::string &name)
+{
+    return std::hash<std::string>()(name);
+}
+
+Collection::Mark *Collection::find_mark(const std::string &name, std::size_t hash) const
 {
     for (Mark *mark = marks_; mark; mark = mark->below)
-        if (mark->coll == this && *mark->name == name)
+        if (mark->is(this, name, hash))
             return mark;
     return nullptr;
 }
 
-void Collection::check_not_loading(const std::string &name) const
+std::size_t Collection::check_not_loading(const std::string &name, std::size_t hash) const
 {
-    const Mark *first = find_mark(name);
-    if (!first)
-        return;
+    std::size_t depth = 0;
+    for (const Mark *mark = marks_; mark; mark = mark->below, ++depth)
+        if (mark->is(this, name, hash))
+            throw_loading(*mark, name);
+    return depth;
+}
+
+void Collection::throw_loading(const Mark &first, const std::string &name) const
+{
     // The marks from the first to the top, in the order asked for.
     std::vector<const Mark *> marks;
-    for (const Mark *mark = marks_; mark != first; mark = mark->below)
+    for (const Mark *mark = marks_; mark != &first; mark = mark->below)
         marks.push_back(mark);
-    marks.push_back(first);
+    marks.push_back(&first);
     std::reverse(marks.begin(), marks.end());
     // A request that waits for its collection file to reach the item closes no circle in the
     // data: the file loads the items before it first, and one of them leads here.

@@ -201,14 +201,18 @@ private:
     struct Mark {
         const Collection *coll;
         const std::string *name;
-        // The loads nested, this one included.
-        std::size_t depth = 0;
+        // Of the name: the marks that a lookup passes mostly differ in it.
+        std::size_t hash;
         Mark *below = nullptr;
         // The place of the collection file that loads the item for its request.
         const std::string *file = nullptr;
         // Whether that file has reached the item's statement.
         bool reached = false;
 
+        bool is(const Collection *c, const std::string &n, std::size_t h) const
+        {
+            return hash == h && coll == c && *name == n;
+        }
         // The request waits for its collection file to reach the item's statement.
         bool waiting() const { return file && !reached; }
     };
@@ -230,11 +234,14 @@ private:
     // has it; marked as loading meanwhile, and undone when it fails.
     void make_or_load(const std::string &name, const CollectionItemTypeBase &type,
                       std::span<CollectionSource *const> sources);
-    // The mark of this collection's item of that name on this thread, or null.
-    Mark *find_mark(const std::string &name) const;
-    // load_cycle naming the circle when the name is loading, forward_reference when its
-    // request, or one in the circle, waits for the statement of a collection file that loads.
-    void check_not_loading(const std::string &name) const;
+    static std::size_t hash_of(const std::string &name);
+    // The mark of this collection's item of that name (of that hash) on this thread, or null.
+    Mark *find_mark(const std::string &name, std::size_t hash) const;
+    // The loads nested on this thread, unless the name is loading: then load_cycle naming the
+    // circle, or forward_reference where its request, or one in the circle, waits for the
+    // statement of a collection file that loads.
+    std::size_t check_not_loading(const std::string &name, std::size_t hash) const;
+    [[noreturn]] void throw_loading(const Mark &first, const std::string &name) const;
 
     // Puts the mark on top of this thread's marks while it lives.
     class OnTop : private NonCopyable {

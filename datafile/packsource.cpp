@@ -167,9 +167,11 @@ std::unique_ptr<IO::Seekable> PackSource::File::open() const
     return std::make_unique<PackSlice>(pack->file, *start, length, get_place());
 }
 
+// Joined, not formatted: a formatter inlined here would take its room on the stack of every
+// request for an item of a collection file, which nest a level per file.
 std::string PackSource::File::get_place() const
 {
-    return format("%s/%s", pack->path, name);
+    return pack->path + '/' + name;
 }
 
 PackSource::PackSource() = default;
