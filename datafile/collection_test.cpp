@@ -7,6 +7,7 @@
 #include "datafile/directorysource.h"
 #include "datafile/invalid_signature.h"
 #include "datafile/load.h"
+#include "datafile/load_cycle.h"
 #include "datafile/load_too_deep.h"
 #include "datafile/packsource.h"
 #include "datafile/parser.h"
@@ -513,6 +514,21 @@ TEST(ItemCircles, AreRefusedFromACreator)
     }
     files.serve({{"a.node", ""}});
     EXPECT_EQ(nodes.get<Node>("made.b").next, &nodes.get<Node>("a.node"));
+}
+
+// A circle through the creators of two collections is one circle, named with the items of
+// both, and neither keeps anything of it.
+TEST(ItemCircles, AreNamedThroughOtherCollections)
+{
+    Nodes a, b;
+    a.make = [&](Nodes &, const std::string &name) { return new Node{&b.get<Node>("b" + name)}; };
+    b.make = [&](Nodes &, const std::string &) { return new Node{&a.get<Node>("a0")}; };
+    for (int n = 0; n < 2; ++n) {
+        EXPECT_EQ(error_of<load_cycle>([&] { a.get<Node>("a0"); }),
+                  "\"a0\" -> \"ba0\" -> \"a0\"");
+        EXPECT_TRUE(stores_none(a, {"a0"}));
+        EXPECT_TRUE(stores_none(b, {"ba0"}));
+    }
 }
 
 // Items of a pack's collection file load as the file reaches their statements: one named
