@@ -5,19 +5,122 @@
 #include "datafile/forward_reference.h"
 #include "datafile/load_cycle.h"
 #include "datafile/load_too_deep.h"
+#include "datafile/parser.h"
 #include "io/seekable.h"
 
-#include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <set>
 
+#include <algorithm>
+
 namespace Qor::DataFile {
+
+// A collection file that loads a statement at a time. It counts when each statement whose item
+// stays began, so that a Rollback that takes back the later ones sets it back to read them again.
+class Collection::FileLoad : private NonCopyable {
+public:
+    FileLoad(Collection &c, const void *key, const std::string &place, const Opener &open)
+        : coll_(c)
+        , key_(key)
+        , place_(place)
+        , open_(open)
+    {}
+
+    bool of(const Collection *c) const { return &coll_ == c; }
+    bool is(const Collection *c, const void *key) const { return of(c) && key_ == key; }
+    bool running() const { return running_; }
+    bool ended() const { return ended_; }
+    // Neither loading nor holding a statement loaded: as if never started.
+    bool unstarted() const { return !running_ && loaded_.empty(); }
+
+    void load_until(const std::string &name)
+    {
+        while (!ended_ && !coll_.has(name))
+            step();
+    }
+    void load_rest()
+    {
+        while (!ended_)
+            step();
+    }
+
+    // Forgets the statements that began after the statement count given, whose items a failed
+    // load took back.
+    void take_back(std::uint64_t first_statement)
+    {
+        // A statement under way encloses the load that failed.
+        if (running_ || loaded_.empty() || loaded_.back() <= first_statement)
+            return;
+        while (!loaded_.empty() && loaded_.back() > first_statement)
+            loaded_.pop_back();
+        close();
+        ended_ = false;
+    }
+
+private:
+    void step()
+    {
+        if (!parser_)
+            open();
+        loaded_.push_back(++statements_);
+        running_ = true;
+        try {
+            const bool loaded = loader_->load_next(*parser_);
+            running_ = false;
+            if (!loaded) {
+                loaded_.pop_back();
+                ended_ = true;
+                close();
+            }
+        } catch (...) {
+            running_ = false;
+            loaded_.pop_back();
+            // Read again up to its last statement that stays, its reader stopped part way.
+            close();
+            throw;
+        }
+    }
+
+    void open()
+    {
+        std::unique_ptr<IO::Seekable> stream = open_();
+        auto parser = std::make_unique<Parser>(*stream, place_);
+        for (std::size_t n = 0; n < loaded_.size(); ++n)
+            parser->parse();
+        loader_ = std::make_unique<Loader>(coll_);
+        stream_ = std::move(stream);
+        parser_ = std::move(parser);
+    }
+
+    void close()
+    {
+        loader_.reset();
+        parser_.reset();
+        stream_.reset();
+    }
+
+    Collection &coll_;
+    const void *key_;
+    const std::string place_;
+    const Opener open_;
+    // Off the stack, which a chain of collection files, each loading within the one before,
+    // takes a level of per file.
+    std::unique_ptr<IO::Seekable> stream_;
+    std::unique_ptr<Parser> parser_;
+    std::unique_ptr<Loader> loader_;
+    // The statement count when each statement whose item stays began, in the file's order.
+    std::vector<std::uint64_t> loaded_;
+    bool running_ = false;
+    bool ended_ = false;
+};
 
 thread_local Collection::Mark *Collection::marks_ = nullptr;
 thread_local unsigned Collection::rollbacks_ = 0;
 thread_local std::deque<Collection::Stored> Collection::stored_;
+thread_local std::vector<std::unique_ptr<Collection::FileLoad>> Collection::file_loads_;
+thread_local std::uint64_t Collection::statements_ = 0;
 
 Collection::OnTop::OnTop(Mark &mark)
 {
@@ -39,6 +142,7 @@ Collection::Loader::Loader(Collection &c)
 
 Collection::Rollback::Rollback()
     : first_(stored_.size())
+    , first_statement_(statements_)
     , exceptions_(std::uncaught_exceptions())
 {
     ++rollbacks_;
@@ -54,10 +158,31 @@ Collection::Rollback::~Rollback()
             stored_.pop_back();
             stored.coll->items_.erase(stored.item);
         }
+        // The statements that stored them go too; a file of none is as if never started.
+        for (const auto &file : file_loads_)
+            file->take_back(first_statement_);
+        std::erase_if(file_loads_, [](const auto &file) { return file->unstarted(); });
     }
     // What an enclosing scope has to undo stays noted.
     if (--rollbacks_ == 0)
         stored_.clear();
+}
+
+void Collection::Rollback::load_rests() const
+{
+    // Within the load of an item they wait for it to end. A collection file that a caller loads
+    // has no Rollback to wait for: its requests load them.
+    if (marks_ && rollbacks_ > 1)
+        return;
+    // Each may start others, and a load that fails within one may take back some of another.
+    for (std::size_t n = 0; n < file_loads_.size();) {
+        if (file_loads_[n]->ended())
+            ++n;
+        else
+            file_loads_[n]->load_rest();
+    }
+    // A Rollback that began before them takes back all of them, which needs no note.
+    file_loads_.clear();
 }
 
 Collection::DeclaringFile::DeclaringFile(const Collection &c, const std::string &name,
@@ -90,9 +215,11 @@ Collection::Collection() = default;
 
 Collection::~Collection()
 {
-    // Gone within a load on this thread, it has nothing left to take back.
-    if (rollbacks_)
+    // Gone within a load on this thread, it has nothing left to take back nor to load.
+    if (rollbacks_) {
         std::erase_if(stored_, [this](const Stored &stored) { return stored.coll == this; });
+        std::erase_if(file_loads_, [this](const auto &file) { return file->of(this); });
+    }
 }
 
 void Collection::store(const std::string &name, Variant item)
@@ -154,10 +281,19 @@ void Collection::make_or_load(const std::string &name, const CollectionItemTypeB
     // Each level takes its share of the stack, whichever collection loads.
     if (depth >= max_load_depth)
         throw load_too_deep(name, max_load_depth);
-    Mark mark{this, &name, hash};
-    const OnTop on_top(mark);
     // The items that its load brought in may refer to it, and those of other collections too.
     const Rollback rollback;
+    {
+        Mark mark{this, &name, hash};
+        const OnTop on_top(mark);
+        obtain(name, type, sources);
+    }
+    rollback.load_rests();
+}
+
+void Collection::obtain(const std::string &name, const CollectionItemTypeBase &type,
+                        std::span<CollectionSource *const> sources)
+{
     if (type.can_create()) {
         type.create_item(*this, name);
         if (has(name))
@@ -168,6 +304,32 @@ void Collection::make_or_load(const std::string &name, const CollectionItemTypeB
         if (has(name))
             return;
     }
+}
+
+void Collection::load_file(const std::string &name, const void *key, const std::string &place,
+                           const Opener &open)
+{
+    // Outside a request too, its rest loads before this returns, and a failure takes it back.
+    const Rollback rollback;
+    FileLoad &file = file_load(key, place, open);
+    // Its statement under way leads here.
+    if (file.running())
+        throw forward_reference(name, place);
+    {
+        const DeclaringFile declaring(*this, name, place);
+        file.load_until(name);
+    }
+    rollback.load_rests();
+}
+
+Collection::FileLoad &Collection::file_load(const void *key, const std::string &place,
+                                            const Opener &open)
+{
+    for (const auto &file : file_loads_)
+        if (file->is(this, key))
+            return *file;
+    file_loads_.push_back(std::make_unique<FileLoad>(*this, key, place, open));
+    return *file_loads_.back();
 }
 
 bool Collection::is_loading(const std::string &name) const
@@ -211,13 +373,10 @@ void Collection::throw_loading(const Mark &first, const std::string &name) const
     for (const Mark *mark : marks)
         if (mark->waiting())
             throw forward_reference(*mark->name, *mark->file);
-    std::vector<load_cycle::Link> circle;
-    for (const Mark *mark : marks) {
-        // Held, it is the file that goes on loading past it that leads on.
-        const bool file_goes_on = mark->file && mark->coll->has(*mark->name);
-        circle.push_back({*mark->name, file_goes_on ? *mark->file : std::string()});
-    }
-    circle.push_back({name, std::string()});
+    std::vector<std::string> circle;
+    for (const Mark *mark : marks)
+        circle.push_back(*mark->name);
+    circle.push_back(name);
     throw load_cycle(circle);
 }
 

@@ -11,7 +11,9 @@
 
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -44,6 +46,7 @@ class CollectionItemType;
 //     add_type<Mesh>().keyword("mesh").creator(&Resources::make_mesh);
 class Collection : private NonCopyable {
     struct Mark;
+    class FileLoad;
 
 public:
     // The loader of collection files: each top-level statement names a type keyword and an
@@ -91,22 +94,15 @@ public:
         Rollback();
         ~Rollback();
 
+        // Where its load ends: unless the load of an item still encloses it on this thread,
+        // loads the rests of the collection files that loads within it started (see
+        // load_file), which its failure then takes back too.
+        void load_rests() const;
+
     private:
         std::size_t first_;
+        std::uint64_t first_statement_;
         int exceptions_;
-    };
-
-    // Notes, while it lives, that the item asked for (name, whose request is under way) loads
-    // with the collection file of that place, which declares it further on: asked for again
-    // before the file reaches its statement, it is a forward_reference naming the file, not a
-    // circle; once the file is past it, the file's later items load within its request.
-    class DeclaringFile : private NonCopyable {
-    public:
-        DeclaringFile(const Collection &c, const std::string &name, const std::string &place);
-        ~DeclaringFile();
-
-    private:
-        Mark *mark_;
     };
 
     // A file's bytes and where they were read.
@@ -114,6 +110,9 @@ public:
         std::unique_ptr<IO::Seekable> stream;
         std::string place;
     };
+
+    // Opens a file of a source anew.
+    using Opener = std::function<std::unique_ptr<IO::Seekable>()>;
 
     Collection();
     virtual ~Collection();
@@ -140,8 +139,9 @@ public:
     // directly or through the items it asks for, forward_reference when it is asked for while
     // the collection file that declares it loads, before its statement (also where that file
     // loads within a circle that it closes), and load_too_deep when it is asked for
-    // max_load_depth loads deep. A request that fails takes back the items that its load
-    // stored, in every collection (see Rollback): asked again, it fails the same way.
+    // max_load_depth loads deep. When it returns, the collection files that its load started
+    // have loaded whole (see load_file). A request that fails takes back the items that its
+    // load stored, in every collection (see Rollback): asked again, it fails the same way.
     template <typename T>
     T &get(const std::string &name)
     {
@@ -164,8 +164,7 @@ public:
     // Finds, makes or loads the item; type may be null (then only stored items are found).
     const Variant &get_var(const std::string &name, const CollectionItemTypeBase *type);
     // Whether the item is being made or loaded, on a request or as a collection file's
-    // statement, so that a loader can refuse a circle in its own terms. An item held is not,
-    // though the collection file that stored it on its request goes on loading.
+    // statement, so that a loader can refuse a circle in its own terms. An item held is not.
     bool is_loading(const std::string &name) const;
     // 1 stored with that type, 2 obtainable from a source, 0 otherwise.
     int get_status(const std::string &name, const CollectionItemTypeBase &type) const;
@@ -181,6 +180,17 @@ public:
     // itself), for the errors of its reader to name; key_error naming the sources' places, as
     // for an item, when none has it.
     RawFile open_file(const std::string &name) const;
+
+    // For a source: loads the collection file that open opens, read as place (key tells it
+    // from the source's other files), for the request of its item name. The file loads up to
+    // the item's statement, and its rest once the loads that were under way on the thread when
+    // it started have ended, before the outermost request returns (see Rollback::load_rests):
+    // a later statement may name one of those items, which would close a circle that is not in
+    // the data. Asked meanwhile for a later item, the file goes on to its statement; asked, while
+    // one of its statements loads, for an item that it has not reached, it is a
+    // forward_reference naming the file.
+    void load_file(const std::string &name, const void *key, const std::string &place,
+                   const Opener &open);
 
     // Makes or loads every item of the type that a source lists; a failure takes back all
     // that it stored.
@@ -226,6 +236,8 @@ private:
     bool has(const std::string &name) const { return items_.count(name) > 0; }
     // Stores the item, noted for the Rollbacks that live; on failure it stores nothing.
     void store(const std::string &name, Variant item);
+    // The load of the file that this collection started on this thread, or a new one.
+    FileLoad &file_load(const void *key, const std::string &place, const Opener &open);
     // key_error with the name when a source has a file of that name.
     void check_definable(const std::string &name) const;
     // For a name that no one has: key_error with the name and the sources' places.
@@ -234,6 +246,8 @@ private:
     // has it; marked as loading meanwhile, and undone when it fails.
     void make_or_load(const std::string &name, const CollectionItemTypeBase &type,
                       std::span<CollectionSource *const> sources);
+    void obtain(const std::string &name, const CollectionItemTypeBase &type,
+                std::span<CollectionSource *const> sources);
     static std::size_t hash_of(const std::string &name);
     // The mark of this collection's item of that name (of that hash) on this thread, or null.
     Mark *find_mark(const std::string &name, std::size_t hash) const;
@@ -248,6 +262,19 @@ private:
     public:
         explicit OnTop(Mark &mark);
         ~OnTop();
+    };
+
+    // Notes, while it lives, that the item asked for (name, whose request is under way) loads
+    // with the collection file of that place, which declares it further on: asked for again
+    // before the file reaches its statement, it is a forward_reference naming the file, not a
+    // circle.
+    class DeclaringFile : private NonCopyable {
+    public:
+        DeclaringFile(const Collection &c, const std::string &name, const std::string &place);
+        ~DeclaringFile();
+
+    private:
+        Mark *mark_;
     };
 
     // Marks the item of a collection file's statement as loading while it lives, unless its
@@ -273,6 +300,11 @@ private:
     // rest of the notes.
     static thread_local unsigned rollbacks_;
     static thread_local std::deque<Stored> stored_;
+    // The collection files that requests started while Rollbacks live on this thread, in the
+    // order started, and how many statements they began, which tells a Rollback the statements
+    // it takes back.
+    static thread_local std::vector<std::unique_ptr<FileLoad>> file_loads_;
+    static thread_local std::uint64_t statements_;
 };
 
 template <typename T>

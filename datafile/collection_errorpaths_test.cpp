@@ -14,6 +14,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -380,6 +381,61 @@ TEST(CollectionErrorPaths, CollectionFilesLoadOnDemandAfterAFailedLoadOfAll)
             EXPECT_EQ(world->resources.get<Cube>("lamp").size, 8) << allocations;
             EXPECT_EQ(world->resources.get<Cube>("wall").size, 6) << allocations;
         });
+}
+
+// A pack's collection file whose rest waits for the requests under way, which ask for a later
+// item and take back, in a request that fails within them, a statement that the file loaded,
+// which the file then reads again: each allocation made to fail in turn leaves nothing stored,
+// and the request then loads what it loads in a fresh collection.
+TEST(CollectionErrorPaths, ACollectionFilesRestLeavesNothingOfAFailedRequest)
+{
+    const std::string pack =
+        make_pack({{"x.coll", "node \"p\" { };\nnode \"q\" { next \"s.node\"; };\nnode \"r\" { };",
+                    "object \"p\" \"node\"; object \"q\" \"node\"; object \"r\" \"node\";"},
+                   {"s.node", "next \"p\";"}});
+    struct Requests {
+        explicit Requests(const std::string &pack)
+            : io(pack.data(), pack.size())
+        {
+            source.add_pack_io(io, "x.qdp");
+            nodes.add_source(source);
+            nodes.make = [](Nodes &coll, const std::string &name) -> Node * {
+                if (name == "bad") {
+                    coll.get<Node>("q");
+                    throw std::runtime_error("no room");
+                }
+                if (name != "made")
+                    return nullptr;
+                coll.get<Node>("s.node");
+                try {
+                    coll.get<Node>("bad");
+                } catch (const std::runtime_error &) {
+                }
+                return new Node{&coll.get<Node>("r")};
+            };
+        }
+
+        IO::Memory io;
+        PackSource source;
+        Nodes nodes;
+    };
+    const auto call = [](std::unique_ptr<Requests> &requests) {
+        requests->nodes.get<Node>("made");
+    };
+    const std::string fresh = [&] {
+        auto requests = std::make_unique<Requests>(pack);
+        call(requests);
+        return stored(requests->nodes);
+    }();
+    EXPECT_EQ(fresh, " node:made node:p node:q node:r node:s.node");
+    const std::size_t failures = AllocationHooks::fail_each_in_turn(
+        [&] { return std::make_unique<Requests>(pack); }, call,
+        [&](std::unique_ptr<Requests> &requests, std::size_t allocations) {
+            EXPECT_EQ(stored(requests->nodes), "") << "failed after " << allocations;
+            call(requests);
+            EXPECT_EQ(stored(requests->nodes), fresh) << "after " << allocations;
+        });
+    EXPECT_GT(failures, 0u);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "datafile/parser.h"
 #include "datafile/testitems.h"
 #include "datafile/testpack.h"
+#include "datafile/testwriter.h"
 #include "io/file_not_found.h"
 #include "io/memory.h"
 #include "io/testdir.h"
@@ -411,10 +412,22 @@ public:
 
 const std::vector<std::pair<const char *, std::function<std::unique_ptr<NodeFiles>()>>>
     node_sources = {
-        {"built-in", [] { return std::make_unique<BuiltinNodeFiles>(); }},
-        {"directory", [] { return std::make_unique<DirectoryNodeFiles>(); }},
-        {"pack", [] { return std::make_unique<PackNodeFiles>(); }},
-        {"pack's collection files", [] { return std::make_unique<PackCollectionNodeFiles>(); }},
+        {"built-in",
+         [] {
+             return std::make_unique<BuiltinNodeFiles>();
+         }},
+        {"directory",
+         [] {
+             return std::make_unique<DirectoryNodeFiles>();
+         }},
+        {"pack",
+         [] {
+             return std::make_unique<PackNodeFiles>();
+         }},
+        {"pack's collection files",
+         [] {
+             return std::make_unique<PackCollectionNodeFiles>();
+         }},
 };
 
 // Whether the collection stores none of the names.
@@ -468,8 +481,8 @@ TEST(ItemCircles, AreRefusedFromEverySource)
             std::vector<std::string> names;
             for (const auto &file : c.files)
                 names.push_back(file.first);
-            const std::string error = files->place_of(c.closing) +
-                                      ":1: Qor::DataFile::load_cycle (" + c.circle + ")";
+            const std::string error =
+                files->place_of(c.closing) + ":1: Qor::DataFile::load_cycle (" + c.circle + ")";
             for (int n = 0; n < 2; ++n) {
                 EXPECT_EQ(error_of<data_error>([&] { nodes.get<Node>(c.asked); }), error);
                 EXPECT_TRUE(stores_none(nodes, names));
@@ -521,11 +534,14 @@ TEST(ItemCircles, AreRefusedFromACreator)
 TEST(ItemCircles, AreNamedThroughOtherCollections)
 {
     Nodes a, b;
-    a.make = [&](Nodes &, const std::string &name) { return new Node{&b.get<Node>("b" + name)}; };
-    b.make = [&](Nodes &, const std::string &) { return new Node{&a.get<Node>("a0")}; };
+    a.make = [&](Nodes &, const std::string &name) {
+        return new Node{&b.get<Node>("b" + name)};
+    };
+    b.make = [&](Nodes &, const std::string &) {
+        return new Node{&a.get<Node>("a0")};
+    };
     for (int n = 0; n < 2; ++n) {
-        EXPECT_EQ(error_of<load_cycle>([&] { a.get<Node>("a0"); }),
-                  "\"a0\" -> \"ba0\" -> \"a0\"");
+        EXPECT_EQ(error_of<load_cycle>([&] { a.get<Node>("a0"); }), "\"a0\" -> \"ba0\" -> \"a0\"");
         EXPECT_TRUE(stores_none(a, {"a0"}));
         EXPECT_TRUE(stores_none(b, {"ba0"}));
     }
@@ -534,9 +550,10 @@ TEST(ItemCircles, AreNamedThroughOtherCollections)
 // Items of a pack's collection file load as the file reaches their statements: one named
 // before its own is not there yet, which the error says, naming the file, whichever item was
 // asked for, also where a request for another item closes the loop through it; no circle is in
-// such data. A circle closed within the file stays a circle. The file loads its later items
-// within the request for an earlier one: a circle through them goes through the file, and says
-// so. Items that name only those before them load, whichever is asked for.
+// such data. A circle closed within the file stays a circle. Items that name only those before
+// them load, whichever is asked for, also through other files: the items after the one asked
+// for load once the requests under way have ended, whose items they may name, and are all
+// there when the first request returns.
 TEST(ItemCircles, APacksCollectionFilesNameOnlyCirclesInTheirData)
 {
     struct Case {
@@ -579,10 +596,13 @@ TEST(ItemCircles, APacksCollectionFilesNameOnlyCirclesInTheirData)
         {"naming one before it through another file",
          {{"x.coll", "node \"p\" { };\nnode \"q\" { next \"s.node\"; };", declared},
           {"s.node", "next \"p\";"}},
-         {{"q", ""},
-          {"p", ""},
-          {"s.node", "x.qdp/x.coll:2: Qor::DataFile::load_cycle (\"s.node\" -> \"p\" -> "
-                     "x.qdp/x.coll -> \"q\" -> \"s.node\")"}}},
+         {{"q", ""}, {"p", ""}, {"s.node", ""}}},
+        {"naming through another collection file one that names it back",
+         {{"x.coll", "node \"p\" { };\nnode \"q\" { next \"t\"; };", declared},
+          {"y.coll", "node \"t\" { };\nnode \"u\" { next \"q\"; };",
+           "object \"t\" \"node\"; object \"u\" \"node\";"},
+          {"s.node", "next \"p\";"}},
+         {{"s.node", ""}, {"p", ""}, {"q", ""}, {"t", ""}, {"u", ""}}},
     };
     for (const Case &c : cases) {
         const std::string pack = make_pack(c.files);
@@ -597,7 +617,10 @@ TEST(ItemCircles, APacksCollectionFilesNameOnlyCirclesInTheirData)
             Nodes nodes;
             nodes.add_source(source);
             if (error.empty()) {
-                EXPECT_EQ(length_of(nodes.get<Node>(asked)), asked == "q" ? 3u : 1u);
+                EXPECT_EQ(error_of([&] { nodes.get<Node>(asked); }), "");
+                // No item of a collection file left in the pack.
+                for (const char *item : {"p", "q", "t", "u"})
+                    EXPECT_NE(nodes.get_status(item, *nodes.get_type<Node>("")), 2) << item;
                 continue;
             }
             for (int n = 0; n < 2; ++n) {
@@ -608,22 +631,109 @@ TEST(ItemCircles, APacksCollectionFilesNameOnlyCirclesInTheirData)
     }
 }
 
+// A pack of x.coll (p, q naming s.node, r), in the text or the binary form, and s.node naming
+// p: asked for s.node, x.coll loads up to p, and its rest waits for the requests under way to
+// end.
+std::string waiting_rest_pack(bool binary = false)
+{
+    TestWriter w;
+    w.define(1, "node", "s").define(2, "next", "s");
+    w.integer(1).string("p").integer(0);
+    w.integer(1).string("q").integer(1).integer(2).string("s.node").integer(0);
+    w.integer(1).string("r").integer(0);
+    const std::string x_coll =
+        binary ? w.bytes : "node \"p\" { };\nnode \"q\" { next \"s.node\"; };\nnode \"r\" { };";
+    return make_pack(
+        {{"x.coll", x_coll, "object \"p\" \"node\"; object \"q\" \"node\"; object \"r\" \"node\";"},
+         {"s.node", "next \"p\";"}});
+}
+
+// A later item asked for while the file's rest waits goes on with the same file to its
+// statement: neither loaded again from the start, whose items are held, nor named before the
+// file has loaded it.
+TEST(PackCollectionFiles, ALaterItemAskedWhileTheRestWaitsGoesOnWithTheFile)
+{
+    const std::string pack = waiting_rest_pack();
+    IO::Memory io(pack.data(), pack.size());
+    PackSource source;
+    source.add_pack_io(io, "x.qdp");
+    Nodes nodes;
+    nodes.add_source(source);
+    nodes.make = [](Nodes &coll, const std::string &name) -> Node * {
+        if (name != "made")
+            return nullptr;
+        coll.get<Node>("s.node");
+        return new Node{&coll.get<Node>("r")};
+    };
+    EXPECT_EQ(error_of([&] { nodes.get<Node>("made"); }), "");
+    EXPECT_EQ(nodes.get<Node>("made").next, &nodes.get<Node>("r"));
+    EXPECT_EQ(length_of(nodes.get<Node>("q")), 3u);
+}
+
+// A request that fails within another, which goes on, takes back the statements of collection
+// files that it loaded: a file that an earlier request started reads them again, in either
+// form, so that the file loads whole; one that only it started loads none.
+TEST(PackCollectionFiles, ARequestThatFailsWithinAnotherTakesBackTheStatementsItLoaded)
+{
+    const auto make = [](Nodes &coll, const std::string &name) -> Node * {
+        if (name == "bad") {
+            coll.get<Node>("q");
+            throw std::runtime_error("no room");
+        }
+        if (!name.ends_with("made"))
+            return nullptr;
+        if (name == "started.made")
+            coll.get<Node>("s.node");
+        EXPECT_EQ(error_of([&] { coll.get<Node>("bad"); }), "no room");
+        return new Node;
+    };
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        const std::string pack = waiting_rest_pack(binary);
+        IO::Memory io(pack.data(), pack.size());
+        PackSource source;
+        source.add_pack_io(io, "x.qdp");
+        Nodes nodes;
+        nodes.add_source(source);
+        nodes.make = make;
+        nodes.get<Node>("started.made");
+        EXPECT_TRUE(stores_none(nodes, {"bad"}));
+        for (const char *item : {"p", "q", "r", "s.node"})
+            EXPECT_EQ(nodes.get_status(item, *nodes.get_type<Node>("")), 1) << item;
+        EXPECT_EQ(length_of(nodes.get<Node>("q")), 3u);
+    }
+    {
+        SCOPED_TRACE("started by the failed request");
+        const std::string pack = waiting_rest_pack();
+        IO::Memory io(pack.data(), pack.size());
+        PackSource source;
+        source.add_pack_io(io, "x.qdp");
+        Nodes nodes;
+        nodes.add_source(source);
+        nodes.make = make;
+        nodes.get<Node>("made");
+        EXPECT_TRUE(stores_none(nodes, {"bad", "p", "q", "r", "s.node"}));
+        EXPECT_EQ(length_of(nodes.get<Node>("q")), 3u);
+    }
+}
+
 // Each item of a chain loads within the load of the one before it, a level deeper each: a chain
 // longer than the limit is refused where it meets the limit, naming the item beyond it, before
 // the stack runs out. A refusal leaves no level behind: a chain of exactly the limit loads next.
 TEST(ItemChains, AreRefusedPastTheLimitFromEverySource)
 {
     const std::size_t limit = Collection::max_load_depth;
-    const auto name = [](std::size_t n) { return "n" + std::to_string(n) + ".node"; };
+    const auto name = [](std::size_t n) {
+        return "n" + std::to_string(n) + ".node";
+    };
     Files chain;
     std::vector<std::string> names;
     for (std::size_t n = 0; n <= limit; ++n) {
         chain[name(n)] = n < limit ? "next \"" + name(n + 1) + "\";" : "";
         names.push_back(name(n));
     }
-    const std::string beyond =
-        "Qor::DataFile::load_too_deep (\"" + name(limit) + "\" beyond " + std::to_string(limit) +
-        " nested loads)";
+    const std::string beyond = "Qor::DataFile::load_too_deep (\"" + name(limit) + "\" beyond " +
+                               std::to_string(limit) + " nested loads)";
     for (const auto &[kind, make_files] : node_sources) {
         SCOPED_TRACE(kind);
         const std::unique_ptr<NodeFiles> files = make_files();
@@ -645,7 +755,9 @@ TEST(ItemChains, AreRefusedPastTheLimitFromEverySource)
 TEST(ItemChains, AreRefusedPastTheLimitFromCreators)
 {
     const std::size_t limit = Collection::max_load_depth;
-    const auto name = [](std::size_t n) { return "made" + std::to_string(n); };
+    const auto name = [](std::size_t n) {
+        return "made" + std::to_string(n);
+    };
     for (std::size_t count : {1, 2}) {
         SCOPED_TRACE(std::to_string(count) + " collections");
         std::size_t last = limit;
@@ -671,7 +783,9 @@ TEST(ItemChains, AreRefusedPastTheLimitFromCreators)
 TEST(ItemChains, AreRefusedPastTheLimitThroughFallbacks)
 {
     const std::size_t limit = Collection::max_load_depth;
-    const auto name = [](std::size_t n) { return "n" + std::to_string(n) + ".node"; };
+    const auto name = [](std::size_t n) {
+        return "n" + std::to_string(n) + ".node";
+    };
     const std::size_t count = 3;
     std::vector<BuiltinNodeFiles> files(count);
     std::vector<Nodes> nodes(count);
@@ -738,7 +852,9 @@ TEST(ItemCircles, AFailedRequestTakesBackWhatOtherCollectionsStored)
             b.get<Node>("b1");
         if (name == "gone") {
             Nodes passing;
-            passing.make = [](Nodes &, const std::string &) { return new Node; };
+            passing.make = [](Nodes &, const std::string &) {
+                return new Node;
+            };
             passing.get<Node>("p");
         }
         if (name == "a2")

@@ -6,20 +6,17 @@ namespace Qor::DataFile {
 
 namespace {
 
-std::string describe(const std::vector<load_cycle::Link> &circle)
+std::string describe(const std::vector<std::string> &circle)
 {
     std::string text;
-    for (const load_cycle::Link &link : circle) {
-        text += (text.empty() ? "\"" : " -> \"") + c_escape(link.name, true) + "\"";
-        if (!link.file.empty())
-            text += " -> " + link.file;
-    }
+    for (const std::string &name : circle)
+        text += (text.empty() ? "\"" : " -> \"") + c_escape(name, true) + "\"";
     return text;
 }
 
 } // namespace
 
-load_cycle::load_cycle(const std::vector<Link> &circle)
+load_cycle::load_cycle(const std::vector<std::string> &circle)
     : std::runtime_error(describe(circle))
 {}
 

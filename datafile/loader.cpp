@@ -129,19 +129,28 @@ const LoaderAction *Loader::find_action(const StatementInfo &info) const
 
 void Loader::load(Parser &parser)
 {
+    while (load_next(parser)) {
+    }
+}
+
+bool Loader::load_next(Parser &parser)
+{
     while (parser) {
         if (load_direct_top(parser))
-            continue;
+            return true;
         if (!parser)
             break;
         Statement st = parser.parse(true);
         // The end of the statements, also when the stream cannot tell that it has ended.
         if (!st.valid)
             break;
-        if (!st.control)
+        if (!st.control) {
             load_statement(st);
+            return true;
+        }
     }
     finish_at(parser.get_current_source(), parser.get_line());
+    return false;
 }
 
 void Loader::load(const Statement &st)
@@ -196,9 +205,12 @@ bool Loader::load_direct_top(Parser &parser)
 {
     // Errors name the file and the input's line counter, as those of Parser::parse do.
     try {
-        if (!parser.peek(0))
+        const StatementInfo *info = parser.peek(0);
+        if (!info)
             return false;
-        load_direct(parser, 0);
+        Override<Parser *> current_parser(current_parser_, &parser);
+        Override<std::uint32_t> current_level(current_level_, 0);
+        load_direct_statement(parser, 0, *info);
         return true;
     } catch (const data_error &) {
         throw;
@@ -217,14 +229,19 @@ void Loader::load_direct(Parser &parser, unsigned level)
         const StatementInfo *info = parser.peek(level);
         if (!info)
             break;
-        const LoaderAction *action = find_action(*info);
-        if (action) {
-            Override<bool> direct(direct_mode_, true);
-            if (!parser.parse_and_load(level, *this, *action))
-                throw std::logic_error("direct load failed");
-        } else {
-            load_statement(parser.parse());
-        }
+        load_direct_statement(parser, level, *info);
+    }
+}
+
+void Loader::load_direct_statement(Parser &parser, unsigned level, const StatementInfo &info)
+{
+    const LoaderAction *action = find_action(info);
+    if (action) {
+        Override<bool> direct(direct_mode_, true);
+        if (!parser.parse_and_load(level, *this, *action))
+            throw std::logic_error("direct load failed");
+    } else {
+        load_statement(parser.parse());
     }
 }
 

@@ -67,6 +67,9 @@ public:
 
     // Loads every statement of the parser, then finishes.
     void load(Parser &parser);
+    // Loads the parser's next statement, with its block; at the end of the statements it
+    // finishes instead and returns false.
+    bool load_next(Parser &parser);
     // Loads the sub-statements of st, then finishes.
     void load(const Statement &st);
 
@@ -116,7 +119,8 @@ private:
     // Finishes the object that ends at the position given.
     void finish_at(const std::string &source, unsigned line);
     void load_direct(Parser &parser, unsigned level);
-    // Loads the statements that the parser can hand over directly (binary form), if any; the
+    void load_direct_statement(Parser &parser, unsigned level, const StatementInfo &info);
+    // Loads the next statement if the parser can hand it over directly (binary form); the
     // errors name the file.
     bool load_direct_top(Parser &parser);
 

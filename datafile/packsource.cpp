@@ -14,7 +14,6 @@
 
 #include <optional>
 #include <set>
-#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -79,7 +78,7 @@ bool lies_within(const PackSource::File &file, IO::SeekOffset pack_size)
 class LoadingMark {
 public:
     LoadingMark(std::set<const PackSource::File *> &loading,
-                std::span<const PackSource::File *const> files)
+                const std::vector<const PackSource::File *> &files)
         : loading_(loading)
         , files_(files)
     {
@@ -103,7 +102,7 @@ private:
     }
 
     std::set<const PackSource::File *> &loading_;
-    std::span<const PackSource::File *const> files_;
+    const std::vector<const PackSource::File *> &files_;
 };
 
 IO::SeekOffset size_of(IO::Seekable &io)
@@ -323,33 +322,23 @@ void PackSource::load(Collection &coll, const CollectionItemTypeBase &type,
         parse_file(file, [&](Parser &parser) { type.load_item(coll, parser, name); });
         return;
     }
-    // Not stored nor loading while its file loads: the file has not reached its statement.
-    // Loading the file again within itself would never end.
+    // Not stored while all collection files load: the file has not reached its statement.
     const std::string place = file.get_place();
     if (loading_.count(&file))
         throw forward_reference(name, place);
-    const Collection::DeclaringFile declaring(coll, name, place);
-    const File *const files[] = {&file};
-    load_whole(files, coll);
+    coll.load_file(name, &file, place, [&file] { return file.open(); });
 }
 
-void PackSource::load_whole(std::span<const File *const> files, Collection &coll) const
+void PackSource::load_whole(const std::vector<const File *> &files, Collection &coll) const
 {
     // Loaded again, a file that failed part way would meet its own items as taken names.
     const Collection::Rollback rollback;
-    const LoadingMark mark(loading_, files);
-    for (const File *file : files)
-        load_collection_file(*file, coll);
-}
-
-void PackSource::load_collection_file(const File &file, Collection &coll)
-{
-    // Its parser and loader off the stack, which a chain of collection files, each loading
-    // within the one before, takes a level of per file.
-    const std::unique_ptr<IO::Seekable> stream = file.open();
-    const auto parser = std::make_unique<Parser>(*stream, file.get_place());
-    const auto loader = std::make_unique<Collection::Loader>(coll);
-    loader->load(*parser);
+    {
+        const LoadingMark mark(loading_, files);
+        for (const File *file : files)
+            parse_file(*file, [&](Parser &parser) { Collection::Loader(coll).load(parser); });
+    }
+    rollback.load_rests();
 }
 
 void PackSource::load_collection_files(Collection &coll, const ItemsCheck &check) const

@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -36,7 +35,7 @@ namespace Qor::DataFile {
 //
 // Files open by their file names; items load by the names of their objects. A file without
 // object statements is one item named like the file; a file with them is a collection file,
-// which loads all its items at once.
+// all of whose items a request for one of them loads (see Collection::load_file).
 class PackSource : public CollectionSource {
 public:
     struct File;
@@ -158,8 +157,7 @@ private:
     void register_files(const Pack &pack, const Regex *filter);
     // Loads the collection files in order; until they are loaded, none of their items is
     // loaded on demand.
-    void load_whole(std::span<const File *const> files, Collection &coll) const;
-    static void load_collection_file(const File &file, Collection &coll);
+    void load_whole(const std::vector<const File *> &files, Collection &coll) const;
     // data_error unless the file defines exactly the items that the index declares for it.
     static void check_declared(const File &file, const std::vector<DefinedItem> &defined);
     // Runs load with a parser over the file whose statements read as the file's place.
