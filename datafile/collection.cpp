@@ -17,11 +17,13 @@
 
 namespace Qor::DataFile {
 
-// A collection file that loads a statement at a time. It counts when each statement whose item
-// stays began, so that a Rollback that takes back the later ones sets it back to read them again.
+// A collection file that loads a statement at a time, in runs: one for each request that goes
+// on with it, and one for its rest. Nothing else begins between two statements of a run, so that
+// a Rollback either encloses a run or lies within one of its statements: one that fails takes
+// back the runs that began after it, whose statements the file then reads again.
 class Collection::FileLoad : private NonCopyable {
 public:
-    FileLoad(Collection &c, const void *key, const std::string &place, const Opener &open)
+    FileLoad(Collection &c, const void *key, const std::string &place, Opener open)
         : coll_(c)
         , key_(key)
         , place_(place)
@@ -33,61 +35,79 @@ public:
     bool running() const { return running_; }
     bool ended() const { return ended_; }
     // Neither loading nor holding a statement loaded: as if never started.
-    bool unstarted() const { return !running_ && loaded_.empty(); }
+    bool unstarted() const { return !running_ && loaded_ == 0; }
 
-    void load_until(const std::string &name)
+    void load_until(const DeclaringFile &declaring)
     {
-        while (!ended_ && !coll_.has(name))
+        begin_run();
+        while (!ended_ && !declaring.reached())
             step();
     }
     void load_rest()
     {
+        begin_run();
         while (!ended_)
             step();
     }
 
-    // Forgets the statements that began after the statement count given, whose items a failed
-    // load took back.
-    void take_back(std::uint64_t first_statement)
+    // Forgets the runs that began after the count of runs given, whose items a failed load took
+    // back.
+    void take_back(std::uint64_t first_run)
     {
         // A statement under way encloses the load that failed.
-        if (running_ || loaded_.empty() || loaded_.back() <= first_statement)
+        if (running_)
             return;
-        while (!loaded_.empty() && loaded_.back() > first_statement)
-            loaded_.pop_back();
+        const auto later = std::find_if(runs_.begin(), runs_.end(),
+                                        [&](const Run &run) { return run.began > first_run; });
+        if (later == runs_.end())
+            return;
+        const std::size_t kept = later->loaded;
+        runs_.erase(later, runs_.end());
+        if (kept == loaded_)
+            return;
+        loaded_ = kept;
         close();
         ended_ = false;
     }
 
 private:
+    struct Run {
+        // Of the runs on this thread, and the statements loaded before it.
+        std::uint64_t began;
+        std::size_t loaded;
+    };
+
+    void begin_run() { runs_.push_back(Run{++file_runs_, loaded_}); }
+
     void step()
     {
         if (!parser_)
             open();
-        loaded_.push_back(++statements_);
         running_ = true;
         try {
             const bool loaded = loader_->load_next(*parser_);
             running_ = false;
-            if (!loaded) {
-                loaded_.pop_back();
+            if (loaded) {
+                ++loaded_;
+            } else {
                 ended_ = true;
                 close();
             }
         } catch (...) {
             running_ = false;
-            loaded_.pop_back();
-            // Read again up to its last statement that stays, its reader stopped part way.
+            // Stopped part way through a statement, it reads again up to those that stay.
             close();
             throw;
         }
     }
 
-    void open()
+    // Out of line: the statements it skips would take their room on the stack of every
+    // request for an item of a collection file, which nest a level per file.
+    [[gnu::noinline]] void open()
     {
-        std::unique_ptr<IO::Seekable> stream = open_();
+        std::unique_ptr<IO::Seekable> stream = open_(key_);
         auto parser = std::make_unique<Parser>(*stream, place_);
-        for (std::size_t n = 0; n < loaded_.size(); ++n)
+        for (std::size_t n = 0; n < loaded_; ++n)
             parser->parse();
         loader_ = std::make_unique<Loader>(coll_);
         stream_ = std::move(stream);
@@ -110,8 +130,9 @@ private:
     std::unique_ptr<IO::Seekable> stream_;
     std::unique_ptr<Parser> parser_;
     std::unique_ptr<Loader> loader_;
-    // The statement count when each statement whose item stays began, in the file's order.
-    std::vector<std::uint64_t> loaded_;
+    // The statements whose items stay, and the runs that loaded them.
+    std::size_t loaded_ = 0;
+    std::vector<Run> runs_;
     bool running_ = false;
     bool ended_ = false;
 };
@@ -120,7 +141,7 @@ thread_local Collection::Mark *Collection::marks_ = nullptr;
 thread_local unsigned Collection::rollbacks_ = 0;
 thread_local std::deque<Collection::Stored> Collection::stored_;
 thread_local std::vector<std::unique_ptr<Collection::FileLoad>> Collection::file_loads_;
-thread_local std::uint64_t Collection::statements_ = 0;
+thread_local std::uint64_t Collection::file_runs_ = 0;
 
 Collection::OnTop::OnTop(Mark &mark)
 {
@@ -142,7 +163,7 @@ Collection::Loader::Loader(Collection &c)
 
 Collection::Rollback::Rollback()
     : first_(stored_.size())
-    , first_statement_(statements_)
+    , first_run_(file_runs_)
     , exceptions_(std::uncaught_exceptions())
 {
     ++rollbacks_;
@@ -158,9 +179,10 @@ Collection::Rollback::~Rollback()
             stored_.pop_back();
             stored.coll->items_.erase(stored.item);
         }
-        // The statements that stored them go too; a file of none is as if never started.
+        // The runs of collection files that stored them go too; a file of none is as if never
+        // started.
         for (const auto &file : file_loads_)
-            file->take_back(first_statement_);
+            file->take_back(first_run_);
         std::erase_if(file_loads_, [](const auto &file) { return file->unstarted(); });
     }
     // What an enclosing scope has to undo stays noted.
@@ -286,28 +308,19 @@ void Collection::make_or_load(const std::string &name, const CollectionItemTypeB
     {
         Mark mark{this, &name, hash};
         const OnTop on_top(mark);
-        obtain(name, type, sources);
+        if (type.can_create())
+            type.create_item(*this, name);
+        for (CollectionSource *source : sources) {
+            if (has(name))
+                break;
+            source->load(*this, type, name);
+        }
     }
     rollback.load_rests();
 }
 
-void Collection::obtain(const std::string &name, const CollectionItemTypeBase &type,
-                        std::span<CollectionSource *const> sources)
-{
-    if (type.can_create()) {
-        type.create_item(*this, name);
-        if (has(name))
-            return;
-    }
-    for (CollectionSource *source : sources) {
-        source->load(*this, type, name);
-        if (has(name))
-            return;
-    }
-}
-
 void Collection::load_file(const std::string &name, const void *key, const std::string &place,
-                           const Opener &open)
+                           Opener open)
 {
     // Outside a request too, its rest loads before this returns, and a failure takes it back.
     const Rollback rollback;
@@ -317,13 +330,12 @@ void Collection::load_file(const std::string &name, const void *key, const std::
         throw forward_reference(name, place);
     {
         const DeclaringFile declaring(*this, name, place);
-        file.load_until(name);
+        file.load_until(declaring);
     }
     rollback.load_rests();
 }
 
-Collection::FileLoad &Collection::file_load(const void *key, const std::string &place,
-                                            const Opener &open)
+Collection::FileLoad &Collection::file_load(const void *key, const std::string &place, Opener open)
 {
     for (const auto &file : file_loads_)
         if (file->is(this, key))

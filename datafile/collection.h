@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -101,7 +100,7 @@ public:
 
     private:
         std::size_t first_;
-        std::uint64_t first_statement_;
+        std::uint64_t first_run_;
         int exceptions_;
     };
 
@@ -111,8 +110,8 @@ public:
         std::string place;
     };
 
-    // Opens a file of a source anew.
-    using Opener = std::function<std::unique_ptr<IO::Seekable>()>;
+    // Opens anew the file of a source that the key tells.
+    using Opener = std::unique_ptr<IO::Seekable> (*)(const void *key);
 
     Collection();
     virtual ~Collection();
@@ -189,8 +188,7 @@ public:
     // the data. Asked meanwhile for a later item, the file goes on to its statement; asked, while
     // one of its statements loads, for an item that it has not reached, it is a
     // forward_reference naming the file.
-    void load_file(const std::string &name, const void *key, const std::string &place,
-                   const Opener &open);
+    void load_file(const std::string &name, const void *key, const std::string &place, Opener open);
 
     // Makes or loads every item of the type that a source lists; a failure takes back all
     // that it stored.
@@ -237,7 +235,7 @@ private:
     // Stores the item, noted for the Rollbacks that live; on failure it stores nothing.
     void store(const std::string &name, Variant item);
     // The load of the file that this collection started on this thread, or a new one.
-    FileLoad &file_load(const void *key, const std::string &place, const Opener &open);
+    FileLoad &file_load(const void *key, const std::string &place, Opener open);
     // key_error with the name when a source has a file of that name.
     void check_definable(const std::string &name) const;
     // For a name that no one has: key_error with the name and the sources' places.
@@ -246,8 +244,6 @@ private:
     // has it; marked as loading meanwhile, and undone when it fails.
     void make_or_load(const std::string &name, const CollectionItemTypeBase &type,
                       std::span<CollectionSource *const> sources);
-    void obtain(const std::string &name, const CollectionItemTypeBase &type,
-                std::span<CollectionSource *const> sources);
     static std::size_t hash_of(const std::string &name);
     // The mark of this collection's item of that name (of that hash) on this thread, or null.
     Mark *find_mark(const std::string &name, std::size_t hash) const;
@@ -272,6 +268,10 @@ private:
     public:
         DeclaringFile(const Collection &c, const std::string &name, const std::string &place);
         ~DeclaringFile();
+
+        // Whether the file has loaded the item's statement; never outside a request, which
+        // waits for the whole file.
+        bool reached() const { return mark_ && mark_->reached; }
 
     private:
         Mark *mark_;
@@ -301,10 +301,10 @@ private:
     static thread_local unsigned rollbacks_;
     static thread_local std::deque<Stored> stored_;
     // The collection files that requests started while Rollbacks live on this thread, in the
-    // order started, and how many statements they began, which tells a Rollback the statements
-    // it takes back.
+    // order started, and the runs of their statements begun so far, which tell a Rollback the
+    // runs that it takes back.
     static thread_local std::vector<std::unique_ptr<FileLoad>> file_loads_;
-    static thread_local std::uint64_t statements_;
+    static thread_local std::uint64_t file_runs_;
 };
 
 template <typename T>

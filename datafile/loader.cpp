@@ -129,15 +129,22 @@ const LoaderAction *Loader::find_action(const StatementInfo &info) const
 
 void Loader::load(Parser &parser)
 {
-    while (load_next(parser)) {
-    }
+    load_statements(parser, false);
 }
 
 bool Loader::load_next(Parser &parser)
 {
+    return load_statements(parser, true);
+}
+
+bool Loader::load_statements(Parser &parser, bool just_one)
+{
     while (parser) {
-        if (load_direct_top(parser))
-            return true;
+        if (load_direct_top(parser, just_one)) {
+            if (just_one)
+                return true;
+            continue;
+        }
         if (!parser)
             break;
         Statement st = parser.parse(true);
@@ -146,7 +153,8 @@ bool Loader::load_next(Parser &parser)
             break;
         if (!st.control) {
             load_statement(st);
-            return true;
+            if (just_one)
+                return true;
         }
     }
     finish_at(parser.get_current_source(), parser.get_line());
@@ -201,16 +209,16 @@ void Loader::load_statement(const Statement &st)
     }
 }
 
-bool Loader::load_direct_top(Parser &parser)
+bool Loader::load_direct_top(Parser &parser, bool just_one)
 {
     // Errors name the file and the input's line counter, as those of Parser::parse do.
     try {
-        const StatementInfo *info = parser.peek(0);
-        if (!info)
+        if (!parser.peek(0))
             return false;
-        Override<Parser *> current_parser(current_parser_, &parser);
-        Override<std::uint32_t> current_level(current_level_, 0);
-        load_direct_statement(parser, 0, *info);
+        if (just_one)
+            load_direct<true>(parser, 0);
+        else
+            load_direct(parser, 0);
         return true;
     } catch (const data_error &) {
         throw;
@@ -221,6 +229,7 @@ bool Loader::load_direct_top(Parser &parser)
     }
 }
 
+template <bool JustOne>
 void Loader::load_direct(Parser &parser, unsigned level)
 {
     Override<Parser *> current_parser(current_parser_, &parser);
@@ -229,19 +238,16 @@ void Loader::load_direct(Parser &parser, unsigned level)
         const StatementInfo *info = parser.peek(level);
         if (!info)
             break;
-        load_direct_statement(parser, level, *info);
-    }
-}
-
-void Loader::load_direct_statement(Parser &parser, unsigned level, const StatementInfo &info)
-{
-    const LoaderAction *action = find_action(info);
-    if (action) {
-        Override<bool> direct(direct_mode_, true);
-        if (!parser.parse_and_load(level, *this, *action))
-            throw std::logic_error("direct load failed");
-    } else {
-        load_statement(parser.parse());
+        const LoaderAction *action = find_action(*info);
+        if (action) {
+            Override<bool> direct(direct_mode_, true);
+            if (!parser.parse_and_load(level, *this, *action))
+                throw std::logic_error("direct load failed");
+        } else {
+            load_statement(parser.parse());
+        }
+        if constexpr (JustOne)
+            break;
     }
 }
 

@@ -118,11 +118,14 @@ private:
     void load_statement(const Statement &st);
     // Finishes the object that ends at the position given.
     void finish_at(const std::string &source, unsigned line);
+    // Loads the statements of a level that the parser hands over directly, or just the first.
+    template <bool JustOne = false>
     void load_direct(Parser &parser, unsigned level);
-    void load_direct_statement(Parser &parser, unsigned level, const StatementInfo &info);
-    // Loads the next statement if the parser can hand it over directly (binary form); the
-    // errors name the file.
-    bool load_direct_top(Parser &parser);
+    // Loads the statements that the parser can hand over directly (binary form), if any, or
+    // just the first of them; the errors name the file.
+    bool load_direct_top(Parser &parser, bool just_one);
+    // Loads every statement, or just the next: false at their end, having finished.
+    bool load_statements(Parser &parser, bool just_one);
 
     // How well an action's signature takes a statement's arguments: 4 exactly, 3 a list of the
     // same letter, 2 exactly but integers for floats, 1 a list of floats given integers, 0 not.

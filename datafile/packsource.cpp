@@ -326,7 +326,8 @@ void PackSource::load(Collection &coll, const CollectionItemTypeBase &type,
     const std::string place = file.get_place();
     if (loading_.count(&file))
         throw forward_reference(name, place);
-    coll.load_file(name, &file, place, [&file] { return file.open(); });
+    coll.load_file(name, &file, place,
+                   [](const void *key) { return static_cast<const File *>(key)->open(); });
 }
 
 void PackSource::load_whole(const std::vector<const File *> &files, Collection &coll) const
