@@ -717,6 +717,27 @@ TEST(PackCollectionFiles, ARequestThatFailsWithinAnotherTakesBackTheStatementsIt
     }
 }
 
+// A collection made and ended within a request, its file's rest waiting, leaves no rest to
+// load: it has none to load into.
+TEST(PackCollectionFiles, ACollectionEndedWithinARequestLeavesNoRest)
+{
+    const std::string pack = waiting_rest_pack();
+    IO::Memory io(pack.data(), pack.size());
+    PackSource source;
+    source.add_pack_io(io, "x.qdp");
+    Nodes nodes;
+    nodes.make = [&](Nodes &, const std::string &name) -> Node * {
+        if (name != "made")
+            return nullptr;
+        Nodes passing;
+        passing.add_source(source);
+        passing.get<Node>("s.node");
+        return new Node;
+    };
+    EXPECT_EQ(error_of([&] { nodes.get<Node>("made"); }), "");
+    EXPECT_TRUE(stores_none(nodes, {"p", "q", "r", "s.node"}));
+}
+
 // Each item of a chain loads within the load of the one before it, a level deeper each: a chain
 // longer than the limit is refused where it meets the limit, naming the item beyond it, before
 // the stack runs out. A refusal leaves no level behind: a chain of exactly the limit loads next.
