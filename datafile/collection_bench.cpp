@@ -234,6 +234,21 @@ void chain_load_pack(benchmark::State &state)
     chain_load(state, [&](Links &coll) { coll.add_source(source); });
 }
 
+// Each link the one item of a collection file of its own, which loads whole within the load of
+// the link before.
+void chain_load_collection_files(benchmark::State &state)
+{
+    PackWriter writer;
+    for (unsigned n = 0; n < links; ++n)
+        writer.add_file("c" + std::to_string(n) + ".coll",
+                        "link \"" + link_name(n) + "\" { " + link_text(n) + " };",
+                        "object \"" + link_name(n) + "\" \"link\";");
+    Qor::IO::TestDir dir;
+    PackSource source;
+    source.add_pack_file(dir.create("links.qdp", writer.write()));
+    chain_load(state, [&](Links &coll) { coll.add_source(source); });
+}
+
 void chain_load_creator(benchmark::State &state)
 {
     chain_load(state, [](Links &coll) { coll.made = true; });
@@ -248,4 +263,5 @@ BENCHMARK(single_items_load)->Unit(benchmark::kMillisecond);
 BENCHMARK(chain_load_builtin)->Unit(benchmark::kMicrosecond);
 BENCHMARK(chain_load_directory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(chain_load_pack)->Unit(benchmark::kMicrosecond);
+BENCHMARK(chain_load_collection_files)->Unit(benchmark::kMicrosecond);
 BENCHMARK(chain_load_creator)->Unit(benchmark::kMicrosecond);

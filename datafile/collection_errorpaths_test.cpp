@@ -14,6 +14,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -68,8 +69,9 @@ struct Files {
     const std::string binary = binary_size();
 };
 
-// A collection served by a source of each kind, a collection that falls back on it, loaders
-// of items outside a collection, and unused sources and a bare collection to set up.
+// A collection served by a source of each kind, a collection that falls back on it (with a
+// material of its own that names an image of the fallback), loaders of items outside a
+// collection, and unused sources and a bare collection to set up.
 struct World {
     explicit World(const Files &files)
         : pack_io(files.pack.data(), files.pack.size())
@@ -84,7 +86,10 @@ struct World {
         resources.add_source(builtin);
         resources.add_source(directory);
         resources.add_source(pack);
-        plain.add_type<Image>().keyword("image");
+        plain_builtin.add_object("pm.mat", "texture \"b.image\";\ncolor 3;");
+        plain.add_type<Image>().keyword("image").base<Texture>();
+        plain.add_type<Material>().keyword("material");
+        plain.add_source(plain_builtin);
         plain.set_fallback(&resources);
         IO::Memory memory(files.text.data(), files.text.size());
         Parser parser(memory, "m");
@@ -98,6 +103,7 @@ struct World {
     PackSource pack;
     DirectorySource unused_directory;
     PackSource unread_pack;
+    BuiltinSource plain_builtin;
     Resources resources;
     Collection plain;
     Collection bare;
@@ -205,6 +211,17 @@ const Case cases[] = {
         "an item through the fallback",
         [](World &w, const Files &) { w.plain.get<Image>("b.image"); },
         [](World &w) { return image_size(w.plain, "b.image") + " /" + stored(w.resources); },
+        [](World &w) { return stored(w.plain) + " /" + stored(w.resources); },
+    },
+    {
+        "an item naming one that the fallback loads",
+        [](World &w, const Files &) { w.plain.get<Material>("pm.mat"); },
+        [](World &w) {
+            const Texture *texture = w.plain.get<Material>("pm.mat").texture;
+            const bool b = texture == &w.resources.get<Image>("b.image");
+            return std::string(b ? "b.image" : "other") + stored(w.plain) + " /" +
+                   stored(w.resources);
+        },
         [](World &w) { return stored(w.plain) + " /" + stored(w.resources); },
     },
     {
@@ -364,6 +381,61 @@ TEST(CollectionErrorPaths, CollectionFilesLoadOnDemandAfterAFailedLoadOfAll)
             EXPECT_EQ(world->resources.get<Cube>("lamp").size, 8) << allocations;
             EXPECT_EQ(world->resources.get<Cube>("wall").size, 6) << allocations;
         });
+}
+
+// A pack's collection file whose rest waits for the requests under way, which ask for a later
+// item and take back, in a request that fails within them, a statement that the file loaded,
+// which the file then reads again: each allocation made to fail in turn leaves nothing stored,
+// and the request then loads what it loads in a fresh collection.
+TEST(CollectionErrorPaths, ACollectionFilesRestLeavesNothingOfAFailedRequest)
+{
+    const std::string pack =
+        make_pack({{"x.coll", "node \"p\" { };\nnode \"q\" { next \"s.node\"; };\nnode \"r\" { };",
+                    "object \"p\" \"node\"; object \"q\" \"node\"; object \"r\" \"node\";"},
+                   {"s.node", "next \"p\";"}});
+    struct Requests {
+        explicit Requests(const std::string &pack)
+            : io(pack.data(), pack.size())
+        {
+            source.add_pack_io(io, "x.qdp");
+            nodes.add_source(source);
+            nodes.make = [](Nodes &coll, const std::string &name) -> Node * {
+                if (name == "bad") {
+                    coll.get<Node>("q");
+                    throw std::runtime_error("no room");
+                }
+                if (name != "made")
+                    return nullptr;
+                coll.get<Node>("s.node");
+                try {
+                    coll.get<Node>("bad");
+                } catch (const std::runtime_error &) {
+                }
+                return new Node{&coll.get<Node>("r")};
+            };
+        }
+
+        IO::Memory io;
+        PackSource source;
+        Nodes nodes;
+    };
+    const auto call = [](std::unique_ptr<Requests> &requests) {
+        requests->nodes.get<Node>("made");
+    };
+    const std::string fresh = [&] {
+        auto requests = std::make_unique<Requests>(pack);
+        call(requests);
+        return stored(requests->nodes);
+    }();
+    EXPECT_EQ(fresh, " node:made node:p node:q node:r node:s.node");
+    const std::size_t failures = AllocationHooks::fail_each_in_turn(
+        [&] { return std::make_unique<Requests>(pack); }, call,
+        [&](std::unique_ptr<Requests> &requests, std::size_t allocations) {
+            EXPECT_EQ(stored(requests->nodes), "") << "failed after " << allocations;
+            call(requests);
+            EXPECT_EQ(stored(requests->nodes), fresh) << "after " << allocations;
+        });
+    EXPECT_GT(failures, 0u);
 }
 
 } // namespace

@@ -7,11 +7,13 @@
 #include "datafile/directorysource.h"
 #include "datafile/invalid_signature.h"
 #include "datafile/load.h"
+#include "datafile/load_cycle.h"
 #include "datafile/load_too_deep.h"
 #include "datafile/packsource.h"
 #include "datafile/parser.h"
 #include "datafile/testitems.h"
 #include "datafile/testpack.h"
+#include "datafile/testwriter.h"
 #include "io/file_not_found.h"
 #include "io/memory.h"
 #include "io/testdir.h"
@@ -324,31 +326,6 @@ TEST_F(CollectionTest, ListingAndGathering)
     EXPECT_EQ(std::count(first.loads.begin(), first.loads.end(), "gen.cub"), 0);
 }
 
-// Names another node of its collection.
-struct Node {
-    Node *next = nullptr;
-
-    class Loader : public CollectionObjectLoader<Node> {
-    public:
-        Loader(Node &n, Collection &c)
-            : CollectionObjectLoader<Node>(n, c)
-        {
-            add("next", &Node::next);
-        }
-    };
-};
-
-// Nodes loaded from its sources, or made by the creator that a test sets.
-class Nodes : public Collection {
-public:
-    Nodes() { add_type<Node>().keyword("node").suffix(".node").creator(&Nodes::create); }
-
-    std::function<Node *(Nodes &, const std::string &)> make;
-
-private:
-    Node *create(const std::string &name) { return make ? make(*this, name) : nullptr; }
-};
-
 using Files = std::map<std::string, std::string>;
 
 // Node files served by a source of one kind.
@@ -358,6 +335,8 @@ public:
     // Serves the files over those it served before.
     virtual void serve(const Files &files) = 0;
     virtual CollectionSource &source() = 0;
+    // Where the node of that name is read, as errors name it.
+    virtual std::string place_of(const std::string &name) { return source().get_file_place(name); }
 };
 
 class BuiltinNodeFiles : public NodeFiles {
@@ -398,9 +377,15 @@ public:
         std::vector<PackedFile> packed;
         for (const auto &[name, text] : files)
             packed.push_back({name, text});
-        pack_.add_pack_file(dir_.create(std::to_string(++packs_) + ".qdp", make_pack(packed)));
+        serve_pack(packed);
     }
     CollectionSource &source() override { return pack_; }
+
+protected:
+    void serve_pack(const std::vector<PackedFile> &packed)
+    {
+        pack_.add_pack_file(dir_.create(std::to_string(++packs_) + ".qdp", make_pack(packed)));
+    }
 
 private:
     IO::TestDir dir_;
@@ -408,21 +393,42 @@ private:
     int packs_ = 0;
 };
 
-const std::vector<std::pair<const char *, std::function<std::unique_ptr<NodeFiles>()>>>
-    node_sources = {
-        {"built-in", [] { return std::make_unique<BuiltinNodeFiles>(); }},
-        {"directory", [] { return std::make_unique<DirectoryNodeFiles>(); }},
-        {"pack", [] { return std::make_unique<PackNodeFiles>(); }},
+// Each node the one item of a collection file of its own, which loads whole on its request.
+class PackCollectionNodeFiles : public PackNodeFiles {
+public:
+    void serve(const Files &files) override
+    {
+        std::vector<PackedFile> packed;
+        for (const auto &[name, text] : files)
+            packed.push_back({name + ".coll", "node \"" + name + "\" { " + text + " };",
+                              "object \"" + name + "\" \"node\";"});
+        serve_pack(packed);
+    }
+    std::string place_of(const std::string &name) override
+    {
+        return source().get_file_place(name + ".coll");
+    }
 };
 
-// The number of nodes from node on.
-std::size_t length_of(const Node &node)
-{
-    std::size_t length = 0;
-    for (const Node *n = &node; n; n = n->next)
-        ++length;
-    return length;
-}
+const std::vector<std::pair<const char *, std::function<std::unique_ptr<NodeFiles>()>>>
+    node_sources = {
+        {"built-in",
+         [] {
+             return std::make_unique<BuiltinNodeFiles>();
+         }},
+        {"directory",
+         [] {
+             return std::make_unique<DirectoryNodeFiles>();
+         }},
+        {"pack",
+         [] {
+             return std::make_unique<PackNodeFiles>();
+         }},
+        {"pack's collection files",
+         [] {
+             return std::make_unique<PackCollectionNodeFiles>();
+         }},
+};
 
 // Whether the collection stores none of the names.
 bool stores_none(const Collection &coll, const std::vector<std::string> &names)
@@ -475,8 +481,8 @@ TEST(ItemCircles, AreRefusedFromEverySource)
             std::vector<std::string> names;
             for (const auto &file : c.files)
                 names.push_back(file.first);
-            const std::string error = files->source().get_file_place(c.closing) +
-                                      ":1: Qor::DataFile::load_cycle (" + c.circle + ")";
+            const std::string error =
+                files->place_of(c.closing) + ":1: Qor::DataFile::load_cycle (" + c.circle + ")";
             for (int n = 0; n < 2; ++n) {
                 EXPECT_EQ(error_of<data_error>([&] { nodes.get<Node>(c.asked); }), error);
                 EXPECT_TRUE(stores_none(nodes, names));
@@ -523,50 +529,213 @@ TEST(ItemCircles, AreRefusedFromACreator)
     EXPECT_EQ(nodes.get<Node>("made.b").next, &nodes.get<Node>("a.node"));
 }
 
+// A circle through the creators of two collections is one circle, named with the items of
+// both, and neither keeps anything of it.
+TEST(ItemCircles, AreNamedThroughOtherCollections)
+{
+    Nodes a, b;
+    a.make = [&](Nodes &, const std::string &name) {
+        return new Node{&b.get<Node>("b" + name)};
+    };
+    b.make = [&](Nodes &, const std::string &) {
+        return new Node{&a.get<Node>("a0")};
+    };
+    for (int n = 0; n < 2; ++n) {
+        EXPECT_EQ(error_of<load_cycle>([&] { a.get<Node>("a0"); }), "\"a0\" -> \"ba0\" -> \"a0\"");
+        EXPECT_TRUE(stores_none(a, {"a0"}));
+        EXPECT_TRUE(stores_none(b, {"ba0"}));
+    }
+}
+
 // Items of a pack's collection file load as the file reaches their statements: one named
 // before its own is not there yet, which the error says, naming the file, whichever item was
-// asked for; no circle is in such data. A circle closed within the file stays a circle.
-TEST(ItemCircles, AnItemNamedBeforeItsCollectionFileLoadsItIsNoCircle)
+// asked for, also where a request for another item closes the loop through it; no circle is in
+// such data. A circle closed within the file stays a circle. Items that name only those before
+// them load, whichever is asked for, also through other files: the items after the one asked
+// for load once the requests under way have ended, whose items they may name, and are all
+// there when the first request returns.
+TEST(ItemCircles, APacksCollectionFilesNameOnlyCirclesInTheirData)
 {
     struct Case {
         const char *what;
         std::vector<PackedFile> files;
-        std::string error;
+        // The item asked for, and its error, or empty where it loads.
+        std::vector<std::pair<std::string, std::string>> requests;
     };
     const std::string declared = "object \"p\" \"node\"; object \"q\" \"node\";";
     const std::string named_early = "Qor::DataFile::forward_reference (item \"q\" is named before "
                                     "x.qdp/x.coll, which declares it, has loaded it)";
+    const std::string s_node = "next \"q\";";
     const Case cases[] = {
         {"named by the item before it",
          {{"x.coll", "node \"p\" { next \"q\"; };\nnode \"q\" { };", declared}},
-         "x.qdp/x.coll:1: " + named_early},
+         {{"q", "x.qdp/x.coll:1: " + named_early}, {"p", "x.qdp/x.coll:1: " + named_early}}},
         {"named through another file",
          {{"x.coll", "node \"p\" { next \"s.node\"; };\nnode \"q\" { };", declared},
-          {"s.node", "next \"q\";"}},
-         "x.qdp/s.node:1: " + named_early},
+          {"s.node", s_node}},
+         {{"q", "x.qdp/s.node:1: " + named_early},
+          {"p", "x.qdp/s.node:1: " + named_early},
+          {"s.node", "x.qdp/x.coll:1: " + named_early}}},
+        {"named through another collection file",
+         {{"x.coll", "node \"p\" { next \"r\"; };\nnode \"q\" { };", declared},
+          {"y.coll", "node \"r\" { next \"q\"; };", "object \"r\" \"node\";"}},
+         {{"q", "x.qdp/y.coll:1: " + named_early},
+          {"p", "x.qdp/y.coll:1: " + named_early},
+          {"r", "x.qdp/x.coll:1: " + named_early}}},
         {"naming itself",
          {{"x.coll", "node \"p\" { };\nnode \"q\" { next \"q\"; };", declared}},
-         "x.qdp/x.coll:2: Qor::DataFile::load_cycle (\"q\" -> \"q\")"},
+         {{"q", "x.qdp/x.coll:2: Qor::DataFile::load_cycle (\"q\" -> \"q\")"},
+          {"p", "x.qdp/x.coll:2: Qor::DataFile::load_cycle (\"q\" -> \"q\")"}}},
         {"naming itself through another file",
          {{"x.coll", "node \"p\" { };\nnode \"q\" { next \"s.node\"; };", declared},
-          {"s.node", "next \"q\";"}},
-         "x.qdp/s.node:1: Qor::DataFile::load_cycle (\"q\" -> \"s.node\" -> \"q\")"},
+          {"s.node", s_node}},
+         {{"q", "x.qdp/s.node:1: Qor::DataFile::load_cycle (\"q\" -> \"s.node\" -> \"q\")"},
+          {"p", "x.qdp/s.node:1: Qor::DataFile::load_cycle (\"q\" -> \"s.node\" -> \"q\")"},
+          {"s.node",
+           "x.qdp/x.coll:2: Qor::DataFile::load_cycle (\"s.node\" -> \"q\" -> \"s.node\")"}}},
+        {"naming one before it through another file",
+         {{"x.coll", "node \"p\" { };\nnode \"q\" { next \"s.node\"; };", declared},
+          {"s.node", "next \"p\";"}},
+         {{"q", ""}, {"p", ""}, {"s.node", ""}}},
+        {"naming through another collection file one that names it back",
+         {{"x.coll", "node \"p\" { };\nnode \"q\" { next \"t\"; };", declared},
+          {"y.coll", "node \"t\" { };\nnode \"u\" { next \"q\"; };",
+           "object \"t\" \"node\"; object \"u\" \"node\";"},
+          {"s.node", "next \"p\";"}},
+         {{"s.node", ""}, {"p", ""}, {"q", ""}, {"t", ""}, {"u", ""}}},
     };
     for (const Case &c : cases) {
         const std::string pack = make_pack(c.files);
         IO::Memory io(pack.data(), pack.size());
         PackSource source;
         source.add_pack_io(io, "x.qdp");
-        Nodes nodes;
-        nodes.add_source(source);
-        for (const char *asked : {"q", "p"}) {
+        for (const auto &request : c.requests) {
+            // Not a structured binding, which a lambda takes only from clang 16 on.
+            const std::string &asked = request.first;
+            const std::string &error = request.second;
             SCOPED_TRACE(std::string(c.what) + ", asked for " + asked);
+            Nodes nodes;
+            nodes.add_source(source);
+            if (error.empty()) {
+                EXPECT_EQ(error_of([&] { nodes.get<Node>(asked); }), "");
+                // No item of a collection file left in the pack.
+                for (const char *item : {"p", "q", "t", "u"})
+                    EXPECT_NE(nodes.get_status(item, *nodes.get_type<Node>("")), 2) << item;
+                continue;
+            }
             for (int n = 0; n < 2; ++n) {
-                EXPECT_EQ(error_of<data_error>([&] { nodes.get<Node>(asked); }), c.error);
-                EXPECT_TRUE(stores_none(nodes, {"p", "q", "s.node"}));
+                EXPECT_EQ(error_of<data_error>([&] { nodes.get<Node>(asked); }), error);
+                EXPECT_TRUE(stores_none(nodes, {"p", "q", "r", "s.node"}));
             }
         }
     }
+}
+
+// A pack of x.coll (p, q naming s.node, r), in the text or the binary form, and s.node naming
+// p: asked for s.node, x.coll loads up to p, and its rest waits for the requests under way to
+// end.
+std::string waiting_rest_pack(bool binary = false)
+{
+    TestWriter w;
+    w.define(1, "node", "s").define(2, "next", "s");
+    w.integer(1).string("p").integer(0);
+    w.integer(1).string("q").integer(1).integer(2).string("s.node").integer(0);
+    w.integer(1).string("r").integer(0);
+    const std::string x_coll =
+        binary ? w.bytes : "node \"p\" { };\nnode \"q\" { next \"s.node\"; };\nnode \"r\" { };";
+    return make_pack(
+        {{"x.coll", x_coll, "object \"p\" \"node\"; object \"q\" \"node\"; object \"r\" \"node\";"},
+         {"s.node", "next \"p\";"}});
+}
+
+// A later item asked for while the file's rest waits goes on with the same file to its
+// statement: neither loaded again from the start, whose items are held, nor named before the
+// file has loaded it.
+TEST(PackCollectionFiles, ALaterItemAskedWhileTheRestWaitsGoesOnWithTheFile)
+{
+    const std::string pack = waiting_rest_pack();
+    IO::Memory io(pack.data(), pack.size());
+    PackSource source;
+    source.add_pack_io(io, "x.qdp");
+    Nodes nodes;
+    nodes.add_source(source);
+    nodes.make = [](Nodes &coll, const std::string &name) -> Node * {
+        if (name != "made")
+            return nullptr;
+        coll.get<Node>("s.node");
+        return new Node{&coll.get<Node>("r")};
+    };
+    EXPECT_EQ(error_of([&] { nodes.get<Node>("made"); }), "");
+    EXPECT_EQ(nodes.get<Node>("made").next, &nodes.get<Node>("r"));
+    EXPECT_EQ(length_of(nodes.get<Node>("q")), 3u);
+}
+
+// A request that fails within another, which goes on, takes back the statements of collection
+// files that it loaded: a file that an earlier request started reads them again, in either
+// form, so that the file loads whole; one that only it started loads none.
+TEST(PackCollectionFiles, ARequestThatFailsWithinAnotherTakesBackTheStatementsItLoaded)
+{
+    const auto make = [](Nodes &coll, const std::string &name) -> Node * {
+        if (name == "bad") {
+            coll.get<Node>("q");
+            throw std::runtime_error("no room");
+        }
+        if (!name.ends_with("made"))
+            return nullptr;
+        if (name == "started.made")
+            coll.get<Node>("s.node");
+        EXPECT_EQ(error_of([&] { coll.get<Node>("bad"); }), "no room");
+        return new Node;
+    };
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        const std::string pack = waiting_rest_pack(binary);
+        IO::Memory io(pack.data(), pack.size());
+        PackSource source;
+        source.add_pack_io(io, "x.qdp");
+        Nodes nodes;
+        nodes.add_source(source);
+        nodes.make = make;
+        nodes.get<Node>("started.made");
+        EXPECT_TRUE(stores_none(nodes, {"bad"}));
+        for (const char *item : {"p", "q", "r", "s.node"})
+            EXPECT_EQ(nodes.get_status(item, *nodes.get_type<Node>("")), 1) << item;
+        EXPECT_EQ(length_of(nodes.get<Node>("q")), 3u);
+    }
+    {
+        SCOPED_TRACE("started by the failed request");
+        const std::string pack = waiting_rest_pack();
+        IO::Memory io(pack.data(), pack.size());
+        PackSource source;
+        source.add_pack_io(io, "x.qdp");
+        Nodes nodes;
+        nodes.add_source(source);
+        nodes.make = make;
+        nodes.get<Node>("made");
+        EXPECT_TRUE(stores_none(nodes, {"bad", "p", "q", "r", "s.node"}));
+        EXPECT_EQ(length_of(nodes.get<Node>("q")), 3u);
+    }
+}
+
+// A collection made and ended within a request, its file's rest waiting, leaves no rest to
+// load: it has none to load into.
+TEST(PackCollectionFiles, ACollectionEndedWithinARequestLeavesNoRest)
+{
+    const std::string pack = waiting_rest_pack();
+    IO::Memory io(pack.data(), pack.size());
+    PackSource source;
+    source.add_pack_io(io, "x.qdp");
+    Nodes nodes;
+    nodes.make = [&](Nodes &, const std::string &name) -> Node * {
+        if (name != "made")
+            return nullptr;
+        Nodes passing;
+        passing.add_source(source);
+        passing.get<Node>("s.node");
+        return new Node;
+    };
+    EXPECT_EQ(error_of([&] { nodes.get<Node>("made"); }), "");
+    EXPECT_TRUE(stores_none(nodes, {"p", "q", "r", "s.node"}));
 }
 
 // Each item of a chain loads within the load of the one before it, a level deeper each: a chain
@@ -575,23 +744,24 @@ TEST(ItemCircles, AnItemNamedBeforeItsCollectionFileLoadsItIsNoCircle)
 TEST(ItemChains, AreRefusedPastTheLimitFromEverySource)
 {
     const std::size_t limit = Collection::max_load_depth;
-    const auto name = [](std::size_t n) { return "n" + std::to_string(n) + ".node"; };
+    const auto name = [](std::size_t n) {
+        return "n" + std::to_string(n) + ".node";
+    };
     Files chain;
     std::vector<std::string> names;
     for (std::size_t n = 0; n <= limit; ++n) {
         chain[name(n)] = n < limit ? "next \"" + name(n + 1) + "\";" : "";
         names.push_back(name(n));
     }
-    const std::string beyond =
-        "Qor::DataFile::load_too_deep (\"" + name(limit) + "\" beyond " + std::to_string(limit) +
-        " nested loads)";
+    const std::string beyond = "Qor::DataFile::load_too_deep (\"" + name(limit) + "\" beyond " +
+                               std::to_string(limit) + " nested loads)";
     for (const auto &[kind, make_files] : node_sources) {
         SCOPED_TRACE(kind);
         const std::unique_ptr<NodeFiles> files = make_files();
         files->serve(chain);
         Nodes nodes;
         nodes.add_source(files->source());
-        const std::string error = files->source().get_file_place(name(limit - 1)) + ":1: " + beyond;
+        const std::string error = files->place_of(name(limit - 1)) + ":1: " + beyond;
         for (int n = 0; n < 2; ++n) {
             EXPECT_EQ(error_of<data_error>([&] { nodes.get<Node>(name(0)); }), error);
             EXPECT_TRUE(stores_none(nodes, names));
@@ -601,23 +771,64 @@ TEST(ItemChains, AreRefusedPastTheLimitFromEverySource)
     }
 }
 
-TEST(ItemChains, AreRefusedPastTheLimitFromACreator)
+// The levels are those of the thread, whichever collection loads: creators of two collections
+// that ask each other in turn meet the limit of one.
+TEST(ItemChains, AreRefusedPastTheLimitFromCreators)
 {
     const std::size_t limit = Collection::max_load_depth;
-    const auto name = [](std::size_t n) { return "made" + std::to_string(n); };
-    std::size_t last = 0;
-    Nodes nodes;
-    nodes.make = [&](Nodes &coll, const std::string &made) -> Node * {
-        const std::size_t n = std::stoul(made.substr(4));
-        return new Node{n < last ? &coll.get<Node>(name(n + 1)) : nullptr};
+    const auto name = [](std::size_t n) {
+        return "made" + std::to_string(n);
     };
-    last = limit;
-    for (int n = 0; n < 2; ++n)
-        EXPECT_EQ(error_of<load_too_deep>([&] { nodes.get<Node>(name(0)); }),
-                  "\"" + name(limit) + "\" beyond " + std::to_string(limit) + " nested loads");
-    EXPECT_TRUE(stores_none(nodes, {name(0), name(1), name(limit - 1)}));
-    last = limit - 1;
-    EXPECT_EQ(length_of(nodes.get<Node>(name(0))), limit);
+    for (std::size_t count : {1, 2}) {
+        SCOPED_TRACE(std::to_string(count) + " collections");
+        std::size_t last = limit;
+        std::vector<Nodes> nodes(count);
+        for (std::size_t c = 0; c < count; ++c)
+            nodes[c].make = [&, next = &nodes[(c + 1) % count]](Nodes &,
+                                                                const std::string &made) -> Node * {
+                const std::size_t n = std::stoul(made.substr(4));
+                return new Node{n < last ? &next->get<Node>(name(n + 1)) : nullptr};
+            };
+        for (int n = 0; n < 2; ++n)
+            EXPECT_EQ(error_of<load_too_deep>([&] { nodes[0].get<Node>(name(0)); }),
+                      "\"" + name(limit) + "\" beyond " + std::to_string(limit) + " nested loads");
+        for (const Nodes &coll : nodes)
+            EXPECT_TRUE(stores_none(coll, {name(0), name(1), name(limit - 1)}));
+        last = limit - 1;
+        EXPECT_EQ(length_of(nodes[0].get<Node>(name(0))), limit);
+    }
+}
+
+// A chain that goes on in the fallback, and in the fallback's fallback, meets the limit of one
+// collection, where each collection alone holds less than the limit.
+TEST(ItemChains, AreRefusedPastTheLimitThroughFallbacks)
+{
+    const std::size_t limit = Collection::max_load_depth;
+    const auto name = [](std::size_t n) {
+        return "n" + std::to_string(n) + ".node";
+    };
+    const std::size_t count = 3;
+    std::vector<BuiltinNodeFiles> files(count);
+    std::vector<Nodes> nodes(count);
+    std::vector<std::string> names;
+    for (std::size_t n = 0; n <= limit; ++n) {
+        files[n * count / (limit + 1)].serve(
+            {{name(n), n < limit ? "next \"" + name(n + 1) + "\";" : ""}});
+        names.push_back(name(n));
+    }
+    for (std::size_t c = 0; c < count; ++c) {
+        nodes[c].add_source(files[c].source());
+        if (c + 1 < count)
+            nodes[c].set_fallback(&nodes[c + 1]);
+    }
+    const std::string error = name(limit - 1) + ":1: Qor::DataFile::load_too_deep (\"" +
+                              name(limit) + "\" beyond " + std::to_string(limit) + " nested loads)";
+    for (int n = 0; n < 2; ++n) {
+        EXPECT_EQ(error_of<data_error>([&] { nodes[0].get<Node>(name(0)); }), error);
+        for (const Nodes &coll : nodes)
+            EXPECT_TRUE(stores_none(coll, names));
+    }
+    EXPECT_EQ(length_of(nodes[0].get<Node>(name(1))), limit);
 }
 
 // A request that fails takes back the items that its load stored on the way, as those of a
@@ -649,6 +860,40 @@ TEST(ItemCircles, AFailedRequestTakesBackWhatItStored)
             EXPECT_EQ(std::count(files.loads.begin(), files.loads.end(), "a.node"), 1);
         }
     }
+}
+
+// What other collections stored during a request that fails goes with it: kept, an item of
+// theirs would point at one taken back. A collection that the request made and ended on its way
+// has nothing left to take back.
+TEST(ItemCircles, AFailedRequestTakesBackWhatOtherCollectionsStored)
+{
+    Nodes a, b;
+    a.make = [&](Nodes &, const std::string &name) -> Node * {
+        if (name == "a0")
+            b.get<Node>("b1");
+        if (name == "gone") {
+            Nodes passing;
+            passing.make = [](Nodes &, const std::string &) {
+                return new Node;
+            };
+            passing.get<Node>("p");
+        }
+        if (name == "a2")
+            return new Node;
+        throw std::runtime_error("no room");
+    };
+    b.make = [&](Nodes &, const std::string &name) -> Node * {
+        return new Node{&a.get<Node>(name == "b1" ? "a2" : name)};
+    };
+    for (const char *name : {"a0", "gone"}) {
+        SCOPED_TRACE(name);
+        for (int n = 0; n < 2; ++n) {
+            EXPECT_EQ(error_of([&] { a.get<Node>(name); }), "no room");
+            EXPECT_TRUE(stores_none(a, {"a0", "a2", "gone"}));
+            EXPECT_TRUE(stores_none(b, {"b1"}));
+        }
+    }
+    EXPECT_EQ(b.get<Node>("b1").next, &a.get<Node>("a2"));
 }
 
 } // namespace

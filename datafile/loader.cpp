@@ -129,19 +129,36 @@ const LoaderAction *Loader::find_action(const StatementInfo &info) const
 
 void Loader::load(Parser &parser)
 {
+    load_statements(parser, false);
+}
+
+bool Loader::load_next(Parser &parser)
+{
+    return load_statements(parser, true);
+}
+
+bool Loader::load_statements(Parser &parser, bool just_one)
+{
     while (parser) {
-        if (load_direct_top(parser))
+        if (load_direct_top(parser, just_one)) {
+            if (just_one)
+                return true;
             continue;
+        }
         if (!parser)
             break;
         Statement st = parser.parse(true);
         // The end of the statements, also when the stream cannot tell that it has ended.
         if (!st.valid)
             break;
-        if (!st.control)
+        if (!st.control) {
             load_statement(st);
+            if (just_one)
+                return true;
+        }
     }
     finish_at(parser.get_current_source(), parser.get_line());
+    return false;
 }
 
 void Loader::load(const Statement &st)
@@ -192,13 +209,16 @@ void Loader::load_statement(const Statement &st)
     }
 }
 
-bool Loader::load_direct_top(Parser &parser)
+bool Loader::load_direct_top(Parser &parser, bool just_one)
 {
     // Errors name the file and the input's line counter, as those of Parser::parse do.
     try {
         if (!parser.peek(0))
             return false;
-        load_direct(parser, 0);
+        if (just_one)
+            load_direct<true>(parser, 0);
+        else
+            load_direct(parser, 0);
         return true;
     } catch (const data_error &) {
         throw;
@@ -209,6 +229,7 @@ bool Loader::load_direct_top(Parser &parser)
     }
 }
 
+template <bool JustOne>
 void Loader::load_direct(Parser &parser, unsigned level)
 {
     Override<Parser *> current_parser(current_parser_, &parser);
@@ -225,6 +246,8 @@ void Loader::load_direct(Parser &parser, unsigned level)
         } else {
             load_statement(parser.parse());
         }
+        if constexpr (JustOne)
+            break;
     }
 }
 

@@ -67,6 +67,9 @@ public:
 
     // Loads every statement of the parser, then finishes.
     void load(Parser &parser);
+    // Loads the parser's next statement, with its block; at the end of the statements it
+    // finishes instead and returns false.
+    bool load_next(Parser &parser);
     // Loads the sub-statements of st, then finishes.
     void load(const Statement &st);
 
@@ -115,10 +118,14 @@ private:
     void load_statement(const Statement &st);
     // Finishes the object that ends at the position given.
     void finish_at(const std::string &source, unsigned line);
+    // Loads the statements of a level that the parser hands over directly, or just the first.
+    template <bool JustOne = false>
     void load_direct(Parser &parser, unsigned level);
-    // Loads the statements that the parser can hand over directly (binary form), if any; the
-    // errors name the file.
-    bool load_direct_top(Parser &parser);
+    // Loads the statements that the parser can hand over directly (binary form), if any, or
+    // just the first of them; the errors name the file.
+    bool load_direct_top(Parser &parser, bool just_one);
+    // Loads every statement, or just the next: false at their end, having finished.
+    bool load_statements(Parser &parser, bool just_one);
 
     // How well an action's signature takes a statement's arguments: 4 exactly, 3 a list of the
     // same letter, 2 exactly but integers for floats, 1 a list of floats given integers, 0 not.

@@ -166,9 +166,11 @@ std::unique_ptr<IO::Seekable> PackSource::File::open() const
     return std::make_unique<PackSlice>(pack->file, *start, length, get_place());
 }
 
+// Joined, not formatted: a formatter inlined here would take its room on the stack of every
+// request for an item of a collection file, which nest a level per file.
 std::string PackSource::File::get_place() const
 {
-    return format("%s/%s", pack->path, name);
+    return pack->path + '/' + name;
 }
 
 PackSource::PackSource() = default;
@@ -320,22 +322,24 @@ void PackSource::load(Collection &coll, const CollectionItemTypeBase &type,
         parse_file(file, [&](Parser &parser) { type.load_item(coll, parser, name); });
         return;
     }
-    // Not stored nor loading while its file loads: the file has not reached its statement.
-    // Loading the file again within itself would never end.
+    // Not stored while all collection files load: the file has not reached its statement.
     const std::string place = file.get_place();
     if (loading_.count(&file))
         throw forward_reference(name, place);
-    const Collection::DeclaringFile declaring(coll, name, place);
-    load_whole({&file}, coll);
+    coll.load_file(name, &file, place,
+                   [](const void *key) { return static_cast<const File *>(key)->open(); });
 }
 
 void PackSource::load_whole(const std::vector<const File *> &files, Collection &coll) const
 {
     // Loaded again, a file that failed part way would meet its own items as taken names.
-    const Collection::Rollback rollback(coll);
-    const LoadingMark mark(loading_, files);
-    for (const File *file : files)
-        parse_file(*file, [&](Parser &parser) { Collection::Loader(coll).load(parser); });
+    const Collection::Rollback rollback;
+    {
+        const LoadingMark mark(loading_, files);
+        for (const File *file : files)
+            parse_file(*file, [&](Parser &parser) { Collection::Loader(coll).load(parser); });
+    }
+    rollback.load_rests();
 }
 
 void PackSource::load_collection_files(Collection &coll, const ItemsCheck &check) const

@@ -35,7 +35,7 @@ namespace Qor::DataFile {
 //
 // Files open by their file names; items load by the names of their objects. A file without
 // object statements is one item named like the file; a file with them is a collection file,
-// which loads all its items at once.
+// all of whose items a request for one of them loads (see Collection::load_file).
 class PackSource : public CollectionSource {
 public:
     struct File;

@@ -10,6 +10,7 @@
 #include "datafile/objectloader.h"
 #include "io/seekable.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,6 +97,40 @@ public:
         return cube;
     }
 };
+
+// Names another node of its collection.
+struct Node {
+    Node *next = nullptr;
+
+    class Loader : public CollectionObjectLoader<Node> {
+    public:
+        Loader(Node &n, Collection &c)
+            : CollectionObjectLoader<Node>(n, c)
+        {
+            add("next", &Node::next);
+        }
+    };
+};
+
+// Nodes loaded from its sources, or made by the creator that a test sets.
+class Nodes : public Collection {
+public:
+    Nodes() { add_type<Node>().keyword("node").suffix(".node").creator(&Nodes::create); }
+
+    std::function<Node *(Nodes &, const std::string &)> make;
+
+private:
+    Node *create(const std::string &name) { return make ? make(*this, name) : nullptr; }
+};
+
+// The number of nodes from node on.
+inline std::size_t length_of(const Node &node)
+{
+    std::size_t length = 0;
+    for (const Node *n = &node; n; n = n->next)
+        ++length;
+    return length;
+}
 
 // The error text of f, or empty when it throws nothing.
 template <typename E = std::exception>

@@ -274,6 +274,27 @@ TEST_F(TechniqueFiles, InheritingFromFurtherOnInACollectionFileIsNoCycle)
     }
 }
 
+// A technique that its collection holds is no longer loading, though the collection file that
+// stored it goes on: a later technique of the file inherits it, whichever is asked for first.
+TEST_F(TechniqueFiles, InheritingFromEarlierInACollectionFileLoadsWhicheverIsAskedFirst)
+{
+    const std::string pack = DataFile::Test::make_pack(
+        {{"x.coll", "technique \"parent\" { pass \"\" { }; };\ntechnique \"child\" { inherit "
+                    "\"parent\"; };",
+          "object \"parent\" \"technique\"; object \"child\" \"technique\";"}});
+    IO::Memory io(pack.data(), pack.size());
+    DataFile::PackSource source;
+    source.add_pack_io(io, "x.qdp");
+    for (const char *first : {"parent", "child"}) {
+        SCOPED_TRACE(first);
+        DataFile::Collection techniques;
+        techniques.add_type<Technique>().keyword("technique");
+        techniques.add_source(source);
+        techniques.get<Technique>(first);
+        EXPECT_TRUE(techniques.get<Technique>("child").has_pass(Tag()));
+    }
+}
+
 // A chain of items reaching deep into the collection's loads before its techniques inherit one
 // another: the collection refuses it within the techniques, which leave no level behind.
 TEST_F(TechniqueFiles, ACollectionRefusingALongChainLeavesNoLevelOfInheritance)
