@@ -851,7 +851,9 @@ TEST(ItemCircles, AFailedRequestTakesBackWhatItStored)
         {"bad.node", "bad.node:2: Qor::DataFile::invalid_signature (next i)"},
         {"made", "no room"},
     };
-    for (const auto &[name, error] : requests) {
+    for (const auto &request : requests) {
+        const std::string &name = request.first;
+        const std::string &error = request.second;
         SCOPED_TRACE(name);
         for (int n = 0; n < 2; ++n) {
             files.loads.clear();
