@@ -633,32 +633,44 @@ TEST(ItemCircles, APacksCollectionFilesNameOnlyCirclesInTheirData)
 
 // A pack of x.coll (p, q naming s.node, r), in the text or the binary form, and s.node naming
 // p: asked for s.node, x.coll loads up to p, and its rest waits for the requests under way to
-// end.
-std::string waiting_rest_pack(bool binary = false)
-{
-    TestWriter w;
-    w.define(1, "node", "s").define(2, "next", "s");
-    w.integer(1).string("p").integer(0);
-    w.integer(1).string("q").integer(1).integer(2).string("s.node").integer(0);
-    w.integer(1).string("r").integer(0);
-    const std::string x_coll =
-        binary ? w.bytes : "node \"p\" { };\nnode \"q\" { next \"s.node\"; };\nnode \"r\" { };";
-    return make_pack(
-        {{"x.coll", x_coll, "object \"p\" \"node\"; object \"q\" \"node\"; object \"r\" \"node\";"},
-         {"s.node", "next \"p\";"}});
-}
+// end. Its source serves nodes.
+struct WaitingRestPack {
+    explicit WaitingRestPack(bool binary = false)
+        : pack(bytes(binary))
+        , io(pack.data(), pack.size())
+    {
+        source.add_pack_io(io, "x.qdp");
+        nodes.add_source(source);
+    }
+
+    static std::string bytes(bool binary)
+    {
+        TestWriter w;
+        w.define(1, "node", "s").define(2, "next", "s");
+        w.integer(1).string("p").integer(0);
+        w.integer(1).string("q").integer(1).integer(2).string("s.node").integer(0);
+        w.integer(1).string("r").integer(0);
+        const std::string x_coll = binary ? w.bytes
+                                          : "node \"p\" { };\nnode \"q\" { next \"s.node\"; };\n"
+                                            "node \"r\" { };";
+        return make_pack({{"x.coll", x_coll,
+                           "object \"p\" \"node\"; object \"q\" \"node\"; object \"r\" \"node\";"},
+                          {"s.node", "next \"p\";"}});
+    }
+
+    const std::string pack;
+    IO::Memory io;
+    PackSource source;
+    Nodes nodes;
+};
 
 // A later item asked for while the file's rest waits goes on with the same file to its
 // statement: neither loaded again from the start, whose items are held, nor named before the
 // file has loaded it.
 TEST(PackCollectionFiles, ALaterItemAskedWhileTheRestWaitsGoesOnWithTheFile)
 {
-    const std::string pack = waiting_rest_pack();
-    IO::Memory io(pack.data(), pack.size());
-    PackSource source;
-    source.add_pack_io(io, "x.qdp");
-    Nodes nodes;
-    nodes.add_source(source);
+    WaitingRestPack x;
+    Nodes &nodes = x.nodes;
     nodes.make = [](Nodes &coll, const std::string &name) -> Node * {
         if (name != "made")
             return nullptr;
@@ -689,12 +701,8 @@ TEST(PackCollectionFiles, ARequestThatFailsWithinAnotherTakesBackTheStatementsIt
     };
     for (bool binary : {false, true}) {
         SCOPED_TRACE(binary ? "binary" : "text");
-        const std::string pack = waiting_rest_pack(binary);
-        IO::Memory io(pack.data(), pack.size());
-        PackSource source;
-        source.add_pack_io(io, "x.qdp");
-        Nodes nodes;
-        nodes.add_source(source);
+        WaitingRestPack x(binary);
+        Nodes &nodes = x.nodes;
         nodes.make = make;
         nodes.get<Node>("started.made");
         EXPECT_TRUE(stores_none(nodes, {"bad"}));
@@ -704,12 +712,8 @@ TEST(PackCollectionFiles, ARequestThatFailsWithinAnotherTakesBackTheStatementsIt
     }
     {
         SCOPED_TRACE("started by the failed request");
-        const std::string pack = waiting_rest_pack();
-        IO::Memory io(pack.data(), pack.size());
-        PackSource source;
-        source.add_pack_io(io, "x.qdp");
-        Nodes nodes;
-        nodes.add_source(source);
+        WaitingRestPack x;
+        Nodes &nodes = x.nodes;
         nodes.make = make;
         nodes.get<Node>("made");
         EXPECT_TRUE(stores_none(nodes, {"bad", "p", "q", "r", "s.node"}));
@@ -721,16 +725,13 @@ TEST(PackCollectionFiles, ARequestThatFailsWithinAnotherTakesBackTheStatementsIt
 // load: it has none to load into.
 TEST(PackCollectionFiles, ACollectionEndedWithinARequestLeavesNoRest)
 {
-    const std::string pack = waiting_rest_pack();
-    IO::Memory io(pack.data(), pack.size());
-    PackSource source;
-    source.add_pack_io(io, "x.qdp");
+    WaitingRestPack x;
     Nodes nodes;
     nodes.make = [&](Nodes &, const std::string &name) -> Node * {
         if (name != "made")
             return nullptr;
         Nodes passing;
-        passing.add_source(source);
+        passing.add_source(x.source);
         passing.get<Node>("s.node");
         return new Node;
     };
