@@ -69,17 +69,16 @@ private:
     {
         const unsigned read = 64 - available_;
         next_ += read / 8;
-        skipped_ = read % 8;
+        // Bits of the byte at next_ read before.
+        const unsigned skipped = read % 8;
         std::memcpy(&word_, next_, sizeof word_);
-        word_ = __builtin_bswap64(word_) << skipped_;
-        available_ = 64 - skipped_;
+        word_ = __builtin_bswap64(word_) << skipped;
+        available_ = 64 - skipped;
     }
 
     const unsigned char *next_;
     std::uint64_t word_ = 0;
     unsigned available_ = 64;
-    // Bits of the byte at next_ read before word_.
-    unsigned skipped_ = 0;
 };
 
 // Two 4-bit allocations of layer I in a byte: the bits of a sample of each, how many are not 0

@@ -132,11 +132,6 @@ unsigned slots(const mad_header &header)
     return static_cast<unsigned>(MAD_NSBSAMPLES(&header));
 }
 
-const Point &earlier(const Point &a, const Point &b)
-{
-    return b.index < a.index ? b : a;
-}
-
 [[noreturn]] void throw_mad_error(const mad_stream &stream)
 {
     throw mp3_error("mad_frame_decode", stream.error);
@@ -498,7 +493,8 @@ std::optional<Mp3Decoder::SeekPoint> Mp3Decoder::locate(unsigned sample)
             // From where the state before this frame comes from, the frame before decoded or
             // not.
             Start start = before ? history.start_for(*before) : history.state();
-            start.decode_from = earlier(earlier(start.decode_from, reservoir.source()), at);
+            start.decode_from = Mp3FrameHistory::earlier(
+                Mp3FrameHistory::earlier(start.decode_from, reservoir.source()), at);
             const Replay replay = warm_up(start, frame);
             if (replay == Replay::ended)
                 return std::nullopt;
@@ -543,7 +539,8 @@ std::optional<Mp3Decoder::SeekPoint> Mp3Decoder::locate(unsigned sample)
                 Start start = history.start_for(decoded);
                 // A layer I or II frame leaves the reservoir to the frames after it.
                 if (!layer3)
-                    start.decode_from = earlier(start.decode_from, reservoir.source());
+                    start.decode_from =
+                        Mp3FrameHistory::earlier(start.decode_from, reservoir.source());
                 found = SeekPoint{frame, sample, start, false};
             } else if (decoding) {
                 history.add(decoded);

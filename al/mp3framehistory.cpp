@@ -8,13 +8,6 @@ constexpr unsigned filter_slots = 16;
 // A layer III granule; in a frame of two, the second takes its overlap from the first.
 constexpr unsigned granule_slots = 18;
 
-using Point = Mp3FrameHistory::Point;
-
-const Point &earlier(const Point &a, const Point &b)
-{
-    return b.index < a.index ? b : a;
-}
-
 } // namespace
 
 Mp3FrameHistory::Start Mp3FrameHistory::state() const

@@ -24,6 +24,11 @@ public:
         unsigned long free_rate;
     };
     static constexpr Point none{std::numeric_limits<unsigned>::max(), -1, 0};
+    // Of two frames, the one further back; none is after every frame.
+    static const Point &earlier(const Point &a, const Point &b)
+    {
+        return b.index < a.index ? b : a;
+    }
 
     struct Frame {
         Point at;
