@@ -9,7 +9,6 @@
 #include "io/memory.h"
 #include "io/testdir.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {

@@ -11,10 +11,10 @@
 namespace Qor::IO {
 
 // Calls a function whenever a stream emits signal_flush_required (or another of its signals),
-// from connect until it is disconnected or destroyed; the stream must outlive it. It stands in for binding a
-// sigc::trackable, which is unsafe when memory runs out: a dying trackable needs memory to drop
-// its slots, and a connect that fails half way may leave a slot that nothing tracks. This slot
-// reaches the function through a cell that the listener empties as it goes, and the listener
+// from connect until it is disconnected or destroyed; the stream must outlive it. It stands in for
+// binding a sigc::trackable, which is unsafe when memory runs out: a dying trackable needs memory
+// to drop its slots, and a connect that fails half way may leave a slot that nothing tracks. This
+// slot reaches the function through a cell that the listener empties as it goes, and the listener
 // drops the slot itself.
 class FlushListener : private NonCopyable {
 public:

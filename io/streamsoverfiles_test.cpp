@@ -58,7 +58,9 @@ std::string inflated(const std::string &data)
 // told as written, so that put out again, nothing goes out twice.
 TEST(StreamsOverFiles, AWriteThatTheSystemTakesInPartPutsEachByteOutOnce)
 {
-    const auto same = [](const std::string &data) { return data; };
+    const auto same = [](const std::string &data) {
+        return data;
+    };
     const struct {
         const char *name;
         std::function<PutOut(const std::string &)> start;
@@ -71,7 +73,8 @@ TEST(StreamsOverFiles, AWriteThatTheSystemTakesInPartPutsEachByteOutOnce)
              auto written = std::make_shared<unsigned>(0);
              return [file, written] {
                  while (*written < ten.size())
-                     *written += file->write(ten.data() + *written, unsigned(ten.size()) - *written);
+                     *written +=
+                         file->write(ten.data() + *written, unsigned(ten.size()) - *written);
              };
          },
          same},
@@ -89,7 +92,9 @@ TEST(StreamsOverFiles, AWriteThatTheSystemTakesInPartPutsEachByteOutOnce)
          [](const std::string &path) {
              auto file = std::make_shared<BufferedFile>(path, M_WRITE);
              EXPECT_EQ(file->write(ten.data(), unsigned(ten.size())), ten.size());
-             return [file] { EXPECT_EQ(file->seek(0, S_CUR), 10); };
+             return [file] {
+                 EXPECT_EQ(file->seek(0, S_CUR), 10);
+             };
          },
          same},
         {"compressed over a file, flushed",
@@ -187,8 +192,13 @@ TEST(StreamsOverFiles, AnEndReachedStaysReachedWhereTheFileKeepsItsPosition)
         std::function<void(File &, Buffered &)> keep;
     } cases[] = {
         {"a seek that fails",
-         [](File &file, Buffered &) { EXPECT_THROW(file.seek(-100, S_CUR), bad_seek); }},
-        {"a sync", [](File &file, Buffered &) { file.sync(); }},
+         [](File &file, Buffered &) {
+             EXPECT_THROW(file.seek(-100, S_CUR), bad_seek);
+         }},
+        {"a sync",
+         [](File &file, Buffered &) {
+             file.sync();
+         }},
         {"a seek whose flush another listener refuses",
          [](File &file, Buffered &) {
              FlushListener refusing;
@@ -312,9 +322,13 @@ TEST(StreamsOverFiles, DataWrittenAfterTheEndIsReadAndTheEndToldAgain)
         std::function<Reader(const std::string &)> open;
     } cases[] = {
         {"file",
-         [](const std::string &path) { return Reader{std::make_unique<File>(path), nullptr}; }},
+         [](const std::string &path) {
+             return Reader{std::make_unique<File>(path), nullptr};
+         }},
         {"buffered over a file",
-         [](const std::string &path) { return reader_over_file<Buffered>(path, 16u); }},
+         [](const std::string &path) {
+             return reader_over_file<Buffered>(path, 16u);
+         }},
         {"buffered file",
          [](const std::string &path) {
              return Reader{nullptr, std::make_unique<BufferedFile>(path)};
@@ -329,7 +343,10 @@ TEST(StreamsOverFiles, DataWrittenAfterTheEndIsReadAndTheEndToldAgain)
         const char *name;
         std::function<std::string(Base &)> take;
     } firsts[] = {
-        {"get", [](Base &stream) { return std::string(1, static_cast<char>(stream.get())); }},
+        {"get",
+         [](Base &stream) {
+             return std::string(1, static_cast<char>(stream.get()));
+         }},
         {"read",
          [](Base &stream) {
              char byte = 0;
@@ -370,8 +387,14 @@ TEST(StreamsOverFiles, TheReadThatDeliversTheLastBytesDoesNotEndTheStream)
         const char *name;
         std::function<std::unique_ptr<Base>(BufferedFile &)> over;
     } cases[] = {
-        {"buffered", [](BufferedFile &below) { return std::make_unique<Buffered>(below, 4); }},
-        {"slice", [](BufferedFile &below) { return std::make_unique<Slice>(below, 0, 100); }},
+        {"buffered",
+         [](BufferedFile &below) {
+             return std::make_unique<Buffered>(below, 4);
+         }},
+        {"slice",
+         [](BufferedFile &below) {
+             return std::make_unique<Slice>(below, 0, 100);
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
