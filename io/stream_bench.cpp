@@ -94,15 +94,20 @@ void bufferedfile_get(benchmark::State &state)
     set_bytes(state);
 }
 
+// Where a few bytes are read next, out of the buffer's reach of the place before.
+long next_place(long place)
+{
+    return (place + 40961) % (long(text().size()) - 16);
+}
+
 // A few bytes read at each of many places, as a decoder that skips what it does not need.
 void bufferedfile_seek_and_read(benchmark::State &state)
 {
     BufferedFile file(text_file());
-    const SeekOffset size = file.seek(0, S_END);
     char bytes[16];
-    SeekOffset place = 0;
+    long place = 0;
     for (auto _ : state) {
-        place = (place + 40961) % (size - 16);
+        place = next_place(place);
         file.seek(place, S_BEG);
         benchmark::DoNotOptimize(file.read(bytes, 16));
     }
@@ -134,6 +139,20 @@ void filebuf_sbumpc(benchmark::State &state)
         sum_sbumpc(buffer);
     }
     set_bytes(state);
+}
+
+// The peer of bufferedfile_seek_and_read.
+void filebuf_seek_and_read(benchmark::State &state)
+{
+    std::filebuf buffer;
+    buffer.open(text_file(), std::ios::in);
+    char bytes[16];
+    long place = 0;
+    for (auto _ : state) {
+        place = next_place(place);
+        buffer.pubseekpos(place, std::ios::in);
+        benchmark::DoNotOptimize(buffer.sgetn(bytes, 16));
+    }
 }
 
 void buffered_getline(benchmark::State &state)
@@ -190,6 +209,7 @@ BENCHMARK(bufferedfile_get);
 BENCHMARK(bufferedfile_seek_and_read);
 BENCHMARK(stringbuf_sbumpc);
 BENCHMARK(filebuf_sbumpc);
+BENCHMARK(filebuf_seek_and_read);
 BENCHMARK(buffered_getline);
 BENCHMARK(zlib_get);
 BENCHMARK(zlib_read);
